@@ -161,6 +161,18 @@ void RebuildScheduler::viewShown()
     }
 }
 
+void RebuildScheduler::scheduleWarm()
+{
+    if (m_warmScheduled)
+        return;
+    m_warmScheduled = true;
+    QTimer::singleShot(kWarmDelayMs, this, [this] {
+        m_warmScheduled = false;
+        if (m_target.warmRebuildWanted())
+            now();
+    });
+}
+
 void RebuildScheduler::documentReplaced()
 {
     ++m_journal.m_documentSerial;

@@ -33,6 +33,8 @@ public:
     // What a rebuild asked for at once must not leave waiting (texts still
     // to paint).
     virtual void settleBeforeForcedRebuild() = 0;
+    // A bake ahead of the first show still serves (hidden, with a scene).
+    virtual bool warmRebuildWanted() const = 0;
 };
 
 // Objects announced since the last rebuild, and what the edits-only paths
@@ -86,6 +88,8 @@ public:
     // A rebuild this quick is run, throttled, while changes keep coming.
     static constexpr qint64 kQuickRebuildMs = 100;
     static constexpr qint64 kThrottleMs = 32;
+    // A hidden view bakes a new drawing ahead after this long.
+    static constexpr int kWarmDelayMs = 600;
 
     explicit RebuildScheduler(RebuildTarget &target, QObject *parent = nullptr);
 
@@ -111,6 +115,10 @@ public:
     void viewShown();
     // Whatever may have changed since a spread rebuild began.
     void noteStale();
+    // A bake ahead of the first show, once the delay is over and when the
+    // target still wants it; one at a time.
+    void scheduleWarm();
+    bool warmScheduled() const { return m_warmScheduled; }
 
     // The document's own news.
     void documentReplaced();
@@ -168,6 +176,7 @@ private:
     bool m_pending = false;
     bool m_running = false;
     bool m_debugSpread = false;
+    bool m_warmScheduled = false;
     int m_currentSkips = 0;
 };
 

@@ -244,7 +244,7 @@ void Viewport3D::setDocument(Document *document)
     m_document = document;
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
-    m_soupClass.clear();
+    m_bakeCache->soupClass.clear();
     m_meshRowMemo->rows.clear();
     // Another drawing's rows are all new: its nodes are wanted only as it
     // wants them.
@@ -288,14 +288,8 @@ void Viewport3D::setDocument(Document *document)
     // A hidden view that has its scene bakes the new drawing ahead, so the
     // first switch to 3D finds it ready; a drawing of many models waits for
     // the switch.
-    if (!m_warmBakeScheduled && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen)) {
-        m_warmBakeScheduled = true;
-        QTimer::singleShot(600, this, [this] {
-            m_warmBakeScheduled = false;
-            if (!isVisible() && m_sourceRenderer && m_chunkGeoms[0][0])
-                rebuildNow();
-        });
-    }
+    if (!m_pace->warmScheduled() && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen))
+        m_pace->scheduleWarm();
 }
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)

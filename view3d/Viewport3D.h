@@ -4,6 +4,7 @@
 #include "tools/InputMap.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
+#include "view3d/BakeStats.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/DrawInPlane3D.h"
@@ -473,14 +474,12 @@ public:
     void emitEdgeQuads(Viewport3DBakeEntry &entry) const;
     // Bakes a record anew into its kept entry, edge quads and all.
     void rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry);
-    int changedOnlyRebuilds() const { return m_changedOnlyRebuilds; }
-    int m_changedOnlyRebuilds = 0;
+    int changedOnlyRebuilds() const { return m_stats.changedOnlyRebuilds; }
     // After an edit of a few objects: redoes in place only the shares of
     // the last full rebuild that those objects, and the objects placed in
     // them, make; false when the full rebuild is needed.
     bool rebuildEditedOnly();
-    int editedOnlyRebuilds() const { return m_editedOnlyRebuilds; }
-    int m_editedOnlyRebuilds = 0;
+    int editedOnlyRebuilds() const { return m_stats.editedOnlyRebuilds; }
     std::array<quintptr, 7> categoryFilterKey() const;
     // The objects announced since the last rebuild and every object placed
     // in or grouped under one; `strict` gives up (false) on an announced
@@ -897,19 +896,20 @@ public:
     bool textAwaitsPicture(const Renderable2D &record) const;
     // More than 24 objects carry a model: no bake ahead of the first show.
     bool modelHeavyForWarmBake() const;
-    bool warmBakeScheduled() const { return m_warmBakeScheduled; }
+    bool warmBakeScheduled() const { return m_pace->warmScheduled(); }
     // Model conversions finish inside the call that asks for them.
     static void setSynchronousModelConversion(bool on);
     // Test hook: the cached bake results.
     const Viewport3DBakeCache &bakeCache() const { return *m_bakeCache; }
     // Chunks uploaded by the last rebuild, and bakes it ran.
-    int lastUploadedChunks() const { return m_lastUploadedChunks; }
-    int lastBakedEntries() const { return m_lastBakedEntries; }
-    int rebuildCount() const { return m_rebuildCount; }
+    int lastUploadedChunks() const { return m_stats.lastUploadedChunks; }
+    int lastBakedEntries() const { return m_stats.lastBakedEntries; }
+    int rebuildCount() const { return m_stats.rebuilds; }
+    const BakeStats &bakeStats() const { return m_stats; }
     // Times any of the view's instance tables was marked for upload, and
     // records baked as instancing prototypes, since the view was made.
     qint64 instanceTableUploads() const;
-    qint64 prototypeBakes() const { return m_prototypeBakes; }
+    qint64 prototypeBakes() const { return m_stats.prototypeBakes; }
     QQuickView *quickWindow() const { return m_quickView; }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
@@ -952,8 +952,8 @@ public:
                                                const std::shared_ptr<const Viewport3DHlAssetArt> &art, bool fills,
                                                bool snapSilhouettes, bool skipSmooth) const;
     // Hidden-line models the last rebuild carried along a move, and baked.
-    int lastHlPatches() const { return m_hlPatches; }
-    int lastHlBakes() const { return m_hlBakes; }
+    int lastHlPatches() const { return m_stats.lastHlPatches; }
+    int lastHlBakes() const { return m_stats.lastHlBakes; }
     // The render mode and the hidden-line art's settings.
     const HiddenLineArt &hiddenLineArt() const { return m_hl; }
     double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
@@ -1403,9 +1403,6 @@ private:
     int m_previewSegments = 0;
 
     HiddenLineArt m_hl;
-    QHash<quint64, uint8_t> m_soupClass;
-    int m_hlPatches = 0;
-    int m_hlBakes = 0;
 
     // Scene.
     QUrl m_sceneUrl;
@@ -1441,14 +1438,10 @@ private:
     RebuildDiag *m_rebuildDiag = nullptr;
     // The texts' pictures, painted a slice at a time, and their quads.
     std::unique_ptr<TextQuadDrain> m_text;
-    bool m_warmBakeScheduled = false;
     bool m_bakeOriginValid = false;
     QVector3D m_sceneCenter;
     float m_sceneRadius = 0.0f;
-    int m_lastUploadedChunks = 0;
-    int m_lastBakedEntries = 0;
-    int m_rebuildCount = 0;
-    qint64 m_prototypeBakes = 0;
+    BakeStats m_stats;
 
     // Instancing.
     struct InstanceGroupSlot

@@ -461,19 +461,19 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
         const bool blend = a < 0.999;
         Accum *target = blend ? &entry.fillsBlend : &entry.fillsOpaque;
         const quint64 hash = mesh->meshContentHash();
-        auto it = m_soupClass.find(hash);
+        auto it = m_bakeCache->soupClass.find(hash);
         if (blend) {
-            if (it == m_soupClass.end()) {
+            if (it == m_bakeCache->soupClass.end()) {
                 const bool closed = isClosedTriangleSoup(local);
                 const uint8_t cls = uint8_t((closed ? 1 : 0) | (closed && signedVolume6(local) > 0 ? 2 : 0));
-                it = m_soupClass.insert(hash, cls);
+                it = m_bakeCache->soupClass.insert(hash, cls);
             }
             open = !(it.value() & 1);
             outward = open || (it.value() & 2);
         } else {
             // Bits 4: turned, 8: outwards, 16: inwards (see closedSoupTurn).
-            if (it == m_soupClass.end())
-                it = m_soupClass.insert(hash, 0);
+            if (it == m_bakeCache->soupClass.end())
+                it = m_bakeCache->soupClass.insert(hash, 0);
             if (!(it.value() & 4)) {
                 const int turn = closedSoupTurn(local);
                 it.value() |= uint8_t(4 | (turn > 0 ? 8 : 0) | (turn < 0 ? 16 : 0));

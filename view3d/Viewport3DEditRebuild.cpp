@@ -289,7 +289,7 @@ bool Viewport3D::rebuildEditedOnly()
     mark("editChecks");
 
     // Then the shares themselves.
-    ++m_editedOnlyRebuilds;
+    ++m_stats.editedOnlyRebuilds;
     changes.takeIds();
     std::array<std::vector<size_t>, kChunks> dirtySlots;
     bool textChanged = false;
@@ -341,7 +341,7 @@ bool Viewport3D::rebuildEditedOnly()
             patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
             sideBySide = sideBySide || !patched[size_t(k)];
         }
-    m_lastUploadedChunks += mergeAndPushChunks(
+    m_stats.lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
             if (patched[size_t(k)])

@@ -174,7 +174,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         m_rebuildDiag->mark("standalone");
     // A spread rebuild counts the bakes of its own earlier step.
     if (!resumed)
-        m_hlPatches = m_hlBakes = 0;
+        m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
     if (m_hl.renderMode() == 1)
         bakeHiddenLineModels(sigs, lists, all, resumed);
     // What this pass placed or kept is drawn from the instance tables.
@@ -222,7 +222,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
         moveBakedEntry(item.entry, item.key.world, key.world);
         item.entry.generation = m_bakeCache->nextGeneration();
         item.key.world = key.world;
-        ++m_hlPatches;
+        ++m_stats.lastHlPatches;
     }
     if (startMeshItemBake(item, key, soup.get())) {
         item.soupRef = soup;
@@ -409,7 +409,7 @@ void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
     const Viewport3DBakeEntry &entry = job.item->entry;
     if (m_rebuildDiag)
         ++m_rebuildDiag->hiddenLineBakes;
-    ++m_hlBakes;
+    ++m_stats.lastHlBakes;
     const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
     const QString warned = assetId + partKey + QStringLiteral("|bake");
     if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
@@ -522,7 +522,7 @@ void Viewport3D::endMeshItemBake(Viewport3DMeshItem &item)
 {
     if (!item.entry.empty())
         item.entry.generation = m_bakeCache->nextGeneration();
-    ++m_lastBakedEntries;
+    ++m_stats.lastBakedEntries;
 }
 
 void Viewport3D::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,

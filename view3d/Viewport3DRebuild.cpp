@@ -162,9 +162,7 @@ void Viewport3D::rebuild(bool mayYield)
     m_pace->setRunning(true);
     QElapsedTimer took;
     took.start();
-    m_lastUploadedChunks = 0;
-    m_lastBakedEntries = 0;
-    ++m_rebuildCount;
+    m_stats.beginRebuild();
     bool spreading = false;
     const auto done = qScopeGuard([&] {
         m_meshRowMemo->shownValid = false;
@@ -284,7 +282,7 @@ void Viewport3D::rebuild(bool mayYield)
         begun.rows = std::make_unique<MeshRowsPass>();
         begun.modelsDue = m_hl.renderMode() == 1;
         // Its counts are those of its own slices.
-        m_hlPatches = m_hlBakes = 0;
+        m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
         begun.meshesDue = true;
         begun.recordsDue = true;
         begun.stamp = m_pace->staleStamp();
@@ -515,12 +513,12 @@ void Viewport3D::walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun)
         bakeRecord3D(rec->id, *rec, it->second);
         const auto was = it->second.empty() ? begun.emptyBefore.find(rec->id) : begun.emptyBefore.end();
         it->second.generation = was != begun.emptyBefore.end() ? was->second : m_bakeCache->nextGeneration();
-        ++m_lastBakedEntries;
+        ++m_stats.lastBakedEntries;
     } else if (it->second.empty()) {
         bakeRecord3D(rec->id, *rec, it->second);
         if (!it->second.empty())
             it->second.generation = m_bakeCache->nextGeneration();
-        ++m_lastBakedEntries;
+        ++m_stats.lastBakedEntries;
     }
     Viewport3DBakeEntry &entry = it->second;
     entry.seen = true;
@@ -633,7 +631,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
         taken += due[at] ? 1 : 0;
     }
     begun.chunksPushed = next;
-    m_lastUploadedChunks += mergeAndPushChunks(
+    m_stats.lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
             if (changed[size_t(k)])

@@ -51,6 +51,11 @@ void Viewport3DRebuildPort::rebuild(bool mayYield)
     m_view.rebuild(mayYield);
 }
 
+bool Viewport3DRebuildPort::warmRebuildWanted() const
+{
+    return !m_view.isVisible() && m_view.m_sourceRenderer && m_view.m_chunkGeoms[0][0];
+}
+
 void Viewport3DRebuildPort::settleBeforeForcedRebuild()
 {
     m_view.m_text->paintAll();

@@ -19,6 +19,7 @@ public:
     bool bakeCurrent() const override;
     void rebuild(bool mayYield) override;
     void settleBeforeForcedRebuild() override;
+    bool warmRebuildWanted() const override;
 
 private:
     Viewport3D &m_view;

@@ -25,6 +25,7 @@ struct RecordingTarget : RebuildTarget
     bool large = false;
     bool spreadWait = false;
     bool current = true;
+    bool warm = true;
     qint64 workMs = 1;
     // Runs inside a rebuild, while it is marked running.
     std::function<void()> during;
@@ -39,6 +40,7 @@ struct RecordingTarget : RebuildTarget
     bool spreadWaiting() const override { return spreadWait; }
     bool bakeCurrent() const override { return current; }
     void settleBeforeForcedRebuild() override { ++settles; }
+    bool warmRebuildWanted() const override { return warm; }
     void rebuild(bool mayYield) override
     {
         if (pace->deferWhileRunning()) {
@@ -304,6 +306,22 @@ TEST(RebuildScheduler, TheJournalHoldsWhatWasAnnouncedUntilARebuildEnds)
     EXPECT_FALSE(j.sceneShowsDocument());
     p.pace.now();
     EXPECT_TRUE(j.sceneShowsDocument());
+}
+
+TEST(RebuildScheduler, ABakeAheadRunsOnceAfterItsDelayAndOnlyWhileStillWanted)
+{
+    for (const bool wanted : {true, false}) {
+        SCOPED_TRACE(wanted ? "still wanted" : "shown meanwhile");
+        Paced p;
+        p.target.warm = wanted;
+        p.pace.scheduleWarm();
+        p.pace.scheduleWarm();
+        EXPECT_TRUE(p.pace.warmScheduled());
+        EXPECT_TRUE(p.target.runs.empty());
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return !p.pace.warmScheduled(); }));
+        EXPECT_EQ(p.target.runs, wanted ? std::vector<bool>{false} : std::vector<bool>{});
+        EXPECT_EQ(p.target.settles, 0);
+    }
 }
 
 TEST(RebuildScheduler, RebuildsSpreadAfterASlowWholeOneInALargeDrawingOrWhenAskedTo)
