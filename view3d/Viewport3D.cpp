@@ -298,10 +298,8 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
         return;
     m_assetStore = store;
     // What was read from the old store says nothing of the new one.
-    m_glbMeshCache.clear();
-    m_partMeshUrls.clear();
+    m_modelAssets.forgetStore();
     m_reportedModelBounds.clear();
-    m_partBounds.clear();
     m_meshRowMemo->rows.clear();
     scheduleRebuild();
 }

@@ -12,6 +12,7 @@
 #include "view3d/FaceTools3D.h"
 #include "view3d/GestureSession.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/ModelAssets.h"
 #include "view3d/HiddenLineArt.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
@@ -1026,10 +1027,16 @@ public:
     // Rows showing one part mesh many times, drawn through one instance
     // table per mesh file instead of a node each: maps of "url" and "table".
     QVariantList meshInstanceGroups() const { return m_meshInstanceGroups; }
-    QString ensureBalsamModel(const QString &assetId, const QString &format);
-    QString balsamOutDir(const QString &assetId) const;
-    ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
-    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
+    QString ensureBalsamModel(const QString &assetId, const QString &format)
+    {
+        return m_modelAssets.convertedModel(assetId, format);
+    }
+    QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
+    ModelAabb modelBoundsFor(const QString &assetId, const QString &format)
+    {
+        return m_modelAssets.boundsOf(assetId, format);
+    }
+    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId) { return m_modelAssets.glbMesh(assetId); }
     Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
     // A document rotation (radians about x, then y, then z) acting on baked
     // axes.
@@ -1326,7 +1333,6 @@ private:
     // the same; `readyUrls` holds the converted files already asked for.
     void makeMeshRow(SceneObject *object, const v3d_detail::ModelSource &source, QHash<QString, QString> &readyUrls,
                      MeshRowMade &out);
-    ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
 
@@ -1452,11 +1458,6 @@ private:
         AssetInstanceTable *table = nullptr;
     };
     InstanceGroupSlot makeGroupSlot();
-    struct ModelAabbBox
-    {
-        bool valid = false;
-        QVector3D min, max;
-    };
     bool m_instancingEnabled = true;
     int m_minPlacements = 4;
     int m_maxGroups = 32;
@@ -1478,9 +1479,8 @@ private:
     QSet<UniqueId> m_meshModelObjectIds;
     QHash<UniqueId, ProcPickAabb> m_procPickCache;
     QHash<QString, std::pair<QVector3D, QVector3D>> m_reportedModelBounds;
-    QSet<QString> m_warnedModelKeys;
-    QHash<QString, QString> m_partMeshUrls;
-    QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
+    // The model assets' conversions, boxes and meshes, read from the store.
+    ModelAssets m_modelAssets{[this] { return m_assetStore; }};
     bool m_boundsRebuildPending = false;
     // Objects whose rows take their boxes from their files: what the scene
     // measures of them changes nothing.
@@ -1489,7 +1489,6 @@ private:
     bool m_meshModelNodesWanted = false;
     void noteMeshRowsShown(const std::vector<MeshModelListRow> &rows);
     void updateMeshModelNodesWanted(bool rowsShown);
-    QHash<QString, ModelAabbBox> m_partBounds;
     std::unique_ptr<MeshRowMemo> m_meshRowMemo;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;

@@ -439,58 +439,6 @@ QQuaternion Viewport3D::bakedRotationQuat(const glm::dvec3 &rotation)
     return QQuaternion::fromRotationMatrix(QMatrix3x3(m));
 }
 
-QString Viewport3D::ensureBalsamModel(const QString &assetId, const QString &format)
-{
-    if (assetId.isEmpty() || !m_assetStore)
-        return {};
-    QPointer<Viewport3D> self(this);
-    const int status = BalsamCache::instance().request(assetId, format, [self, assetId]() -> QByteArray {
-        if (!self || !self->m_assetStore)
-            return {};
-        const auto blob = self->m_assetStore->asset<ImageAsset>(assetId);
-        return blob ? blob->data : QByteArray();
-    });
-    if (status != BalsamCache::Ready)
-        return {};
-    return QUrl::fromLocalFile(BalsamCache::instance().componentQml(assetId)).toString();
-}
-
-QString Viewport3D::balsamOutDir(const QString &assetId) const
-{
-    return BalsamCache::instance().outDir(assetId);
-}
-
-ModelAabb Viewport3D::modelBoundsFor(const QString &assetId, const QString &format)
-{
-    if (assetId.isEmpty())
-        return {};
-    BalsamCache &cache = BalsamCache::instance();
-    if (cache.hasBounds(assetId))
-        return cache.bounds(assetId);
-    const auto blob = m_assetStore ? m_assetStore->asset<ImageAsset>(assetId) : nullptr;
-    if (!blob)
-        return {};
-    const ModelAabb box = ModelBounds::compute(blob->data, format);
-    cache.setBounds(assetId, box);
-    return box;
-}
-
-std::shared_ptr<const GlbMeshData> Viewport3D::glbMeshFor(const QString &assetId)
-{
-    if (assetId.isEmpty())
-        return nullptr;
-    if (const auto it = m_glbMeshCache.constFind(assetId); it != m_glbMeshCache.constEnd())
-        return *it;
-    std::shared_ptr<const GlbMeshData> mesh;
-    if (const auto blob = m_assetStore ? m_assetStore->asset<ImageAsset>(assetId) : nullptr) {
-        GlbMeshData data = GlbMesh::parse(blob->data);
-        if (!data.empty())
-            mesh = std::make_shared<const GlbMeshData>(std::move(data));
-    }
-    m_glbMeshCache.insert(assetId, mesh);
-    return mesh;
-}
-
 void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax)
 {
     if (objectId.isEmpty())
@@ -514,29 +462,6 @@ void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &loc
         if (!m_pace->running())
             rebuildMeshModels();
     });
-}
-
-ModelAabb Viewport3D::partBoundsFor(const QString &assetId, const QString &partKey, const QString &url)
-{
-    const QString partText = assetId + QChar(0x1f) + partKey;
-    auto it = m_partBounds.constFind(partText);
-    if (it == m_partBounds.constEnd()) {
-        ModelAabbBox box;
-        glm::dvec3 lo(1e300), hi(-1e300);
-        for (const glm::dvec3 &p : MeshAssetTriangles::loadMeshFile(QUrl(url).toLocalFile()))
-            lo = glm::min(lo, p), hi = glm::max(hi, p);
-        if (lo.x <= hi.x) {
-            box.valid = true;
-            box.min = QVector3D(float(lo.x), float(lo.y), float(lo.z));
-            box.max = QVector3D(float(hi.x), float(hi.y), float(hi.z));
-        }
-        it = m_partBounds.insert(partText, box);
-    }
-    ModelAabb out;
-    out.valid = it->valid;
-    out.min = {it->min.x(), it->min.y(), it->min.z()};
-    out.max = {it->max.x(), it->max.y(), it->max.z()};
-    return out;
 }
 
 namespace v3d_detail {
@@ -641,8 +566,7 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
     const QString assetUrl = url;
     const QString objectId = object->id().toString();
     if (url.isEmpty()) {
-        if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
-            m_warnedModelKeys.insert(assetId);
+        if (!cache.isPending(assetId) && m_modelAssets.warnOnce(assetId)) {
             qWarning().nospace() << "[3d] no converted model for asset " << assetId << " (ext " << format
                                  << ") \u2014 object " << objectId
                                  << " will be INVISIBLE and UNPICKABLE in 2D and 3D. The conversion failed or "
@@ -651,22 +575,14 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
         return;
     }
     if (!partKey.isEmpty()) {
-        const QString partText = assetId + QChar(0x1f) + partKey;
-        auto it = m_partMeshUrls.constFind(partText);
-        if (it == m_partMeshUrls.constEnd()) {
-            // Only a mesh file of the model's meshes folder is a part:
-            // the folder also holds the source bytes and QML.
-            const QString path = cache.partMeshPath(assetId, partKey);
-            it = m_partMeshUrls.insert(partText, path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString());
-            if (path.isEmpty() && !m_warnedModelKeys.contains(assetId + partKey)) {
-                m_warnedModelKeys.insert(assetId + partKey);
-                qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
-                                     << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
-            }
-        }
-        if (it->isEmpty())
+        bool firstMiss = false;
+        const QString partUrl = m_modelAssets.partMeshUrl(assetId, partKey, firstMiss);
+        if (firstMiss && m_modelAssets.warnOnce(assetId + partKey))
+            qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
+                                 << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
+        if (partUrl.isEmpty())
             return;
-        url = *it;
+        url = partUrl;
     }
 
     Transform3D xf = placedInParent ? Transform3D::fromMatrix(world) : local;
@@ -686,7 +602,7 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
 
     // A part shows only its own mesh: its box is its mesh file's (or
     // what the scene measured for it), never the whole model's.
-    ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
+    ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : m_modelAssets.partBounds(assetId, partKey, url);
     const bool boxReported = !box.valid;
     if (box.valid) {
         out.fileBoxed = true;

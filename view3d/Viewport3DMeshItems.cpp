@@ -203,8 +203,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
     if (!soup) {
         const QString warned = assetId + partKey + QStringLiteral("|soup");
-        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && !m_warnedModelKeys.contains(warned)) {
-            m_warnedModelKeys.insert(warned);
+        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && m_modelAssets.warnOnce(warned)) {
             qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
                                  << "' \u2014 object " << object->id().toString()
                                  << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
@@ -412,8 +411,7 @@ void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
     ++m_stats.lastHlBakes;
     const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
     const QString warned = assetId + partKey + QStringLiteral("|bake");
-    if (entry.empty() && !m_warnedModelKeys.contains(warned)) {
-        m_warnedModelKeys.insert(warned);
+    if (entry.empty() && m_modelAssets.warnOnce(warned)) {
         qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
                              << " triangles for asset " << assetId << " part '" << partKey
                              << "' \u2014 check face winding.";
