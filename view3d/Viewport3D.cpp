@@ -75,19 +75,6 @@ void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
         tool->setSelection(objects);
 }
 
-int positiveSetting(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariable(name).trimmed().toInt(&ok);
-    return ok && value >= 1 ? value : fallback;
-}
-
-bool instancingSetting()
-{
-    const QString v = qEnvironmentVariable("VRO_3D_INSTANCING").trimmed().toLower();
-    return v != QLatin1String("0") && v != QLatin1String("off") && v != QLatin1String("false");
-}
-
 } // namespace
 
 Viewport3D::Viewport3D(QWidget *parent)
@@ -102,9 +89,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
     , m_meshRowMemo(std::make_unique<MeshRowMemo>())
-    , m_instancingEnabled(instancingSetting())
-    , m_minPlacements(positiveSetting("VRO_3D_INSTANCE_MIN", 4))
-    , m_maxGroups(positiveSetting("VRO_3D_INSTANCE_MAXGROUPS", 32))
+    , m_instancing(InstancingSettings::fromEnvironment())
     , m_meshModels(new MeshModelList(this))
     , m_hlInstances(new HlModelInstances(this))
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })

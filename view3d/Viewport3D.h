@@ -13,6 +13,7 @@
 #include "view3d/GestureSession.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/HiddenLineArt.h"
+#include "view3d/InstancingSettings.h"
 #include "view3d/ModelAssets.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
@@ -973,9 +974,9 @@ public:
 
     // Instancing of repeated symbol placements, read once from the
     // environment when the view is made.
-    bool instancingEnabled() const { return m_instancingEnabled; }
-    int minPlacements() const { return m_minPlacements; }
-    int maxGroups() const { return m_maxGroups; }
+    bool instancingEnabled() const { return m_instancing.enabled; }
+    int minPlacements() const { return m_instancing.minPlacements; }
+    int maxGroups() const { return m_instancing.maxGroups; }
     // Actors drawn through instancing by the last rebuild; the bake skips
     // their records, picking still finds them.
     const QSet<UniqueId> &suppressedActorIds() const { return m_suppressedActorIds; }
@@ -1458,9 +1459,7 @@ private:
         AssetInstanceTable *table = nullptr;
     };
     InstanceGroupSlot makeGroupSlot();
-    bool m_instancingEnabled = true;
-    int m_minPlacements = 4;
-    int m_maxGroups = 32;
+    InstancingSettings m_instancing;
     QSet<UniqueId> m_suppressedActorIds;
     std::vector<InstanceGroupSlot> m_instanceGroupPool;
     QVariantList m_assetInstanceGroups;

@@ -205,7 +205,7 @@ void Viewport3D::clearAssetInstanceGroups()
 void Viewport3D::rebuildAssetInstanceGroups()
 {
     m_suppressedActorIds.clear();
-    if (!m_instancingEnabled || !m_document || !m_sourceRenderer) {
+    if (!m_instancing.enabled || !m_document || !m_sourceRenderer) {
         if (!m_assetInstanceGroups.isEmpty()) {
             m_assetInstanceGroups.clear();
             Q_EMIT assetInstanceGroupsChanged();
@@ -246,7 +246,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     // The records of every prototype that may be instanced, in one pass.
     QHash<UniqueId, std::vector<const Renderable2D *>> protoRecords;
     for (const GroupBuild &g : groups) {
-        if (g.actors.size() < size_t(m_minPlacements))
+        if (g.actors.size() < size_t(m_instancing.minPlacements))
             break;
         protoRecords.insert(g.actors.front()->id(), {});
     }
@@ -263,7 +263,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     QVariantList published;
     int count = 0;
     for (const GroupBuild &g : groups) {
-        if (count >= m_maxGroups || g.actors.size() < size_t(m_minPlacements))
+        if (count >= m_instancing.maxGroups || g.actors.size() < size_t(m_instancing.minPlacements))
             break;
         Actor *proto = g.actors.front();
         const std::vector<const Renderable2D *> &records = protoRecords[proto->id()];
@@ -336,7 +336,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     if (instancingDiag())
         qWarning().nospace() << "[instancing-diag] actors=" << actorCount << " candidateGroups=" << groups.size()
                              << " instancedGroups=" << count << " suppressedActors=" << m_suppressedActorIds.size()
-                             << " maxGroups=" << m_maxGroups << " minPlacements=" << m_minPlacements;
+                             << " maxGroups=" << m_instancing.maxGroups << " minPlacements=" << m_instancing.minPlacements;
 }
 
 qint64 Viewport3D::instanceTableUploads() const
@@ -799,13 +799,13 @@ void Viewport3D::instanceRepeatedMeshRows(std::vector<MeshModelList::Row> &rows)
     // one plain part mesh many times share one instanced model instead.
     // Their pick boxes were made from the rows above and stay.
     QHash<QString, std::vector<size_t>> byUrl;
-    if (m_instancingEnabled)
+    if (m_instancing.enabled)
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].url.endsWith(QLatin1String(".mesh")))
                 byUrl[rows[i].url].push_back(i);
     QList<QString> urls;
     for (auto it = byUrl.cbegin(); it != byUrl.cend(); ++it)
-        if (it->size() >= size_t(m_minPlacements))
+        if (it->size() >= size_t(m_instancing.minPlacements))
             urls.append(it.key());
     std::sort(urls.begin(), urls.end());
     std::vector<char> drop(rows.size(), 0);

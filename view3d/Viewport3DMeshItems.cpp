@@ -120,7 +120,8 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
     const ProjectionAppearance look = modelLook(mesh);
     const QColor &fill = look.fillColor, &stroke = look.strokeColor;
     const double width = look.strokeWidthPx;
-    Viewport3DMeshKey key = meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_hl.renderMode());
+    Viewport3DMeshKey key =
+        meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_hl.renderMode());
     key.contentHash = mesh->meshContentHash();
     Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
     if (placeStandaloneInstance(mesh, item, key, look, opacity))
@@ -303,7 +304,7 @@ bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm
     // Faded, mirrored and unevenly placed parts keep their own bake: their
     // fills blend, turn or stretch as no shared geometry does.
     const bool opaque = fillAlpha >= 0.999 || fillAlpha <= 0;
-    return m_instancingEnabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
+    return m_instancing.enabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
         && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
 }
 

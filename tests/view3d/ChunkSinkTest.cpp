@@ -149,9 +149,11 @@ TEST(ChunkSink, AMergeHandsOverEveryArrayItWroteOfTheDueChunksInOrderAndNoOther)
     EXPECT_EQ(result.bytes, bytes);
     EXPECT_GT(bytes, 0);
     // The bytes are the merge's own, shared rather than copied.
-    for (const Pushed &p : sink.pushed)
+    for (const Pushed &p : sink.pushed) {
+        const Viewport3DBakeCache::Merged &merged = b.cache.chunks[size_t(p.chunk)].arrays[size_t(p.array)];
         if (!p.empty)
-            EXPECT_EQ(p.vertices.constData(), b.cache.chunks[size_t(p.chunk)].arrays[size_t(p.array)].vertices.constData());
+            EXPECT_EQ(p.vertices.constData(), merged.vertices.constData());
+    }
     // Listed but not due: never merged, never handed over.
     EXPECT_TRUE(sink.arraysOf(5).empty());
     EXPECT_TRUE(b.cache.chunks[5].arrays[0].empty());
