@@ -111,8 +111,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     }
 
     setDocument(nullptr);
-    activeDocument = std::move(incoming);
-    Document *doc = activeDocument.get();
+    Document *doc = documents.install(std::move(incoming));
     setDocument(doc);
     // From the first step on: a placement from the library stores part
     // models as an import does, and its undo gives them back.
@@ -187,7 +186,8 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     doc->setModified(wasModified);
     phaseEnd("layer-sheet-setup(paper VPs)");
 
-    DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
+    DocumentStore *store = documents.activeStore();
+    DocumentAssetStore *assets = store ? &store->assetStore() : nullptr;
     if (frameSet.designCanvas()) {
         frameSet.designCanvas()->setAssetStore(assets);
         frameSet.designCanvas()->setContentContainer(designContainerObject);

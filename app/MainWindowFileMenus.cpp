@@ -57,8 +57,7 @@ void MainWindow::onExportSheets(int format)
     // The image road draws the sheet the canvas shows: make it the one listed.
     if (shown && frameSet.paperCanvas()->paperProperties != shown)
         showPaperSheet(shown, false);
-    const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
-    const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
+    const QString path = documents.activeFilePath();
     ExportDialog dialog(
         frameSet.paperCanvas(), sheets, shown, [this](PaperProperties *sheet) { showPaperSheet(sheet, false); }, path,
         ExportDialog::Format(std::clamp(format, 0, 2)), this);

@@ -117,7 +117,7 @@ void MainWindow::setupDesignFrames()
     if (Viewport3DSource *source3D = captureSources->make3D()) {
         connect(this, &MainWindow::documentChanged, source3D, [this, source3D](Document *doc) {
             source3D->setDocument(doc);
-            source3D->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            source3D->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
         });
         if (paperCanvas)
             paperCanvas->setViewportSource3D(source3D);
@@ -147,8 +147,8 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
     auto *view = new Viewport3D(frame);
     view->setSceneSource(panel->canvasView());
     view->setDocument(boundDocument);
-    if (documentStore)
-        view->setAssetStore(&documentStore->assetStore());
+    if (documents.activeStore())
+        view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
     connectViewport3DDrops(view);
     if (frameSet.primary3D()) {
@@ -223,7 +223,7 @@ void MainWindow::applyActiveDesignTool(Tool *tool)
 
 void MainWindow::syncCanvasViewToDocument()
 {
-    if (!activeDocument || !frameSet.designCanvas())
+    if (!documents.active() || !frameSet.designCanvas())
         return;
     Document::ViewState2D view;
     view.centerX = frameSet.designCanvas()->camera.center.x();
@@ -231,7 +231,7 @@ void MainWindow::syncCanvasViewToDocument()
     view.zoom = frameSet.designCanvas()->camera.zoom;
     view.rotation = frameSet.designCanvas()->camera.rotation;
     view.valid = true;
-    activeDocument->setViewState2D(view);
+    documents.active()->setViewState2D(view);
     if (frameSet.primary3D()) {
         Document::ViewState3D state;
         glm::dvec3 target;
@@ -240,21 +240,21 @@ void MainWindow::syncCanvasViewToDocument()
             state.targetY = target.y;
             state.targetZ = target.z;
             state.valid = true;
-            activeDocument->setViewState3D(state);
+            documents.active()->setViewState3D(state);
         }
-        activeDocument->setViewRenderMode(frameSet.primary3D()->renderMode3D());
+        documents.active()->setViewRenderMode(frameSet.primary3D()->renderMode3D());
     }
     captureFrameViewStates();
 }
 
 void MainWindow::captureFrameViewStates()
 {
-    if (!activeDocument || !frameSet.splitHost())
+    if (!documents.active() || !frameSet.splitHost())
         return;
-    activeDocument->setSplitLayout(int(frameSet.splitHost()->layout()));
+    documents.active()->setSplitLayout(int(frameSet.splitHost()->layout()));
     const QList<UnifiedViewport *> frames = frameSet.splitHost()->frames();
     for (int i = 0; i < frames.size() && i < 4; ++i)
-        activeDocument->setFrameView(i, frames[i]->captureFrameView(activeDocument->frameView(i)));
+        documents.active()->setFrameView(i, frames[i]->captureFrameView(documents.active()->frameView(i)));
 }
 
 void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
@@ -306,13 +306,13 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
 
 void MainWindow::restoreDesignViewState()
 {
-    if (!frameSet.splitHost() || !activeDocument)
+    if (!frameSet.splitHost() || !documents.active())
         return;
-    const int stored = activeDocument->splitLayout();
+    const int stored = documents.active()->splitLayout();
     // Files written before frames were kept say 1 with no second frame on
     // record: they were one view, and open as one.
     int layout = stored >= 1 && stored <= 3 ? stored : 0;
-    if (layout == 1 && !activeDocument->frameView(1).valid)
+    if (layout == 1 && !documents.active()->frameView(1).valid)
         layout = 0;
     frameSet.splitHost()->setLayout(ViewportSplitHost::Layout(layout));
     // The controls show the stored code; one that the host read as another
@@ -326,8 +326,8 @@ void MainWindow::restoreDesignViewState()
 
 void MainWindow::setupCaptureSources()
 {
-    captureSources = new CaptureSources(this, {[this] { return boundDocument; }, [this] { return activeDocument.get(); },
-                                               [this] { return documentStore.get(); },
+    captureSources = new CaptureSources(this, {[this] { return boundDocument; }, [this] { return documents.active(); },
+                                               [this] { return documents.activeStore(); },
                                                [this] { return designContainerObject; }});
 }
 
@@ -348,8 +348,8 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     if (!view)
         return;
     view->setDocument(boundDocument);
-    if (documentStore)
-        view->setAssetStore(&documentStore->assetStore());
+    if (documents.activeStore())
+        view->setAssetStore(&documents.activeStore()->assetStore());
     if (designContainerObject)
         view->setContentContainer(designContainerObject);
     if (frameSet.designCanvas()) {
@@ -396,8 +396,8 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     if (Canvas2DView *source = viewportSourceCanvas())
         view->setViewportSourceCanvas(source);
     view->setDocument(boundDocument);
-    if (documentStore)
-        view->setAssetStore(&documentStore->assetStore());
+    if (documents.activeStore())
+        view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
@@ -433,7 +433,7 @@ void MainWindow::connectLifecycleObservers()
     if (frameSet.primary3D())
         connect(this, &MainWindow::documentChanged, frameSet.primary3D(), [this](Document *doc) {
             frameSet.primary3D()->setDocument(doc);
-            frameSet.primary3D()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            frameSet.primary3D()->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
             if (!doc)
                 return;
             frameSet.primary3D()->setRenderMode3D(doc->viewRenderMode());
@@ -450,8 +450,8 @@ void MainWindow::connectLifecycleObservers()
     // Fixtures are built from the archives the open document holds.
     if (panels.library())
         connect(this, &MainWindow::documentChanged, panels.library(), [this](Document *doc) {
-            panels.library()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
-            panels.library()->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
+            panels.library()->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
+            panels.library()->setAssetCatalog(doc && documents.activeStore() ? &documents.activeStore()->assetCatalog() : nullptr);
         });
     if (panels.documentControls())
         connect(this, &MainWindow::documentChanged, panels.documentControls()->sheetControls(),

@@ -15,7 +15,7 @@ namespace VRO {
 void MainWindow::setupPaperRoom()
 {
     paperRoom = new PaperRoom(
-        this, {[this] { return document(); }, [this] { return documentStore.get(); },
+        this, {[this] { return document(); }, [this] { return documents.activeStore(); },
                [this] { return frameSet.paperCanvas(); },
                [this] { return panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr; },
                [this] { return designContainer(); }, [this] { return sceneRegistry; },

@@ -223,7 +223,7 @@ void MainWindow::selectDetachedDataTags()
 
 void MainWindow::openAssetEditorWindow(Asset *asset)
 {
-    if (!asset || !boundDocument || !documentStore)
+    if (!asset || !boundDocument || !documents.activeStore())
         return;
     if (!assetEditor) {
         assetEditor = new AssetEditorWindow(this, assetEditorPanels());
@@ -232,7 +232,7 @@ void MainWindow::openAssetEditorWindow(Asset *asset)
                 panels.library()->refreshAssets();
         });
     }
-    assetEditor->openForAsset(asset, boundDocument, &documentStore->assetStore());
+    assetEditor->openForAsset(asset, boundDocument, &documents.activeStore()->assetStore());
 }
 
 void MainWindow::onEditAssetRequested(Asset *asset)

@@ -1,0 +1,141 @@
+#include "app/DocumentSessions.h"
+
+#include "canvas/Canvas2DView.h"
+#include "scene/data/document/Document.h"
+#include "settings/AppConfig.h"
+#include "storage/DocumentStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace VRO {
+
+namespace {
+
+QString pathKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+
+bool samePath(const QString &a, const QString &b)
+{
+    return pathKey(a).compare(pathKey(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+DocumentSessions::DocumentSessions() = default;
+DocumentSessions::~DocumentSessions() = default;
+
+DocumentSession *DocumentSessions::activeSession() const
+{
+    return valid(current) ? tabs[size_t(current)].get() : nullptr;
+}
+
+Document *DocumentSessions::documentAt(int index) const
+{
+    if (!valid(index))
+        return nullptr;
+    return index == current ? document.get() : tabs[size_t(index)]->parkedDocument.get();
+}
+
+QString DocumentSessions::activeFilePath() const
+{
+    const DocumentSession *session = activeSession();
+    return session ? session->filePath : QString();
+}
+
+QString DocumentSessions::activeTitle() const
+{
+    const DocumentSession *session = activeSession();
+    return session ? session->tabTitle : QString();
+}
+
+int DocumentSessions::indexForPath(const QString &path, int exceptIndex) const
+{
+    if (path.isEmpty())
+        return -1;
+    for (int i = 0; i < int(tabs.size()); ++i)
+        if (i != exceptIndex && !tabs[i]->filePath.isEmpty() && samePath(tabs[i]->filePath, path))
+            return i;
+    return -1;
+}
+
+void DocumentSessions::giveUntitledName(DocumentSession &session) const
+{
+    const QString base = AppConfig::untitledTitle(QDateTime::currentDateTime());
+    auto taken = [this](const QString &title) {
+        for (const auto &other : tabs)
+            if (other->tabTitle == title)
+                return true;
+        return QFileInfo::exists(AppConfig::untitledScratchPath(title));
+    };
+    QString title = base;
+    for (int counter = 2; taken(title); ++counter)
+        title = QStringLiteral("%1 (%2)").arg(base).arg(counter);
+    session.tabTitle = title;
+    session.filePath.clear();
+    session.scratchPath = AppConfig::untitledScratchPath(title);
+}
+
+DocumentSession &DocumentSessions::append()
+{
+    tabs.push_back(std::make_unique<DocumentSession>());
+    current = int(tabs.size()) - 1;
+    return *tabs.back();
+}
+
+void DocumentSessions::parkActive()
+{
+    DocumentSession *session = activeSession();
+    if (!session)
+        return;
+    session->parkedDocument = std::move(document);
+    session->parkedStore = std::move(store);
+}
+
+std::unique_ptr<Document> DocumentSessions::resume(int index)
+{
+    if (!valid(index))
+        return nullptr;
+    current = index;
+    DocumentSession &session = *tabs[size_t(index)];
+    store = std::move(session.parkedStore);
+    if (!store)
+        store = std::make_unique<DocumentStore>();
+    std::unique_ptr<Document> resumed = std::move(session.parkedDocument);
+    if (!resumed)
+        resumed = std::make_unique<Document>();
+    return resumed;
+}
+
+void DocumentSessions::replaceStore(std::unique_ptr<DocumentStore> next)
+{
+    store = std::move(next);
+}
+
+Document *DocumentSessions::install(std::unique_ptr<Document> next)
+{
+    document = std::move(next);
+    return document.get();
+}
+
+bool DocumentSessions::erase(int index)
+{
+    if (!valid(index) || index == current)
+        return false;
+    tabs.erase(tabs.begin() + index);
+    if (index < current)
+        --current;
+    return true;
+}
+
+void DocumentSessions::clear()
+{
+    tabs.clear();
+}
+
+} // namespace VRO
