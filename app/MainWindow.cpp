@@ -56,6 +56,7 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    setupDocumentBinder();
     setupToolFollower();
     readyMarks = new ReadyMarkers(
         {[this] { return frameSet.designPanel() && frameSet.designPanel()->canvasView(); },

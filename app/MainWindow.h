@@ -2,6 +2,7 @@
 
 #include "app/CaptureSources.h"
 #include "app/DockPanels.h"
+#include "app/DocumentBinder.h"
 #include "app/DocumentSessions.h"
 #include "app/FrameSet.h"
 #include "scene/data/document/UniqueId.h"
@@ -139,8 +140,8 @@ public:
     QAction *undoActionItem() const { return undoAction; }
     QAction *redoActionItem() const { return redoAction; }
     QAction *saveActionItem() const { return saveAction; }
-    Scene *scene() const { return sceneRegistry; }
-    GeneralSceneDescription *designContainer() const { return designContainerObject; }
+    Scene *scene() const { return binder->scene(); }
+    GeneralSceneDescription *designContainer() const { return binder->designContainer(); }
     DocumentStore *activeStore() const { return documents.activeStore(); }
     // Opened at its default place on first use, so windows that never touch
     // the library (benches, exports) leave no library file behind.
@@ -256,7 +257,7 @@ public:
     // showErrors is set and leaves the tabs as they were.
     bool openFile(const QString &path, bool showErrors);
     // The document bound to the window's views and signals.
-    Document *document() const { return boundDocument; }
+    Document *document() const { return binder->bound(); }
 
     // --- sessions
     const DocumentSessions::List &documentSessions() const { return documents.all(); }
@@ -635,11 +636,9 @@ private:
     void setupStatusBarHints();
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
+    void setupDocumentBinder();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     void restoreDockLayout();
-    void connectDocumentSignals();
-    void onDocumentObjectAdded(DocumentObject *object);
-    void onDocumentObjectAboutToBeRemoved(DocumentObject *object);
     // Ends whatever is half-placed in the bound document so it is never saved.
     void settleTransientState();
     // A script run (an automation request's too) that waits in a nested
@@ -709,20 +708,13 @@ private:
     QPointer<CaptureSources> captureSources;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
-    // Counts setDocument calls: deferred work checks it still applies.
-    quint64 documentBindings = 0;
 
     // The tabs, and the active tab's document and store.
     DocumentSessions documents;
     std::unique_ptr<UserLibraryStore> userLibrary;
     bool userLibraryTried = false;
-    Document *boundDocument = nullptr;
-    // The bound document's project settings, found with its first sheet in
-    // one walk as it binds.
-    QPointer<QObject> boundProjectInfo;
-    QList<QMetaObject::Connection> documentConnections;
-    Scene *sceneRegistry = nullptr;
-    GeneralSceneDescription *designContainerObject = nullptr;
+    // The bound document, its wiring and the scene registry that follows it.
+    DocumentBinder *binder = nullptr;
 
     // Tools going after it still report to it.
     QPointer<WorkbenchSwitch> workbenches;

@@ -48,9 +48,9 @@ void MainWindow::onExportSheets(int format)
 {
     // Needs an open document and the paper canvas; the sheet export dialog
     // takes it from there.
-    if (!boundDocument || !frameSet.paperCanvas())
+    if (!document() || !frameSet.paperCanvas())
         return;
-    const QList<PaperProperties *> sheets = PaperProperties::all(boundDocument);
+    const QList<PaperProperties *> sheets = PaperProperties::all(document());
     PaperProperties *shown = frameSet.paperCanvas()->paperProperties;
     if (!sheets.contains(shown))
         shown = sheets.isEmpty() ? nullptr : sheets.first();
@@ -66,7 +66,7 @@ void MainWindow::onExportSheets(int format)
 
 void MainWindow::onExportDxf()
 {
-    if (!boundDocument || !designContainerObject) {
+    if (!document() || !designContainer()) {
         VRO::PlainMessageBox::warning(this, tr("DXF Export"), tr("No active drawing to export."));
         return;
     }
@@ -86,7 +86,7 @@ void MainWindow::onExportDxf()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     DwgExporter exporter;
     const DocumentStore *store = activeStore();
-    const DxfExportResult result = exporter.exportToDxf(designContainerObject, outputPath, unitScale, worker,
+    const DxfExportResult result = exporter.exportToDxf(designContainer(), outputPath, unitScale, worker,
                                                         store ? &store->assetStore() : nullptr);
     QGuiApplication::restoreOverrideCursor();
 

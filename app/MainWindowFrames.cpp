@@ -146,7 +146,7 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
         return nullptr;
     auto *view = new Viewport3D(frame);
     view->setSceneSource(panel->canvasView());
-    view->setDocument(boundDocument);
+    view->setDocument(document());
     if (documents.activeStore())
         view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
@@ -259,7 +259,7 @@ void MainWindow::captureFrameViewStates()
 
 void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
 {
-    Document *doc = boundDocument;
+    Document *doc = document();
     if (!frame || !doc || index < 0 || index > 3)
         return;
     const Document::FrameView stored = doc->frameView(index);
@@ -275,11 +275,11 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         // Runs after the current event: only while the same document is shown.
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
         QPointer<Viewport3D> view3D = frame->viewport3D();
-        const quint64 binding = documentBindings;
+        const quint64 binding = binder->bindings();
         const QPointF centre(view.cx, view.cy);
         const double zoom = view.zoom;
         auto frameNow = [this, panel, view3D, binding, centre, zoom] {
-            if (binding != documentBindings)
+            if (binding != binder->bindings())
                 return;
             // A large drawing's plan is measured over turns, so the window
             // answers meanwhile.
@@ -326,9 +326,9 @@ void MainWindow::restoreDesignViewState()
 
 void MainWindow::setupCaptureSources()
 {
-    captureSources = new CaptureSources(this, {[this] { return boundDocument; }, [this] { return documents.active(); },
+    captureSources = new CaptureSources(this, {[this] { return document(); }, [this] { return documents.active(); },
                                                [this] { return documents.activeStore(); },
-                                               [this] { return designContainerObject; }});
+                                               [this] { return designContainer(); }});
 }
 
 void MainWindow::bindViewportSource()
@@ -347,11 +347,11 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
 {
     if (!view)
         return;
-    view->setDocument(boundDocument);
+    view->setDocument(document());
     if (documents.activeStore())
         view->setAssetStore(&documents.activeStore()->assetStore());
-    if (designContainerObject)
-        view->setContentContainer(designContainerObject);
+    if (designContainer())
+        view->setContentContainer(designContainer());
     if (frameSet.designCanvas()) {
         const CanvasCamera &camera = frameSet.designCanvas()->camera;
         view->applyViewState(camera.center, camera.zoom, camera.rotation);
@@ -390,12 +390,12 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     if (!view)
         return panel;
     view->setPaperworkMode(true);
-    if (boundDocument)
-        view->setPaperProperties(PaperProperties::find(boundDocument));
+    if (document())
+        view->setPaperProperties(PaperProperties::find(document()));
     // Its sheet viewports render from the same hidden canvas as the main sheet's.
     if (Canvas2DView *source = viewportSourceCanvas())
         view->setViewportSourceCanvas(source);
-    view->setDocument(boundDocument);
+    view->setDocument(document());
     if (documents.activeStore())
         view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
@@ -458,7 +458,7 @@ void MainWindow::connectLifecycleObservers()
                 &SheetControlsWidget::setDocument);
     connect(this, &MainWindow::documentChanged, this, [this](Document *doc) {
         // Found as the document bound, with its first sheet.
-        auto *info = doc ? static_cast<ProjectInfo *>(boundProjectInfo.data()) : nullptr;
+        auto *info = doc ? static_cast<ProjectInfo *>(binder->projectInfo()) : nullptr;
         if (!info)
             return;
         const int unit = info->displayUnit();

@@ -30,7 +30,7 @@ void MainWindow::setupImports()
 
 void MainWindow::setupFileExports()
 {
-    fileExports = new FileExports(this, {[this] { return boundDocument; }, [this] { return designContainerObject; },
+    fileExports = new FileExports(this, {[this] { return document(); }, [this] { return designContainer(); },
                                          [this] { return documents.activeStore(); },
                                          [this] { return frameSet.designCanvas(); }, [this] { return overlay; },
                                          [this] { return progressBar; },

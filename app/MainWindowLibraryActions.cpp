@@ -33,7 +33,7 @@ void MainWindow::setupLibraryActions()
     libraryActions = new LibraryActions(
         this,
         {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
-         [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
+         [this] { return document(); }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
          [this] { return overlay; }, [this] { return frameSet.designCanvas(); },
          [this] { return viewCentre(frameSet.designCanvas(), frameSet.designPanel(), frameSet.primary3D()); },
          [this] { return currentWorkbench(); },

@@ -84,7 +84,7 @@ void MainWindow::buildMenus()
     undoAction->setEnabled(false);
     redoAction->setEnabled(false);
     edit->addSeparator();
-    clipboard = new ClipboardCommands(this, {[this] { return activeCanvas(); }, [this] { return boundDocument; },
+    clipboard = new ClipboardCommands(this, {[this] { return activeCanvas(); }, [this] { return document(); },
                                              [this] { updateUndoRedoActions(); }});
     clipboard->build(edit);
     edit->addSeparator();

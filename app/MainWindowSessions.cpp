@@ -115,7 +115,7 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
         if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
             overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
     }
-    if (doc == boundDocument) {
+    if (doc == document()) {
         updateUndoRedoActions();
         // The panel was bound before the stored history was read.
         if (panels.undoRedo())
