@@ -5,6 +5,7 @@
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +80,54 @@ void DocumentSessions::giveUntitledName(DocumentSession &session) const
     session.tabTitle = title;
     session.filePath.clear();
     session.scratchPath = AppConfig::untitledScratchPath(title);
+}
+
+DocumentSessions::CloseSave DocumentSessions::saveForClose(Document *doc, DocumentStore *store,
+                                                           const QString &scratchPath, AppConfig &config) const
+{
+    CloseSave result;
+    if (!doc || !config.autosaveOnClose || !doc->isModified())
+        return result;
+    QString error;
+    if (store && store->isOpen()) {
+        if (store->save(doc)) {
+            doc->setModified(false);
+            result.savedTo = store->path();
+            return result;
+        }
+        error = store->lastError();
+    } else {
+        const QString target = scratchPath.isEmpty()
+                                   ? AppConfig::untitledScratchPath(AppConfig::untitledTitle(QDateTime::currentDateTime()))
+                                   : scratchPath;
+        DocumentStore own;
+        DocumentStore &into = store ? *store : own;
+        if (into.create(target) && into.save(doc)) {
+            doc->setModified(false);
+            config.pushRecentFile(target);
+            result.savedTo = target;
+            return result;
+        }
+        error = into.lastError();
+        into.close();
+    }
+    // The usual place refused the drawing: keep it in a file of its own.
+    DocumentSession fallback;
+    giveUntitledName(fallback);
+    DocumentStore rescue;
+    if (rescue.create(fallback.scratchPath) && rescue.save(doc)) {
+        rescue.close();
+        doc->setModified(false);
+        config.pushRecentFile(fallback.scratchPath);
+        result.savedTo = fallback.scratchPath;
+        result.warning = QCoreApplication::translate("DocumentSessions", "Saved to %1 instead: %2")
+                             .arg(fallback.scratchPath, error);
+        return result;
+    }
+    result.kept = false;
+    result.error = QCoreApplication::translate("DocumentSessions", "The document could not be saved and stays open: %1")
+                       .arg(rescue.lastError());
+    return result;
 }
 
 DocumentSession &DocumentSessions::append()

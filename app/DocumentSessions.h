@@ -9,6 +9,7 @@
 
 namespace VRO {
 
+struct AppConfig;
 class Canvas2DView;
 class Document;
 class DocumentStore;
@@ -59,6 +60,23 @@ public:
     int indexForPath(const QString &path, int exceptIndex = -1) const;
     // A dated untitled name no tab and no scratch file has yet.
     void giveUntitledName(DocumentSession &session) const;
+
+    // What keeping a closing tab's document came to.
+    struct CloseSave
+    {
+        // False only when no file at all could take it.
+        bool kept = true;
+        QString savedTo;
+        // Kept, but not where it belonged; or why it was not kept.
+        QString warning;
+        QString error;
+    };
+    // Saves a modified document when the configuration keeps drawings on
+    // close: into its open store, else its scratch file (a dated untitled
+    // one when it has none), else a fresh untitled file. Scratch files
+    // written join the recent files.
+    CloseSave saveForClose(Document *document, DocumentStore *store, const QString &scratchPath,
+                           AppConfig &config) const;
 
     // A new tab at the end, made the active one; park the active one first.
     DocumentSession &append();

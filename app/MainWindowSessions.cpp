@@ -228,48 +228,14 @@ void MainWindow::onDocumentTabCloseRequested(int index)
 
 bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QString &scratchPath, QString *savedTo)
 {
-    if (!doc || !appConfig.autosaveOnClose || !doc->isModified())
-        return true;
-    QString error;
-    if (store && store->isOpen()) {
-        if (store->save(doc)) {
-            doc->setModified(false);
-            if (savedTo)
-                *savedTo = store->path();
-            return true;
-        }
-        error = store->lastError();
-    } else {
-        const QString target = scratchPath.isEmpty()
-                                   ? AppConfig::untitledScratchPath(AppConfig::untitledTitle(QDateTime::currentDateTime()))
-                                   : scratchPath;
-        DocumentStore own;
-        DocumentStore &into = store ? *store : own;
-        if (into.create(target) && into.save(doc)) {
-            doc->setModified(false);
-            appConfig.pushRecentFile(target);
-            if (savedTo)
-                *savedTo = target;
-            return true;
-        }
-        error = into.lastError();
-        into.close();
-    }
-    // The usual place refused the drawing: keep it in a file of its own.
-    DocumentSession fallback;
-    documents.giveUntitledName(fallback);
-    DocumentStore rescue;
-    if (rescue.create(fallback.scratchPath) && rescue.save(doc)) {
-        rescue.close();
-        doc->setModified(false);
-        appConfig.pushRecentFile(fallback.scratchPath);
-        if (savedTo)
-            *savedTo = fallback.scratchPath;
-        overlay->showWarning(tr("Saved to %1 instead: %2").arg(fallback.scratchPath, error), 10000);
-        return true;
-    }
-    overlay->showError(tr("The document could not be saved and stays open: %1").arg(rescue.lastError()));
-    return false;
+    const DocumentSessions::CloseSave saved = documents.saveForClose(doc, store, scratchPath, appConfig);
+    if (savedTo && !saved.savedTo.isEmpty())
+        *savedTo = saved.savedTo;
+    if (!saved.warning.isEmpty())
+        overlay->showWarning(saved.warning, 10000);
+    if (!saved.error.isEmpty())
+        overlay->showError(saved.error);
+    return saved.kept;
 }
 
 bool MainWindow::closeSession(int index)

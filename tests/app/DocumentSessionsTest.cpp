@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 using VRO::Document;
 using VRO::DocumentSession;
 using VRO::DocumentSessions;
@@ -192,4 +194,154 @@ TEST(DocumentSessions, AnUntitledNameIsNeitherAnotherTabsNorAnExistingScratchFil
         EXPECT_EQ(second.scratchPath, VRO::AppConfig::untitledScratchPath(second.tabTitle));
     }
     EXPECT_TRUE(checked);
+}
+
+namespace {
+
+int storedObjects(const QString &path)
+{
+    DocumentStore store;
+    Document doc;
+    if (!store.open(path) || !store.load(&doc, false, false))
+        return -1;
+    return int(doc.objects().size());
+}
+
+} // namespace
+
+TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
+{
+    enum class Store { None, Closed, Open };
+    enum class Scratch { Empty, Fresh, UnderAFile, Directory, Junk, Fifo, Dotted };
+    enum class Into { Nowhere, Store, Scratch, Dated, Untitled };
+    struct Case
+    {
+        const char *name;
+        bool autosave;
+        bool modified;
+        Store store;
+        Scratch scratch;
+        bool untitledBlocked;
+        Into into;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"autosave off", false, true, Store::Open, Scratch::Fresh, false, Into::Nowhere, true},
+        {"unmodified", true, false, Store::Closed, Scratch::Fresh, false, Into::Nowhere, true},
+        {"own file", true, true, Store::Open, Scratch::Fresh, false, Into::Store, true},
+        {"scratch, closed store", true, true, Store::Closed, Scratch::Fresh, false, Into::Scratch, true},
+        {"scratch, no store", true, true, Store::None, Scratch::Fresh, false, Into::Scratch, true},
+        {"no scratch name", true, true, Store::None, Scratch::Empty, false, Into::Dated, true},
+        {"scratch with dots", true, true, Store::None, Scratch::Dotted, false, Into::Scratch, true},
+        {"scratch under a file", true, true, Store::Closed, Scratch::UnderAFile, false, Into::Untitled, true},
+        {"scratch is a folder", true, true, Store::None, Scratch::Directory, false, Into::Untitled, true},
+        {"scratch is not a drawing", true, true, Store::None, Scratch::Junk, false, Into::Untitled, true},
+        {"scratch is a pipe", true, true, Store::None, Scratch::Fifo, false, Into::Untitled, true},
+        {"nowhere at all", true, true, Store::None, Scratch::UnderAFile, true, Into::Nowhere, false},
+    };
+    const QByteArray junk("not a drawing at all\n");
+    const QString untitledDir = VRO::AppConfig::untitledDir();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        QDir(untitledDir).removeRecursively();
+        QFile::remove(untitledDir);
+        if (c.untitledBlocked) {
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(untitledDir).absolutePath()));
+            QFile blocker(untitledDir);
+            ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+        }
+        QString scratch;
+        switch (c.scratch) {
+        case Scratch::Empty:
+            break;
+        case Scratch::Fresh:
+            scratch = dir.filePath(QStringLiteral("Scratch.VRO"));
+            break;
+        case Scratch::Dotted:
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a")));
+            scratch = dir.path() + QStringLiteral("/a/../Scratch.VRO");
+            break;
+        case Scratch::UnderAFile: {
+            QFile plain(dir.filePath(QStringLiteral("plain")));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            scratch = dir.filePath(QStringLiteral("plain/Scratch.VRO"));
+            break;
+        }
+        case Scratch::Directory:
+            scratch = dir.filePath(QStringLiteral("Folder.VRO"));
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.VRO")));
+            break;
+        case Scratch::Junk: {
+            scratch = dir.filePath(QStringLiteral("Junk.VRO"));
+            QFile file(scratch);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(junk);
+            break;
+        }
+        case Scratch::Fifo:
+            scratch = dir.filePath(QStringLiteral("Pipe.VRO"));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(scratch).constData(), 0600), 0);
+            break;
+        }
+        const QString ownFile = dir.filePath(QStringLiteral("Own.VRO"));
+        std::unique_ptr<DocumentStore> store;
+        if (c.store != Store::None)
+            store = std::make_unique<DocumentStore>();
+        if (c.store == Store::Open)
+            ASSERT_TRUE(store->create(ownFile)) << store->lastError().toStdString();
+
+        Document doc;
+        doc.addDesignLayer(QStringLiteral("Truss"));
+        doc.addDesignLayer(QStringLiteral("Booms"));
+        doc.setModified(c.modified);
+        const int objects = int(doc.objects().size());
+        VRO::AppConfig config;
+        config.autosaveOnClose = c.autosave;
+        const QStringList recentBefore = config.recentFiles;
+
+        DocumentSessions tabs;
+        const DocumentSessions::CloseSave saved = tabs.saveForClose(&doc, store.get(), scratch, config);
+        EXPECT_EQ(saved.kept, c.kept);
+        EXPECT_EQ(doc.isModified(), c.modified && (c.into == Into::Nowhere));
+        EXPECT_EQ(saved.error.isEmpty(), c.kept);
+        EXPECT_EQ(saved.warning.isEmpty(), c.into != Into::Untitled);
+        switch (c.into) {
+        case Into::Nowhere:
+            EXPECT_TRUE(saved.savedTo.isEmpty());
+            EXPECT_EQ(config.recentFiles, recentBefore);
+            break;
+        case Into::Store:
+            EXPECT_EQ(saved.savedTo, store->path());
+            EXPECT_EQ(config.recentFiles, recentBefore);
+            break;
+        case Into::Scratch:
+            EXPECT_EQ(saved.savedTo, scratch);
+            break;
+        case Into::Dated:
+            EXPECT_TRUE(saved.savedTo.startsWith(untitledDir + QStringLiteral("/Untitled "))) << saved.savedTo.toStdString();
+            break;
+        case Into::Untitled:
+            EXPECT_TRUE(saved.savedTo.startsWith(untitledDir + QLatin1Char('/'))) << saved.savedTo.toStdString();
+            EXPECT_TRUE(saved.warning.contains(saved.savedTo));
+            break;
+        }
+        if (c.into != Into::Nowhere && c.into != Into::Store)
+            EXPECT_EQ(config.recentFiles.value(0), saved.savedTo);
+        if (c.store == Store::Open)
+            store->close();
+        if (!saved.savedTo.isEmpty())
+            EXPECT_EQ(storedObjects(saved.savedTo), objects) << saved.savedTo.toStdString();
+        // What the scratch path held that was not a drawing is left alone.
+        if (c.scratch == Scratch::Junk) {
+            QFile file(scratch);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), junk);
+        }
+        if (c.scratch == Scratch::Directory)
+            EXPECT_TRUE(QFileInfo(scratch).isDir());
+        QFile::remove(untitledDir);
+    }
+    QDir(untitledDir).removeRecursively();
 }
