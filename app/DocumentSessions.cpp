@@ -82,6 +82,32 @@ void DocumentSessions::giveUntitledName(DocumentSession &session) const
     session.scratchPath = AppConfig::untitledScratchPath(title);
 }
 
+bool DocumentSessions::saveActiveAs(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    DocumentSession *session = activeSession();
+    if (!document || !store || !session)
+        return fail(QCoreApplication::translate("DocumentSessions", "No document is open."));
+    const QString previous = store->isOpen() ? store->path() : QString();
+    store->close();
+    // Save As writes a whole document: a missing target is created.
+    if (!store->create(path) || !store->save(document.get())) {
+        const QString text = store->lastError();
+        store->close();
+        if (!previous.isEmpty())
+            store->open(previous);
+        return fail(text);
+    }
+    document->setModified(false);
+    session->filePath = path;
+    session->tabTitle = QFileInfo(path).fileName();
+    return true;
+}
+
 DocumentSessions::CloseSave DocumentSessions::saveForClose(Document *doc, DocumentStore *store,
                                                            const QString &scratchPath, AppConfig &config) const
 {

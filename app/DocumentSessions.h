@@ -61,6 +61,11 @@ public:
     // A dated untitled name no tab and no scratch file has yet.
     void giveUntitledName(DocumentSession &session) const;
 
+    // Writes the active document whole into path, which becomes the active
+    // tab's file and title. On failure the store is back on the file it had
+    // and the tab keeps its own.
+    bool saveActiveAs(const QString &path, QString *error);
+
     // What keeping a closing tab's document came to.
     struct CloseSave
     {

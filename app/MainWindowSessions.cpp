@@ -523,9 +523,7 @@ bool MainWindow::saveDocumentAs(const QString &path, QString *error)
             *error = text;
         return false;
     };
-    Document *active = documents.active();
-    DocumentStore *store = documents.activeStore();
-    if (!active || !store)
+    if (!documents.active() || !documents.activeStore())
         return fail(tr("No document is open."));
     flushPostOpenInit();
     settleTransientState();
@@ -533,21 +531,10 @@ bool MainWindow::saveDocumentAs(const QString &path, QString *error)
         return fail(tr("\"%1\" is already open in another tab. Close it there first, or choose a different name.")
                         .arg(QFileInfo(path).fileName()));
 
-    const QString previous = store->isOpen() ? store->path() : QString();
     syncCanvasViewToDocument();
-    store->close();
-    // Save As writes a whole document: a missing target is created.
-    if (!store->create(path) || !store->save(active)) {
-        const QString text = store->lastError();
-        store->close();
-        if (!previous.isEmpty())
-            store->open(previous);
+    QString text;
+    if (!documents.saveActiveAs(path, &text))
         return fail(text);
-    }
-    active->setModified(false);
-    DocumentSession &session = *documents.activeSession();
-    session.filePath = path;
-    session.tabTitle = QFileInfo(path).fileName();
     rebuildDocumentTabs();
     showActiveFile(path);
     return true;

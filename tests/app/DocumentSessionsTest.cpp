@@ -8,6 +8,8 @@
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
+#include "RegisteredTypes.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
@@ -297,6 +299,7 @@ TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
         doc.addDesignLayer(QStringLiteral("Booms"));
         doc.setModified(c.modified);
         const int objects = int(doc.objects().size());
+        ASSERT_EQ(objects, 2);
         VRO::AppConfig config;
         config.autosaveOnClose = c.autosave;
         const QStringList recentBefore = config.recentFiles;
@@ -344,4 +347,135 @@ TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
         QFile::remove(untitledDir);
     }
     QDir(untitledDir).removeRecursively();
+}
+
+TEST(DocumentSessions, SaveAsMovesTheTabToTheNewFileOrLeavesItOnItsOwn)
+{
+    enum class Target { Fresh, Existing, UnderAFile, Directory, Junk, Fifo, MissingFolder, Empty };
+    struct Case
+    {
+        const char *name;
+        bool titled;
+        Target target;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"fresh file", true, Target::Fresh, true},
+        {"untitled to a fresh file", false, Target::Fresh, true},
+        {"over an older drawing", true, Target::Existing, true},
+        {"under a file", true, Target::UnderAFile, false},
+        {"a folder", true, Target::Directory, false},
+        {"not a drawing", true, Target::Junk, false},
+        {"a pipe", true, Target::Fifo, false},
+        {"missing folder", true, Target::MissingFolder, false},
+        {"no name", true, Target::Empty, false},
+        {"untitled, under a file", false, Target::UnderAFile, false},
+    };
+    const QByteArray junk("not a drawing at all\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString own = dir.filePath(QStringLiteral("Own.VRO"));
+        QString target;
+        switch (c.target) {
+        case Target::Fresh:
+            target = dir.filePath(QStringLiteral("New.VRO"));
+            break;
+        case Target::Existing: {
+            target = dir.filePath(QStringLiteral("Older.VRO"));
+            Document older;
+            DocumentStore store;
+            ASSERT_TRUE(store.create(target));
+            ASSERT_TRUE(store.save(&older));
+            break;
+        }
+        case Target::UnderAFile: {
+            QFile plain(dir.filePath(QStringLiteral("plain")));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+            target = dir.filePath(QStringLiteral("plain/New.VRO"));
+            break;
+        }
+        case Target::Directory:
+            target = dir.filePath(QStringLiteral("Folder.VRO"));
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.VRO")));
+            break;
+        case Target::Junk: {
+            target = dir.filePath(QStringLiteral("Junk.VRO"));
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(junk);
+            break;
+        }
+        case Target::Fifo:
+            target = dir.filePath(QStringLiteral("Pipe.VRO"));
+            ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
+            break;
+        case Target::MissingFolder:
+            target = dir.filePath(QStringLiteral("nowhere/New.VRO"));
+            break;
+        case Target::Empty:
+            break;
+        }
+
+        DocumentSessions tabs;
+        DocumentSession &session = tabs.append();
+        tabs.giveUntitledName(session);
+        auto store = std::make_unique<DocumentStore>();
+        Document *doc = tabs.install(std::make_unique<Document>());
+        doc->addDesignLayer(QStringLiteral("Truss"));
+        if (c.titled) {
+            ASSERT_TRUE(store->create(own));
+            ASSERT_TRUE(store->save(doc));
+            session.filePath = own;
+            session.tabTitle = QStringLiteral("Own.VRO");
+        }
+        tabs.replaceStore(std::move(store));
+        doc->addDesignLayer(QStringLiteral("Booms"));
+        ASSERT_EQ(doc->objects().size(), 2u);
+        doc->setModified(true);
+        const QString titleBefore = session.tabTitle;
+        const QString fileBefore = session.filePath;
+
+        QString error;
+        EXPECT_EQ(tabs.saveActiveAs(target, &error), c.saved) << error.toStdString();
+        EXPECT_EQ(error.isEmpty(), c.saved);
+        EXPECT_EQ(doc->isModified(), !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(session.filePath, target);
+            EXPECT_EQ(session.tabTitle, QFileInfo(target).fileName());
+            EXPECT_TRUE(tabs.activeStore()->isOpen());
+            EXPECT_EQ(tabs.activeStore()->path(), target);
+            tabs.activeStore()->close();
+            EXPECT_EQ(storedObjects(target), int(doc->objects().size()));
+        } else {
+            EXPECT_EQ(session.filePath, fileBefore);
+            EXPECT_EQ(session.tabTitle, titleBefore);
+            // Back on the file it had, or closed as it was.
+            EXPECT_EQ(tabs.activeStore()->isOpen(), c.titled);
+            if (c.titled)
+                EXPECT_EQ(tabs.activeStore()->path(), own);
+        }
+        if (c.target == Target::Junk) {
+            QFile file(target);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), junk);
+        }
+        if (c.titled)
+            tabs.activeStore()->close();
+        // The file it had still holds its last save; an edit since is not in it.
+        if (c.titled)
+            EXPECT_EQ(storedObjects(own), int(doc->objects().size()) - 1);
+    }
+    // Without a tab or a document there is nothing to save.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString never = dir.filePath(QStringLiteral("Never.VRO"));
+    DocumentSessions empty;
+    QString error;
+    EXPECT_FALSE(empty.saveActiveAs(never, &error));
+    EXPECT_FALSE(error.isEmpty());
+    empty.append();
+    EXPECT_FALSE(empty.saveActiveAs(never, &error));
+    EXPECT_FALSE(QFileInfo::exists(never));
 }
