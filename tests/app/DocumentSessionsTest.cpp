@@ -209,12 +209,74 @@ int storedObjects(const QString &path)
     return int(doc.objects().size());
 }
 
+const QByteArray kJunk("not a drawing at all\n");
+
+// Where a drawing is to be written: a plain new file, one spelled with dots,
+// an older drawing, or places no drawing can go (under a plain file, a
+// folder, a file that is no drawing, a pipe, a folder that is not there).
+enum class Spot { Empty, Fresh, Dotted, Existing, UnderAFile, Directory, Junk, Fifo, MissingFolder };
+
+QString makeSpot(const QTemporaryDir &dir, Spot spot)
+{
+    const QDir root(dir.path());
+    switch (spot) {
+    case Spot::Empty:
+        return QString();
+    case Spot::Fresh:
+        return root.filePath(QStringLiteral("New.VRO"));
+    case Spot::Dotted:
+        EXPECT_TRUE(root.mkdir(QStringLiteral("a")));
+        return dir.path() + QStringLiteral("/a/../New.VRO");
+    case Spot::Existing: {
+        const QString path = root.filePath(QStringLiteral("Older.VRO"));
+        Document older;
+        DocumentStore store;
+        EXPECT_TRUE(store.create(path) && store.save(&older)) << store.lastError().toStdString();
+        return path;
+    }
+    case Spot::UnderAFile: {
+        QFile plain(root.filePath(QStringLiteral("plain")));
+        EXPECT_TRUE(plain.open(QIODevice::WriteOnly));
+        return root.filePath(QStringLiteral("plain/New.VRO"));
+    }
+    case Spot::Directory:
+        EXPECT_TRUE(root.mkdir(QStringLiteral("Folder.VRO")));
+        return root.filePath(QStringLiteral("Folder.VRO"));
+    case Spot::Junk: {
+        const QString path = root.filePath(QStringLiteral("Junk.VRO"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(kJunk);
+        return path;
+    }
+    case Spot::Fifo: {
+        const QString path = root.filePath(QStringLiteral("Pipe.VRO"));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    }
+    case Spot::MissingFolder:
+        return root.filePath(QStringLiteral("nowhere/New.VRO"));
+    }
+    return QString();
+}
+
+// What such a spot held is left as it was.
+void expectSpotUntouched(Spot spot, const QString &path)
+{
+    if (spot == Spot::Junk) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), kJunk);
+    }
+    if (spot == Spot::Directory)
+        EXPECT_TRUE(QFileInfo(path).isDir());
+}
+
 } // namespace
 
 TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
 {
     enum class Store { None, Closed, Open };
-    enum class Scratch { Empty, Fresh, UnderAFile, Directory, Junk, Fifo, Dotted };
     enum class Into { Nowhere, Store, Scratch, Dated, Untitled };
     struct Case
     {
@@ -222,26 +284,25 @@ TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
         bool autosave;
         bool modified;
         Store store;
-        Scratch scratch;
+        Spot scratch;
         bool untitledBlocked;
         Into into;
         bool kept;
     };
     const Case cases[] = {
-        {"autosave off", false, true, Store::Open, Scratch::Fresh, false, Into::Nowhere, true},
-        {"unmodified", true, false, Store::Closed, Scratch::Fresh, false, Into::Nowhere, true},
-        {"own file", true, true, Store::Open, Scratch::Fresh, false, Into::Store, true},
-        {"scratch, closed store", true, true, Store::Closed, Scratch::Fresh, false, Into::Scratch, true},
-        {"scratch, no store", true, true, Store::None, Scratch::Fresh, false, Into::Scratch, true},
-        {"no scratch name", true, true, Store::None, Scratch::Empty, false, Into::Dated, true},
-        {"scratch with dots", true, true, Store::None, Scratch::Dotted, false, Into::Scratch, true},
-        {"scratch under a file", true, true, Store::Closed, Scratch::UnderAFile, false, Into::Untitled, true},
-        {"scratch is a folder", true, true, Store::None, Scratch::Directory, false, Into::Untitled, true},
-        {"scratch is not a drawing", true, true, Store::None, Scratch::Junk, false, Into::Untitled, true},
-        {"scratch is a pipe", true, true, Store::None, Scratch::Fifo, false, Into::Untitled, true},
-        {"nowhere at all", true, true, Store::None, Scratch::UnderAFile, true, Into::Nowhere, false},
+        {"autosave off", false, true, Store::Open, Spot::Fresh, false, Into::Nowhere, true},
+        {"unmodified", true, false, Store::Closed, Spot::Fresh, false, Into::Nowhere, true},
+        {"own file", true, true, Store::Open, Spot::Fresh, false, Into::Store, true},
+        {"scratch, closed store", true, true, Store::Closed, Spot::Fresh, false, Into::Scratch, true},
+        {"scratch, no store", true, true, Store::None, Spot::Fresh, false, Into::Scratch, true},
+        {"no scratch name", true, true, Store::None, Spot::Empty, false, Into::Dated, true},
+        {"scratch with dots", true, true, Store::None, Spot::Dotted, false, Into::Scratch, true},
+        {"scratch under a file", true, true, Store::Closed, Spot::UnderAFile, false, Into::Untitled, true},
+        {"scratch is a folder", true, true, Store::None, Spot::Directory, false, Into::Untitled, true},
+        {"scratch is not a drawing", true, true, Store::None, Spot::Junk, false, Into::Untitled, true},
+        {"scratch is a pipe", true, true, Store::None, Spot::Fifo, false, Into::Untitled, true},
+        {"nowhere at all", true, true, Store::None, Spot::UnderAFile, true, Into::Nowhere, false},
     };
-    const QByteArray junk("not a drawing at all\n");
     const QString untitledDir = VRO::AppConfig::untitledDir();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,39 +315,7 @@ TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
             QFile blocker(untitledDir);
             ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         }
-        QString scratch;
-        switch (c.scratch) {
-        case Scratch::Empty:
-            break;
-        case Scratch::Fresh:
-            scratch = dir.filePath(QStringLiteral("Scratch.VRO"));
-            break;
-        case Scratch::Dotted:
-            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a")));
-            scratch = dir.path() + QStringLiteral("/a/../Scratch.VRO");
-            break;
-        case Scratch::UnderAFile: {
-            QFile plain(dir.filePath(QStringLiteral("plain")));
-            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-            scratch = dir.filePath(QStringLiteral("plain/Scratch.VRO"));
-            break;
-        }
-        case Scratch::Directory:
-            scratch = dir.filePath(QStringLiteral("Folder.VRO"));
-            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.VRO")));
-            break;
-        case Scratch::Junk: {
-            scratch = dir.filePath(QStringLiteral("Junk.VRO"));
-            QFile file(scratch);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(junk);
-            break;
-        }
-        case Scratch::Fifo:
-            scratch = dir.filePath(QStringLiteral("Pipe.VRO"));
-            ASSERT_EQ(::mkfifo(QFile::encodeName(scratch).constData(), 0600), 0);
-            break;
-        }
+        const QString scratch = makeSpot(dir, c.scratch);
         const QString ownFile = dir.filePath(QStringLiteral("Own.VRO"));
         std::unique_ptr<DocumentStore> store;
         if (c.store != Store::None)
@@ -336,14 +365,7 @@ TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
             store->close();
         if (!saved.savedTo.isEmpty())
             EXPECT_EQ(storedObjects(saved.savedTo), objects) << saved.savedTo.toStdString();
-        // What the scratch path held that was not a drawing is left alone.
-        if (c.scratch == Scratch::Junk) {
-            QFile file(scratch);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), junk);
-        }
-        if (c.scratch == Scratch::Directory)
-            EXPECT_TRUE(QFileInfo(scratch).isDir());
+        expectSpotUntouched(c.scratch, scratch);
         QFile::remove(untitledDir);
     }
     QDir(untitledDir).removeRecursively();
@@ -351,72 +373,31 @@ TEST(DocumentSessions, AClosingDrawingIsKeptWhereItBelongsElseInAFileOfItsOwn)
 
 TEST(DocumentSessions, SaveAsMovesTheTabToTheNewFileOrLeavesItOnItsOwn)
 {
-    enum class Target { Fresh, Existing, UnderAFile, Directory, Junk, Fifo, MissingFolder, Empty };
     struct Case
     {
         const char *name;
         bool titled;
-        Target target;
+        Spot target;
         bool saved;
     };
     const Case cases[] = {
-        {"fresh file", true, Target::Fresh, true},
-        {"untitled to a fresh file", false, Target::Fresh, true},
-        {"over an older drawing", true, Target::Existing, true},
-        {"under a file", true, Target::UnderAFile, false},
-        {"a folder", true, Target::Directory, false},
-        {"not a drawing", true, Target::Junk, false},
-        {"a pipe", true, Target::Fifo, false},
-        {"missing folder", true, Target::MissingFolder, false},
-        {"no name", true, Target::Empty, false},
-        {"untitled, under a file", false, Target::UnderAFile, false},
+        {"fresh file", true, Spot::Fresh, true},
+        {"untitled to a fresh file", false, Spot::Fresh, true},
+        {"over an older drawing", true, Spot::Existing, true},
+        {"under a file", true, Spot::UnderAFile, false},
+        {"a folder", true, Spot::Directory, false},
+        {"not a drawing", true, Spot::Junk, false},
+        {"a pipe", true, Spot::Fifo, false},
+        {"missing folder", true, Spot::MissingFolder, false},
+        {"no name", true, Spot::Empty, false},
+        {"untitled, under a file", false, Spot::UnderAFile, false},
     };
-    const QByteArray junk("not a drawing at all\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir dir;
         ASSERT_TRUE(dir.isValid());
         const QString own = dir.filePath(QStringLiteral("Own.VRO"));
-        QString target;
-        switch (c.target) {
-        case Target::Fresh:
-            target = dir.filePath(QStringLiteral("New.VRO"));
-            break;
-        case Target::Existing: {
-            target = dir.filePath(QStringLiteral("Older.VRO"));
-            Document older;
-            DocumentStore store;
-            ASSERT_TRUE(store.create(target));
-            ASSERT_TRUE(store.save(&older));
-            break;
-        }
-        case Target::UnderAFile: {
-            QFile plain(dir.filePath(QStringLiteral("plain")));
-            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-            target = dir.filePath(QStringLiteral("plain/New.VRO"));
-            break;
-        }
-        case Target::Directory:
-            target = dir.filePath(QStringLiteral("Folder.VRO"));
-            ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Folder.VRO")));
-            break;
-        case Target::Junk: {
-            target = dir.filePath(QStringLiteral("Junk.VRO"));
-            QFile file(target);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(junk);
-            break;
-        }
-        case Target::Fifo:
-            target = dir.filePath(QStringLiteral("Pipe.VRO"));
-            ASSERT_EQ(::mkfifo(QFile::encodeName(target).constData(), 0600), 0);
-            break;
-        case Target::MissingFolder:
-            target = dir.filePath(QStringLiteral("nowhere/New.VRO"));
-            break;
-        case Target::Empty:
-            break;
-        }
+        const QString target = makeSpot(dir, c.target);
 
         DocumentSessions tabs;
         DocumentSession &session = tabs.append();
@@ -456,11 +437,7 @@ TEST(DocumentSessions, SaveAsMovesTheTabToTheNewFileOrLeavesItOnItsOwn)
             if (c.titled)
                 EXPECT_EQ(tabs.activeStore()->path(), own);
         }
-        if (c.target == Target::Junk) {
-            QFile file(target);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            EXPECT_EQ(file.readAll(), junk);
-        }
+        expectSpotUntouched(c.target, target);
         if (c.titled)
             tabs.activeStore()->close();
         // The file it had still holds its last save; an edit since is not in it.
