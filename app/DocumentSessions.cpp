@@ -1,7 +1,11 @@
 #include "app/DocumentSessions.h"
 
 #include "canvas/Canvas2DView.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/SoftGoodsObject.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
@@ -80,6 +84,41 @@ void DocumentSessions::giveUntitledName(DocumentSession &session) const
     session.tabTitle = title;
     session.filePath.clear();
     session.scratchPath = AppConfig::untitledScratchPath(title);
+}
+
+bool DocumentSessions::finishOpen(DocumentSession &session, Document *doc, DocumentStore *store,
+                                  QString *warning) const
+{
+    if (!session.postOpenInitPending)
+        return false;
+    session.postOpenInitPending = false;
+    if (!doc)
+        return false;
+    {
+        lifecycle::Span span(QStringLiteral("post-open:link-deps"), QString());
+        doc->registerLinkDependencies();
+    }
+    {
+        // Hanging objects subscribe to their hosts only once every host and
+        // connection of the file is in place.
+        lifecycle::Span span(QStringLiteral("post-open:rig-follow"), QString());
+        // Told by C++ type: a cast of each object reads its cold private data.
+        ClassKinds<2> kinds({&HoistObject::staticMetaObject, &SoftGoodsObject::staticMetaObject});
+        for (const auto &object : doc->objects()) {
+            const unsigned kind = kinds.of(object.get());
+            if (kind & ClassKinds<2>::bit(0))
+                ClassKinds<2>::as<HoistObject>(object.get())->syncHostConnection();
+            else if (kind & ClassKinds<2>::bit(1))
+                ClassKinds<2>::as<SoftGoodsObject>(object.get())->syncHostConnections();
+        }
+    }
+    {
+        lifecycle::Span span(QStringLiteral("post-open:undo-stacks"), QString());
+        if (store && store->isOpen() && !store->loadUndoRedoStacks(doc) && warning)
+            *warning = QCoreApplication::translate("DocumentSessions", "Undo history could not be read: %1")
+                           .arg(store->lastError());
+    }
+    return true;
 }
 
 bool DocumentSessions::saveActiveAs(const QString &path, QString *error)

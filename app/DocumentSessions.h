@@ -61,6 +61,12 @@ public:
     // A dated untitled name no tab and no scratch file has yet.
     void giveUntitledName(DocumentSession &session) const;
 
+    // The tab's deferred post-open work, once: link dependencies, rigging
+    // hosts, then the stored undo history. False when none was pending or
+    // there is no document; `warning` receives why the history could not
+    // be read.
+    bool finishOpen(DocumentSession &session, Document *document, DocumentStore *store, QString *warning) const;
+
     // Writes the active document whole into path, which becomes the active
     // tab's file and title. On failure the store is back on the file it had
     // and the tab keeps its own.

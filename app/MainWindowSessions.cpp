@@ -10,10 +10,7 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "platform/turns/TurnQueue.h"
-#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/rig/HoistObject.h"
-#include "scene/data/rig/SoftGoodsObject.h"
 #include "scripting/ScriptHost.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
@@ -87,34 +84,11 @@ void MainWindow::showActiveFile(const QString &path)
 
 void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, DocumentStore *store)
 {
-    if (!session.postOpenInitPending)
+    QString warning;
+    if (!documents.finishOpen(session, doc, store, &warning))
         return;
-    session.postOpenInitPending = false;
-    if (!doc)
-        return;
-    {
-        lifecycle::Span span(QStringLiteral("post-open:link-deps"), QString());
-        doc->registerLinkDependencies();
-    }
-    {
-        // Hanging objects subscribe to their hosts only once every host and
-        // connection of the file is in place.
-        lifecycle::Span span(QStringLiteral("post-open:rig-follow"), QString());
-        // Told by C++ type: a cast of each object reads its cold private data.
-        ClassKinds<2> kinds({&HoistObject::staticMetaObject, &SoftGoodsObject::staticMetaObject});
-        for (const auto &object : doc->objects()) {
-            const unsigned kind = kinds.of(object.get());
-            if (kind & ClassKinds<2>::bit(0))
-                ClassKinds<2>::as<HoistObject>(object.get())->syncHostConnection();
-            else if (kind & ClassKinds<2>::bit(1))
-                ClassKinds<2>::as<SoftGoodsObject>(object.get())->syncHostConnections();
-        }
-    }
-    {
-        lifecycle::Span span(QStringLiteral("post-open:undo-stacks"), QString());
-        if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
-            overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
-    }
+    if (!warning.isEmpty())
+        overlay->showWarning(warning, 8000);
     if (doc == document()) {
         updateUndoRedoActions();
         // The panel was bound before the stored history was read.

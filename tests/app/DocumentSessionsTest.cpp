@@ -4,9 +4,11 @@
 
 #include "app/DocumentSessions.h"
 
+#include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
+#include "storage/Sqlite.h"
 
 #include "RegisteredTypes.h"
 
@@ -455,4 +457,78 @@ TEST(DocumentSessions, SaveAsMovesTheTabToTheNewFileOrLeavesItOnItsOwn)
     empty.append();
     EXPECT_FALSE(empty.saveActiveAs(never, &error));
     EXPECT_FALSE(QFileInfo::exists(never));
+}
+
+TEST(DocumentSessions, AnOpenIsFinishedOnceWithItsStoredHistoryOrAWordWhyNot)
+{
+    enum class Damage { None, NoUndoTable, GarbledSteps, StoreClosed, NoStore, NoDocument, NotPending };
+    struct Case
+    {
+        const char *name;
+        Damage damage;
+        bool ran;
+        bool canUndo;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"intact", Damage::None, true, true, false},
+        {"no undo table", Damage::NoUndoTable, true, false, true},
+        {"garbled steps among good ones", Damage::GarbledSteps, true, true, false},
+        {"store closed", Damage::StoreClosed, true, false, false},
+        {"no store", Damage::NoStore, true, false, false},
+        {"no document", Damage::NoDocument, false, false, false},
+        {"nothing pending", Damage::NotPending, false, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("History.VRO"));
+        {
+            Document doc;
+            VRO::Ops::drawLine(&doc, QPointF(0, 0), QPointF(10, 0));
+            VRO::Ops::drawLine(&doc, QPointF(0, 5), QPointF(10, 5));
+            ASSERT_TRUE(doc.canUndo());
+            DocumentStore store;
+            ASSERT_TRUE(store.create(path) && store.save(&doc)) << store.lastError().toStdString();
+        }
+        if (c.damage == Damage::NoUndoTable || c.damage == Damage::GarbledSteps) {
+            VRO::Sqlite db;
+            ASSERT_TRUE(db.open(path, VRO::Sqlite::OpenMode::ReadWrite));
+            const QString sql = c.damage == Damage::NoUndoTable
+                                    ? QStringLiteral("DROP TABLE undo_stack; CREATE TABLE undo_stack (other INTEGER)")
+                                    : QStringLiteral("INSERT INTO undo_stack (position, data) VALUES "
+                                                     "(-2, 'not json'), (-1, '[1, 2]'), (1000, '{\"no\": \"step\"}')");
+            ASSERT_TRUE(db.exec(sql));
+        }
+        auto store = std::make_unique<DocumentStore>();
+        Document doc;
+        ASSERT_TRUE(store->open(path));
+        ASSERT_TRUE(store->load(&doc, false, false)) << store->lastError().toStdString();
+        ASSERT_FALSE(doc.canUndo());
+        if (c.damage == Damage::StoreClosed)
+            store->close();
+        if (c.damage == Damage::NoStore)
+            store.reset();
+
+        DocumentSessions tabs;
+        DocumentSession &session = tabs.append();
+        session.postOpenInitPending = c.damage != Damage::NotPending;
+        QString warning;
+        Document *target = c.damage == Damage::NoDocument ? nullptr : &doc;
+        EXPECT_EQ(tabs.finishOpen(session, target, store.get(), &warning), c.ran);
+        EXPECT_FALSE(session.postOpenInitPending);
+        EXPECT_EQ(doc.canUndo(), c.canUndo);
+        EXPECT_EQ(!warning.isEmpty(), c.warned) << warning.toStdString();
+        // Once only: a second call finds nothing pending and reads nothing again.
+        QString again;
+        EXPECT_FALSE(tabs.finishOpen(session, target, store.get(), &again));
+        EXPECT_TRUE(again.isEmpty());
+        // Both stored steps came back, and only they.
+        if (c.damage == Damage::None) {
+            doc.undo();
+            doc.undo();
+            EXPECT_FALSE(doc.canUndo());
+        }
+    }
 }
