@@ -18,7 +18,6 @@
 #include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
