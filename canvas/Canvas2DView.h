@@ -47,6 +47,7 @@ class Viewport3D;
 class ViewportCapture3D;
 class DataTagInstance;
 class TagFieldEditPopup;
+class TagFieldRouter;
 class TextViewProvider;
 class TextObject;
 class PaperProperties;
@@ -430,7 +431,7 @@ public:
     DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
     QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
     void beginScriptedTextEdit(DocumentObject *object);
-    QPointer<TagFieldEditPopup> tagFieldPopup;
+    TagFieldRouter &tagFields();
 
     // Selection context menu.
     bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);

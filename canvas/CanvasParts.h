@@ -24,6 +24,7 @@
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
 #include "canvas/SnapMarker.h"
+#include "canvas/TagFieldRouter.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportDetailSchedule.h"
@@ -79,6 +80,7 @@ struct CanvasParts
     GradientHandles gradientHandles;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
+    TagFieldRouter tagFields;
     PointAcquisition acquisition;
     SnapMarker snapMarker;
     InteractionTrace trace;
