@@ -17,6 +17,7 @@
 #include "canvas/GradientHandles.h"
 #include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
+#include "canvas/SelectionMenu.h"
 #include "canvas/SelectionSet.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
@@ -58,13 +59,40 @@ private:
     CanvasParts &parts;
 };
 
+// What the selection's context menu asks of the canvas.
+class CanvasMenuHost final : public SelectionMenu::Host
+{
+public:
+    explicit CanvasMenuHost(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    void editViewportView(Viewport *viewport) override;
+    void setUpViewport(Viewport *viewport) override;
+    void repairAttachment(const UniqueId &id, int kind) override;
+    void forceSelect(const UniqueId &id) override;
+    void restack(SelectionMenu::Stacking stacking) override;
+    void group() override;
+    void ungroup() override;
+    void select(const QList<DocumentObject *> &objects) override;
+    void selectDetachedTags() override;
+    void editAsset(Asset *asset) override;
+    void titleBlockPartMade(Asset *part, Actor *placed) override;
+    void findInLibrary(const QString &key) override;
+    void replaceSymbols(const QList<Actor *> &actors) override;
+    void createViewport(const QPainterPath &outline, const QList<DocumentObject *> &objects) override;
+    void clipToTopShape() override;
+    void releaseClip() override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
                 const ContentFraming::Providers &providers, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort), paper(renderer)
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view)
     {
     }
 
@@ -96,6 +124,7 @@ struct CanvasParts
     OverlayWidgetSet overlayWidgets;
     EditContextStack editStack;
     CanvasCursor cursor;
+    CanvasMenuHost menuHost;
 };
 
 } // namespace VRO
