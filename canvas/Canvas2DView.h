@@ -53,6 +53,7 @@ class TextObject;
 class PaperProperties;
 class OverlayWidgetSet;
 class PaperSpace;
+class ProviderTable;
 class SceneGroup;
 class SceneObject;
 class SceneObject2D;
@@ -269,7 +270,8 @@ public:
     Document *document = nullptr;
     Tool *activeTool = nullptr;
     DocumentAssetStore *assetStore = nullptr;
-    QHash<UniqueId, ViewProvider *> viewProviders;
+    // Held by the provider table.
+    QHash<UniqueId, ViewProvider *> &viewProviders;
     bool contentChangePending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
@@ -290,8 +292,9 @@ public:
     void startTextEditing(TextViewProvider *provider, const QPointF *world);
     TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
 
-    // Providers.
-    bool rebuildingProviders = false;
+    // Providers, held by the provider table.
+    bool &rebuildingProviders;
+    ProviderTable &providerTable();
 
     // Pointer and key routing.
     InputMap inputMap;

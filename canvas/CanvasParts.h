@@ -21,6 +21,7 @@
 #include "canvas/SelectionSet.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
+#include "canvas/ProviderTable.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
@@ -88,10 +89,12 @@ private:
 
 struct CanvasParts
 {
-    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
-                const ContentFraming::Providers &providers, const CanvasCamera &camera,
+    // First: the others may refer to it.
+    ProviderTable providers;
+
+    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
-        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
+        : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view)
     {
     }
