@@ -570,9 +570,6 @@ private:
     void finishGroupAdoption(DocumentObject *group);
 
     QList<QMetaObject::Connection> m_toolConnections;
-    void showSymbolGhost(const QString &symbolId, const QPointF &position);
-    void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
-    void clearDragGhost();
     // Tab parking.
     bool takeParkedView(Document *newDocument);
     std::shared_ptr<ParkedCanvasView> resumePending;

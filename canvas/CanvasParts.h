@@ -7,6 +7,7 @@
 #include "canvas/BandSelection.h"
 #include "canvas/CanvasCursor.h"
 #include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasDropTarget.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPan.h"
@@ -37,6 +38,9 @@ namespace VRO {
 
 class Canvas2DView;
 struct CanvasParts;
+
+// The canvas as the context its deferred work runs in.
+QObject *viewObject(Canvas2DView &view);
 
 // The picker's view of the canvas.
 class CanvasPickPort final : public CanvasPicker::Port
@@ -87,6 +91,28 @@ private:
     Canvas2DView &view;
 };
 
+// What a drop onto the canvas asks of it.
+class CanvasDropHost final : public CanvasDropTarget::Host
+{
+public:
+    explicit CanvasDropHost(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    DocumentAssetStore *assetStore() const override;
+    bool paperwork() const override;
+    QPointF toWorld(const QPointF &widgetPos) const override;
+    SceneObject2D *fillTargetAt(const QPointF &world) override;
+    void showSymbolGhost(const QString &symbolId, const QPointF &widgetPos) override;
+    void showSerializedGhost(const QByteArray &bytes, const QPointF &widgetPos) override;
+    void clearGhost() override;
+    void dropFailed(const QString &message) override;
+    void placeLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &world) override;
+    void dropTitleBlockLayout(const QString &sourceId, const QString &itemId) override;
+    void placed(SceneObject *object) override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     // First: the others may refer to it.
@@ -95,7 +121,7 @@ struct CanvasParts
     CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view)
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view))
     {
     }
 
@@ -128,6 +154,8 @@ struct CanvasParts
     EditContextStack editStack;
     CanvasCursor cursor;
     CanvasMenuHost menuHost;
+    CanvasDropHost dropHost;
+    CanvasDropTarget drop;
 };
 
 } // namespace VRO
