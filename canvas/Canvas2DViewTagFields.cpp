@@ -36,7 +36,7 @@ DataTagInstance *Canvas2DView::ancestorDataTagInstance(DocumentObject *object) c
 
 QRectF Canvas2DView::dataTagTargetBox(DocumentObject *target, Viewport *viewport) const
 {
-    return TagFieldRouter::targetBox(target, viewport, camera.zoom > 1e-9 ? 3.0 / camera.zoom : 3e9);
+    return TagFieldRouter::targetBox(target, viewport, TagFieldRouter::pickPad(camera.zoom));
 }
 
 void Canvas2DView::beginScriptedTextEdit(DocumentObject *object)

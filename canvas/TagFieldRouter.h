@@ -39,6 +39,8 @@ public:
     // `viewport`, or its model bounds without one, grown by `pad` on each
     // side; empty when the target is not shown there.
     static QRectF targetBox(DocumentObject *target, Viewport *viewport, double pad);
+    // The pad of a pick box: three pixels at `zoom`.
+    static double pickPad(double zoom) { return zoom > 1e-9 ? 3.0 / zoom : 3e9; }
 
 private:
     QPointer<TagFieldEditPopup> openPopup;
