@@ -56,6 +56,7 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    setupDocumentBinder();
     setupToolFollower();
     setupToolWindows();
     readyMarks = new ReadyMarkers(
@@ -77,7 +78,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupDockArrangement();
     setupWorkbenchSwitch();
     setupCaptureSources();
-    documentStore = std::make_unique<DocumentStore>();
+    documents.replaceStore(std::make_unique<DocumentStore>());
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
@@ -110,10 +111,7 @@ MainWindow::MainWindow(QWidget *parent)
     connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
-    auto session = std::make_unique<DocumentSession>();
-    giveUntitledName(*session);
-    sessions.push_back(std::move(session));
-    activeSessionIndex = 0;
+    documents.giveUntitledName(documents.append());
     applyNewDocument(std::make_unique<Document>());
     rebuildDocumentTabs();
     onSelectToolRequested();
@@ -149,7 +147,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     lifecycle::mark(QStringLiteral("shutdown: ~MainWindow entered"));
-    lifecycle::mark(QStringLiteral("shutdown: parked sessions"), QString::number(sessions.size()));
+    lifecycle::mark(QStringLiteral("shutdown: parked sessions"), QString::number(documents.count()));
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
@@ -165,7 +163,7 @@ MainWindow::~MainWindow()
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
     captureSources->destroy();
-    sessions.clear();
+    documents.clear();
 }
 
 UserLibraryStore *MainWindow::userLibraryStore()
