@@ -208,7 +208,7 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     // Armed across the unbinding before it; the next document takes or drops it.
-    const bool resuming = resumePending && newDocument;
+    const bool resuming = parts->parking.pending() && newDocument;
     GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
     if (isTextEditing())
@@ -241,7 +241,7 @@ void Canvas2DView::setDocument(Document *newDocument)
         invalidateViewportRenders(true);
 
     if (document) {
-        if (!(resuming && takeParkedView(document))) {
+        if (!(resuming && parts->parking.take(document))) {
             // No container is shown yet, so no object gets a provider, and the
             // document's own index says which objects' changes reach this
             // canvas: only viewport consumers hear of each object.
@@ -269,7 +269,7 @@ void Canvas2DView::setDocument(Document *newDocument)
                 [onActive] { onActive(CategoryFilterSettings::Departments); });
     }
     if (newDocument)
-        resumePending.reset();
+        parts->parking.dropPending();
     // A warning about the last document's viewport does not belong to this one.
     refreshToolWarning();
     update();

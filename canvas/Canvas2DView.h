@@ -143,11 +143,8 @@ public:
     // without the off-white fill and edge that set it apart on screen.
     QImage rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background);
     void setAssetStore(DocumentAssetStore *store);
-    // Tab parking: a parked tab keeps its providers and records, so showing
-    // it again builds none. parkDocument lets go of the document as
-    // setDocument(nullptr) does and hands back what it showed (null when
-    // that cannot be kept); resumeDocument makes the next setDocument of the
-    // same document take it back, unless objects came or went meanwhile.
+    // Tab parking (see TabParking): parkDocument lets go of the document as
+    // setDocument(nullptr) does; resumeDocument arms the next setDocument.
     std::shared_ptr<ParkedCanvasView> parkDocument();
     void resumeDocument(std::shared_ptr<ParkedCanvasView> parked);
     static QList<UniqueId> parkedSelection(const ParkedCanvasView &parked);
@@ -569,10 +566,7 @@ private:
     void showSymbolGhost(const QString &symbolId, const QPointF &position);
     void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
     void clearDragGhost();
-    // Tab parking.
-    bool takeParkedView(Document *newDocument);
-    std::shared_ptr<ParkedCanvasView> resumePending;
-
+    friend class CanvasParkPort;
 };
 
 } // namespace VRO

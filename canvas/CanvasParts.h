@@ -24,6 +24,7 @@
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
 #include "canvas/SnapMarker.h"
+#include "canvas/TabParking.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportDetailSchedule.h"
@@ -57,13 +58,28 @@ private:
     CanvasParts &parts;
 };
 
+// Tab parking's view of the canvas.
+class CanvasParkPort final : public TabParking::Port
+{
+public:
+    explicit CanvasParkPort(Canvas2DView &view) : view(view) {}
+    TabParking::Shown shown() override;
+    void endGestures() override;
+    void unbind() override;
+    void forwardChange(DocumentObject *object, const Document *shown) override;
+    void taken() override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
                 const ContentFraming::Providers &providers, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort), paper(renderer)
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), parkPort(view), parking(parkPort)
     {
     }
 
@@ -94,6 +110,8 @@ struct CanvasParts
     OverlayWidgetSet overlayWidgets;
     EditContextStack editStack;
     CanvasCursor cursor;
+    CanvasParkPort parkPort;
+    TabParking parking;
 };
 
 } // namespace VRO
