@@ -90,6 +90,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , selection(parts->selection.ids())
     , editStack(parts->editStack.contexts())
     , editScopeIds(parts->editStack.scopeIds())
+    , viewportSourceCanvas(parts->viewportSources.canvas())
+    , viewportSource3D(parts->viewportSources.capture())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only

@@ -375,10 +375,10 @@ public:
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
-    QPointer<Canvas2DView> viewportSourceCanvas;
-    ViewportCapture3D *viewportSource3D = nullptr;
+    // Held by the viewport sources.
+    QPointer<Canvas2DView> &viewportSourceCanvas;
+    ViewportCapture3D *&viewportSource3D;
     ViewportRenderQueue &viewportRenders();
-    std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
 
     // Drag and drop: the ghost of what a drag would place.
     CanvasDragGhost &dragGhost();

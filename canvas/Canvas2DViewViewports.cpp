@@ -61,22 +61,12 @@ private:
 
 ViewportSourceCanvas *Canvas2DView::viewportSourceInterface()
 {
-    if (!viewportSourceAdapter)
-        viewportSourceAdapter = std::make_unique<CanvasViewportSource>(this);
-    return viewportSourceAdapter.get();
+    return parts->viewportSources.ownFace([this] { return std::make_unique<CanvasViewportSource>(this); });
 }
 
 void Canvas2DView::setViewportSourceCanvas(Canvas2DView *source)
 {
-    if (source == viewportSourceCanvas)
-        return;
-    viewportSourceCanvas = source;
-    ViewportSourceCanvas *iface = source ? source->viewportSourceInterface() : nullptr;
-    for (ViewProvider *p : std::as_const(viewProviders))
-        if (auto *vp = qobject_cast<ViewportViewProvider *>(p))
-            vp->setSourceCanvas(iface);
-    if (source)
-        source->flushViewportRenders();
+    parts->viewportSources.setCanvas(source);
 }
 
 ViewportRenderQueue &Canvas2DView::viewportRenders()

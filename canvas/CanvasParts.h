@@ -29,6 +29,7 @@
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportDetailSchedule.h"
 #include "canvas/ViewportRenderQueue.h"
+#include "canvas/ViewportSources.h"
 #include "canvas/ViewportViewEdit.h"
 
 namespace VRO {
@@ -79,7 +80,8 @@ struct CanvasParts
                 const ContentFraming::Providers &providers, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), parkPort(view), parking(parkPort)
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), parkPort(view), parking(parkPort),
+          viewportSources(providers)
     {
     }
 
@@ -112,6 +114,7 @@ struct CanvasParts
     CanvasCursor cursor;
     CanvasParkPort parkPort;
     TabParking parking;
+    ViewportSources<Canvas2DView> viewportSources;
 };
 
 } // namespace VRO
