@@ -106,7 +106,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     if (qApp)
         qApp->installEventFilter(this);
     setAcceptDrops(true);
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
 
     backgroundColor = ThemeManager::instance().palette().background;
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
@@ -514,7 +514,7 @@ void Canvas2DView::repaintViewport()
 
 void Canvas2DView::initialize(QRhiCommandBuffer *)
 {
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), renderTarget()->sampleCount());
     positionViewportCameraEditor();
 }
@@ -523,7 +523,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
 {
     QElapsedTimer timer;
     timer.start();
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
@@ -551,7 +551,7 @@ void Canvas2DView::releaseResources()
 void Canvas2DView::resizeEvent(QResizeEvent *event)
 {
     QRhiWidget::resizeEvent(event);
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     refreshOverlayWidgetPositions();
     positionEditBanner();
     positionViewportCameraEditor();
@@ -564,14 +564,14 @@ void Canvas2DView::showEvent(QShowEvent *event)
     positionSnapOverlay();
     if (!viewInitialized) {
         viewInitialized = true;
-        camera.viewportSize = size();
         const QRectF sheet = paperSceneRect();
         if (paperProperties && paperworkMode && sheet.width() > 0.0 && sheet.height() > 0.0)
-            camera.frameWorldRect(sheet, kSheetFirstShowMargin);
+            parts->navigator.frameExactly(size(), sheet, kSheetFirstShowMargin);
         else
-            camera.frameWorldRect(QRectF(-kModelFirstShowHalf, -kModelFirstShowHalf, 2.0 * kModelFirstShowHalf,
-                                         2.0 * kModelFirstShowHalf),
-                                  kModelFirstShowMargin);
+            parts->navigator.frameExactly(size(),
+                                          QRectF(-kModelFirstShowHalf, -kModelFirstShowHalf, 2.0 * kModelFirstShowHalf,
+                                                 2.0 * kModelFirstShowHalf),
+                                          kModelFirstShowMargin);
     }
     Q_EMIT viewTransformChanged();
     update();

@@ -40,11 +40,6 @@ namespace VRO {
 
 namespace {
 
-// Content smaller than this on a side (a point, a zero-size actor, shapes
-// whose bounds were never measured) is framed as this much around its
-// middle, so that a frame never dives to the camera's zoom limit.
-constexpr double kMinFrameExtent = 100.0; // scene units: 10 mm
-constexpr double kWheelZoomStep = 1.2;
 constexpr int kCursorSize = 32;
 
 QPoint roundedPixel(const QPointF &p)
@@ -429,7 +424,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
     QPoint panDelta;
     if ((event->buttons() & Qt::MiddleButton) && parts->pan.moveView(roundedPixel(event->position()), &panDelta)) {
-        camera.panByPixels(QPointF(panDelta));
+        parts->navigator.panByPixels(panDelta);
         Q_EMIT viewTransformChanged();
         update();
         event->accept();
@@ -759,7 +754,7 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    const double factor = std::pow(kWheelZoomStep, notches);
+    const double factor = CanvasNavigator::wheelFactor(notches);
     {
         const QPointF world = camera.screenToWorld(event->position());
         if (Viewport *viewport = viewportForSourceGesture(event->modifiers(), world)) {
@@ -769,7 +764,7 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
             return;
         }
     }
-    camera.zoomAt(event->position(), factor);
+    parts->navigator.zoomAt(event->position(), factor);
     Q_EMIT viewTransformChanged();
     update();
     event->accept();
@@ -848,21 +843,8 @@ void Canvas2DView::frameWorldRect(const QRectF &world, double margin)
 
 void Canvas2DView::frameContentRect(const QRectF &content, double margin)
 {
-    QRectF rect = content.normalized();
-    if (!std::isfinite(rect.left()) || !std::isfinite(rect.top()) || !std::isfinite(rect.width())
-        || !std::isfinite(rect.height()))
+    if (!parts->navigator.frameContent(size(), content, margin))
         return;
-    const QPointF middle = rect.center();
-    if (rect.width() < kMinFrameExtent) {
-        rect.setLeft(middle.x() - kMinFrameExtent / 2.0);
-        rect.setWidth(kMinFrameExtent);
-    }
-    if (rect.height() < kMinFrameExtent) {
-        rect.setTop(middle.y() - kMinFrameExtent / 2.0);
-        rect.setHeight(kMinFrameExtent);
-    }
-    camera.viewportSize = size();
-    camera.frameWorldRect(rect, margin);
     Q_EMIT viewTransformChanged();
     update();
 }
@@ -870,9 +852,7 @@ void Canvas2DView::frameContentRect(const QRectF &content, double margin)
 void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
 {
     viewInitialized = true;
-    camera.clampCenter(centre);
-    camera.setZoom(zoom);
-    camera.rotation = rotation;
+    parts->navigator.applyViewState(centre, zoom, rotation);
     Q_EMIT viewTransformChanged();
     update();
 }

@@ -161,11 +161,10 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
     setAttribute(Qt::WA_DontShowOnScreen);
     const double r = std::max(1.0, devicePixelRatioF());
     resize(std::max(1, int(std::lround(size.width() / r))), std::max(1, int(std::lround(size.height() / r))));
-    camera.viewportSize = QSizeF(QWidget::size());
-    camera.rotation = 0.0;
+    parts->navigator.unturn(QSizeF(QWidget::size()));
     if (!isVisible())
         show();
-    camera.frameWorldRect(sourceRect, 0.0);
+    parts->navigator.frameExactly(QSizeF(QWidget::size()), sourceRect, 0.0);
     backgroundColor = background;
     grabFramebuffer();
     QImage image = grabFramebuffer();

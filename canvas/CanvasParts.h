@@ -9,6 +9,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
+#include "canvas/CanvasNavigator.h"
 #include "canvas/CanvasPan.h"
 #include "canvas/CanvasPicker.h"
 #include "canvas/ContentFraming.h"
@@ -77,11 +78,11 @@ private:
 struct CanvasParts
 {
     CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
-                const ContentFraming::Providers &providers, const CanvasCamera &camera,
+                const ContentFraming::Providers &providers, CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), parkPort(view), parking(parkPort),
-          viewportSources(providers)
+          viewportSources(providers), navigator(camera)
     {
     }
 
@@ -115,6 +116,7 @@ struct CanvasParts
     CanvasParkPort parkPort;
     TabParking parking;
     ViewportSources<Canvas2DView> viewportSources;
+    CanvasNavigator navigator;
 };
 
 } // namespace VRO
