@@ -316,7 +316,7 @@ public:
     SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
     QuickDuplicate &quickDuplicate();
 
-    // Container edit contexts.
+    // Container edit contexts (see ContainerEditor).
     using EditContext = VRO::EditContext;
     void pushEditContext(const EditContext &context);
     void popEditContext();
@@ -332,15 +332,9 @@ public:
     DocumentObject *enterableContainerForHit(DocumentObject *hit);
     DocumentObject *enterableContainerAt(const QPointF &world);
     void unwindEditStackForRemoval(const UniqueId &id);
-    void recomputeEditEnvelope();
-    void clearEditEnvelope();
-    void buildAssetEditChildren();
     void adoptIntoEditContainer(const QList<DocumentObject *> &objects, bool joinLastTransaction);
-    void bakeEditChild(const UniqueId &id, const QTransform &transform);
     VRO::Asset *assetBeingEdited() const;
     QString containerEditBreadcrumb() const;
-    void dropTopEditContext();
-    void afterEditStackChange();
     void updateEditBanner();
     void positionEditBanner();
     EditBanner &editBanner();
@@ -567,6 +561,7 @@ private:
     void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
     void clearDragGhost();
     friend class CanvasParkPort;
+    friend class CanvasEditPort;
 };
 
 } // namespace VRO

@@ -12,6 +12,7 @@
 #include "canvas/CanvasNavigator.h"
 #include "canvas/CanvasPan.h"
 #include "canvas/CanvasPicker.h"
+#include "canvas/ContainerEditor.h"
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
 #include "canvas/EditContextStack.h"
@@ -75,6 +76,30 @@ private:
     Canvas2DView &view;
 };
 
+// The container editor's view of the canvas.
+class CanvasEditPort final : public ContainerEditor::Port
+{
+public:
+    explicit CanvasEditPort(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    DocumentAssetStore *assetStore() const override;
+    bool paperwork() const override;
+    QHash<UniqueId, ViewProvider *> &providers() override;
+    Scene2DRenderer &renderer() override;
+    ViewProvider *makeProvider(DocumentObject *object) override;
+    void deleteProviders(const QList<ViewProvider *> &providers) override;
+    DocumentObject *selectionTargetFor(DocumentObject *object) const override;
+    void clearSelection() override;
+    void levelsChanged() override;
+    void envelopeChanged() override;
+    void repaint() override;
+    void editAssetRequested(Asset *asset) override;
+    QObject *receiver() override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
@@ -82,7 +107,7 @@ struct CanvasParts
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), parkPort(view), parking(parkPort),
-          viewportSources(providers), navigator(camera)
+          viewportSources(providers), navigator(camera), editPort(view), editor(editStack, editPort)
     {
     }
 
@@ -117,6 +142,8 @@ struct CanvasParts
     TabParking parking;
     ViewportSources<Canvas2DView> viewportSources;
     CanvasNavigator navigator;
+    CanvasEditPort editPort;
+    ContainerEditor editor;
 };
 
 } // namespace VRO
