@@ -145,7 +145,6 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
     });
-    registerInputActions();
     installPreviewConnections();
     connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
     parts->viewportDetails.bind(

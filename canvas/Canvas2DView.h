@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CanvasInputActions.h"
 #include "canvas/EditContextStack.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
@@ -113,18 +114,8 @@ public:
     };
 
     // Input action ids of the canvas's input map.
-    enum Action : int {
-        ActSelect = 1,
-        ActBoxSelect,
-        ActMove,
-        ActAddToSelection,
-        ActRemoveFromSelection,
-        ActContextMenu,
-        ActDeselect,
-        ActDelete,
-        ActPan,
-        ActZoom
-    };
+    using Action = CanvasInputActions::Action;
+    using enum CanvasInputActions::Action;
 
     explicit Canvas2DView(QWidget *parent = nullptr);
     // The samples the canvas draws its picture with (on OpenGL in a kept
@@ -290,7 +281,6 @@ public:
     bool rebuildingProviders = false;
 
     // Pointer and key routing.
-    InputMap inputMap;
     int axisLock = -1;
     CanvasCursor &cursorTrack();
 
@@ -519,7 +509,6 @@ private:
     static constexpr double kFrameMargin = 0.02;
     // The selection a command acts on (see SelectionCommands).
     QList<DocumentObject *> commandSelection() const;
-    void registerInputActions();
     void createOverlayWidgets();
     void attachSnapOverlayTool();
     bool pressTextEditing(QMouseEvent *event, const QPointF &world);

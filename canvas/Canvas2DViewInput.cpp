@@ -54,23 +54,6 @@ bool isSelectTool(const Tool *tool)
 
 } // namespace
 
-void Canvas2DView::registerInputActions()
-{
-    using T = InputTrigger;
-    inputMap.add(ActSelect, tr("Select"), {InputChord::mouseAny(Qt::LeftButton, T::Click)});
-    inputMap.add(ActBoxSelect, tr("Box select"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
-    inputMap.add(ActMove, tr("Move"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
-    inputMap.add(ActAddToSelection, tr("Add to selection"),
-                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier)});
-    inputMap.add(ActRemoveFromSelection, tr("Remove from selection"),
-                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier)});
-    inputMap.add(ActContextMenu, tr("Context menu"), {InputChord::mouseAny(Qt::RightButton, T::Press)});
-    inputMap.add(ActDeselect, tr("Deselect"), {InputChord::keyAny(Qt::Key_Escape)});
-    inputMap.add(ActDelete, tr("Delete"), {InputChord::keyAny(Qt::Key_Delete)});
-    inputMap.add(ActPan, tr("Pan"), {InputChord::mouseAny(Qt::MiddleButton, T::Drag)});
-    inputMap.add(ActZoom, tr("Zoom"), {InputChord::wheel()});
-}
-
 bool Canvas2DView::inSelectMode() const
 {
     return !activeTool || isSelectTool(activeTool);
@@ -209,7 +192,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         }
         return;
     }
-    if (inputMap.matches(ActPan, event)) {
+    if (parts->inputs.matches(ActPan, event)) {
         Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
         if (viewport)
             parts->pan.beginSource(document, viewport->id(), world);
@@ -291,7 +274,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         }
     }
 
-    if (!(inputMap.matches(ActSelect, event) && inSelectMode() && document)) {
+    if (!(parts->inputs.matches(ActSelect, event) && inSelectMode() && document)) {
         QRhiWidget::mousePressEvent(event);
         return;
     }
@@ -689,11 +672,11 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (finishEditsByKey(event) || runKeyboardCommand(event))
         return;
-    if (inputMap.matches(ActDelete, event) && document && deleteSelection()) {
+    if (parts->inputs.matches(ActDelete, event) && document && deleteSelection()) {
         event->accept();
         return;
     }
-    if (inputMap.matches(ActDeselect, event)) {
+    if (parts->inputs.matches(ActDeselect, event)) {
         clearAcquiredPoints();
         if (parts->band.active()) {
             parts->band.end();
@@ -975,19 +958,8 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
     const bool idleSelect =
         !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
-    if (idleSelect && !parts->band.active() && !parts->pan.viewActive()) {
-        inputMap.append(hints, ActSelect, false);
-        inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
-        inputMap.append(hints, ActAddToSelection, inputMap.held(ActAddToSelection, modifiers));
-        inputMap.append(hints, ActRemoveFromSelection, inputMap.held(ActRemoveFromSelection, modifiers));
-        if (!selection.isEmpty()) {
-            inputMap.append(hints, ActDelete, false);
-            inputMap.append(hints, ActDeselect, false);
-            inputMap.append(hints, ActContextMenu, false);
-        }
-    }
-    inputMap.append(hints, ActPan, false);
-    inputMap.append(hints, ActZoom, false);
+    parts->inputs.appendHints(hints, idleSelect && !parts->band.active() && !parts->pan.viewActive(),
+                              !selection.isEmpty(), modifiers);
 }
 
 void Canvas2DView::refreshToolWarning()

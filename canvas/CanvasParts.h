@@ -9,6 +9,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
+#include "canvas/CanvasInputActions.h"
 #include "canvas/CanvasNavigator.h"
 #include "canvas/CanvasPan.h"
 #include "canvas/CanvasPicker.h"
@@ -144,6 +145,7 @@ struct CanvasParts
     CanvasNavigator navigator;
     CanvasEditPort editPort;
     ContainerEditor editor;
+    CanvasInputActions inputs;
 };
 
 } // namespace VRO
