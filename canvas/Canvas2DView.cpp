@@ -87,6 +87,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , contentContainer(parts->paper.container())
     , textEditor(parts->overlayWidgets.textEditor())
     , overlayHost(parts->overlayWidgets.host())
+    , activeTool(parts->toolLink.tool())
     , selection(parts->selection.ids())
     , editStack(parts->editStack.contexts())
     , editScopeIds(parts->editStack.scopeIds())
@@ -173,8 +174,7 @@ Canvas2DView::~Canvas2DView()
     InputHintHub::instance().withdraw(this);
     // Providers of other canvases must not keep rendering through this one.
     parts->viewportRenders.detachAll();
-    for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
-        disconnect(c);
+    parts->toolLink.release();
     if (document)
         disconnect(document, nullptr, this, nullptr);
     {

@@ -254,7 +254,6 @@ public:
     CanvasCamera camera;
     QColor backgroundColor;
     Document *document = nullptr;
-    Tool *activeTool = nullptr;
     DocumentAssetStore *assetStore = nullptr;
     QHash<UniqueId, ViewProvider *> viewProviders;
     bool contentChangePending = false;
@@ -280,7 +279,8 @@ public:
     // Providers.
     bool rebuildingProviders = false;
 
-    // Pointer and key routing.
+    // Pointer and key routing; the active tool is held by its link.
+    Tool *&activeTool;
     int axisLock = -1;
     CanvasCursor &cursorTrack();
 
@@ -545,7 +545,6 @@ private:
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
 
-    QList<QMetaObject::Connection> m_toolConnections;
     void showSymbolGhost(const QString &symbolId, const QPointF &position);
     void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
     void clearDragGhost();

@@ -76,31 +76,20 @@ void Canvas2DView::setActiveTool(Tool *tool)
     clearAcquiredPoints();
     snapEngine.axisFromActive = false;
     axisLock = -1;
-    for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
-        disconnect(c);
-    m_toolConnections.clear();
-    activeTool = tool;
+    parts->toolLink.bind(tool);
     if (tool) {
-        m_toolConnections << connect(tool, &Tool::previewChanged, this, &Canvas2DView::onPreviewChanged)
-                          << connect(tool, &Tool::objectInserted, this, &Canvas2DView::onToolObjectInserted)
-                          << connect(tool, &Tool::cursorChanged, this, &Canvas2DView::applyToolCursor)
-                          << connect(tool, &Tool::errorRaised, this, &Canvas2DView::toolErrorRaised)
-                          << connect(tool, &Tool::inputHintsChanged, this, &Canvas2DView::publishInputHints)
-                          << connect(tool, &QObject::destroyed, this, [this, tool] {
-                                 if (activeTool == tool)
-                                     activeTool = nullptr;
-                             });
+        parts->toolLink.keep({connect(tool, &Tool::previewChanged, this, &Canvas2DView::onPreviewChanged),
+                              connect(tool, &Tool::objectInserted, this, &Canvas2DView::onToolObjectInserted),
+                              connect(tool, &Tool::cursorChanged, this, &Canvas2DView::applyToolCursor),
+                              connect(tool, &Tool::errorRaised, this, &Canvas2DView::toolErrorRaised),
+                              connect(tool, &Tool::inputHintsChanged, this, &Canvas2DView::publishInputHints)});
         tool->setSelection(selectedObjects());
-        if (auto *transform = qobject_cast<TransformTool *>(tool)) {
-            m_toolConnections << connect(transform, &TransformTool::bulkRenderSuppress, this,
-                                         &Canvas2DView::onBulkRenderSuppress)
-                              << connect(transform, &TransformTool::bulkRenderTransform, this,
-                                         &Canvas2DView::onBulkRenderTransform)
-                              << connect(transform, &TransformTool::previewLiftBegan, this,
-                                         &Canvas2DView::onPreviewLiftBegan)
-                              << connect(transform, &TransformTool::previewLiftEnded, this,
-                                         &Canvas2DView::onPreviewLiftEnded);
-        }
+        if (auto *transform = qobject_cast<TransformTool *>(tool))
+            parts->toolLink.keep(
+                {connect(transform, &TransformTool::bulkRenderSuppress, this, &Canvas2DView::onBulkRenderSuppress),
+                 connect(transform, &TransformTool::bulkRenderTransform, this, &Canvas2DView::onBulkRenderTransform),
+                 connect(transform, &TransformTool::previewLiftBegan, this, &Canvas2DView::onPreviewLiftBegan),
+                 connect(transform, &TransformTool::previewLiftEnded, this, &Canvas2DView::onPreviewLiftEnded)});
     }
     applyToolCursor();
     attachSnapOverlayTool();

@@ -3,6 +3,7 @@
 // The owners Canvas2DView is made of, one a concern; only canvas/ sources
 // include this.
 
+#include "canvas/ActiveToolLink.h"
 #include "canvas/AttachmentRepair.h"
 #include "canvas/BandSelection.h"
 #include "canvas/CanvasCursor.h"
@@ -146,6 +147,7 @@ struct CanvasParts
     CanvasEditPort editPort;
     ContainerEditor editor;
     CanvasInputActions inputs;
+    ActiveToolLink toolLink;
 };
 
 } // namespace VRO
