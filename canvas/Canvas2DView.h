@@ -48,11 +48,13 @@ class Viewport3D;
 class ViewportCapture3D;
 class DataTagInstance;
 class TagFieldEditPopup;
+class TagFieldRouter;
 class TextViewProvider;
 class TextObject;
 class PaperProperties;
 class OverlayWidgetSet;
 class PaperSpace;
+class ProviderTable;
 class SceneGroup;
 class SceneObject;
 class SceneObject2D;
@@ -255,7 +257,8 @@ public:
     QColor backgroundColor;
     Document *document = nullptr;
     DocumentAssetStore *assetStore = nullptr;
-    QHash<UniqueId, ViewProvider *> viewProviders;
+    // Held by the provider table.
+    QHash<UniqueId, ViewProvider *> &viewProviders;
     bool contentChangePending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
@@ -276,8 +279,9 @@ public:
     void startTextEditing(TextViewProvider *provider, const QPointF *world);
     TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
 
-    // Providers.
-    bool rebuildingProviders = false;
+    // Providers, held by the provider table.
+    bool &rebuildingProviders;
+    ProviderTable &providerTable();
 
     // Pointer and key routing; the active tool is held by its link.
     Tool *&activeTool;
@@ -411,7 +415,7 @@ public:
     DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
     QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
     void beginScriptedTextEdit(DocumentObject *object);
-    QPointer<TagFieldEditPopup> tagFieldPopup;
+    TagFieldRouter &tagFields();
 
     // Selection context menu.
     bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
@@ -545,9 +549,6 @@ private:
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
 
-    void showSymbolGhost(const QString &symbolId, const QPointF &position);
-    void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
-    void clearDragGhost();
     friend class CanvasParkPort;
     friend class CanvasEditPort;
 };
