@@ -110,6 +110,13 @@ void TextEdit3D::end(bool commit)
     m_camera.restoreHeld();
 }
 
+std::optional<bool> TextEdit3D::ownEvent(QObject *watched, QEvent *event)
+{
+    if (!isEditor(watched))
+        return std::nullopt;
+    return editorEvent(event);
+}
+
 bool TextEdit3D::editorEvent(QEvent *event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {

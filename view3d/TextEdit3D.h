@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/Gesture3D.h"
 
 #include <QObject>
 #include <QVector3D>
@@ -37,7 +38,7 @@ public:
 // editor opens over the view, and the rich text is written back in one
 // "Edit Text" step; Escape discards, leaving the editor keeps the edit,
 // and either way the camera comes back.
-class TextEdit3D : public QObject
+class TextEdit3D : public QObject, public Gesture3D
 {
     Q_OBJECT
 
@@ -48,6 +49,9 @@ public:
     void begin(TextObject *text);
     void end(bool commit);
     bool active() const { return m_active; }
+    bool live() const override { return active(); }
+    // The editor's own events go to editorEvent.
+    std::optional<bool> ownEvent(QObject *watched, QEvent *event) override;
     QTextEdit *editor() const { return m_editor; }
     bool isEditor(const QObject *watched) const;
     // An event of the editor: true when it was taken.

@@ -35,6 +35,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
+#include "view3d/Viewport3DInputPort.h"
 #include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "widgets/theme/ThemeManager.h"
@@ -540,17 +541,20 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_inputPort = std::make_unique<Viewport3DInputPort>(*this);
+    m_router = std::make_unique<InputRouter3D>(*m_inputPort, *this, m_readout, m_acquire);
+    GestureSession &gesture = m_router->session();
     m_camera = std::make_unique<CameraRig>(*m_ports);
     m_textEdit = std::make_unique<TextEdit3D>(*m_ports, *m_camera);
     m_pick = std::make_unique<PickService>(*m_ports);
     m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
     m_overlays = std::make_unique<OverlayPreviews3D>(*m_ports);
-    m_snap = std::make_unique<Snap3DService>(*m_ports, m_gesture, m_acquire.points(), drawPlane);
-    m_draw = std::make_unique<DrawInPlane3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_acquire, m_gesture, drawPlane);
+    m_snap = std::make_unique<Snap3DService>(*m_ports, gesture, m_acquire.points(), drawPlane);
+    m_draw = std::make_unique<DrawInPlane3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_acquire, gesture, drawPlane);
     connect(m_draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
-    m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
+    m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, gesture);
     connect(m_gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
-    m_face = std::make_unique<FaceTools3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
+    m_face = std::make_unique<FaceTools3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, gesture);
     m_boolean = std::make_unique<Boolean3D>(*m_ports, *m_ports, *m_face, m_readout);
     m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
     connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
@@ -558,6 +562,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
     m_reshape = std::make_unique<Reshape3D>(*m_ports);
     m_hover = std::make_unique<ToolHover3D>(*m_ports, *m_ports, *m_pick);
+    m_router->setGestures({m_gizmo.get(), m_reshape.get(), m_face.get(), m_draw.get(), m_textEdit.get()});
     connect(m_reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
     connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
@@ -645,7 +650,7 @@ Viewport3D::~Viewport3D()
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
-    if ((flyActive() || m_dragFilterInstalled) && qApp)
+    if ((flyActive() || dragFilterInstalled()) && qApp)
         qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
         disconnect(c);
@@ -674,7 +679,7 @@ void Viewport3D::setDocument(Document *document)
     clearFaceChrome();
     if (m_reshape->held())
         reshapeCancel();
-    m_gesture.forgetSnap();
+    m_router->session().forgetSnap();
     clearAcquired3D();
     clearFaceChrome();
     for (const auto &c : std::as_const(m_documentConnections))
@@ -807,7 +812,7 @@ void Viewport3D::setActiveTool(Tool *tool)
         hideReadout();
     }
     clearFaceChrome();
-    m_gesture.forgetSnap();
+    m_router->session().forgetSnap();
     m_activeTool = tool;
     // A tool taken up after the selection was made acts on it at once.
     if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
@@ -815,9 +820,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
     followDrawTool3D(tool);
     emit originStateChanged();
-    disconnect(m_toolHintsConnection);
-    if (tool)
-        m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
+    m_router->followTool(tool);
     m_gizmo->clearActiveHandle();
     m_boolean->follow(tool);
     // Tool hover highlight.
@@ -925,16 +928,7 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 
 void Viewport3D::cancelLiveGesture()
 {
-    if (m_gesture.axisLock >= 0) {
-        m_gesture.axisLock = -1;
-        hideReadout();
-    }
-    clearAcquired3D();
-    gizmoCancel();
-    if (m_reshape->held())
-        reshapeCancel();
-    if (m_face->gestureActive)
-        faceCancel();
+    m_router->cancelLive();
 }
 
 void Viewport3D::setCameraEditMode(bool on)

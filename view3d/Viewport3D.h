@@ -9,8 +9,8 @@
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
-#include "view3d/GestureSession.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/InputRouter3D.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -70,6 +70,7 @@ namespace VRO {
 
 class AssetInstanceTable;
 class Viewport3DPorts;
+class Viewport3DInputPort;
 class HlModelInstances;
 struct HlInstanceGeometry;
 struct ProjectionAppearance;
@@ -307,7 +308,7 @@ public:
     Tool *activeTool() const { return m_activeTool; }
     bool drawToolActive() const { return m_draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
-    bool faceToolActive() const;
+    bool faceToolActive() const { return InputRouter3D::isFaceTool(m_activeTool); }
     // Set Origin, as the scene's panel and clicks drive it.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
@@ -530,11 +531,11 @@ public:
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
     // The view's own table of gestures and keys, filled once at construction.
-    const InputMap &inputMap() const { return m_input.map(); }
-    bool matchesCancel(const QKeyEvent *event) const { return m_input.cancels(event); }
-    bool matchesCancel(const QMouseEvent *event) const { return m_input.cancels(event); }
+    const InputMap &inputMap() const { return m_router->input().map(); }
+    bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
+    bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
     // A fly key: the move keys, else the up and down keys.
-    bool flyNavMatches(const QKeyEvent *event) const { return m_input.flyKey(event); }
+    bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
     // A click or box with these modifiers toggles in, or takes out of, the
     // selection instead of replacing it.
     bool selectAdds(int modifiers) const;
@@ -611,10 +612,10 @@ public:
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
     void renderMoveAxisSnapChrome();
-    int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
-    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_gesture.snapCandidates; }
-    bool gestureSnapHit() const { return m_gesture.snapHit; }
-    const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
+    int moveAxisSnap() const { return m_router->session().moveAxisSnap; }
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
+    bool gestureSnapHit() const { return m_router->session().snapHit; }
+    const glm::dvec3 &gestureSnapPoint() const { return m_router->session().snapPoint; }
     // At most two, oldest first; resting the pointer on a snapped point
     // for 450 ms acquires it, a change of its source object drops it.
 private:
@@ -641,8 +642,8 @@ public:
                             const QPointF *anchor) const;
     const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_snap->facePlaneCache(); }
     // The document length of one pixel at the gesture, stored by each drag step.
-    void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
-    double gesturePixelSize() const { return m_gesture.pixelSize; }
+    void setGesturePixelSize(double size) { m_router->session().pixelSize = size; }
+    double gesturePixelSize() const { return m_router->session().pixelSize; }
     SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
     int previewSegmentCount() const { return m_previewSegments; }
 
@@ -777,14 +778,14 @@ public:
     bool gizmoDuplicate() const { return m_gizmo->duplicate(); }
     const Gizmo3DController &gizmoController() const { return m_gizmo->controller(); }
     bool gizmoReleaseDeferred() const { return m_gizmo->releaseDeferred(); }
-    bool dragFilterInstalled() const { return m_dragFilterInstalled; }
-    int axisLock() const { return m_gesture.axisLock; }
+    bool dragFilterInstalled() const { return m_router->holdingEvents(); }
+    int axisLock() const { return m_router->session().axisLock; }
     void updateGizmo() { m_gizmo->update(); }
     void gizmoCommitNow() { m_gizmo->commitNow(); }
     bool handleGizmoTypedKey(QKeyEvent *event) { return m_gizmo->typedKey(event); }
     static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
-    void installGizmoDragFilter();
-    void removeGizmoDragFilter();
+    void installGizmoDragFilter() { m_router->holdEvents(); }
+    void removeGizmoDragFilter() { m_router->releaseEvents(); }
     // A gizmo drag without the scene, the ray in document space.
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
                                Qt::KeyboardModifiers modifiers)
@@ -928,7 +929,7 @@ public:
     // switched to this view) into an orbit drag from `viewPos`, after the
     // next frame; the held button keeps orbiting until it is released.
     void beginOrbitHandoff(const QPointF &viewPos);
-    bool orbitHandoffActive() const { return bool(m_orbitHandoff); }
+    bool orbitHandoffActive() const { return m_router->orbitHandoffActive(); }
     // A hover over chrome that floats above the view, as if over the scene.
     void forwardHoverFromGlobal(const QPoint &globalPos);
     // Simulates what the Qt Quick window's scene-graph loss does.
@@ -1204,9 +1205,6 @@ protected:
 
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
-    // A key or mouse press that matches the cancel action.
-    bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
-    ViewInputMap3D m_input;
     bool ensureScene();
     void queueRebuild();
     // A rebuild that may yield between its steps does, once the last whole
@@ -1375,12 +1373,14 @@ private:
     // The pick and Set Origin, reading the view through its ports.
     friend class Viewport3DPorts;
     std::unique_ptr<Viewport3DPorts> m_ports;
+    // Keys, the chords that end a live gesture and the gestures' session.
+    friend class Viewport3DInputPort;
+    std::unique_ptr<Viewport3DInputPort> m_inputPort;
+    std::unique_ptr<InputRouter3D> m_router;
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    QMetaObject::Connection m_toolHintsConnection;
-    bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;
@@ -1399,13 +1399,8 @@ private:
     std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
 
-    void cancelFromInput();
     std::function<void(const QPoint &)> m_sourceContextMenu;
-    bool filterLiveGizmo(QEvent *event);
-    bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
-    bool m_dragFilterInstalled = false;
-    GestureSession m_gesture;
     bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
@@ -1438,7 +1433,6 @@ private:
     bool m_categoryFadeActive = false;
     QQuickView *m_quickView = nullptr;
     QWidget *m_container = nullptr;
-    QPointer<QObject> m_orbitHandoff;
     ChunkGeometries m_chunkGeoms{};
     QQuickView *m_captureView = nullptr;
     ChunkGeometries m_captureGeoms{};

@@ -1,13 +1,11 @@
 // What the view's gestures share: their rays in document space, the source
-// canvas told of an object redrawn, the claim on the application's events
-// while one runs, and the selection's chrome made anew after one.
+// canvas told of an object redrawn and the selection's chrome made anew
+// after one.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DPick.h"
-
-#include <QCoreApplication>
 
 namespace VRO {
 
@@ -21,25 +19,6 @@ void Viewport3D::touchInSource(const UniqueId &id)
 {
     if (m_sourceRenderer && !id.isNull())
         m_sourceRenderer->touch(id);
-}
-
-void Viewport3D::installGizmoDragFilter()
-{
-    if (m_dragFilterInstalled || !qApp)
-        return;
-    qApp->installEventFilter(this);
-    m_dragFilterInstalled = true;
-    publishInputHints();
-}
-
-void Viewport3D::removeGizmoDragFilter()
-{
-    if (!m_dragFilterInstalled)
-        return;
-    // Fly mode keeps its own claim on the application's events.
-    if (qApp && !flyActive())
-        qApp->removeEventFilter(this);
-    m_dragFilterInstalled = false;
 }
 
 void Viewport3D::rebuildSelection()

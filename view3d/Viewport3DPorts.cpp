@@ -210,14 +210,14 @@ void Viewport3DPorts::restoreAwaitsBake()
 
 void Viewport3DPorts::flyStarted()
 {
-    if (!m_view.m_dragFilterInstalled)
+    if (!m_view.dragFilterInstalled())
         qApp->installEventFilter(&m_view);
 }
 
 void Viewport3DPorts::flyStopped()
 {
     // A live drag keeps its own claim on the application's events.
-    if (!m_view.m_dragFilterInstalled)
+    if (!m_view.dragFilterInstalled())
         qApp->removeEventFilter(&m_view);
     m_view.hideReadout();
 }

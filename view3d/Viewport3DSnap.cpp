@@ -50,19 +50,20 @@ void addDashes(v3d_detail::Accum &acc, const QPointF &bakeOrigin, const glm::dve
 
 void Viewport3D::renderGestureSnapChrome(bool show)
 {
+    const GestureSession &gesture = m_router->session();
     m_previewSegments = 0;
-    if (!show || !m_gesture.snapHit) {
+    if (!show || !gesture.snapHit) {
         if (m_previewGeometry)
             m_previewGeometry->clearMeshData();
         return;
     }
     const float colour[4] = {255 / 255.f, 190 / 255.f, 60 / 255.f, 0.95f};
-    const double q = std::max(m_gesture.pixelSize, 1e-9);
+    const double q = std::max(gesture.pixelSize, 1e-9);
     const double dash = 6.0 * q;
     v3d_detail::Accum acc;
-    addDashes(acc, bakeOrigin, m_gesture.snapPoint, m_gesture.snapAxisPoint, dash, colour, m_previewSegments);
+    addDashes(acc, bakeOrigin, gesture.snapPoint, gesture.snapAxisPoint, dash, colour, m_previewSegments);
     // The cross: one segment an arm, six pixels either side.
-    const glm::dvec3 &a = m_gesture.snapPoint;
+    const glm::dvec3 &a = gesture.snapPoint;
     for (const glm::dvec3 &axis : kAxes)
         addDashes(acc, bakeOrigin, a - dash * axis, a + dash * axis, 2.0 * dash + 1.0, colour, m_previewSegments);
     uploadPreview(acc);
@@ -75,8 +76,9 @@ void Viewport3D::uploadPreview(const v3d_detail::Accum &acc)
 
 void Viewport3D::renderMoveAxisSnapChrome()
 {
+    const GestureSession &gesture = m_router->session();
     m_previewSegments = 0;
-    if (m_gesture.moveAxisSnap < 0 || m_gesture.moveAxisSnap > 2) {
+    if (gesture.moveAxisSnap < 0 || gesture.moveAxisSnap > 2) {
         if (m_previewGeometry)
             m_previewGeometry->clearMeshData();
         return;
@@ -84,12 +86,12 @@ void Viewport3D::renderMoveAxisSnapChrome()
     static const float colours[3][4] = {{230 / 255.f, 80 / 255.f, 80 / 255.f, 0.9f},
                                         {90 / 255.f, 200 / 255.f, 110 / 255.f, 0.9f},
                                         {90 / 255.f, 150 / 255.f, 255 / 255.f, 0.9f}};
-    const double q = std::max(m_gesture.pixelSize, 1e-9);
+    const double q = std::max(gesture.pixelSize, 1e-9);
     const double half = std::max(4.0 * double(m_sceneRadius), 8000.0 * q);
-    const glm::dvec3 &k = kAxes[m_gesture.moveAxisSnap];
+    const glm::dvec3 &k = kAxes[gesture.moveAxisSnap];
     v3d_detail::Accum acc;
-    addDashes(acc, bakeOrigin, m_gesture.moveAxisSnapOrigin - half * k, m_gesture.moveAxisSnapOrigin + half * k, 6.0 * q,
-              colours[m_gesture.moveAxisSnap], m_previewSegments);
+    addDashes(acc, bakeOrigin, gesture.moveAxisSnapOrigin - half * k, gesture.moveAxisSnapOrigin + half * k, 6.0 * q,
+              colours[gesture.moveAxisSnap], m_previewSegments);
     uploadPreview(acc);
 }
 
