@@ -28,8 +28,9 @@ const char *const kAxisNames[3] = {"X", "Y", "Z"};
 
 } // namespace
 
-InputRouter3D::InputRouter3D(InputRouterHost &host, QObject &view, Readout3D &readout, AcquiredPoints3D &acquire)
-    : m_host(host), m_view(view), m_readout(readout), m_acquire(acquire)
+InputRouter3D::InputRouter3D(InputRouterHost &host, QObject &view, GestureSession &session, Readout3D &readout,
+                             AcquiredPoints3D &acquire)
+    : m_host(host), m_view(view), m_readout(readout), m_acquire(acquire), m_session(session)
 {
 }
 

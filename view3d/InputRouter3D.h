@@ -80,7 +80,8 @@ public:
         Gesture3D *text = nullptr;
     };
 
-    InputRouter3D(InputRouterHost &host, QObject &view, Readout3D &readout, AcquiredPoints3D &acquire);
+    InputRouter3D(InputRouterHost &host, QObject &view, GestureSession &session, Readout3D &readout,
+                  AcquiredPoints3D &acquire);
     ~InputRouter3D();
 
     void setGestures(const Gestures &gestures) { m_gestures = gestures; }
@@ -119,7 +120,7 @@ private:
     Readout3D &m_readout;
     AcquiredPoints3D &m_acquire;
     Gestures m_gestures;
-    GestureSession m_session;
+    GestureSession &m_session;
     ViewInputMap3D m_input;
     bool m_holding = false;
     bool m_hintsQueued = false;

@@ -256,7 +256,7 @@ const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
 
 bool Viewport3DPorts::gizmoLive() const
 {
-    return m_view.m_gizmo->live();
+    return m_view.gizmoGesture().live();
 }
 
 void Viewport3DPorts::holdEvents()

@@ -151,7 +151,7 @@ struct Rig
         , face(log, "face")
         , drawing(log, "drawing")
         , text(log, "text")
-        , router(view, filterObject, readout, acquire)
+        , router(view, filterObject, session, readout, acquire)
     {
         filterObject.router = &router;
         router.setGestures({&gizmo, &reshape, &face, &drawing, &text});
@@ -184,6 +184,7 @@ struct Rig
     Document document;
     StandInView view;
     FilterObject filterObject;
+    GestureSession session;
     Readout3D readout;
     AcquiredPoints3D acquire;
     RecordingGesture gizmo, reshape, face, drawing, text;
