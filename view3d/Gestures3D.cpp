@@ -20,7 +20,7 @@ Gestures3D::~Gestures3D() = default;
 
 void Gestures3D::make(const Hosts &hosts, CameraRig &camera, const PickService &pick)
 {
-    textEdit = std::make_unique<TextEdit3D>(hosts.text, camera);
+    textEdit = std::make_unique<TextEdit3D>(hosts.text, hosts.source, camera);
     overlays = std::make_unique<OverlayPreviews3D>(hosts.overlays);
     snap = std::make_unique<Snap3DService>(hosts.snapSource, session, acquire.points(), drawPlane);
     draw = std::make_unique<DrawInPlane3D>(hosts.draw, hosts.source, pick, *snap, acquire, session, drawPlane);

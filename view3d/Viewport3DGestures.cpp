@@ -4,6 +4,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/TextEdit3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DPick.h"
 
@@ -19,6 +20,11 @@ void Viewport3D::touchInSource(const UniqueId &id)
 {
     if (m_sourceRenderer && !id.isNull())
         m_sourceRenderer->touch(id);
+}
+
+void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
+{
+    m_gestures.textEdit->doubleClick(hit, scenePosition);
 }
 
 void Viewport3D::rebuildSelection()
