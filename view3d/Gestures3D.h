@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view3d/AcquiredPoints3D.h"
+#include "view3d/GestureGuides3D.h"
 #include "view3d/GestureSession.h"
 #include "view3d/InputRouter3D.h"
 #include "view3d/Readout3D.h"
@@ -37,7 +38,8 @@ class ToolHover3D;
 class ToolHoverHost;
 
 // The 3D view's gestures and what they share: one session, one readout,
-// the acquired points, the draw plane and the snapping over them; the
+// the acquired points, the draw plane, the snapping over them and the
+// guides drawn into the scene's preview; the
 // gizmo and the move drag, the face tools and the Boolean tools, the
 // grips, drawing, the tools' hover, the text editor, Set Origin, the drop
 // of library items and the plan's previews. The shared state is made with
@@ -77,6 +79,7 @@ public:
     AcquiredPoints3D acquire;
     // The plane drawing runs on, read by the snapping too.
     DrawPlane3D drawPlane;
+    GestureGuides3D guides{session};
 
     std::unique_ptr<TextEdit3D> textEdit;
     std::unique_ptr<OverlayPreviews3D> overlays;

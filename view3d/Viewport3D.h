@@ -607,12 +607,12 @@ public:
     void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
                                  const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
     double snapDragDelta(double value, double pixelSize, bool *snapped);
-    void renderGestureSnapChrome(bool show);
+    void renderGestureSnapChrome(bool show) { m_gestures.guides.showSnap(show, bakeOrigin); }
     // A free move restricted to the world axis through the move's start
     // point that passes within 12 pixels of the pointer ray, and its guide.
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
-    void renderMoveAxisSnapChrome();
+    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_sceneRadius); }
     int moveAxisSnap() const { return m_router->session().moveAxisSnap; }
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
     bool gestureSnapHit() const { return m_router->session().snapHit; }
@@ -637,8 +637,8 @@ public:
     // The document length of one pixel at the gesture, stored by each drag step.
     void setGesturePixelSize(double size) { m_router->session().pixelSize = size; }
     double gesturePixelSize() const { return m_router->session().pixelSize; }
-    SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
-    int previewSegmentCount() const { return m_previewSegments; }
+    SceneGeometry3D *previewGeometry() const { return m_gestures.guides.geometry(); }
+    int previewSegmentCount() const { return m_gestures.guides.segments(); }
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
     // press latches, snapped and handed to the tool in plane coordinates.
@@ -1405,9 +1405,6 @@ private:
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
     void touchInSource(const UniqueId &id);
-    void uploadPreview(const v3d_detail::Accum &acc);
-    SceneGeometry3D *m_previewGeometry = nullptr;
-    int m_previewSegments = 0;
 
     // Hidden-line settings.
     double m_contourThresholdDeg = 85.0;

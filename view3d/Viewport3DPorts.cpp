@@ -310,12 +310,12 @@ void Viewport3DPorts::hideReadout()
 
 SceneGeometry3D *Viewport3DPorts::previewGeometry() const
 {
-    return m_view.m_previewGeometry;
+    return m_view.previewGeometry();
 }
 
 void Viewport3DPorts::setPreviewSegments(int segments)
 {
-    m_view.m_previewSegments = segments;
+    m_view.m_gestures.guides.setSegments(segments);
 }
 
 const QSet<UniqueId> &Viewport3DPorts::selectedIds() const
