@@ -171,6 +171,27 @@ void DrawInPlane3D::letGoOfPlane()
     firstPress = false;
 }
 
+bool DrawInPlane3D::key(QKeyEvent *event, bool cancels)
+{
+    Tool *tool = m_host.activeTool();
+    Document *document = m_source.document();
+    if (!tool || !document || !tool->keyPressEvent(event, document))
+        return false;
+    // A cancelled drawing lets go of its plane: the next press latches afresh.
+    if (cancels)
+        letGoOfPlane();
+    updatePreview();
+    return true;
+}
+
+void DrawInPlane3D::refresh()
+{
+    if (toolActive() && hoverStash.valid)
+        refreshSnapPreview();
+    else
+        updatePreview();
+}
+
 DrawPlane3D DrawInPlane3D::planeFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const
 {
     if (hit) {

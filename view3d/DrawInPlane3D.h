@@ -1,5 +1,6 @@
 #pragma once
 
+#include "view3d/Gesture3D.h"
 #include "view3d/Snap3D.h"
 
 #include <QEvent>
@@ -52,7 +53,7 @@ public:
 // cursor), snapped, and handed to the tool in plane coordinates; what the
 // tool inserts is carried onto the plane in its own step. The chrome is
 // rebuilt whole from this state on every event.
-class DrawInPlane3D : public QObject
+class DrawInPlane3D : public QObject, public Gesture3D
 {
     Q_OBJECT
 
@@ -89,6 +90,11 @@ public:
                   AcquiredPoints3D &acquire, GestureSession &gesture, DrawPlane3D &plane);
 
     bool toolActive() const;
+    bool shown() const override { return toolActive(); }
+    // A key the tool takes; a cancel it takes lets go of the plane.
+    bool key(QKeyEvent *event, bool cancels) override;
+    // The new axis lock shows at once: on the hover where the pointer rests.
+    void refresh() override;
     // Rays and points in baked space, as the scene has them.
     void press(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
                const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY);

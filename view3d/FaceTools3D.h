@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/Gesture3D.h"
 
 #include <QList>
 #include <QObject>
@@ -57,7 +58,7 @@ public:
 // release, a cancel and a double-click on a surface do while one is
 // active, and their hover chrome, the face under the cursor tinted and
 // outlined or the selection reflected. Rays come in baked space.
-class FaceTools3D : public QObject
+class FaceTools3D : public QObject, public Gesture3D
 {
     Q_OBJECT
 
@@ -99,7 +100,8 @@ public:
                const QVector3D &rayDir, double wpp, double screenX, double screenY);
     void drag(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, double screenX, double screenY);
     void release();
-    void cancel();
+    void cancel() override;
+    bool live() const override { return gestureActive; }
     void doubleClick();
     // The outline of the object as the press found it, beside the live shape.
     void bakeGhost(SceneObject2D *object);

@@ -11,6 +11,7 @@
 #include "view3d/Viewport3DPick.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScopeGuard>
 
 #include <glm/geometric.hpp>
@@ -280,6 +281,29 @@ bool GizmoGesture3D::isTypedKey(const QKeyEvent *event)
     const QChar c = text.at(0);
     return c.isDigit() || c == QLatin1Char(' ') || c == QLatin1Char('"') || c == QLatin1Char('\'')
            || c == QLatin1Char(',') || c == QLatin1Char('-') || c == QLatin1Char('.');
+}
+
+bool GizmoGesture3D::heldEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // No shortcut fires on a key that types a value.
+        if (isTypedKey(static_cast<QKeyEvent *>(event))) {
+            event->accept();
+            return true;
+        }
+        return false;
+    case QEvent::KeyPress:
+        return typedKey(static_cast<QKeyEvent *>(event));
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_releaseDeferred) {
+            commitNow();
+            return true;
+        }
+        return false;
+    default:
+        return false;
+    }
 }
 
 bool GizmoGesture3D::typedKey(QKeyEvent *event)

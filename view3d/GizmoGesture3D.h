@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/Gesture3D.h"
 #include "view3d/Gizmo3DController.h"
 #include "view3d/GizmoPose.h"
 
@@ -60,7 +61,7 @@ public:
 // and the move drag a press on an object starts: both turn pointer rays
 // into one running transform through the controller, commit, cancel and
 // take typed values alike. Rays come in baked space unless said otherwise.
-class GizmoGesture3D : public QObject
+class GizmoGesture3D : public QObject, public Gesture3D
 {
     Q_OBJECT
 
@@ -70,7 +71,8 @@ public:
 
     const GizmoPose &pose() const { return m_pose; }
     const Gizmo3DController &controller() const { return m_controller; }
-    bool live() const { return m_controller.live(); }
+    bool live() const override { return m_controller.live(); }
+    bool shown() const override { return m_pose.visible; }
     // The tool's gizmo mode, 0 for none.
     int mode() const;
     bool duplicate() const;
@@ -88,13 +90,16 @@ public:
               double screenY);
     void release();
     void commitNow();
-    void cancel();
+    void cancel() override;
     // A drag without the scene, the ray in document space.
     bool beginDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
                           Qt::KeyboardModifiers modifiers);
     // Keys a live gesture takes as typed values; true when taken.
     static bool isTypedKey(const QKeyEvent *event);
     bool typedKey(QKeyEvent *event);
+    // Held: typed values, and a click that ends a release waiting for them.
+    bool heldEvent(QEvent *event) override;
+    void refresh() override { update(); }
 
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera; false leaves the press to box selection.

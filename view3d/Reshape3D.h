@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
+#include "view3d/Gesture3D.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -56,7 +57,7 @@ enum class ReshapeKind : int { None = 0, Vertex = 1, Edge = 2, Height = 3, SoftG
 // heights of one 2D object, the ends of a soft-goods run, rig points.
 // A grip is named "reshape:<type>:<number>"; each drag is one undo step,
 // opened at its first move, so a click edits nothing.
-class Reshape3D : public QObject
+class Reshape3D : public QObject, public Gesture3D
 {
     Q_OBJECT
 
@@ -69,6 +70,8 @@ public:
     bool active() const { return m_active; }
     // A grip is held.
     bool held() const { return m_gesture.kind != ReshapeKind::None; }
+    bool live() const override { return held(); }
+    bool shown() const override { return active(); }
     const QString &activeHandle() const { return m_activeHandle; }
     ReshapeKind kind() const { return m_gesture.kind; }
     bool transactionOpen() const { return m_gesture.transactionOpen; }
@@ -83,11 +86,11 @@ public:
                double sy);
     void drag(double ox, double oy, double oz, double dx, double dy, double dz, double sx, double sy);
     void release() { end(true); }
-    void cancel() { end(false); }
+    void cancel() override { end(false); }
     // A vertex put on the edge grip's edge where the ray meets the plane.
     void insert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
     // The hovered vertex removed, when the object allows; false otherwise.
-    bool removeHovered();
+    bool removeHovered() override;
     // One step of a rig point drag; false when the step moved nothing.
     bool driveRigPoint(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
 

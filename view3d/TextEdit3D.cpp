@@ -4,6 +4,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/drawing/UnlinkedTextDocument.h"
 #include "view3d/CameraRig.h"
+#include "view3d/PickService.h"
 
 #include <QKeyEvent>
 #include <QTextEdit>
@@ -26,10 +27,24 @@ constexpr double kLeastFramedSide = 500.0;
 
 } // namespace
 
-TextEdit3D::TextEdit3D(TextEditHost &host, CameraRig &camera)
+TextEdit3D::TextEdit3D(TextEditHost &host, const PickSource &source, CameraRig &camera)
     : m_host(host)
+    , m_source(source)
     , m_camera(camera)
 {
+}
+
+void TextEdit3D::doubleClick(bool hit, const QVector3D &scenePosition)
+{
+    Document *document = m_host.document();
+    if (!hit || !m_source.renderer() || !document)
+        return;
+    const glm::dvec3 q = m_source.docFromBaked(scenePosition);
+    UniqueId id = UniqueId::createNull();
+    if (!m_source.planHit(QPointF(q.x, q.y), id) || id.isNull())
+        return;
+    if (auto *text = qobject_cast<TextObject *>(document->objectById(id)))
+        begin(text);
 }
 
 bool TextEdit3D::isEditor(const QObject *watched) const
@@ -108,6 +123,13 @@ void TextEdit3D::end(bool commit)
     if (m_editor)
         m_editor->hide();
     m_camera.restoreHeld();
+}
+
+std::optional<bool> TextEdit3D::ownEvent(QObject *watched, QEvent *event)
+{
+    if (!isEditor(watched))
+        return std::nullopt;
+    return editorEvent(event);
 }
 
 bool TextEdit3D::editorEvent(QEvent *event)

@@ -19,6 +19,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DInputPort.h"
 #include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DRebuildPort.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -79,13 +80,13 @@ void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
 
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
-    , m_acquire([this](const UniqueId &id) -> DocumentObject * {
+    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
+    , m_gestures([this](const UniqueId &id) -> DocumentObject * {
         if (!m_sourceObject || !m_sourceRenderer)
             return nullptr;
         const Renderable2D *record = m_sourceRenderer->records.value(id);
         return record ? sceneObjectForRecord(id, *record) : nullptr;
     })
-    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
     , m_meshRowMemo(std::make_unique<MeshRowMemo>())
@@ -95,28 +96,25 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_inputPort = std::make_unique<Viewport3DInputPort>(*this);
     m_camera = std::make_unique<CameraRig>(*m_ports);
-    m_textEdit = std::make_unique<TextEdit3D>(*m_ports, *m_camera);
     m_pick = std::make_unique<PickService>(*m_ports);
     m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
-    m_overlays = std::make_unique<OverlayPreviews3D>(*m_ports);
-    m_snap = std::make_unique<Snap3DService>(*m_ports, m_gesture, m_acquire.points(), drawPlane);
-    m_draw = std::make_unique<DrawInPlane3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_acquire, m_gesture, drawPlane);
-    connect(m_draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
-    m_gizmo = std::make_unique<GizmoGesture3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
-    connect(m_gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
-    m_face = std::make_unique<FaceTools3D>(*m_ports, *m_ports, *m_pick, *m_snap, m_readout, m_gesture);
-    m_boolean = std::make_unique<Boolean3D>(*m_ports, *m_ports, *m_face, m_readout);
-    m_origin = std::make_unique<OriginTool>(*m_ports, *m_ports, *m_pick);
-    connect(m_origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
-    m_drop = std::make_unique<DropPlacement>(*m_ports, *m_ports, *m_pick);
+    Viewport3DPorts &ports = *m_ports;
+    m_gestures.make({ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports}, *m_camera,
+                    *m_pick);
+    m_router = std::make_unique<InputRouter3D>(*m_inputPort, *this, m_gestures.session, m_gestures.readout,
+                                               m_gestures.acquire);
+    m_router->setGestures(m_gestures.routed());
+    connect(m_gestures.draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
+    connect(m_gestures.gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
+    connect(m_gestures.origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
-    m_reshape = std::make_unique<Reshape3D>(*m_ports);
-    m_hover = std::make_unique<ToolHover3D>(*m_ports, *m_ports, *m_pick);
-    connect(m_reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
+    connect(m_gestures.reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
     connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
-    connect(m_drop.get(), &DropPlacement::libraryItemPlaceRequested, this, &Viewport3D::libraryItemPlaceRequested);
-    connect(m_drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
+    connect(m_gestures.drop.get(), &DropPlacement::libraryItemPlaceRequested, this,
+            &Viewport3D::libraryItemPlaceRequested);
+    connect(m_gestures.drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
     // A mask node per row would double the nodes a large rig makes.
     m_selectedMeshModels = new QSortFilterProxyModel(this);
     m_selectedMeshModels->setSourceModel(m_meshModels);
@@ -142,13 +140,13 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&m_hl, &HiddenLineArt::edgeBiasChanged, this, &Viewport3D::edgeBiasChanged);
     connect(&m_hl, &HiddenLineArt::edgeBiasChanged, this, &Viewport3D::scheduleRebuild);
     connect(&m_hl, &HiddenLineArt::silhouetteChanged, this, &Viewport3D::silhouetteChanged);
-    connect(&m_acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
+    connect(&m_gestures.acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
     connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::publishInputHints);
     connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
-    connect(&m_readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
+    connect(&m_gestures.readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
     connect(this, &Viewport3D::renderModeChanged, this,
@@ -189,7 +187,7 @@ Viewport3D::~Viewport3D()
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
-    if ((flyActive() || m_dragFilterInstalled) && qApp)
+    if ((flyActive() || dragFilterInstalled()) && qApp)
         qApp->removeEventFilter(this);
     for (const auto &c : std::as_const(m_sourceConnections))
         disconnect(c);
@@ -210,15 +208,15 @@ Viewport3D::~Viewport3D()
 void Viewport3D::setDocument(Document *document)
 {
     // A face gesture ends on the document it began on.
-    if (m_face->gestureActive)
+    if (m_gestures.face->gestureActive)
         faceCancel();
     setFlyActive(false, 0.0);
     endTextEdit3D(false);
     gizmoCancel();
     clearFaceChrome();
-    if (m_reshape->held())
+    if (m_gestures.reshape->held())
         reshapeCancel();
-    m_gesture.forgetSnap();
+    m_router->session().forgetSnap();
     clearAcquired3D();
     clearFaceChrome();
     for (const auto &c : std::as_const(m_documentConnections))
@@ -328,7 +326,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool == m_activeTool)
         return;
     // A face gesture belongs to the tool that began it.
-    if (m_face->gestureActive)
+    if (m_gestures.face->gestureActive)
         faceCancel();
     if (tool != m_activeTool) {
         gizmoCancel();
@@ -337,7 +335,7 @@ void Viewport3D::setActiveTool(Tool *tool)
         hideReadout();
     }
     clearFaceChrome();
-    m_gesture.forgetSnap();
+    m_router->session().forgetSnap();
     m_activeTool = tool;
     // A tool taken up after the selection was made acts on it at once.
     if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
@@ -345,13 +343,11 @@ void Viewport3D::setActiveTool(Tool *tool)
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
     followDrawTool3D(tool);
     emit originStateChanged();
-    disconnect(m_toolHintsConnection);
-    if (tool)
-        m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
-    m_gizmo->clearActiveHandle();
-    m_boolean->follow(tool);
+    m_router->followTool(tool);
+    m_gestures.gizmo->clearActiveHandle();
+    m_gestures.boolean->follow(tool);
     // Tool hover highlight.
-    m_hover->follow(tool);
+    m_gestures.hover->follow(tool);
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();
@@ -401,16 +397,7 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 
 void Viewport3D::cancelLiveGesture()
 {
-    if (m_gesture.axisLock >= 0) {
-        m_gesture.axisLock = -1;
-        hideReadout();
-    }
-    clearAcquired3D();
-    gizmoCancel();
-    if (m_reshape->held())
-        reshapeCancel();
-    if (m_face->gestureActive)
-        faceCancel();
+    m_router->cancelLive();
 }
 
 void Viewport3D::setCameraEditMode(bool on)
@@ -472,7 +459,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
     const auto update = qScopeGuard([this] {
         updateGizmo();
         rebuildSelection();
-        if (m_boolean->previewLive())
+        if (m_gestures.boolean->previewLive())
             bakeBoolean3DPreview();
         showBoolean2DHint(false);
     });

@@ -10,9 +10,10 @@
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
-#include "view3d/GestureSession.h"
+#include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/HiddenLineArt.h"
+#include "view3d/InputRouter3D.h"
 #include "view3d/InstancingSettings.h"
 #include "view3d/ModelAssets.h"
 #include "view3d/OrbitPivot.h"
@@ -76,6 +77,7 @@ namespace VRO {
 
 class AssetInstanceTable;
 class Viewport3DPorts;
+class Viewport3DInputPort;
 class Viewport3DRebuildPort;
 class HlModelInstances;
 struct HlInstanceGeometry;
@@ -294,10 +296,10 @@ public:
         if constexpr (source_hooks::snapEngine<View>)
             m_snapEngine = source ? &source->snapEngine : nullptr;
         // The numbering route the canvas previews.
-        m_overlays->setNumberingIds(nullptr);
+        m_gestures.overlays->setNumberingIds(nullptr);
         if constexpr (source_hooks::numberingIds<View>) {
             if (source)
-                m_overlays->setNumberingIds([source] { return source->numberingPreviewIds; });
+                m_gestures.overlays->setNumberingIds([source] { return source->numberingPreviewIds; });
         }
         bindFaceGestureSource(source);
         attachSource(canvas, source, source ? &source->renderer : nullptr);
@@ -310,48 +312,47 @@ public:
     Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_activeTool; }
-    bool drawToolActive() const { return m_draw->toolActive(); }
+    bool drawToolActive() const { return m_gestures.draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
-    bool faceToolActive() const;
+    bool faceToolActive() const { return InputRouter3D::isFaceTool(m_activeTool); }
     // Set Origin, as the scene's panel and clicks drive it.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
-    bool originToolActive() const { return m_origin->active(); }
-    int originModeInt() const { return m_origin->mode(); }
-    Q_INVOKABLE void setOriginMode(int mode) { m_origin->setMode(mode); }
-    Q_INVOKABLE void applyOriginPreset(int preset) { m_origin->applyPreset(preset); }
-    SceneObject *currentOriginTarget() const { return m_origin->target(); }
+    bool originToolActive() const { return m_gestures.origin->active(); }
+    int originModeInt() const { return m_gestures.origin->mode(); }
+    Q_INVOKABLE void setOriginMode(int mode) { m_gestures.origin->setMode(mode); }
+    Q_INVOKABLE void applyOriginPreset(int preset) { m_gestures.origin->applyPreset(preset); }
+    SceneObject *currentOriginTarget() const { return m_gestures.origin->target(); }
     bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
     {
-        return m_origin->worldMeshBounds(object, min, max);
+        return m_gestures.origin->worldMeshBounds(object, min, max);
     }
     Q_SIGNAL void originStateChanged();
     Q_INVOKABLE void originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                 const QVector3D &rayDir, double wpp, const QString &meshObjectId)
     {
-        m_origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
+        m_gestures.origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
     }
     bool originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
                         glm::dvec3 &point) const
     {
-        return m_origin->rayPoint(target, origin, dir, point);
+        return m_gestures.origin->rayPoint(target, origin, dir, point);
     }
     // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
-    Q_SLOT void updateGhostPreviews() { m_overlays->updateGhosts(); }
+    Q_SLOT void updateGhostPreviews() { m_gestures.overlays->updateGhosts(); }
     // The selection copied at once, diagonally off by 15 % of the largest
     // plan extent (at least 500), in one "Duplicate" step.
     void startQuickDuplicate3D();
     // The canvas's numbering order as a route with arrowheads and a cross
     // on the first fixture.
-    Q_SLOT void rebuildNumberingPreview() { m_overlays->rebuildNumbering(); }
-    std::vector<glm::dvec3> numberingRoutePoints() const { return m_overlays->numberingRoute(); }
-    SceneGeometry3D *overlayGeometry(const QString &name) const { return m_overlays->geometry(name); }
+    Q_SLOT void rebuildNumberingPreview() { m_gestures.overlays->rebuildNumbering(); }
+    std::vector<glm::dvec3> numberingRoutePoints() const { return m_gestures.overlays->numberingRoute(); }
+    SceneGeometry3D *overlayGeometry(const QString &name) const { return m_gestures.overlays->geometry(name); }
 
 private:
     void connectGhostPreviews();
-    std::unique_ptr<OverlayPreviews3D> m_overlays;
 
 public:
     // Leaves every entered group of the source canvas: the banner's "Done".
@@ -412,33 +413,33 @@ public:
     bool resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,
                         const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const
     {
-        return m_face->resolveHit(scenePos, sceneNormal, rayOrigin, rayDir, hit, wpp, out);
+        return m_gestures.face->resolveHit(scenePos, sceneNormal, rayOrigin, rayDir, hit, wpp, out);
     }
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                                const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp)
     {
-        m_face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
+        m_gestures.face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
     }
-    void updateFaceHover(const FaceHit *hit) { m_face->showHover(hit); }
-    double faceChromeLift() const { return m_face->chromeLift(); }
-    int faceChromeBakes() const { return m_face->chromeBakes; }
+    void updateFaceHover(const FaceHit *hit) { m_gestures.face->showHover(hit); }
+    double faceChromeLift() const { return m_gestures.face->chromeLift(); }
+    int faceChromeBakes() const { return m_gestures.face->chromeBakes; }
     Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY)
     {
-        m_face->press(scenePos, sceneNormal, rayOrigin, rayDir, wpp, screenX, screenY);
+        m_gestures.face->press(scenePos, sceneNormal, rayOrigin, rayDir, wpp, screenX, screenY);
     }
     Q_INVOKABLE void faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, double screenX,
                               double screenY)
     {
-        m_face->drag(rayOrigin, rayDir, wpp, screenX, screenY);
+        m_gestures.face->drag(rayOrigin, rayDir, wpp, screenX, screenY);
     }
-    Q_INVOKABLE void faceRelease() { m_face->release(); }
-    Q_INVOKABLE void faceCancel() { m_face->cancel(); }
-    Q_INVOKABLE void faceDoubleClick() { m_face->doubleClick(); }
+    Q_INVOKABLE void faceRelease() { m_gestures.face->release(); }
+    Q_INVOKABLE void faceCancel() { m_gestures.face->cancel(); }
+    Q_INVOKABLE void faceDoubleClick() { m_gestures.face->doubleClick(); }
     Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                                      const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const
     {
-        return m_face->pick(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
+        return m_gestures.face->pick(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
     }
     // Where a unit ray first enters what the view shows under it, document
     // space: the scene's own hit (converted models, text quads) or, since
@@ -456,15 +457,15 @@ public:
     {
         return m_pick->rayEntry(origin, dir, wpp, SceneHit());
     }
-    void bakeFaceGhost(SceneObject2D *object) { m_face->bakeGhost(object); }
+    void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
     static constexpr double kFaceAxisMinSine = FaceTools3D::kAxisMinSine;
     static bool faceAxisParam(const glm::dvec3 &axisOrigin, const glm::dvec3 &axisDir, const glm::dvec3 &rayOrigin,
                               const glm::dvec3 &rayDir, double &t)
     {
         return FaceTools3D::axisParam(axisOrigin, axisDir, rayOrigin, rayDir, t);
     }
-    FaceTools3D &faceTools() { return *m_face; }
-    const FaceTools3D &faceTools() const { return *m_face; }
+    FaceTools3D &faceTools() { return *m_gestures.face; }
+    const FaceTools3D &faceTools() const { return *m_gestures.face; }
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
@@ -503,10 +504,11 @@ public:
     template<typename View>
     void bindFaceGestureSource(View *source)
     {
-        m_face->setAdoptGroups(nullptr);
+        m_gestures.face->setAdoptGroups(nullptr);
         if constexpr (source_hooks::adoptGroups<View>) {
             if (source)
-                m_face->setAdoptGroups([source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); });
+                m_gestures.face->setAdoptGroups(
+                    [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); });
         }
     }
 
@@ -521,11 +523,11 @@ public:
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
     // The view's own table of gestures and keys, filled once at construction.
-    const InputMap &inputMap() const { return m_input.map(); }
-    bool matchesCancel(const QKeyEvent *event) const { return m_input.cancels(event); }
-    bool matchesCancel(const QMouseEvent *event) const { return m_input.cancels(event); }
+    const InputMap &inputMap() const { return m_router->input().map(); }
+    bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
+    bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
     // A fly key: the move keys, else the up and down keys.
-    bool flyNavMatches(const QKeyEvent *event) const { return m_input.flyKey(event); }
+    bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
     // A click or box with these modifiers toggles in, or takes out of, the
     // selection instead of replacing it.
     bool selectAdds(int modifiers) const;
@@ -568,12 +570,12 @@ public:
     // The Boolean tools: the 3D tool's plan over the selected solids, its
     // preview and commit, and the 2D tool's status text.
     using Boolean3DPlan = Boolean3D::Plan;
-    Boolean3DPlan computeBoolean3DPlan() { return m_boolean->plan(); }
-    void applyBoolean3D() { m_boolean->apply(); }
-    void bakeBoolean3DPreview() { m_boolean->bakePreview(); }
-    void showBoolean2DHint(bool takeSelection) { m_boolean->show2DHint(takeSelection); }
+    Boolean3DPlan computeBoolean3DPlan() { return m_gestures.boolean->plan(); }
+    void applyBoolean3D() { m_gestures.boolean->apply(); }
+    void bakeBoolean3DPreview() { m_gestures.boolean->bakePreview(); }
+    void showBoolean2DHint(bool takeSelection) { m_gestures.boolean->show2DHint(takeSelection); }
     // Forgets the face under the pointer and empties the face chrome.
-    void clearFaceChrome() { m_face->clearChrome(); }
+    void clearFaceChrome() { m_gestures.face->clearChrome(); }
     // The world triangles of a model asset as outward solids, 10000 scene
     // units per metre, model y up; empty while the soup is still built.
     std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
@@ -596,46 +598,38 @@ public:
     void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
                                  const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
     double snapDragDelta(double value, double pixelSize, bool *snapped);
-    void renderGestureSnapChrome(bool show);
+    void renderGestureSnapChrome(bool show) { m_gestures.guides.showSnap(show, bakeOrigin); }
     // A free move restricted to the world axis through the move's start
     // point that passes within 12 pixels of the pointer ray, and its guide.
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
-    void renderMoveAxisSnapChrome();
-    int moveAxisSnap() const { return m_gesture.moveAxisSnap; }
-    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_gesture.snapCandidates; }
-    bool gestureSnapHit() const { return m_gesture.snapHit; }
-    const glm::dvec3 &gestureSnapPoint() const { return m_gesture.snapPoint; }
-    // At most two, oldest first; resting the pointer on a snapped point
-    // for 450 ms acquires it, a change of its source object drops it.
-private:
-    AcquiredPoints3D m_acquire;
-
-public:
-    QList<AcquiredPoint3D> &acquired3D = m_acquire.points();
+    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_sceneRadius); }
+    int moveAxisSnap() const { return m_router->session().moveAxisSnap; }
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
+    bool gestureSnapHit() const { return m_router->session().snapHit; }
+    const glm::dvec3 &gestureSnapPoint() const { return m_router->session().snapPoint; }
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
     {
-        m_acquire.arm(screenPos, point, weight, source);
+        m_gestures.acquire.arm(screenPos, point, weight, source);
     }
-    void disarmAcquire3D() { m_acquire.disarm(); }
-    void clearAcquired3D() { m_acquire.clear(); }
-    void onAcquire3DTimeout() { m_acquire.dwellElapsed(); }
-    bool acquireArmed() const { return m_acquire.armed(); }
+    void disarmAcquire3D() { m_gestures.acquire.disarm(); }
+    void clearAcquired3D() { m_gestures.acquire.clear(); }
+    void onAcquire3DTimeout() { m_gestures.acquire.dwellElapsed(); }
+    bool acquireArmed() const { return m_gestures.acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
-    void updateDrawPreview() { m_draw->updatePreview(); }
-    // The current draw plane, and the edges of the drawn objects that lie
-    // in it, in its own coordinates, for drawing on faces.
-    DrawPlane3D drawPlane;
+    void updateDrawPreview() { m_gestures.draw->updatePreview(); }
+    // The edges of the drawn objects that lie in the current draw plane, in
+    // its own coordinates, for drawing on faces.
     using PlaneSeg = Snap3DService::PlaneSeg;
-    void buildFacePlaneSnapCache() { m_snap->buildFacePlaneCache(); }
+    void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
                             const QPointF *anchor) const;
-    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_snap->facePlaneCache(); }
+    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_gestures.snap->facePlaneCache(); }
     // The document length of one pixel at the gesture, stored by each drag step.
-    void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
-    double gesturePixelSize() const { return m_gesture.pixelSize; }
-    SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
-    int previewSegmentCount() const { return m_previewSegments; }
+    void setGesturePixelSize(double size) { m_router->session().pixelSize = size; }
+    double gesturePixelSize() const { return m_router->session().pixelSize; }
+    SceneGeometry3D *previewGeometry() const { return m_gestures.guides.geometry(); }
+    int previewSegmentCount() const { return m_gestures.guides.segments(); }
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
     // press latches, snapped and handed to the tool in plane coordinates.
@@ -644,159 +638,160 @@ public:
                                const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
                                double screenX, double screenY)
     {
-        m_draw->press(hit, scenePos, sceneNormal, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+        m_gestures.draw->press(hit, scenePos, sceneNormal, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
     }
     Q_INVOKABLE void drawMove(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
                               const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons, int modifiers,
                               double wpp, double screenX, double screenY)
     {
-        m_draw->move(hit, scenePos, sceneNormal, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY);
+        m_gestures.draw->move(hit, scenePos, sceneNormal, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY);
     }
     Q_INVOKABLE void drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                  const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY)
     {
-        m_draw->release(hit, scenePos, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+        m_gestures.draw->release(hit, scenePos, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
     }
     Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
                                      double screenX, double screenY)
     {
-        m_draw->doubleClick(rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
+        m_gestures.draw->doubleClick(rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
     }
-    Q_INVOKABLE void drawHoverEnd() { m_draw->hoverEnd(); }
+    Q_INVOKABLE void drawHoverEnd() { m_gestures.draw->hoverEnd(); }
     Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers)
     {
-        return m_draw->wheel(angleDeltaY, angleDeltaX, modifiers);
+        return m_gestures.draw->wheel(angleDeltaY, angleDeltaX, modifiers);
     }
     Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale)
     {
-        m_draw->refreshChromeForCamera(viewDirBaked, viewScale);
+        m_gestures.draw->refreshChromeForCamera(viewDirBaked, viewScale);
     }
-    Q_SLOT void refreshSnapPreviewAfterSettingChange() { m_draw->refreshSnapPreview(); }
-    void onToolObjectInserted3D(VRO::DocumentObject *object) { m_draw->objectInserted(object); }
+    Q_SLOT void refreshSnapPreviewAfterSettingChange() { m_gestures.draw->refreshSnapPreview(); }
+    void onToolObjectInserted3D(VRO::DocumentObject *object) { m_gestures.draw->objectInserted(object); }
     DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const
     {
-        return m_draw->planeFor(hit, scenePos, sceneNormal);
+        return m_gestures.draw->planeFor(hit, scenePos, sceneNormal);
     }
     void feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons,
                        int modifiers, double wpp, double screenX, double screenY, bool hit,
                        const QVector3D &scenePos, const QVector3D &sceneNormal)
     {
-        m_draw->feed(type, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, hit, scenePos, sceneNormal);
+        m_gestures.draw->feed(type, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, hit, scenePos,
+                              sceneNormal);
     }
     double cameraYawRad() const { return m_camera->shownYawRad(); }
     bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
                          const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const
     {
-        return m_draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
+        return m_gestures.draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
     }
-    void rebuildDrawPreview() { m_draw->rebuildPreview(); }
-    void followDrawTool3D(Tool *tool) { m_draw->follow(tool); }
+    void rebuildDrawPreview() { m_gestures.draw->rebuildPreview(); }
+    void followDrawTool3D(Tool *tool) { m_gestures.draw->follow(tool); }
     // What the last drawing event left, read by its chrome.
-    DrawInPlane3D &drawing() { return *m_draw; }
-    const DrawInPlane3D &drawing() const { return *m_draw; }
+    DrawInPlane3D &drawing() { return *m_gestures.draw; }
+    const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.
     using ReshapeKind = ::VRO::ReshapeKind;
-    QVariantList reshapeHandles() const { return m_reshape->handles(); }
-    bool reshapeActive() const { return m_reshape->active(); }
-    QString reshapeActiveHandle() const { return m_reshape->activeHandle(); }
-    ReshapeKind reshapeKind() const { return m_reshape->kind(); }
-    bool reshapeTransactionOpen() const { return m_reshape->transactionOpen(); }
-    SceneObject2D *reshapeTargetObject() const { return m_reshape->targetObject(); }
-    SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_reshape->softGoodsTarget(); }
-    void updateReshapeHandles() { m_reshape->updateHandles(); }
+    QVariantList reshapeHandles() const { return m_gestures.reshape->handles(); }
+    bool reshapeActive() const { return m_gestures.reshape->active(); }
+    QString reshapeActiveHandle() const { return m_gestures.reshape->activeHandle(); }
+    ReshapeKind reshapeKind() const { return m_gestures.reshape->kind(); }
+    bool reshapeTransactionOpen() const { return m_gestures.reshape->transactionOpen(); }
+    SceneObject2D *reshapeTargetObject() const { return m_gestures.reshape->targetObject(); }
+    SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_gestures.reshape->softGoodsTarget(); }
+    void updateReshapeHandles() { m_gestures.reshape->updateHandles(); }
     // The selection's chrome after the selection or the scene changed: the
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
     void rebuildSelectionMask() { m_selecting->rebuildMask(); }
-    Q_INVOKABLE void reshapeHover(const QString &id) { m_reshape->hover(id); }
+    Q_INVOKABLE void reshapeHover(const QString &id) { m_gestures.reshape->hover(id); }
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy)
     {
-        m_reshape->press(id, ox, oy, oz, dx, dy, dz, sx, sy);
+        m_gestures.reshape->press(id, ox, oy, oz, dx, dy, dz, sx, sy);
     }
     Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel,
                                  double sx, double sy)
     {
-        m_reshape->drag(ox, oy, oz, dx, dy, dz, sx, sy);
+        m_gestures.reshape->drag(ox, oy, oz, dx, dy, dz, sx, sy);
     }
-    Q_INVOKABLE void reshapeRelease() { m_reshape->release(); }
-    Q_INVOKABLE void reshapeCancel() { m_reshape->cancel(); }
+    Q_INVOKABLE void reshapeRelease() { m_gestures.reshape->release(); }
+    Q_INVOKABLE void reshapeCancel() { m_gestures.reshape->cancel(); }
     Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz)
     {
-        m_reshape->insert(id, ox, oy, oz, dx, dy, dz);
+        m_gestures.reshape->insert(id, ox, oy, oz, dx, dy, dz);
     }
-    bool reshapeRemoveHovered() { return m_reshape->removeHovered(); }
+    bool reshapeRemoveHovered() { return m_gestures.reshape->removeHovered(); }
     // One step of a rig point drag; false when the step moved nothing.
     bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
     {
-        return m_reshape->driveRigPoint(origin, direction, commit);
+        return m_gestures.reshape->driveRigPoint(origin, direction, commit);
     }
 
     // In-place editing of a text in 3D: the camera turns to face it, a
     // floating editor opens over the view, and the rich text is written
     // back in one "Edit Text" step.
-    void beginTextEdit3D(TextObject *text) { m_textEdit->begin(text); }
-    void endTextEdit3D(bool commit) { m_textEdit->end(commit); }
+    void beginTextEdit3D(TextObject *text) { m_gestures.textEdit->begin(text); }
+    void endTextEdit3D(bool commit) { m_gestures.textEdit->end(commit); }
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
-    bool textEditActive() const { return m_textEdit->active(); }
-    QTextEdit *textEditor() const { return m_textEdit->editor(); }
+    bool textEditActive() const { return m_gestures.textEdit->active(); }
+    QTextEdit *textEditor() const { return m_gestures.textEdit->editor(); }
 
     // The on-view readout; empty while none is shown. An anchored one sits
     // beside its widget point, the others in the middle of the view.
-    QString readoutText() const { return m_readout.text(); }
-    QPointF readoutPos() const { return m_readout.pos(); }
-    bool readoutAnchored() const { return m_readout.anchored(); }
-    bool readoutEmphasis() const { return m_readout.emphasis(); }
-    void showReadout(const QString &text, const QPointF &widgetPos) { m_readout.show(text, widgetPos); }
-    void hideReadout() { m_readout.hide(); }
-    void setReadoutEmphasis(bool on) { m_readout.setEmphasis(on); }
+    QString readoutText() const { return m_gestures.readout.text(); }
+    QPointF readoutPos() const { return m_gestures.readout.pos(); }
+    bool readoutAnchored() const { return m_gestures.readout.anchored(); }
+    bool readoutEmphasis() const { return m_gestures.readout.emphasis(); }
+    void showReadout(const QString &text, const QPointF &widgetPos) { m_gestures.readout.show(text, widgetPos); }
+    void hideReadout() { m_gestures.readout.hide(); }
+    void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
 
     // The transform gizmo over the selection while a transform tool is
     // active; its drags drive the tool through the controller.
-    bool gizmoVisible() const { return m_gizmo->pose().visible; }
-    int gizmoModeInt() const { return m_gizmo->mode(); }
-    QVector3D gizmoCenter() const { return m_gizmo->pose().center; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gizmo->pose().centerDoc; }
-    QQuaternion gizmoFrame() const { return m_gizmo->pose().frame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gizmo->pose().axisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gizmo->pose().axisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gizmo->pose().axisN; }
-    QString gizmoActiveHandle() const { return m_gizmo->activeHandle(); }
-    bool gizmoDuplicate() const { return m_gizmo->duplicate(); }
-    const Gizmo3DController &gizmoController() const { return m_gizmo->controller(); }
-    bool gizmoReleaseDeferred() const { return m_gizmo->releaseDeferred(); }
-    bool dragFilterInstalled() const { return m_dragFilterInstalled; }
-    int axisLock() const { return m_gesture.axisLock; }
-    void updateGizmo() { m_gizmo->update(); }
-    void gizmoCommitNow() { m_gizmo->commitNow(); }
-    bool handleGizmoTypedKey(QKeyEvent *event) { return m_gizmo->typedKey(event); }
+    bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
+    int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
+    QVector3D gizmoCenter() const { return m_gestures.gizmo->pose().center; }
+    const glm::dvec3 &gizmoCenterDoc() const { return m_gestures.gizmo->pose().centerDoc; }
+    QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
+    const glm::dvec3 &gizmoAxisU() const { return m_gestures.gizmo->pose().axisU; }
+    const glm::dvec3 &gizmoAxisV() const { return m_gestures.gizmo->pose().axisV; }
+    const glm::dvec3 &gizmoAxisN() const { return m_gestures.gizmo->pose().axisN; }
+    QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
+    bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
+    const Gizmo3DController &gizmoController() const { return m_gestures.gizmo->controller(); }
+    bool gizmoReleaseDeferred() const { return m_gestures.gizmo->releaseDeferred(); }
+    bool dragFilterInstalled() const { return m_router->holdingEvents(); }
+    int axisLock() const { return m_router->session().axisLock; }
+    void updateGizmo() { m_gestures.gizmo->update(); }
+    void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
+    bool handleGizmoTypedKey(QKeyEvent *event) { return m_gestures.gizmo->typedKey(event); }
     static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
-    void installGizmoDragFilter();
-    void removeGizmoDragFilter();
+    void installGizmoDragFilter() { m_router->holdEvents(); }
+    void removeGizmoDragFilter() { m_router->releaseEvents(); }
     // A gizmo drag without the scene, the ray in document space.
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
                                Qt::KeyboardModifiers modifiers)
     {
-        return m_gizmo->beginDragForTest(handleId, origin, direction, modifiers);
+        return m_gestures.gizmo->beginDragForTest(handleId, origin, direction, modifiers);
     }
-    Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gizmo->hover(handleId); }
+    Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gestures.gizmo->hover(handleId); }
     Q_INVOKABLE void gizmoPress(const QString &handleId, double rayOx, double rayOy, double rayOz, double rayDx,
                                 double rayDy, double rayDz, int modifiers, double screenX, double screenY)
     {
-        m_gizmo->press(handleId, rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, modifiers, screenX, screenY);
+        m_gestures.gizmo->press(handleId, rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, modifiers, screenX, screenY);
     }
     Q_INVOKABLE void gizmoDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
                                double wpp, double screenX, double screenY)
     {
-        m_gizmo->drag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
+        m_gestures.gizmo->drag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
     }
-    Q_INVOKABLE void gizmoRelease() { m_gizmo->release(); }
-    Q_INVOKABLE void gizmoCancel() { m_gizmo->cancel(); }
-    GizmoGesture3D &gizmoGesture() { return *m_gizmo; }
-    const GizmoGesture3D &gizmoGesture() const { return *m_gizmo; }
+    Q_INVOKABLE void gizmoRelease() { m_gestures.gizmo->release(); }
+    Q_INVOKABLE void gizmoCancel() { m_gestures.gizmo->cancel(); }
+    GizmoGesture3D &gizmoGesture() { return *m_gestures.gizmo; }
+    const GizmoGesture3D &gizmoGesture() const { return *m_gestures.gizmo; }
 
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_camera->editMode(); }
@@ -917,7 +912,7 @@ public:
     // switched to this view) into an orbit drag from `viewPos`, after the
     // next frame; the held button keeps orbiting until it is released.
     void beginOrbitHandoff(const QPointF &viewPos);
-    bool orbitHandoffActive() const { return bool(m_orbitHandoff); }
+    bool orbitHandoffActive() const { return m_router->orbitHandoffActive(); }
     // A hover over chrome that floats above the view, as if over the scene.
     void forwardHoverFromGlobal(const QPoint &globalPos);
     // Simulates what the Qt Quick window's scene-graph loss does.
@@ -1080,15 +1075,15 @@ public:
     // highlight is baked into "geomHoverHighlight" and "geomHoverOutline".
     Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
-    bool toolHoverHighlightActive() const { return m_hover->active(); }
+    bool toolHoverHighlightActive() const { return m_gestures.hover->active(); }
     Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                     const QVector3D &rayDir, double wpp)
     {
-        m_hover->probe(hit, scenePos, rayOrigin, rayDir, wpp);
+        m_gestures.hover->probe(hit, scenePos, rayOrigin, rayDir, wpp);
     }
-    void bakeToolHoverHighlight() { m_hover->bake(); }
-    void clearToolHoverHighlight() { m_hover->clear(); }
-    ToolHover3D &toolHover() { return *m_hover; }
+    void bakeToolHoverHighlight() { m_gestures.hover->bake(); }
+    void clearToolHoverHighlight() { m_gestures.hover->clear(); }
+    ToolHover3D &toolHover() { return *m_gestures.hover; }
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera, through the gizmo's controller; rays in
     // baked space, not normalised. False leaves the press to box selection.
@@ -1097,13 +1092,13 @@ public:
                                const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
                                const QString &meshObjectId, double screenX, double screenY)
     {
-        return m_gizmo->movePress(hit, scenePos, rayOrigin, rayDir, wpp, viewDirBaked, modifiers, meshObjectId,
+        return m_gestures.gizmo->movePress(hit, scenePos, rayOrigin, rayDir, wpp, viewDirBaked, modifiers, meshObjectId,
                                   screenX, screenY);
     }
     Q_INVOKABLE void moveDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
                               double wpp, double screenX, double screenY)
     {
-        m_gizmo->moveDrag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
+        m_gestures.gizmo->moveDrag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
     }
     // The orbit pivot when the scene's own pick found nothing: the nearest
     // pick box under the ray (baked), or an invalid value.
@@ -1121,9 +1116,6 @@ public:
     {
         return m_pivot->clampToNearestObject(pivot);
     }
-
-private:
-    std::unique_ptr<ToolHover3D> m_hover;
 
 public Q_SLOTS:
     void scheduleRebuild();
@@ -1199,9 +1191,6 @@ protected:
 
 private:
     void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
-    // A key or mouse press that matches the cancel action.
-    bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
-    ViewInputMap3D m_input;
     bool ensureScene();
     // A rebuild that may yield between its steps does, once the last whole
     // one took longer than a turn should or the drawing is large: the rest
@@ -1364,12 +1353,13 @@ private:
     // The pick and Set Origin, reading the view through its ports.
     friend class Viewport3DPorts;
     std::unique_ptr<Viewport3DPorts> m_ports;
+    // Keys, the chords that end a live gesture and the gestures' session.
+    friend class Viewport3DInputPort;
+    std::unique_ptr<Viewport3DInputPort> m_inputPort;
+    std::unique_ptr<InputRouter3D> m_router;
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
-    std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    QMetaObject::Connection m_toolHintsConnection;
-    bool m_hintsQueued = false;
     const SnapEngine *m_snapEngine = nullptr;
     std::function<bool()> m_sourceInSelectMode;
     std::function<UniqueId(const QPointF &)> m_sourceHitTest;
@@ -1385,29 +1375,24 @@ private:
     QSet<UniqueId> m_hiddenForCapture;
 
     std::unique_ptr<CameraRig> m_camera;
-    Readout3D m_readout;
+    // The gestures and what they share.
+    Gestures3D m_gestures;
 
-    void cancelFromInput();
+public:
+    // At most two, oldest first; resting the pointer on a snapped point
+    // for 450 ms acquires it, a change of its source object drops it.
+    QList<AcquiredPoint3D> &acquired3D = m_gestures.acquire.points();
+    // The plane drawing in 3D runs on.
+    DrawPlane3D &drawPlane = m_gestures.drawPlane;
+
+private:
+
     std::function<void(const QPoint &)> m_sourceContextMenu;
-    bool filterLiveGizmo(QEvent *event);
-    bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
-    bool m_dragFilterInstalled = false;
-    GestureSession m_gesture;
     bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
     void touchInSource(const UniqueId &id);
-    std::unique_ptr<Reshape3D> m_reshape;
-    std::unique_ptr<Snap3DService> m_snap;
-    std::unique_ptr<DrawInPlane3D> m_draw;
-    std::unique_ptr<GizmoGesture3D> m_gizmo;
-    std::unique_ptr<FaceTools3D> m_face;
-    std::unique_ptr<Boolean3D> m_boolean;
-    void uploadPreview(const v3d_detail::Accum &acc);
-    SceneGeometry3D *m_previewGeometry = nullptr;
-    std::unique_ptr<TextEdit3D> m_textEdit;
-    int m_previewSegments = 0;
 
     HiddenLineArt m_hl;
 
@@ -1417,7 +1402,6 @@ private:
     bool m_categoryFadeActive = false;
     QQuickView *m_quickView = nullptr;
     QWidget *m_container = nullptr;
-    QPointer<QObject> m_orbitHandoff;
     ChunkGeometries m_chunkGeoms{};
     QQuickView *m_captureView = nullptr;
     ChunkGeometries m_captureGeoms{};
@@ -1503,34 +1487,31 @@ public:
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                       const QVector3D &rayDir, const QString &symbolId)
     {
-        m_drop->preview(hit, scenePos, rayOrigin, rayDir, symbolId);
+        m_gestures.drop->preview(hit, scenePos, rayOrigin, rayDir, symbolId);
     }
     Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                      const QVector3D &rayDir, const QString &symbolId)
     {
-        m_drop->commit(hit, scenePos, rayOrigin, rayDir, symbolId);
+        m_gestures.drop->commit(hit, scenePos, rayOrigin, rayDir, symbolId);
     }
     Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                           const QVector3D &rayDir, const QString &payload)
     {
-        m_drop->placeLibraryItem(hit, scenePos, rayOrigin, rayDir, payload);
+        m_gestures.drop->placeLibraryItem(hit, scenePos, rayOrigin, rayDir, payload);
     }
-    Q_INVOKABLE void dragPlaceEnd() { m_drop->end(); }
+    Q_INVOKABLE void dragPlaceEnd() { m_gestures.drop->end(); }
     glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                               const QVector3D &rayDir) const
     {
-        return m_drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
+        return m_gestures.drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
     }
-    void updateDragGhost() { m_drop->updateGhost(); }
-    void buildFixtureGhostMesh(const QString &symbolId) { m_drop->buildFixtureGhostMesh(symbolId); }
+    void updateDragGhost() { m_gestures.drop->updateGhost(); }
+    void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
     // The reference stays valid for the view's life.
-    const DragPlaceState &dragPlaceState() const { return m_drop->state(); }
+    const DragPlaceState &dragPlaceState() const { return m_gestures.drop->state(); }
     // Told of each object a drop made; the window has the plan warn when the
     // object's type hides it there.
     std::function<void(DocumentObject *)> droppedObjectNotice;
-
-private:
-    std::unique_ptr<DropPlacement> m_drop;
 };
 
 } // namespace VRO

@@ -52,7 +52,7 @@ bool Viewport3D::rebuildChangedOnly()
     // the touched entries are baked again and only their chunks merged. Any
     // change the lists cannot express takes the full rebuild.
     auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
-    if (!m_face->gestureActive || !pushPull || !pushPull->dragging())
+    if (!faceTools().gestureActive || !pushPull || !pushPull->dragging())
         return false;
     Scene2DRenderer *renderer = m_sourceRenderer;
     BakeChanges changes(renderer);

@@ -1,13 +1,12 @@
 // What the view's gestures share: their rays in document space, the source
-// canvas told of an object redrawn, the claim on the application's events
-// while one runs, and the selection's chrome made anew after one.
+// canvas told of an object redrawn and the selection's chrome made anew
+// after one.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/TextEdit3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DPick.h"
-
-#include <QCoreApplication>
 
 namespace VRO {
 
@@ -23,23 +22,9 @@ void Viewport3D::touchInSource(const UniqueId &id)
         m_sourceRenderer->touch(id);
 }
 
-void Viewport3D::installGizmoDragFilter()
+void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
 {
-    if (m_dragFilterInstalled || !qApp)
-        return;
-    qApp->installEventFilter(this);
-    m_dragFilterInstalled = true;
-    publishInputHints();
-}
-
-void Viewport3D::removeGizmoDragFilter()
-{
-    if (!m_dragFilterInstalled)
-        return;
-    // Fly mode keeps its own claim on the application's events.
-    if (qApp && !flyActive())
-        qApp->removeEventFilter(this);
-    m_dragFilterInstalled = false;
+    m_gestures.textEdit->doubleClick(hit, scenePosition);
 }
 
 void Viewport3D::rebuildSelection()

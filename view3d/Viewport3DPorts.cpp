@@ -209,14 +209,14 @@ void Viewport3DPorts::restoreAwaitsBake()
 
 void Viewport3DPorts::flyStarted()
 {
-    if (!m_view.m_dragFilterInstalled)
+    if (!m_view.dragFilterInstalled())
         qApp->installEventFilter(&m_view);
 }
 
 void Viewport3DPorts::flyStopped()
 {
     // A live drag keeps its own claim on the application's events.
-    if (!m_view.m_dragFilterInstalled)
+    if (!m_view.dragFilterInstalled())
         qApp->removeEventFilter(&m_view);
     m_view.hideReadout();
 }
@@ -255,7 +255,7 @@ const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
 
 bool Viewport3DPorts::gizmoLive() const
 {
-    return m_view.m_gizmo->live();
+    return m_view.gizmoGesture().live();
 }
 
 void Viewport3DPorts::holdEvents()
@@ -309,12 +309,12 @@ void Viewport3DPorts::hideReadout()
 
 SceneGeometry3D *Viewport3DPorts::previewGeometry() const
 {
-    return m_view.m_previewGeometry;
+    return m_view.previewGeometry();
 }
 
 void Viewport3DPorts::setPreviewSegments(int segments)
 {
-    m_view.m_previewSegments = segments;
+    m_view.m_gestures.guides.setSegments(segments);
 }
 
 const QSet<UniqueId> &Viewport3DPorts::selectedIds() const

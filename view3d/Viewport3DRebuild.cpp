@@ -116,7 +116,7 @@ void Viewport3D::rebuild(bool mayYield)
 {
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gizmo->live() ? 1 : 0,
+        diag.emplace(m_rebuildDiag, m_gestures.gizmo->live() ? 1 : 0,
                      m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
     const auto mark = [this](const char *name) {
         if (m_rebuildDiag)
@@ -321,7 +321,7 @@ void Viewport3D::continueSpreadRebuild()
     }
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gizmo->live() ? 1 : 0,
+        diag.emplace(m_rebuildDiag, m_gestures.gizmo->live() ? 1 : 0,
                      m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" resumed"));

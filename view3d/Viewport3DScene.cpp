@@ -63,9 +63,9 @@ void Viewport3D::reloadScene()
     for (auto &bucket : m_chunkGeoms)
         bucket.fill(nullptr);
     m_look.setGridGeometry(nullptr);
-    m_previewGeometry = nullptr;
-    m_face->setGeometries(nullptr, nullptr);
-    m_hover->setGeometries(nullptr, nullptr);
+    m_gestures.guides.setGeometry(nullptr);
+    faceTools().setGeometries(nullptr, nullptr);
+    toolHover().setGeometries(nullptr, nullptr);
     m_selecting->setMaskGeometries(nullptr, nullptr);
     m_rigBraceTable = nullptr;
     m_quickView->engine()->clearComponentCache();
@@ -100,9 +100,9 @@ void Viewport3D::bindSceneGeometry()
         return root->findChild<SceneGeometry3D *>(QString::fromLatin1(name));
     };
     m_look.setGridGeometry(geometry("geomGrid"));
-    m_previewGeometry = geometry("geomPreview");
-    m_face->setGeometries(geometry("geomFaceHighlight"), geometry("geomFaceOutline"));
-    m_hover->setGeometries(geometry("geomHoverHighlight"), geometry("geomHoverOutline"));
+    m_gestures.guides.setGeometry(geometry("geomPreview"));
+    faceTools().setGeometries(geometry("geomFaceHighlight"), geometry("geomFaceOutline"));
+    toolHover().setGeometries(geometry("geomHoverHighlight"), geometry("geomHoverOutline"));
     m_selecting->setMaskGeometries(geometry("geomSelMaskFill"), geometry("geomSelMaskLine"));
     // The ghosts and the numbering route look theirs up as they draw.
     updateGhostPreviews();

@@ -17,6 +17,7 @@
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/scene/data/TriangleSoupFixtures.h"
 #include "tests/view3d/FakePickSource.h"
+#include "tests/view3d/GestureServices.h"
 
 #include <QHash>
 
@@ -83,7 +84,7 @@ struct Host : BooleanHost
     void structureEdited() override { ++structureEdits; }
 };
 
-class Boolean3DTest : public OpsTest
+class Boolean3DTest : public OpsTest, protected test::GestureServices<>
 {
 protected:
     void SetUp() override
@@ -106,15 +107,7 @@ protected:
             host.selected.append(object);
     }
 
-    Scene2DRenderer records;
-    test::FakeSnapSource source;
     FaceHost faceHost;
-    GestureSession gesture;
-    DrawPlane3D plane;
-    Readout3D readout;
-    QList<AcquiredPoint3D> acquired;
-    PickService pick{source};
-    Snap3DService snap{source, gesture, acquired, plane};
     FaceTools3D face{faceHost, source, pick, snap, readout, gesture};
     SceneGeometry3D highlight, outline;
     Host host;

@@ -16,6 +16,7 @@
 #include "tests/support/WorkingPlaneGuard.h"
 #include "tests/tools/ToolTestSupport.h"
 #include "tests/view3d/FakePickSource.h"
+#include "tests/view3d/GestureServices.h"
 
 #include <cmath>
 
@@ -63,7 +64,7 @@ QVector3D baked(const glm::dvec3 &p)
     return QVector3D(float(p.x), float(p.z), float(p.y));
 }
 
-class FaceTools3DTest : public ToolTestBase
+class FaceTools3DTest : public ToolTestBase, protected test::GestureServices<Source>
 {
 protected:
     void SetUp() override
@@ -79,15 +80,7 @@ protected:
     }
 
     test::WorkingPlaneGuard keep;
-    Scene2DRenderer records;
-    Source source;
     Host host;
-    GestureSession gesture;
-    DrawPlane3D plane;
-    Readout3D readout;
-    QList<AcquiredPoint3D> acquired;
-    PickService pick{source};
-    Snap3DService snap{source, gesture, acquired, plane};
     FaceTools3D face{host, source, pick, snap, readout, gesture};
 };
 

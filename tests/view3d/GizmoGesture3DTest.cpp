@@ -13,6 +13,7 @@
 
 #include "tests/tools/ToolTestSupport.h"
 #include "tests/view3d/FakePickSource.h"
+#include "tests/view3d/GestureServices.h"
 
 #include <QPainterPath>
 #include <QSignalSpy>
@@ -58,7 +59,7 @@ struct Host : GizmoHost
     void showMoveAxisGuide() override { ++moveGuides; }
 };
 
-class GizmoGesture3DTest : public ToolTestBase
+class GizmoGesture3DTest : public ToolTestBase, protected test::GestureServices<Source>
 {
 protected:
     void SetUp() override
@@ -95,15 +96,7 @@ protected:
         records.touch(object->id());
     }
 
-    Scene2DRenderer records;
-    Source source;
     Host host;
-    GestureSession gesture;
-    DrawPlane3D plane;
-    Readout3D readout;
-    QList<AcquiredPoint3D> acquired;
-    PickService pick{source};
-    Snap3DService snap{source, gesture, acquired, plane};
     GizmoGesture3D gizmo{host, source, pick, snap, readout, gesture};
     MoveNudgeTool move;
 };

@@ -1,11 +1,14 @@
 // The in-place text editor of the 3D view on its own: a plain widget for
 // the view, a camera over a stand-in scene root, and a document.
+#include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "view3d/CameraRig.h"
 #include "view3d/TextEdit3D.h"
 
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/view3d/FakePickSource.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -42,12 +45,28 @@ struct Host : CameraHost, TextEditHost
     void textRewritten(const UniqueId &id) override { rewritten.push_back(id); }
 };
 
+// The canvas: what a plan click at a point finds, and the points asked.
+struct Source : test::FakePickSource
+{
+    bool hasHitTest = true;
+    UniqueId under = UniqueId::createNull();
+    mutable std::vector<QPointF> asked;
+    bool planHit(const QPointF &world, UniqueId &id) const override
+    {
+        asked.push_back(world);
+        id = under;
+        return hasHitTest;
+    }
+};
+
 class TextEdit3DTest : public OpsTest
 {
 protected:
     void SetUp() override
     {
         host.doc = &doc;
+        source.doc = &doc;
+        source.source = &records;
         host.view.resize(400, 300);
         setUpStep([&] {
             text = doc.addObject<TextObject>();
@@ -78,8 +97,10 @@ protected:
     bool says(const char *words) const { return text->richText().contains(QLatin1String(words)); }
 
     Host host;
+    Scene2DRenderer records;
+    Source source;
     CameraRig camera{host};
-    TextEdit3D edit{host, camera};
+    TextEdit3D edit{host, source, camera};
     TextObject *text = nullptr;
 };
 
@@ -176,4 +197,45 @@ TEST_F(TextEdit3DTest, AnEditWhoseTextWentOrWhoseDocumentWentWritesNothing)
     EXPECT_FALSE(edit.active());
     EXPECT_TRUE(host.rewritten.empty());
     EXPECT_TRUE(back->richText().contains(QLatin1String("Truss A")));
+}
+
+// A double click on the scene opens the text the plan finds under it, at
+// the document point of the scene's hit; anything else opens nothing.
+TEST_F(TextEdit3DTest, ADoubleClickOpensTheTextThePlanFindsThere)
+{
+    RectangleObject *rectangle = nullptr;
+    setUpStep([&] { rectangle = doc.addObject<RectangleObject>(); });
+    enum Under { Text, Rectangle, Nothing };
+    const struct
+    {
+        const char *what;
+        bool hit;
+        Under under;
+        bool canvas;
+        bool hitTest;
+        bool opens;
+    } cases[] = {
+        {"the text under the hit", true, Text, true, true, true},
+        {"no scene hit", false, Text, true, true, false},
+        {"another kind of object", true, Rectangle, true, true, false},
+        {"nothing on the plan there", true, Nothing, true, true, false},
+        {"no canvas to ask", true, Text, false, true, false},
+        {"a canvas that cannot hit-test", true, Text, true, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        source.asked.clear();
+        source.source = c.canvas ? &records : nullptr;
+        source.hasHitTest = c.hitTest;
+        source.under = c.under == Text ? text->id() : c.under == Rectangle ? rectangle->id() : UniqueId::createNull();
+        // Baked space is y up: the scene's (x, height, y).
+        edit.doubleClick(c.hit, QVector3D(1000, 300, 2000));
+        EXPECT_EQ(edit.active(), c.opens);
+        if (c.opens) {
+            ASSERT_EQ(source.asked.size(), 1u);
+            EXPECT_EQ(source.asked.front(), QPointF(1000, 2000)) << "the plan is asked in document space";
+            EXPECT_TRUE(edit.editor()->toPlainText().contains(QLatin1String("Truss A")));
+        }
+        edit.end(false);
+    }
 }
