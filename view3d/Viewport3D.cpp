@@ -418,14 +418,6 @@ bool Viewport3DBakeCache::patchChunk(int k, const std::vector<const Viewport3DBa
 
 namespace {
 
-// A transform tool that works only here hears of no canvas otherwise, and the
-// Boolean 2D tool's hint is read from its selection.
-void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
-{
-    if (qobject_cast<TransformTool *>(tool) || qobject_cast<Boolean2DTool *>(tool))
-        tool->setSelection(objects);
-}
-
 int positiveSetting(const char *name, int fallback)
 {
     bool ok = false;
@@ -599,6 +591,7 @@ Viewport3D::Viewport3D(QWidget *parent)
         }
     });
     connect(&m_acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
+    connectSourceLink();
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
     connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
@@ -647,10 +640,7 @@ Viewport3D::~Viewport3D()
     InputHintHub::instance().withdraw(this);
     if ((flyActive() || m_dragFilterInstalled) && qApp)
         qApp->removeEventFilter(this);
-    for (const auto &c : std::as_const(m_sourceConnections))
-        disconnect(c);
-    for (const auto &c : std::as_const(m_documentConnections))
-        disconnect(c);
+    m_link.disconnectAll();
     // The scene windows signal while they go (a lost scene graph): they go
     // while this is still a whole view, never from QWidget's teardown.
     if (m_quickView)
@@ -661,170 +651,6 @@ Viewport3D::~Viewport3D()
     // The capture view has no widget parent.
     delete m_captureView;
     m_captureView = nullptr;
-}
-
-void Viewport3D::setDocument(Document *document)
-{
-    // A face gesture ends on the document it began on.
-    if (m_face->gestureActive)
-        faceCancel();
-    setFlyActive(false, 0.0);
-    endTextEdit3D(false);
-    gizmoCancel();
-    clearFaceChrome();
-    if (m_reshape->held())
-        reshapeCancel();
-    m_gesture.forgetSnap();
-    clearAcquired3D();
-    clearFaceChrome();
-    for (const auto &c : std::as_const(m_documentConnections))
-        disconnect(c);
-    m_documentConnections.clear();
-    if (document != m_document)
-        ++m_documentSerial;
-    m_document = document;
-    m_bakeCache->dropAll();
-    m_bakeCache->invalidateChunks();
-    m_soupClass.clear();
-    m_meshRowMemo->rows.clear();
-    // Another drawing's rows are all new: its nodes are wanted only as it
-    // wants them.
-    m_meshRowsMeasure = false;
-    if (std::exchange(m_meshModelNodesWanted, false))
-        Q_EMIT meshModelNodesWantedChanged();
-    m_bakeOriginValid = false;
-    m_camera->cancelPendingRestore();
-    if (document) {
-        m_documentConnections << connect(document, &Document::objectAdded, this, &Viewport3D::scheduleStructuralRebuild)
-                              << connect(document, &Document::objectRemoved, this, &Viewport3D::scheduleStructuralRebuild)
-                              << connect(document, &Document::transactionCommitted, this,
-                                         &Viewport3D::scheduleEditRebuild)
-                              << connect(document, &Document::objectChangeAnnounced, this,
-                                         [this](DocumentObject *object) {
-                                             noteSceneStale();
-                                             if (m_announced.size() >= kMaxEditedOnly)
-                                                 m_announceOverflow = true;
-                                             else
-                                                 m_announced.insert(object->id());
-                                         })
-                              << connect(document, &Document::undone, this,
-                                         [this] {
-                                             m_linksStale = true;
-                                             scheduleRebuild();
-                                         })
-                              << connect(document, &Document::redone, this,
-                                         [this] {
-                                             m_linksStale = true;
-                                             scheduleRebuild();
-                                         })
-                              << connect(document, &QObject::destroyed, this, [this] {
-                                     m_document = nullptr;
-                                     ++m_documentSerial;
-                                     noteSceneStale();
-                                     m_bakeCache->dropAll();
-                                     m_bakeCache->invalidateChunks();
-                                 });
-        const Document::ViewState3D &saved = document->viewState3D();
-        if (saved.valid)
-            applyDocCamera(saved.yaw, saved.pitch, saved.distance, {saved.targetX, saved.targetY, saved.targetZ},
-                           saved.ortho);
-    }
-    // The view shows a document the way it was saved; hidden line without one.
-    setRenderMode3D(document ? document->viewRenderMode() : 1);
-    scheduleStructuralRebuild();
-    // A hidden view that has its scene bakes the new drawing ahead, so the
-    // first switch to 3D finds it ready; a drawing of many models waits for
-    // the switch.
-    if (!m_warmBakeScheduled && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen)) {
-        m_warmBakeScheduled = true;
-        QTimer::singleShot(600, this, [this] {
-            m_warmBakeScheduled = false;
-            if (!isVisible() && m_sourceRenderer && m_chunkGeoms[0][0])
-                rebuildNow();
-        });
-    }
-}
-
-void Viewport3D::setAssetStore(DocumentAssetStore *store)
-{
-    if (store == m_assetStore)
-        return;
-    m_assetStore = store;
-    // What was read from the old store says nothing of the new one.
-    m_glbMeshCache.clear();
-    m_partMeshUrls.clear();
-    m_reportedModelBounds.clear();
-    m_partBounds.clear();
-    m_meshRowMemo->rows.clear();
-    scheduleRebuild();
-}
-
-void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer)
-{
-    for (const auto &c : std::as_const(m_sourceConnections))
-        disconnect(c);
-    m_sourceConnections.clear();
-    m_sceneSource = view;
-    m_sourceObject = object;
-    m_sourceRenderer = renderer;
-    m_bakeCache->dropAll();
-    m_bakeCache->invalidateChunks();
-    if (object) {
-        if (object->metaObject()->indexOfSignal("contentChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(contentChanged()), this, SLOT(scheduleEditRebuild()));
-        if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
-                                           SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
-        if (object->metaObject()->indexOfSignal("containerEditModeChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(containerEditModeChanged()), this,
-                                           SLOT(onSourceContainerEditChanged()));
-        // The canvas may go first: its renderer goes with it.
-        m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
-            m_sourceRenderer = nullptr;
-            m_sceneSource = nullptr;
-            m_snapEngine = nullptr;
-            m_selectOnSource = nullptr;
-        });
-        // Numbering preview: the route follows the canvas's order.
-        if (object->metaObject()->indexOfSignal("numberingPreviewChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(numberingPreviewChanged()), this,
-                                           SLOT(rebuildNumberingPreview()));
-        scheduleStructuralRebuild();
-    }
-}
-
-void Viewport3D::setActiveTool(Tool *tool)
-{
-    if (tool == m_activeTool)
-        return;
-    // A face gesture belongs to the tool that began it.
-    if (m_face->gestureActive)
-        faceCancel();
-    if (tool != m_activeTool) {
-        gizmoCancel();
-        clearAcquired3D();
-        // A lock or typed value shown for the old tool says nothing of the new one.
-        hideReadout();
-    }
-    clearFaceChrome();
-    m_gesture.forgetSnap();
-    m_activeTool = tool;
-    // A tool taken up after the selection was made acts on it at once.
-    if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
-        handSelectionTo(tool, m_sourceEdit.selectedObjects());
-    // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
-    followDrawTool3D(tool);
-    emit originStateChanged();
-    disconnect(m_toolHintsConnection);
-    if (tool)
-        m_toolHintsConnection = connect(tool, &Tool::inputHintsChanged, this, &Viewport3D::publishInputHints);
-    m_gizmo->clearActiveHandle();
-    m_boolean->follow(tool);
-    // Tool hover highlight.
-    m_hover->follow(tool);
-    updateGizmo();
-    updateReshapeHandles();
-    publishInputHints();
 }
 
 void Viewport3D::setRenderMode3D(int mode)
@@ -981,27 +807,6 @@ void Viewport3D::frameSceneNow()
         // A QML function's arguments are variants, the optional least
         // distance too: without one the call finds no method.
         QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene", Q_ARG(QVariant, QVariant()));
-}
-
-void Viewport3D::onSourceContainerEditChanged()
-{
-    // Entering or leaving a container dims or restores everything else.
-    m_bakeCache->dropAll();
-    scheduleRebuild();
-    Q_EMIT containerEditChanged();
-}
-
-void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
-{
-    const auto update = qScopeGuard([this] {
-        updateGizmo();
-        rebuildSelection();
-        if (m_boolean->previewLive())
-            bakeBoolean3DPreview();
-        showBoolean2DHint(false);
-    });
-    m_selected.set(objects);
-    handSelectionTo(m_activeTool, m_selected.present());
 }
 
 QRect Viewport3D::selectionScreenRect() const

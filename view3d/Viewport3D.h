@@ -18,7 +18,7 @@
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/Reshape3D.h"
-#include "view3d/SceneSourceHooks.h"
+#include "view3d/SourceLink.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceSelection3D.h"
@@ -220,7 +220,7 @@ public:
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
     // The canvas whose render records are baked; any object with a public
-    // `renderer` serves.
+    // `renderer` serves, each of its hooks looked for (SceneSourceOf).
     template<typename View>
     void setSceneSource(View *source)
     {
@@ -228,83 +228,23 @@ public:
             setSceneSource(nullptr);
             return;
         }
-        if (static_cast<QObject *>(source) == m_sourceObject)
+        if (m_link.isSource(static_cast<QObject *>(source)))
             return;
         Canvas2DView *canvas = nullptr;
-        m_selectOnSource = nullptr;
-        m_snapEngine = nullptr;
         if constexpr (std::is_same_v<View, Canvas2DView>) {
             source_hooks::requireAll<View>();
             canvas = source;
         }
-        m_sourceInSelectMode = nullptr;
-        m_sourceHitTest = nullptr;
-        if constexpr (source_hooks::hitTest<View>) {
-            if (source)
-                m_sourceHitTest = [source](const QPointF &world) { return source->hitTest(world); };
-        }
-        if constexpr (source_hooks::inSelectMode<View>) {
-            if (source)
-                m_sourceInSelectMode = [source] { return source->inSelectMode(); };
-        }
-        if constexpr (source_hooks::setSelection<View>) {
-            if (source)
-                m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
-                    source->setSelectedObjects(objects);
-                };
-        }
-        m_sourceEdit = {};
-        // Keys the view does not take go to the canvas's selection and its
-        // entered groups, as they would on the plan.
-        if constexpr (source_hooks::edits<View>) {
-            if (source)
-                m_sourceEdit = {[source] { return QList<DocumentObject *>(source->selectedObjects()); },
-                                [source] { return !source->editStack.isEmpty(); },
-                                [source] { source->popEditContext(); }, [source] { source->exitContainerEdit(); },
-                                [source] { return bool(source->deleteSelection()); }};
-        }
-        // Picks and selections in 3D follow the canvas's own rules.
-        m_sourcePick = {};
-        if constexpr (source_hooks::picks<View>) {
-            if (source)
-                m_sourcePick = {[source](DocumentObject *o) { return source->selectionTargetFor(o); },
-                                [source](const UniqueId &id) { return source->isBandUnselectable(id); },
-                                [source]() -> const QSet<UniqueId> * { return source->editScopeIds.get(); },
-                                [source](const UniqueId &id) { source->reportViewModeBlockedClick(id); },
-                                [source](DocumentObject *o) { return source->handleContainerDoubleClick(o); },
-                                [source] { source->finishEditSession(); },
-                                [source] { return source->containerEditBreadcrumb(); }};
-        }
-        // A quick right click opens the canvas's selection menu; the canvas
-        // may be gone by the time the posted call runs.
-        m_sourceContextMenu = nullptr;
-        if constexpr (source_hooks::contextMenu<View>) {
-            if (source)
-                m_sourceContextMenu = [guard = QPointer<View>(source)](const QPoint &at) {
-                    if (guard)
-                        guard->showSelectionContextMenu(at, UniqueId::createNull());
-                };
-        }
-        // The 3D snapping has no settings of its own: the canvas's engine's.
-        if constexpr (source_hooks::snapEngine<View>)
-            m_snapEngine = source ? &source->snapEngine : nullptr;
-        // The numbering route the canvas previews.
-        m_overlays->setNumberingIds(nullptr);
-        if constexpr (source_hooks::numberingIds<View>) {
-            if (source)
-                m_overlays->setNumberingIds([source] { return source->numberingPreviewIds; });
-        }
-        bindFaceGestureSource(source);
-        attachSource(canvas, source, source ? &source->renderer : nullptr);
+        attachSource(std::make_unique<SceneSourceOf<View>>(source), canvas);
     }
     void setSceneSource(std::nullptr_t)
     {
-        if (m_sourceObject)
-            attachSource(nullptr, nullptr, nullptr);
+        if (m_link.attached())
+            attachSource(nullptr, nullptr);
     }
-    Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
+    Canvas2DView *sceneSource() const { return m_link.canvas(); }
     void setActiveTool(Tool *tool);
-    Tool *activeTool() const { return m_activeTool; }
+    Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const { return m_draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const;
@@ -508,17 +448,6 @@ public:
     // Forgets the merged chunks alone: the next rebuild merges every chunk
     // again from the entries it keeps.
     void debugDropMergedChunks();
-    // A pair the push/pull made joins the canvas as one group.
-    template<typename View>
-    void bindFaceGestureSource(View *source)
-    {
-        m_face->setAdoptGroups(nullptr);
-        if constexpr (source_hooks::adoptGroups<View>) {
-            if (source)
-                m_face->setAdoptGroups([source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); });
-        }
-    }
-
     // The tool's hints and the view's own, while the view is shown.
     Q_INVOKABLE void publishInputHints();
     // What the scene asks of the view's input map: whether a press with
@@ -828,7 +757,7 @@ public:
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
     glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
-    Document *document() const { return m_document; }
+    Document *document() const { return m_link.document(); }
     double yaw() const { return m_camera->pose().yaw; }
     double pitch() const { return m_camera->pose().pitch; }
     double distance() const { return m_camera->pose().distance; }
@@ -1203,7 +1132,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
+    void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
+    void connectSourceLink();
     // A key or mouse press that matches the cancel action.
     bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
     ViewInputMap3D m_input;
@@ -1348,30 +1278,14 @@ private:
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
 
-    Document *m_document = nullptr;
-    DocumentAssetStore *m_assetStore = nullptr;
-    Canvas2DView *m_sceneSource = nullptr;
-    std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
-    struct SourceEditHooks
-    {
-        std::function<QList<DocumentObject *>()> selectedObjects;
-        std::function<bool()> editContextOpen;
-        std::function<void()> popEditContext;
-        std::function<void()> exitContainerEdit;
-        std::function<bool()> deleteSelection;
-    };
-    SourceEditHooks m_sourceEdit;
-    struct SourcePickHooks
-    {
-        std::function<DocumentObject *(DocumentObject *)> selectionTarget;
-        std::function<bool(const UniqueId &)> bandUnselectable;
-        std::function<const QSet<UniqueId> *()> editScope;
-        std::function<void(const UniqueId &)> reportBlocked;
-        std::function<bool(DocumentObject *)> containerDoubleClick;
-        std::function<void()> finishEditSession;
-        std::function<QString()> breadcrumb;
-    };
-    SourcePickHooks m_sourcePick;
+    SourceLink m_link;
+    // Read by name across the view's files; they live in the link.
+    Document *const &m_document = m_link.documentSlot();
+    DocumentAssetStore *const &m_assetStore = m_link.assetStoreSlot();
+    const QPointer<QObject> &m_sourceObject = m_link.sourceSlot();
+    Scene2DRenderer *const &m_sourceRenderer = m_link.rendererSlot();
+    Tool *const &m_activeTool = m_link.toolSlot();
+    SceneSourcePort *sourcePort() const { return m_link.port(); }
     // The pick and Set Origin, reading the view through its ports.
     friend class Viewport3DPorts;
     std::unique_ptr<Viewport3DPorts> m_ports;
@@ -1379,16 +1293,7 @@ private:
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    QMetaObject::Connection m_toolHintsConnection;
     bool m_hintsQueued = false;
-    const SnapEngine *m_snapEngine = nullptr;
-    std::function<bool()> m_sourceInSelectMode;
-    std::function<UniqueId(const QPointF &)> m_sourceHitTest;
-    QPointer<QObject> m_sourceObject;
-    Scene2DRenderer *m_sourceRenderer = nullptr;
-    QList<QMetaObject::Connection> m_sourceConnections;
-    QList<QMetaObject::Connection> m_documentConnections;
-    Tool *m_activeTool = nullptr;
     int m_renderMode = 1;
     bool m_captureMode = false;
     bool m_effectsEnabled = true;
@@ -1400,13 +1305,16 @@ private:
     Readout3D m_readout;
 
     void cancelFromInput();
-    std::function<void(const QPoint &)> m_sourceContextMenu;
     bool filterLiveGizmo(QEvent *event);
     bool filterViewKey(QKeyEvent *event);
     SourceSelection3D m_selected;
     bool m_dragFilterInstalled = false;
     GestureSession m_gesture;
-    bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
+    bool sourceInSelectMode() const
+    {
+        const SceneSourcePort *port = sourcePort();
+        return port && port->offers().selectMode && port->inSelectMode();
+    }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
     void touchInSource(const UniqueId &id);

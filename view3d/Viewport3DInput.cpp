@@ -43,10 +43,11 @@ bool Viewport3D::faceToolActive() const
 void Viewport3D::exitContainerEdit()
 {
     // The canvas's whole edit session ends, as its own "Done" ends it.
-    if (m_sourceObject && m_sourcePick.finishEditSession)
-        m_sourcePick.finishEditSession();
-    else if (m_sourceObject && m_sourceEdit.exitContainerEdit)
-        m_sourceEdit.exitContainerEdit();
+    SceneSourcePort *source = sourcePort();
+    if (source && source->offers().picks)
+        source->finishEditSession();
+    else if (source && source->offers().edits)
+        source->exitContainerEdit();
 }
 
 void Viewport3D::publishInputHints()
@@ -126,7 +127,7 @@ void Viewport3D::publishInputHints()
             add(ApplyAction);
         if (hasSelection && !drawing && !face)
             add(DeleteAction);
-        if (m_sourceObject && m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen())
+        if (sourcePort() && sourcePort()->editContextOpen())
             add(ExitGroupAction);
         addNavigation();
     }
@@ -170,11 +171,13 @@ bool Viewport3D::selectRemoves(int modifiers) const
 
 void Viewport3D::showContextMenu()
 {
-    if (!m_sourceObject || !m_sourceContextMenu)
+    const SceneSourcePort *source = sourcePort();
+    const auto menu = source ? source->contextMenu() : nullptr;
+    if (!menu)
         return;
     const QPoint at = QCursor::pos();
     // The canvas guards itself: a canvas gone before the call opens nothing.
-    QTimer::singleShot(0, this, [menu = m_sourceContextMenu, at] { menu(at); });
+    QTimer::singleShot(0, this, [menu, at] { menu(at); });
 }
 
 void Viewport3D::cancelFromInput()
@@ -293,7 +296,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             return true;
         }
     }
-    const bool editContextOpen = m_sourceObject && m_sourceEdit.editContextOpen && m_sourceEdit.editContextOpen();
+    const bool editContextOpen = sourcePort() && sourcePort()->editContextOpen();
     // A drawing tool hears its keys first: Escape stops a shape half drawn
     // before it leaves an entered group, as on the plan.
     bool drawingOffered = false;
@@ -327,7 +330,8 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
         if (offerToDrawing())
             return true;
         if (editContextOpen) {
-            m_sourceEdit.popEditContext();
+            if (SceneSourcePort *source = sourcePort())
+                source->popEditContext();
             return true;
         }
     }
@@ -337,11 +341,11 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
             return true;
         }
         if (auto *boolean2D = qobject_cast<Boolean2DTool *>(m_activeTool)) {
-            if (m_sourceEdit.selectedObjects)
-                boolean2D->setSelection(m_sourceEdit.selectedObjects());
+            if (sourcePort()->offers().edits)
+                boolean2D->setSelection(sourcePort()->selectedObjects());
             if (DocumentObject *result = boolean2D->commit(m_document)) {
-                if (m_selectOnSource)
-                    m_selectOnSource({result});
+                if (SceneSourcePort *source = sourcePort(); source && source->offers().select)
+                    source->setSelectedObjects({result});
                 hideReadout();
             }
             return true;
@@ -359,7 +363,7 @@ bool Viewport3D::filterViewKey(QKeyEvent *event)
     if (inputs.matches(DeleteAction, event) && m_document && m_sourceObject && nothingLive) {
         if (m_reshape->active() && reshapeRemoveHovered())
             return true;
-        if (m_sourceEdit.deleteSelection && m_sourceEdit.deleteSelection())
+        if (sourcePort()->deleteSelection())
             return true;
     }
     return false;

@@ -7,10 +7,11 @@ namespace VRO {
 
 void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
 {
-    if (!hit || !m_sourceObject || !m_sourceHitTest || !m_document)
+    const SceneSourcePort *source = sourcePort();
+    if (!hit || !source || !source->offers().hitTest || !m_document)
         return;
     const glm::dvec3 q = docFromBakedPoint(scenePosition);
-    const UniqueId id = m_sourceHitTest(QPointF(q.x, q.y));
+    const UniqueId id = source->hitTest(QPointF(q.x, q.y));
     if (id.isNull())
         return;
     if (auto *text = qobject_cast<TextObject *>(m_document->objectById(id)))
