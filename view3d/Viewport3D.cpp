@@ -241,14 +241,7 @@ private:
 
 static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
 
-QString Viewport3D::chunkGeometryName(int array, int chunk)
-{
-    constexpr int quadsFrom = Viewport3DBakeCache::kFirstEdgeQuads;
-    static const char *const kBuckets[quadsFrom] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1",
-                                                    "geomFillsClosed%1"};
-    return array < quadsFrom ? QString::fromLatin1(kBuckets[array]).arg(chunk)
-                             : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - quadsFrom);
-}
+static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQuads);
 
 int Viewport3DBakeCache::chunkOf(const UniqueId &id)
 {
@@ -561,7 +554,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     m_spread = std::make_unique<SpreadRebuild>();
-    setupSceneSource();
+    connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
     setFocusPolicy(Qt::StrongFocus);
     m_rebuildTimer.setSingleShot(true);
     m_rebuildTimer.setInterval(150);
@@ -643,11 +636,7 @@ Viewport3D::~Viewport3D()
     m_link.disconnectAll();
     // The scene windows signal while they go (a lost scene graph): they go
     // while this is still a whole view, never from QWidget's teardown.
-    if (m_quickView)
-        disconnect(m_quickView, nullptr, this, nullptr);
-    delete m_container;
-    m_container = nullptr;
-    m_quickView = nullptr;
+    m_host.destroyShown();
     // The capture view has no widget parent.
     delete m_captureView;
     m_captureView = nullptr;
@@ -841,43 +830,12 @@ QRect Viewport3D::selectionScreenRect() const
     return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 
-QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
-{
-    // The scene ships inside the program: a compiled copy of it in the
-    // user's cache folder would only be a file left behind.
-    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
-        qputenv("QML_DISABLE_DISK_CACHE", "1");
-    auto *view = new QQuickView(parent);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
-    // Scene objects belong to one window: a capture scene draws copies.
-    view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
-    view->setSource(m_sceneUrl);
-    if (view->status() != QQuickView::Ready) {
-        for (const QQmlError &error : view->errors())
-            qWarning().noquote() << "[Viewport3D]" << error.toString();
-    }
-    return view;
-}
-
-bool Viewport3D::bindGeometry(QQuickItem *root, ChunkGeometries &out) const
-{
-    bool all = true;
-    for (int b = 0; b < kChunkArrays; ++b)
-        for (int k = 0; k < kChunks; ++k) {
-            SceneGeometry3D *found = root ? root->findChild<SceneGeometry3D *>(chunkGeometryName(b, k)) : nullptr;
-            out[size_t(b)][size_t(k)] = found;
-            all = all && found;
-        }
-    return all;
-}
-
 bool Viewport3D::ensureScene()
 {
     if (m_chunkGeoms[0][0])
         return true;
     if (!m_quickView) {
-        m_quickView = makeSceneView(nullptr, false);
+        m_host.createShown(this);
         m_quickView->setColor(m_captureMode ? QColor(Qt::transparent) : backgroundColor());
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         // The render thread says which frame took which geometry.
@@ -887,7 +845,6 @@ bool Viewport3D::ensureScene()
         connect(m_quickView, &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
         connect(m_quickView, &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
         m_frameGate = new FrameInFlightGate(m_quickView);
-        m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_container);
         // The scene's QML handles only the mouse: every key decision is ours.
@@ -2311,7 +2268,7 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
     if (!m_captureView) {
         // A scene that did not load is dropped, so the next capture loads
         // it again.
-        std::unique_ptr<QQuickView> view(makeSceneView(nullptr, true));
+        std::unique_ptr<QQuickView> view(m_host.makeView(nullptr, true));
         if (view->status() != QQuickView::Ready) {
             qWarning() << "[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready, status=" << view->status()
                        << "errors=" << view->errors();
@@ -2326,7 +2283,7 @@ QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
         format.setSamples(4);
         view->setFormat(format);
         // A geometry the scene lacks is skipped: the image then lacks it.
-        bindGeometry(view->rootObject(), m_captureGeoms);
+        SceneBindings::findChunks(view->rootObject(), m_captureGeoms);
         m_captureView = view.release();
     }
     m_captureView->resize(size);

@@ -17,6 +17,7 @@
 #include "view3d/PickService.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
+#include "view3d/SceneHost.h"
 #include "view3d/Reshape3D.h"
 #include "view3d/SourceLink.h"
 #include "view3d/SelectionPresenter.h"
@@ -58,7 +59,6 @@
 #include <vector>
 
 class QAbstractItemModel;
-class QFileSystemWatcher;
 class QKeyEvent;
 class QMouseEvent;
 class QTextEdit;
@@ -197,13 +197,10 @@ Q_SIGNALS:
     void exitTo2DOfferedChanged();
 
 public:
-    static constexpr int kChunks = 32;
-    // A chunk's arrays: opaque fills, blended fills, edges, the opaque fills
-    // of closed solids, then its edge quads in four classes by the size of
-    // their parts.
-    static constexpr int kEdgeQuadClasses = 4;
-    static constexpr int kChunkArrays = 4 + kEdgeQuadClasses;
-    using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
+    static constexpr int kChunks = SceneBindings::kChunks;
+    static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
+    static constexpr int kChunkArrays = SceneBindings::kChunkArrays;
+    using ChunkGeometries = SceneBindings::ChunkGeometries;
     static constexpr double kMinDistance = CameraRig::kMinDistance;
     static constexpr double kMaxDistance = CameraRig::kMaxDistance;
     static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
@@ -572,7 +569,7 @@ public:
     // The document length of one pixel at the gesture, stored by each drag step.
     void setGesturePixelSize(double size) { m_gesture.pixelSize = size; }
     double gesturePixelSize() const { return m_gesture.pixelSize; }
-    SceneGeometry3D *previewGeometry() const { return m_previewGeometry; }
+    SceneGeometry3D *previewGeometry() const { return m_host.bindings().preview; }
     int previewSegmentCount() const { return m_previewSegments; }
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
@@ -790,8 +787,8 @@ public:
     Q_INVOKABLE void setAoStrength(double strength) { m_look.setAoStrength(strength); }
     Q_INVOKABLE int dragThresholdPx() const;
     // Moves the system cursor; the point in the scene's own coordinates.
-    Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY);
-    Q_INVOKABLE void setCursorHidden(bool hidden);
+    Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY) { return m_host.warpCursorTo(QPoint(globalX, globalY)); }
+    Q_INVOKABLE void setCursorHidden(bool hidden) { m_host.setCursorHidden(hidden); }
     Q_INVOKABLE bool middleButtonPhysicallyDown() const;
     // Finds the scene's named geometries again; warns when the scene did
     // not load or lacks them.
@@ -802,7 +799,7 @@ public:
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
     // The name the scene gives the geometry of a chunk's array (as ordered
     // in kChunkArrays), by which the view finds it.
-    static QString chunkGeometryName(int array, int chunk);
+    static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
     // The scene that draws captures, once one was made; for tests.
     QQuickView *debugCaptureView() const { return m_captureView; }
     QVector3D sceneCenter() const { return m_sceneCenter; }
@@ -1166,8 +1163,6 @@ private:
     void finishRebuild(qint64 workMs);
     // Whatever may have changed since a spread rebuild began.
     void noteSceneStale();
-    QQuickView *makeSceneView(QWindow *parent, bool capture);
-    bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     // Runs merge(k), when given, for every due chunk and copies its arrays
     // out, chunks side by side unless told otherwise (merge must touch only
@@ -1249,9 +1244,9 @@ private:
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                       std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
-    void bindSceneExtras(QQuickItem *root);
-    void setupSceneSource();
     void reloadScene();
+    // Hands the scene's named items to those that draw into them.
+    void applySceneBindings();
     void updateCategoryFade();
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
@@ -1325,7 +1320,6 @@ private:
     std::unique_ptr<FaceTools3D> m_face;
     std::unique_ptr<Boolean3D> m_boolean;
     void uploadPreview(const v3d_detail::Accum &acc);
-    SceneGeometry3D *m_previewGeometry = nullptr;
     std::unique_ptr<TextEdit3D> m_textEdit;
     int m_previewSegments = 0;
 
@@ -1341,13 +1335,14 @@ private:
     int m_hlBakes = 0;
 
     // Scene.
-    QUrl m_sceneUrl;
-    QFileSystemWatcher *m_qmlWatcher = nullptr;
+    SceneHost m_host{this};
+    // Read by name across the view's files; they live in the host.
+    QQuickView *const &m_quickView = m_host.viewSlot();
+    QWidget *const &m_container = m_host.containerSlot();
+    const ChunkGeometries &m_chunkGeoms = m_host.bindings().chunks;
+    AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
     bool m_categoryFadeActive = false;
-    QQuickView *m_quickView = nullptr;
-    QWidget *m_container = nullptr;
     QPointer<QObject> m_orbitHandoff;
-    ChunkGeometries m_chunkGeoms{};
     QQuickView *m_captureView = nullptr;
     ChunkGeometries m_captureGeoms{};
 
@@ -1418,7 +1413,6 @@ private:
     std::vector<InstanceGroupSlot> m_instanceGroupPool;
     QVariantList m_assetInstanceGroups;
     std::vector<InstanceGroupSlot> m_captureGroupPool;
-    AssetInstanceTable *m_rigBraceTable = nullptr;
     bool m_rigBracesTranslucent = false;
 
     // Models.

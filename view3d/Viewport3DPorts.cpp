@@ -313,7 +313,7 @@ void Viewport3DPorts::hideReadout()
 
 SceneGeometry3D *Viewport3DPorts::previewGeometry() const
 {
-    return m_view.m_previewGeometry;
+    return m_view.previewGeometry();
 }
 
 void Viewport3DPorts::setPreviewSegments(int segments)

@@ -52,8 +52,8 @@ void Viewport3D::renderGestureSnapChrome(bool show)
 {
     m_previewSegments = 0;
     if (!show || !m_gesture.snapHit) {
-        if (m_previewGeometry)
-            m_previewGeometry->clearMeshData();
+        if (previewGeometry())
+            previewGeometry()->clearMeshData();
         return;
     }
     const float colour[4] = {255 / 255.f, 190 / 255.f, 60 / 255.f, 0.95f};
@@ -70,15 +70,15 @@ void Viewport3D::renderGestureSnapChrome(bool show)
 
 void Viewport3D::uploadPreview(const v3d_detail::Accum &acc)
 {
-    v3d_detail::loadAccum(m_previewGeometry, acc, true);
+    v3d_detail::loadAccum(previewGeometry(), acc, true);
 }
 
 void Viewport3D::renderMoveAxisSnapChrome()
 {
     m_previewSegments = 0;
     if (m_gesture.moveAxisSnap < 0 || m_gesture.moveAxisSnap > 2) {
-        if (m_previewGeometry)
-            m_previewGeometry->clearMeshData();
+        if (previewGeometry())
+            previewGeometry()->clearMeshData();
         return;
     }
     static const float colours[3][4] = {{230 / 255.f, 80 / 255.f, 80 / 255.f, 0.9f},
