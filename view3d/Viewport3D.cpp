@@ -35,6 +35,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuads.h"
+#include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "widgets/theme/ThemeManager.h"
@@ -525,6 +526,9 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_capturePort = std::make_unique<Viewport3DCapturePort>(*this);
+    m_capture = std::make_unique<CaptureRenderer>(*m_capturePort);
+    connect(m_capture.get(), &CaptureRenderer::modeChanged, this, &Viewport3D::captureModeChanged);
     m_camera = std::make_unique<CameraRig>(*m_ports);
     m_textEdit = std::make_unique<TextEdit3D>(*m_ports, *m_camera);
     m_pick = std::make_unique<PickService>(*m_ports);
@@ -597,7 +601,7 @@ Viewport3D::Viewport3D(QWidget *parent)
             [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
         Q_EMIT backgroundColorChanged();
-        if (m_quickView && !m_captureMode)
+        if (m_quickView && !captureMode())
             m_quickView->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone
         // meshes take the theme's colours: bake everything again.
@@ -637,9 +641,7 @@ Viewport3D::~Viewport3D()
     // The scene windows signal while they go (a lost scene graph): they go
     // while this is still a whole view, never from QWidget's teardown.
     m_host.destroyShown();
-    // The capture view has no widget parent.
-    delete m_captureView;
-    m_captureView = nullptr;
+    m_capture.reset();
 }
 
 void Viewport3D::setRenderMode3D(int mode)
@@ -768,26 +770,10 @@ void Viewport3D::setCameraEditMode(bool on)
 
 void Viewport3D::setCaptureMode(bool on)
 {
-    if (m_captureMode == on)
+    if (!m_capture->setMode(on))
         return;
-    m_captureMode = on;
-    Q_EMIT captureModeChanged();
     if (m_quickView)
         m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
-}
-
-bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
-{
-    if (m_hiddenForCapture.isEmpty())
-        return false;
-    // The object and at most 63 containers above it.
-    const SceneObject *at = object;
-    for (int depth = 0; at && depth < 64; ++depth) {
-        if (m_hiddenForCapture.contains(at->id()))
-            return true;
-        at = qobject_cast<const SceneObject *>(at->parentGroupLink().linkedObject());
-    }
-    return false;
 }
 
 void Viewport3D::frameSceneNow()
@@ -836,7 +822,7 @@ bool Viewport3D::ensureScene()
         return true;
     if (!m_quickView) {
         m_host.createShown(this);
-        m_quickView->setColor(m_captureMode ? QColor(Qt::transparent) : backgroundColor());
+        m_quickView->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         // The render thread says which frame took which geometry.
         const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
@@ -2255,51 +2241,6 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     base.filters = categoryFilterKey();
     base.valid = true;
     return true;
-}
-
-QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
-{
-    // Before a rebuild that baked something there is no scene to render.
-    if (!m_bakeCache->chunksBuilt || size.isEmpty()) {
-        qWarning().noquote() << QStringLiteral(
-            "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
-        return QImage();
-    }
-    if (!m_captureView) {
-        // A scene that did not load is dropped, so the next capture loads
-        // it again.
-        std::unique_ptr<QQuickView> view(m_host.makeView(nullptr, true));
-        if (view->status() != QQuickView::Ready) {
-            qWarning() << "[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready, status=" << view->status()
-                       << "errors=" << view->errors();
-            return QImage();
-        }
-        if (!view->rootObject()) {
-            qWarning().noquote() << "[Viewport3D] grabHeadless: no root object";
-            return QImage();
-        }
-        QSurfaceFormat format = view->format();
-        format.setAlphaBufferSize(8);
-        format.setSamples(4);
-        view->setFormat(format);
-        // A geometry the scene lacks is skipped: the image then lacks it.
-        SceneBindings::findChunks(view->rootObject(), m_captureGeoms);
-        m_captureView = view.release();
-    }
-    m_captureView->resize(size);
-    m_captureView->setColor(m_captureMode ? QColor(Qt::transparent) : palette().color(QPalette::Window));
-    QQuickItem *root = m_captureView->rootObject();
-    root->setSize(QSizeF(size));
-    root->setProperty("backgroundColor", palette().color(QPalette::Window));
-    pushCamera(root, pose);
-    std::array<bool, kChunks> every;
-    every.fill(true);
-    mergeAndPushChunks(every, {}, m_captureGeoms);
-    copyInstancingInto(root);
-    QImage image = m_captureView->grabWindow();
-    if (image.size() != size && !image.isNull())
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
 }
 
 } // namespace VRO

@@ -6,6 +6,7 @@
 #include "view3d/AcquiredPoints3D.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
+#include "view3d/CaptureRenderer.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
@@ -69,6 +70,7 @@ class QSortFilterProxyModel;
 namespace VRO {
 
 class AssetInstanceTable;
+class Viewport3DCapturePort;
 class Viewport3DPorts;
 class HlModelInstances;
 struct HlInstanceGeometry;
@@ -485,7 +487,7 @@ public:
     // The baked scene rendered off-screen with the pose (the view's own
     // camera without one) into an image of `size`; null, with a warning in
     // the log, while nothing is baked.
-    QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
+    QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_capture->grab(size, pose); }
     // Camera with the target in baked space; the distance is clamped.
     void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
     {
@@ -767,9 +769,9 @@ public:
 
     // Capture.
     void setCaptureMode(bool on);
-    bool captureMode() const { return m_captureMode; }
-    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_hiddenForCapture = ids; }
-    bool isHiddenForCapture(const SceneObject *object) const;
+    bool captureMode() const { return m_capture->mode(); }
+    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
+    bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
     // The headless exports switch the post effects off before they bake.
     void setEffectsEnabled(bool on);
     bool effectsEnabled() const { return m_effectsEnabled; }
@@ -801,7 +803,7 @@ public:
     // in kChunkArrays), by which the view finds it.
     static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
     // The scene that draws captures, once one was made; for tests.
-    QQuickView *debugCaptureView() const { return m_captureView; }
+    QQuickView *debugCaptureView() const { return m_capture->view(); }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_textQuads; }
@@ -1290,11 +1292,9 @@ private:
     std::unique_ptr<SelectionPresenter> m_selecting;
     bool m_hintsQueued = false;
     int m_renderMode = 1;
-    bool m_captureMode = false;
     bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
-    QSet<UniqueId> m_hiddenForCapture;
 
     std::unique_ptr<CameraRig> m_camera;
     Readout3D m_readout;
@@ -1343,8 +1343,10 @@ private:
     AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
     bool m_categoryFadeActive = false;
     QPointer<QObject> m_orbitHandoff;
-    QQuickView *m_captureView = nullptr;
-    ChunkGeometries m_captureGeoms{};
+    // Off-screen renders, reading the view through their port.
+    friend class Viewport3DCapturePort;
+    std::unique_ptr<Viewport3DCapturePort> m_capturePort;
+    std::unique_ptr<CaptureRenderer> m_capture;
 
     // Rebuild.
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
