@@ -591,6 +591,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     connectSourceLink();
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
     connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
+    connect(m_camera.get(), &CameraRig::editDoneRequested, this, &Viewport3D::cameraEditDoneRequested);
+    connect(m_camera.get(), &CameraRig::editEscapeRequested, this, &Viewport3D::cameraEditEscapeRequested);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::publishInputHints);
     connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
@@ -718,18 +720,6 @@ bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::
     return true;
 }
 
-void Viewport3D::requestCameraEditDone()
-{
-    if (cameraEditMode())
-        Q_EMIT cameraEditDoneRequested();
-}
-
-void Viewport3D::requestCameraEditEscape()
-{
-    if (cameraEditMode())
-        Q_EMIT cameraEditEscapeRequested();
-}
-
 QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
 {
     return QVector3D(float(x - bakeOrigin.x()), float(z), float(y - bakeOrigin.y()));
@@ -774,14 +764,6 @@ void Viewport3D::setCaptureMode(bool on)
         return;
     if (m_quickView)
         m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
-}
-
-void Viewport3D::frameSceneNow()
-{
-    if (m_quickView && m_quickView->rootObject())
-        // A QML function's arguments are variants, the optional least
-        // distance too: without one the call finds no method.
-        QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene", Q_ARG(QVariant, QVariant()));
 }
 
 QRect Viewport3D::selectionScreenRect() const

@@ -483,7 +483,7 @@ public:
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
-    void frameSceneNow();
+    void frameSceneNow() { m_camera->frameScene(); }
     // The baked scene rendered off-screen with the pose (the view's own
     // camera without one) into an image of `size`; null, with a warning in
     // the log, while nothing is baked.
@@ -1081,8 +1081,8 @@ public Q_SLOTS:
         m_camera->report(yaw, pitch, dist, target);
     }
     Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
-    Q_INVOKABLE void requestCameraEditDone();
-    Q_INVOKABLE void requestCameraEditEscape();
+    Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
+    Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
     Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
     Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
     void flyTick() { m_camera->flyTick(); }
