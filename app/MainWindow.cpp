@@ -56,6 +56,7 @@ namespace VRO {
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
+    setupDocumentBinder();
     setupToolFollower();
     readyMarks = new ReadyMarkers(
         {[this] { return frameSet.designPanel() && frameSet.designPanel()->canvasView(); },
@@ -76,7 +77,7 @@ MainWindow::MainWindow(QWidget *parent)
     setupDockArrangement();
     setupWorkbenchSwitch();
     setupCaptureSources();
-    documentStore = std::make_unique<DocumentStore>();
+    documents.replaceStore(std::make_unique<DocumentStore>());
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
@@ -113,10 +114,7 @@ MainWindow::MainWindow(QWidget *parent)
     connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
-    auto session = std::make_unique<DocumentSession>();
-    giveUntitledName(*session);
-    sessions.push_back(std::move(session));
-    activeSessionIndex = 0;
+    documents.giveUntitledName(documents.append());
     applyNewDocument(std::make_unique<Document>());
     rebuildDocumentTabs();
     onSelectToolRequested();
@@ -152,7 +150,7 @@ MainWindow::MainWindow(QWidget *parent)
 MainWindow::~MainWindow()
 {
     lifecycle::mark(QStringLiteral("shutdown: ~MainWindow entered"));
-    lifecycle::mark(QStringLiteral("shutdown: parked sessions"), QString::number(sessions.size()));
+    lifecycle::mark(QStringLiteral("shutdown: parked sessions"), QString::number(documents.count()));
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
@@ -168,7 +166,7 @@ MainWindow::~MainWindow()
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
     captureSources->destroy();
-    sessions.clear();
+    documents.clear();
 }
 
 UserLibraryStore *MainWindow::userLibraryStore()
@@ -228,13 +226,13 @@ void MainWindow::rebuildDocumentTabs()
     const bool wasBlocked = documentTabs->blockSignals(true);
     while (documentTabs->count() > 0)
         documentTabs->removeTab(0);
-    for (const auto &session : sessions) {
+    for (const auto &session : documents.all()) {
         const int tab = documentTabs->addTab(session->tabTitle.isEmpty() ? tr("Untitled") : session->tabTitle);
         if (!session->filePath.isEmpty())
             documentTabs->setTabToolTip(tab, session->filePath);
     }
-    if (activeSessionIndex >= 0 && activeSessionIndex < documentTabs->count())
-        documentTabs->setCurrentIndex(activeSessionIndex);
+    if (documents.activeIndex() >= 0 && documents.activeIndex() < documentTabs->count())
+        documentTabs->setCurrentIndex(documents.activeIndex());
     styleDocumentTabCloseButtons();
     documentTabs->blockSignals(wasBlocked);
 }

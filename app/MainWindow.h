@@ -2,6 +2,8 @@
 
 #include "app/CaptureSources.h"
 #include "app/DockPanels.h"
+#include "app/DocumentBinder.h"
+#include "app/DocumentSessions.h"
 #include "app/FrameSet.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
@@ -126,20 +128,7 @@ class MainWindow : public QMainWindow
     Q_OBJECT
     Q_MOC_INCLUDE("scene/data/paperwork/TitleBlockLayout.h")
 public:
-    // One document tab. While the session is active the window owns its
-    // document and store; a parked session owns them itself.
-    struct DocumentSession
-    {
-        std::unique_ptr<Document> parkedDocument;
-        std::unique_ptr<DocumentStore> parkedStore;
-        // What each canvas kept of the parked tab; goes before the document.
-        std::vector<std::pair<QPointer<Canvas2DView>, std::shared_ptr<ParkedCanvasView>>> parkedViews;
-        QString filePath;
-        QString tabTitle;
-        QString scratchPath;
-        // Link dependencies and the stored undo history still to load.
-        bool postOpenInitPending = false;
-    };
+    using DocumentSession = VRO::DocumentSession;
 
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -151,9 +140,9 @@ public:
     QAction *undoActionItem() const { return undoAction; }
     QAction *redoActionItem() const { return redoAction; }
     QAction *saveActionItem() const { return saveAction; }
-    Scene *scene() const { return sceneRegistry; }
-    GeneralSceneDescription *designContainer() const { return designContainerObject; }
-    DocumentStore *activeStore() const { return documentStore.get(); }
+    Scene *scene() const { return binder->scene(); }
+    GeneralSceneDescription *designContainer() const { return binder->designContainer(); }
+    DocumentStore *activeStore() const { return documents.activeStore(); }
     // Opened at its default place on first use, so windows that never touch
     // the library (benches, exports) leave no library file behind.
     UserLibraryStore *userLibraryStore();
@@ -268,16 +257,16 @@ public:
     // showErrors is set and leaves the tabs as they were.
     bool openFile(const QString &path, bool showErrors);
     // The document bound to the window's views and signals.
-    Document *document() const { return boundDocument; }
+    Document *document() const { return binder->bound(); }
 
     // --- sessions
-    const std::vector<std::unique_ptr<DocumentSession>> &documentSessions() const { return sessions; }
-    int activeSession() const { return activeSessionIndex; }
+    const DocumentSessions::List &documentSessions() const { return documents.all(); }
+    int activeSession() const { return documents.activeIndex(); }
     // The active tab's file and title; empty when no tab is active.
-    QString activeDocumentFilePath() const;
-    QString activeDocumentTitle() const;
+    QString activeDocumentFilePath() const { return documents.activeFilePath(); }
+    QString activeDocumentTitle() const { return documents.activeTitle(); }
     // The session showing path (another session than `exceptIndex`), or -1.
-    int sessionIndexForPath(const QString &path, int exceptIndex = -1) const;
+    int sessionIndexForPath(const QString &path, int exceptIndex = -1) const { return documents.indexForPath(path, exceptIndex); }
     void activateSession(int index);
     // False when the tab stayed open: its document could not be saved, or a
     // script still works on it.
@@ -647,11 +636,9 @@ private:
     void setupStatusBarHints();
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
+    void setupDocumentBinder();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     void restoreDockLayout();
-    void connectDocumentSignals();
-    void onDocumentObjectAdded(DocumentObject *object);
-    void onDocumentObjectAboutToBeRemoved(DocumentObject *object);
     // Ends whatever is half-placed in the bound document so it is never saved.
     void settleTransientState();
     // A script run (an automation request's too) that waits in a nested
@@ -660,7 +647,6 @@ private:
     // Says so on the overlay and answers true when the document is held.
     bool refuseWhileRunHolds(const Document *document);
     void parkActiveSession();
-    void giveUntitledName(DocumentSession &session) const;
     bool isPristine() const;
     void updateWindowTitleForActiveSession();
     // Title, Save action, last file and recent files for the file now shown.
@@ -722,27 +708,17 @@ private:
     QPointer<CaptureSources> captureSources;
     // The design frames wait for the design to show again (set in paperwork).
     bool designViewRestorePending = false;
-    // Counts setDocument calls: deferred work checks it still applies.
-    quint64 documentBindings = 0;
 
-    std::unique_ptr<Document> activeDocument;
-    std::unique_ptr<DocumentStore> documentStore;
+    // The tabs, and the active tab's document and store.
+    DocumentSessions documents;
     std::unique_ptr<UserLibraryStore> userLibrary;
     bool userLibraryTried = false;
-    Document *boundDocument = nullptr;
-    // The bound document's project settings, found with its first sheet in
-    // one walk as it binds.
-    QPointer<QObject> boundProjectInfo;
-    QList<QMetaObject::Connection> documentConnections;
-    Scene *sceneRegistry = nullptr;
-    GeneralSceneDescription *designContainerObject = nullptr;
+    // The bound document, its wiring and the scene registry that follows it.
+    DocumentBinder *binder = nullptr;
 
     // Tools going after it still report to it.
     QPointer<WorkbenchSwitch> workbenches;
     Tool *designTool = nullptr;
-
-    std::vector<std::unique_ptr<DocumentSession>> sessions;
-    int activeSessionIndex = -1;
 
     ReadyMarkers *readyMarks = nullptr;
 

@@ -31,8 +31,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     lifecycle::Span span(QStringLiteral("shutdown closeEvent"));
     // A script waiting in a nested event loop would find its drawing gone.
-    bool held = refuseWhileRunHolds(activeDocument.get());
-    for (const auto &session : sessions)
+    bool held = refuseWhileRunHolds(documents.active());
+    for (const auto &session : documents.all())
         held = held || refuseWhileRunHolds(session->parkedDocument.get());
     if (held) {
         event->ignore();
@@ -53,30 +53,29 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
 
     QStringList lost;
-    if (appConfig.autosaveOnClose && activeDocument) {
+    if (appConfig.autosaveOnClose && documents.active()) {
         syncCanvasViewToDocument();
         {
             lifecycle::Span activeSpan(QStringLiteral("close save active"));
-            const DocumentSession *session = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size())
-                                                 ? sessions[activeSessionIndex].get()
-                                                 : nullptr;
+            const DocumentSession *session = documents.activeSession();
             QString scratch;
             if (session)
                 scratch = !session->scratchPath.isEmpty() ? session->scratchPath
                           : !session->tabTitle.isEmpty()  ? AppConfig::untitledScratchPath(session->tabTitle)
                                                           : QString();
             QString savedTo;
-            if (!autosaveForClose(activeDocument.get(), documentStore.get(), scratch, &savedTo))
+            DocumentStore *store = documents.activeStore();
+            if (!autosaveForClose(documents.active(), store, scratch, &savedTo))
                 lost << (session ? session->tabTitle : tr("Untitled"));
             else if (!savedTo.isEmpty())
                 appConfig.lastFilePath = savedTo;
-            else if (documentStore && documentStore->isOpen())
-                appConfig.lastFilePath = documentStore->path();
+            else if (store && store->isOpen())
+                appConfig.lastFilePath = store->path();
         }
-        lifecycle::Span parkedSpan(QStringLiteral("close save parked"), QString::number(sessions.size()));
-        for (int i = 0; i < int(sessions.size()); ++i) {
-            DocumentSession &session = *sessions[i];
-            if (i == activeSessionIndex || !session.parkedDocument)
+        lifecycle::Span parkedSpan(QStringLiteral("close save parked"), QString::number(documents.count()));
+        for (int i = 0; i < documents.count(); ++i) {
+            DocumentSession &session = *documents.all()[size_t(i)];
+            if (i == documents.activeIndex() || !session.parkedDocument)
                 continue;
             const QString scratch = !session.scratchPath.isEmpty() ? session.scratchPath
                                     : !session.tabTitle.isEmpty()  ? AppConfig::untitledScratchPath(session.tabTitle)

@@ -32,7 +32,7 @@ bool workFrameShows3D(ViewportSplitHost *host, UnifiedViewport *primary)
 void MainWindow::setupContextBar()
 {
     contextFollower = new ContextBarFollower(
-        this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+        this, {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
                [this] { return overlay; },
                [this] {
                    if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {

@@ -15,7 +15,7 @@ void MainWindow::setupDebugMenu(QMenuBar *bar)
         this,
         {[this] { return dockManager; }, [this] { return activeCanvas(); }, [this] { return frameSet.designCanvas(); },
          [this] { return frameSet.paperCanvas(); }, [this] { return frameSet.primary3D(); },
-         [this] { return boundDocument; }, [this] { return overlay; }, [this] { return panels.library(); },
+         [this] { return document(); }, [this] { return overlay; }, [this] { return panels.library(); },
          [this] { return userLibraryStore(); }, [this] { return crashTestCallback; }, [this] { onBatchConvertDwg(); },
          [this](ProjectObjectsPanel *panel) {
              connect(this, &MainWindow::documentChanged, panel, &ProjectObjectsPanel::setDocument);

@@ -190,7 +190,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
             library->refreshAssets();
     });
     connect(this, &MainWindow::documentChanged, attributes, [this, attributes](Document *doc) {
-        attributes->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+        attributes->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
         attributes->setObjects({});
     });
 

@@ -12,15 +12,12 @@
 #include "ops/SheetOps.h"
 #include "scene/data/document/ClassKinds.h"
 #include "scene/data/organisation/Asset.h"
-#include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
-#include "scene/data/paperwork/ProjectInfo.h"
-#include "scene/data/organisation/ProceduralActor.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/paperwork/TextScale.h"
@@ -94,11 +91,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvas->setSelectedObjects({});
-    emit sceneChanged(nullptr);
-    delete sceneRegistry;
-    sceneRegistry = new Scene();
-    sceneRegistry->setParent(this);
-    designContainerObject = nullptr;
+    binder->resetScene();
 
     phaseEnd("scene-teardown");
 
@@ -111,8 +104,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     }
 
     setDocument(nullptr);
-    activeDocument = std::move(incoming);
-    Document *doc = activeDocument.get();
+    Document *doc = documents.install(std::move(incoming));
     setDocument(doc);
     // From the first step on: a placement from the library stores part
     // models as an import does, and its undo gives them back.
@@ -133,18 +125,18 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
             layers.push_back(static_cast<DesignLayer *>(object.get()));
             continue;
         }
-        onDocumentObjectAdded(object.get());
+        binder->registerObject(object.get());
     }
     std::stable_sort(layers.begin(), layers.end(),
                      [](const DesignLayer *a, const DesignLayer *b) { return a->stackOrder() < b->stackOrder(); });
     for (DesignLayer *layer : layers)
-        onDocumentObjectAdded(layer);
+        binder->registerObject(layer);
     phaseEnd("vp-create(registry)");
 
     const bool undoWas = doc->isUndoSuppressed();
     doc->setUndoSuppressed(true);
-    designContainerObject = ensureDesignContainer(doc);
-    doc->setActiveContainer(designContainerObject);
+    binder->setDesignContainer(ensureDesignContainer(doc));
+    doc->setActiveContainer(designContainer());
     phaseEnd("gsd-setup(design VPs)");
 
     if (wasEmpty) {
@@ -154,12 +146,12 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     } else {
         if (firstLayer)
             doc->setActiveDesignLayer(firstLayer);
-        if (!sceneRegistry->objectTypes().isEmpty())
-            doc->setActiveObjectType(sceneRegistry->objectTypes().first());
-        if (sceneRegistry->departments().isEmpty())
+        if (!scene()->objectTypes().isEmpty())
+            doc->setActiveObjectType(scene()->objectTypes().first());
+        if (scene()->departments().isEmpty())
             doc->addDepartment(QStringLiteral("None"));
         else
-            doc->setActiveDepartment(sceneRegistry->departments().first());
+            doc->setActiveDepartment(scene()->departments().first());
     }
 
     // Listed once: each walk over a large drawing reads every object afresh.
@@ -187,10 +179,11 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     doc->setModified(wasModified);
     phaseEnd("layer-sheet-setup(paper VPs)");
 
-    DocumentAssetStore *assets = documentStore ? &documentStore->assetStore() : nullptr;
+    DocumentStore *store = documents.activeStore();
+    DocumentAssetStore *assets = store ? &store->assetStore() : nullptr;
     if (frameSet.designCanvas()) {
         frameSet.designCanvas()->setAssetStore(assets);
-        frameSet.designCanvas()->setContentContainer(designContainerObject);
+        frameSet.designCanvas()->setContentContainer(designContainer());
         const Document::ViewState2D &view = doc->viewState2D();
         if (view.valid)
             frameSet.designCanvas()->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
@@ -198,7 +191,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     if (frameSet.splitHost())
         for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases()) {
             secondary->setAssetStore(assets);
-            secondary->setContentContainer(designContainerObject);
+            secondary->setContentContainer(designContainer());
         }
     if (frameSet.paperCanvas()) {
         frameSet.paperCanvas()->setAssetStore(assets);
@@ -213,7 +206,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     if (!designViewRestorePending)
         restoreDesignViewState();
 
-    emit sceneChanged(sceneRegistry);
+    binder->announceScene();
     phaseEnd("post-wiring");
     if (isPaperworkMode())
         updateModePanels();
@@ -230,128 +223,61 @@ void MainWindow::settleTransientState()
     // truss or pipe copy still being placed.
     if (follower)
         follower->settle();
-    if (!boundDocument || !boundDocument->hasActiveTransaction())
+    if (!document() || !document()->hasActiveTransaction())
         return;
     // That step is the run's: it ends with the run, whole, however the
     // window moves between tabs meanwhile.
-    if (heldByRun(boundDocument))
+    if (heldByRun(document()))
         return;
     if (Canvas2DView *canvas = activeCanvas())
         canvas->cancelActiveToolGesture();
-    if (boundDocument->hasActiveTransaction())
+    if (document()->hasActiveTransaction())
         for (Viewport3D *view : allViewports3D())
             view->cancelLiveGesture();
-    if (boundDocument->hasActiveTransaction())
-        boundDocument->rollbackTransaction();
+    if (document()->hasActiveTransaction())
+        document()->rollbackTransaction();
+}
+
+void MainWindow::setupDocumentBinder()
+{
+    binder = new DocumentBinder(
+        {[this](Document *incoming) {
+             settleTransientState();
+             edits->beforeBinding(incoming);
+         },
+         [this](Document *incoming) {
+             // The hidden viewport source lets go before the document can go.
+             captureSources->letGoExcept(incoming);
+             // The asset editor shows the bound document itself; a new one starts fresh.
+             if (assetEditor && incoming != document()) {
+                 assetEditor->close();
+                 delete assetEditor;
+                 assetEditor = nullptr;
+             }
+         },
+         [this](Document *bound, PaperProperties *firstSheet) {
+             if (frameSet.paperCanvas() && bound)
+                 frameSet.paperCanvas()->setPaperProperties(firstSheet);
+             updateUndoRedoActions();
+         },
+         [this] { updateUndoRedoActions(); },
+         // An undone sheet must not stay on the paper canvas or the sheet bar.
+         [this](DocumentObject *object) { forgetRemovedPaperSheet(object); }},
+        this, this);
+    connect(binder, &DocumentBinder::documentChanged, this, &MainWindow::documentChanged);
+    connect(binder, &DocumentBinder::sceneChanged, this, &MainWindow::sceneChanged);
 }
 
 void MainWindow::setDocument(Document *doc)
 {
-    settleTransientState();
-    edits->beforeBinding(doc);
-    for (const QMetaObject::Connection &connection : std::as_const(documentConnections))
-        disconnect(connection);
-    documentConnections.clear();
-    // The hidden viewport source lets go before the document can go.
-    captureSources->letGoExcept(doc);
-    // The asset editor shows the bound document itself; a new one starts fresh.
-    if (assetEditor && doc != boundDocument) {
-        assetEditor->close();
-        delete assetEditor;
-        assetEditor = nullptr;
-    }
-    boundDocument = doc;
-    ++documentBindings;
-    connectDocumentSignals();
-    // One walk for the project settings and the first sheet: each walk over
-    // a large drawing reads every object afresh.
-    PaperProperties *firstSheet = nullptr;
-    ProjectInfo *projectInfo = nullptr;
-    if (doc) {
-        static ClassKinds<1> projectKind({&ProjectInfo::staticMetaObject});
-        for (const auto &object : doc->objects()) {
-            if (!firstSheet && object->typeName() == QLatin1String("PaperProperties"))
-                firstSheet = qobject_cast<PaperProperties *>(object.get());
-            else if (!projectInfo && projectKind.of(object.get())
-                     && object->typeName() == QLatin1String("ProjectInfo"))
-                projectInfo = static_cast<ProjectInfo *>(object.get());
-            if (firstSheet && projectInfo)
-                break;
-        }
-    }
-    boundProjectInfo = projectInfo;
-    // The views and panels take it through the lifecycle observers.
-    emit documentChanged(doc);
-    if (frameSet.paperCanvas() && doc)
-        frameSet.paperCanvas()->setPaperProperties(firstSheet);
-    updateUndoRedoActions();
-}
-
-void MainWindow::connectDocumentSignals()
-{
-    if (!boundDocument)
-        return;
-    Document *doc = boundDocument;
-    documentConnections << connect(doc, &Document::transactionCommitted, this, &MainWindow::updateUndoRedoActions, Qt::DirectConnection)
-                        << connect(doc, &Document::undone, this, &MainWindow::updateUndoRedoActions, Qt::DirectConnection)
-                        << connect(doc, &Document::redone, this, &MainWindow::updateUndoRedoActions, Qt::DirectConnection)
-                        << connect(doc, &Document::objectAdded, this, &MainWindow::onDocumentObjectAdded, Qt::DirectConnection)
-                        << connect(
-                               doc, &Document::bulkObjectsAdded, this,
-                               [this](const QList<DocumentObject *> &objects) {
-                                   for (DocumentObject *object : objects)
-                                       onDocumentObjectAdded(object);
-                               },
-                               Qt::DirectConnection)
-                        << connect(doc, &Document::aboutToRemoveObject, this,
-                                   &MainWindow::onDocumentObjectAboutToBeRemoved, Qt::DirectConnection);
-}
-
-void MainWindow::onDocumentObjectAdded(DocumentObject *object)
-{
-    if (!sceneRegistry || !object)
-        return;
-    const QString type = object->typeName();
-    if (type == QLatin1String("Asset"))
-        sceneRegistry->registerAsset(static_cast<Asset *>(object));
-    else if (type == QLatin1String("ProceduralActor"))
-        sceneRegistry->registerProceduralActor(static_cast<ProceduralActor *>(object));
-    else if (type == QLatin1String("DesignLayer"))
-        sceneRegistry->addDesignLayer(static_cast<DesignLayer *>(object));
-    else if (type == QLatin1String("ObjectType"))
-        sceneRegistry->registerObjectType(static_cast<ObjectType *>(object));
-    else if (type == QLatin1String("Department"))
-        sceneRegistry->registerDepartment(static_cast<Department *>(object));
-    else if (type == QLatin1String("Connection"))
-        sceneRegistry->registerConnection(static_cast<Connection *>(object));
-}
-
-void MainWindow::onDocumentObjectAboutToBeRemoved(DocumentObject *object)
-{
-    // An undone sheet must not stay on the paper canvas or the sheet bar.
-    forgetRemovedPaperSheet(object);
-    if (!sceneRegistry || !object)
-        return;
-    const QString type = object->typeName();
-    if (type == QLatin1String("Asset"))
-        sceneRegistry->unregisterAsset(static_cast<Asset *>(object));
-    else if (type == QLatin1String("ProceduralActor"))
-        sceneRegistry->unregisterProceduralActor(static_cast<ProceduralActor *>(object));
-    else if (type == QLatin1String("DesignLayer"))
-        sceneRegistry->removeDesignLayer(static_cast<DesignLayer *>(object));
-    else if (type == QLatin1String("ObjectType"))
-        sceneRegistry->unregisterObjectType(static_cast<ObjectType *>(object));
-    else if (type == QLatin1String("Department"))
-        sceneRegistry->unregisterDepartment(static_cast<Department *>(object));
-    else if (type == QLatin1String("Connection"))
-        sceneRegistry->unregisterConnection(static_cast<Connection *>(object));
+    binder->bind(doc);
 }
 
 void MainWindow::updateUndoRedoActions()
 {
     if (!undoAction || !redoAction)
         return;
-    Document *doc = boundDocument;
+    Document *doc = document();
     const bool canUndo = doc && doc->canUndo();
     const bool canRedo = doc && doc->canRedo();
     undoAction->setEnabled(canUndo);
@@ -364,7 +290,7 @@ void MainWindow::updateUndoRedoActions()
 
 void MainWindow::onUndo()
 {
-    Document *doc = boundDocument;
+    Document *doc = document();
     if (!doc || refuseWhileRunHolds(doc))
         return;
     // A gesture in progress is cancelled first; then the last committed step goes.
@@ -377,7 +303,7 @@ void MainWindow::onUndo()
 
 void MainWindow::onRedo()
 {
-    Document *doc = boundDocument;
+    Document *doc = document();
     if (!doc || refuseWhileRunHolds(doc))
         return;
     settleTransientState();

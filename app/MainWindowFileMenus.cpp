@@ -48,17 +48,16 @@ void MainWindow::onExportSheets(int format)
 {
     // Needs an open document and the paper canvas; the sheet export dialog
     // takes it from there.
-    if (!boundDocument || !frameSet.paperCanvas())
+    if (!document() || !frameSet.paperCanvas())
         return;
-    const QList<PaperProperties *> sheets = PaperProperties::all(boundDocument);
+    const QList<PaperProperties *> sheets = PaperProperties::all(document());
     PaperProperties *shown = frameSet.paperCanvas()->paperProperties;
     if (!sheets.contains(shown))
         shown = sheets.isEmpty() ? nullptr : sheets.first();
     // The image road draws the sheet the canvas shows: make it the one listed.
     if (shown && frameSet.paperCanvas()->paperProperties != shown)
         showPaperSheet(shown, false);
-    const bool validIndex = activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size());
-    const QString path = validIndex ? sessions[std::size_t(activeSessionIndex)]->filePath : QString();
+    const QString path = documents.activeFilePath();
     ExportDialog dialog(
         frameSet.paperCanvas(), sheets, shown, [this](PaperProperties *sheet) { showPaperSheet(sheet, false); }, path,
         ExportDialog::Format(std::clamp(format, 0, 2)), this);
@@ -67,7 +66,7 @@ void MainWindow::onExportSheets(int format)
 
 void MainWindow::onExportDxf()
 {
-    if (!boundDocument || !designContainerObject) {
+    if (!document() || !designContainer()) {
         VRO::PlainMessageBox::warning(this, tr("DXF Export"), tr("No active drawing to export."));
         return;
     }
@@ -87,7 +86,7 @@ void MainWindow::onExportDxf()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     DwgExporter exporter;
     const DocumentStore *store = activeStore();
-    const DxfExportResult result = exporter.exportToDxf(designContainerObject, outputPath, unitScale, worker,
+    const DxfExportResult result = exporter.exportToDxf(designContainer(), outputPath, unitScale, worker,
                                                         store ? &store->assetStore() : nullptr);
     QGuiApplication::restoreOverrideCursor();
 

@@ -117,7 +117,7 @@ void MainWindow::setupDesignFrames()
     if (Viewport3DSource *source3D = captureSources->make3D()) {
         connect(this, &MainWindow::documentChanged, source3D, [this, source3D](Document *doc) {
             source3D->setDocument(doc);
-            source3D->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            source3D->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
         });
         if (paperCanvas)
             paperCanvas->setViewportSource3D(source3D);
@@ -146,9 +146,9 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
         return nullptr;
     auto *view = new Viewport3D(frame);
     view->setSceneSource(panel->canvasView());
-    view->setDocument(boundDocument);
-    if (documentStore)
-        view->setAssetStore(&documentStore->assetStore());
+    view->setDocument(document());
+    if (documents.activeStore())
+        view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
     connectViewport3DDrops(view);
     if (frameSet.primary3D()) {
@@ -223,7 +223,7 @@ void MainWindow::applyActiveDesignTool(Tool *tool)
 
 void MainWindow::syncCanvasViewToDocument()
 {
-    if (!activeDocument || !frameSet.designCanvas())
+    if (!documents.active() || !frameSet.designCanvas())
         return;
     Document::ViewState2D view;
     view.centerX = frameSet.designCanvas()->camera.center.x();
@@ -231,7 +231,7 @@ void MainWindow::syncCanvasViewToDocument()
     view.zoom = frameSet.designCanvas()->camera.zoom;
     view.rotation = frameSet.designCanvas()->camera.rotation;
     view.valid = true;
-    activeDocument->setViewState2D(view);
+    documents.active()->setViewState2D(view);
     if (frameSet.primary3D()) {
         Document::ViewState3D state;
         glm::dvec3 target;
@@ -240,26 +240,26 @@ void MainWindow::syncCanvasViewToDocument()
             state.targetY = target.y;
             state.targetZ = target.z;
             state.valid = true;
-            activeDocument->setViewState3D(state);
+            documents.active()->setViewState3D(state);
         }
-        activeDocument->setViewRenderMode(frameSet.primary3D()->renderMode3D());
+        documents.active()->setViewRenderMode(frameSet.primary3D()->renderMode3D());
     }
     captureFrameViewStates();
 }
 
 void MainWindow::captureFrameViewStates()
 {
-    if (!activeDocument || !frameSet.splitHost())
+    if (!documents.active() || !frameSet.splitHost())
         return;
-    activeDocument->setSplitLayout(int(frameSet.splitHost()->layout()));
+    documents.active()->setSplitLayout(int(frameSet.splitHost()->layout()));
     const QList<UnifiedViewport *> frames = frameSet.splitHost()->frames();
     for (int i = 0; i < frames.size() && i < 4; ++i)
-        activeDocument->setFrameView(i, frames[i]->captureFrameView(activeDocument->frameView(i)));
+        documents.active()->setFrameView(i, frames[i]->captureFrameView(documents.active()->frameView(i)));
 }
 
 void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
 {
-    Document *doc = boundDocument;
+    Document *doc = document();
     if (!frame || !doc || index < 0 || index > 3)
         return;
     const Document::FrameView stored = doc->frameView(index);
@@ -275,11 +275,11 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
         // Runs after the current event: only while the same document is shown.
         QPointer<Canvas2DPanel> panel = frame->canvasPanel();
         QPointer<Viewport3D> view3D = frame->viewport3D();
-        const quint64 binding = documentBindings;
+        const quint64 binding = binder->bindings();
         const QPointF centre(view.cx, view.cy);
         const double zoom = view.zoom;
         auto frameNow = [this, panel, view3D, binding, centre, zoom] {
-            if (binding != documentBindings)
+            if (binding != binder->bindings())
                 return;
             // A large drawing's plan is measured over turns, so the window
             // answers meanwhile.
@@ -306,13 +306,13 @@ void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
 
 void MainWindow::restoreDesignViewState()
 {
-    if (!frameSet.splitHost() || !activeDocument)
+    if (!frameSet.splitHost() || !documents.active())
         return;
-    const int stored = activeDocument->splitLayout();
+    const int stored = documents.active()->splitLayout();
     // Files written before frames were kept say 1 with no second frame on
     // record: they were one view, and open as one.
     int layout = stored >= 1 && stored <= 3 ? stored : 0;
-    if (layout == 1 && !activeDocument->frameView(1).valid)
+    if (layout == 1 && !documents.active()->frameView(1).valid)
         layout = 0;
     frameSet.splitHost()->setLayout(ViewportSplitHost::Layout(layout));
     // The controls show the stored code; one that the host read as another
@@ -326,9 +326,9 @@ void MainWindow::restoreDesignViewState()
 
 void MainWindow::setupCaptureSources()
 {
-    captureSources = new CaptureSources(this, {[this] { return boundDocument; }, [this] { return activeDocument.get(); },
-                                               [this] { return documentStore.get(); },
-                                               [this] { return designContainerObject; }});
+    captureSources = new CaptureSources(this, {[this] { return document(); }, [this] { return documents.active(); },
+                                               [this] { return documents.activeStore(); },
+                                               [this] { return designContainer(); }});
 }
 
 void MainWindow::bindViewportSource()
@@ -347,11 +347,11 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
 {
     if (!view)
         return;
-    view->setDocument(boundDocument);
-    if (documentStore)
-        view->setAssetStore(&documentStore->assetStore());
-    if (designContainerObject)
-        view->setContentContainer(designContainerObject);
+    view->setDocument(document());
+    if (documents.activeStore())
+        view->setAssetStore(&documents.activeStore()->assetStore());
+    if (designContainer())
+        view->setContentContainer(designContainer());
     if (frameSet.designCanvas()) {
         const CanvasCamera &camera = frameSet.designCanvas()->camera;
         view->applyViewState(camera.center, camera.zoom, camera.rotation);
@@ -390,14 +390,14 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     if (!view)
         return panel;
     view->setPaperworkMode(true);
-    if (boundDocument)
-        view->setPaperProperties(PaperProperties::find(boundDocument));
+    if (document())
+        view->setPaperProperties(PaperProperties::find(document()));
     // Its sheet viewports render from the same hidden canvas as the main sheet's.
     if (Canvas2DView *source = viewportSourceCanvas())
         view->setViewportSourceCanvas(source);
-    view->setDocument(boundDocument);
-    if (documentStore)
-        view->setAssetStore(&documentStore->assetStore());
+    view->setDocument(document());
+    if (documents.activeStore())
+        view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connectCanvasRequests(view);
     connectTextEditing(view);
@@ -433,7 +433,7 @@ void MainWindow::connectLifecycleObservers()
     if (frameSet.primary3D())
         connect(this, &MainWindow::documentChanged, frameSet.primary3D(), [this](Document *doc) {
             frameSet.primary3D()->setDocument(doc);
-            frameSet.primary3D()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
+            frameSet.primary3D()->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
             if (!doc)
                 return;
             frameSet.primary3D()->setRenderMode3D(doc->viewRenderMode());
@@ -450,15 +450,15 @@ void MainWindow::connectLifecycleObservers()
     // Fixtures are built from the archives the open document holds.
     if (panels.library())
         connect(this, &MainWindow::documentChanged, panels.library(), [this](Document *doc) {
-            panels.library()->setAssetStore(doc && documentStore ? &documentStore->assetStore() : nullptr);
-            panels.library()->setAssetCatalog(doc && documentStore ? &documentStore->assetCatalog() : nullptr);
+            panels.library()->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
+            panels.library()->setAssetCatalog(doc && documents.activeStore() ? &documents.activeStore()->assetCatalog() : nullptr);
         });
     if (panels.documentControls())
         connect(this, &MainWindow::documentChanged, panels.documentControls()->sheetControls(),
                 &SheetControlsWidget::setDocument);
     connect(this, &MainWindow::documentChanged, this, [this](Document *doc) {
         // Found as the document bound, with its first sheet.
-        auto *info = doc ? static_cast<ProjectInfo *>(boundProjectInfo.data()) : nullptr;
+        auto *info = doc ? static_cast<ProjectInfo *>(binder->projectInfo()) : nullptr;
         if (!info)
             return;
         const int unit = info->displayUnit();

@@ -23,7 +23,7 @@ namespace VRO {
 
 void MainWindow::setupAutomationHooks()
 {
-    hooks = new AutomationHooks(this, {[this] { return document(); }, [this] { return documentStore.get(); },
+    hooks = new AutomationHooks(this, {[this] { return document(); }, [this] { return documents.activeStore(); },
                                        [this] { return panels.library(); }, [this] { return frameSet.paperCanvas(); },
                                        [this] { return activeCanvas(); }, [this] { return activeCanvasPanel(); },
                                        [this]() -> Viewport3D * {

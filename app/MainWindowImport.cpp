@@ -17,7 +17,7 @@ namespace VRO {
 
 void MainWindow::setupImports()
 {
-    imports = new ImportRunner(this, {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
+    imports = new ImportRunner(this, {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
                                       [this] { return userLibrary.get(); }, [this] { return frameSet.designCanvas(); },
                                       [this] {
                                           return QList<Canvas2DView *>{activeCanvas(), frameSet.designCanvas()};
@@ -30,8 +30,8 @@ void MainWindow::setupImports()
 
 void MainWindow::setupFileExports()
 {
-    fileExports = new FileExports(this, {[this] { return boundDocument; }, [this] { return designContainerObject; },
-                                         [this] { return documentStore.get(); },
+    fileExports = new FileExports(this, {[this] { return document(); }, [this] { return designContainer(); },
+                                         [this] { return documents.activeStore(); },
                                          [this] { return frameSet.designCanvas(); }, [this] { return overlay; },
                                          [this] { return progressBar; },
                                          [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});

@@ -32,8 +32,8 @@ void MainWindow::setupLibraryActions()
 {
     libraryActions = new LibraryActions(
         this,
-        {[this] { return activeDocument.get(); }, [this] { return documentStore.get(); },
-         [this] { return boundDocument; }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
+        {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
+         [this] { return document(); }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
          [this] { return overlay; }, [this] { return frameSet.designCanvas(); },
          [this] { return viewCentre(frameSet.designCanvas(), frameSet.designPanel(), frameSet.primary3D()); },
          [this] { return currentWorkbench(); },

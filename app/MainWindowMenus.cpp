@@ -65,7 +65,7 @@ void MainWindow::buildMenus()
     fileMenus = new FileMenus(this, {[this] { return appConfig.recentFiles; },
                                      [this](const QString &path) { openFile(path, true); }});
     fileMenus->build(file);
-    file->addAction(tr("&Close Tab"), QKeySequence::Close, this, [this] { closeSession(activeSessionIndex); });
+    file->addAction(tr("&Close Tab"), QKeySequence::Close, this, [this] { closeSession(documents.activeIndex()); });
     file->addSeparator();
     saveAction = file->addAction(tr("&Save"), QKeySequence::Save, this, &MainWindow::onSaveDocument);
     saveAction->setEnabled(false);
@@ -84,7 +84,7 @@ void MainWindow::buildMenus()
     undoAction->setEnabled(false);
     redoAction->setEnabled(false);
     edit->addSeparator();
-    clipboard = new ClipboardCommands(this, {[this] { return activeCanvas(); }, [this] { return boundDocument; },
+    clipboard = new ClipboardCommands(this, {[this] { return activeCanvas(); }, [this] { return document(); },
                                              [this] { updateUndoRedoActions(); }});
     clipboard->build(edit);
     edit->addSeparator();

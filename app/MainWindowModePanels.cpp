@@ -93,7 +93,7 @@ void MainWindow::updateModePanels()
                 PaperProperties *sheet = activeSheet();
                 container = sheet ? sheetContainerFor(sheet) : nullptr;
             }
-            doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : designContainerObject);
+            doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : designContainer());
         }
         // The stack lists what the canvas of the new mode shows.
         if (panels.stackFollower())

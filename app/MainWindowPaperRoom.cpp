@@ -15,10 +15,10 @@ namespace VRO {
 void MainWindow::setupPaperRoom()
 {
     paperRoom = new PaperRoom(
-        this, {[this] { return document(); }, [this] { return documentStore.get(); },
+        this, {[this] { return document(); }, [this] { return documents.activeStore(); },
                [this] { return frameSet.paperCanvas(); },
                [this] { return panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr; },
-               [this] { return designContainer(); }, [this] { return sceneRegistry; },
+               [this] { return designContainer(); }, [this] { return scene(); },
                [this] { return isPaperworkMode(); }, [this] { setWorkbench(paperworkWorkbench); },
                [this] { return frameTitleBar; }, [this] { updateUndoRedoActions(); },
                [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});

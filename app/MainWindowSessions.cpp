@@ -10,10 +10,7 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "platform/turns/TurnQueue.h"
-#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/rig/HoistObject.h"
-#include "scene/data/rig/SoftGoodsObject.h"
 #include "scripting/ScriptHost.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
@@ -21,7 +18,6 @@
 #include "widgets/theme/PlainMessageBox.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -34,69 +30,14 @@
 
 namespace VRO {
 
-namespace {
-
-QString pathKey(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-bool samePath(const QString &a, const QString &b)
-{
-    return pathKey(a).compare(pathKey(b), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
-QString MainWindow::activeDocumentFilePath() const
-{
-    const bool known = activeSessionIndex >= 0 && size_t(activeSessionIndex) < sessions.size();
-    return known ? sessions[size_t(activeSessionIndex)]->filePath : QString();
-}
-
-QString MainWindow::activeDocumentTitle() const
-{
-    const bool known = activeSessionIndex >= 0 && size_t(activeSessionIndex) < sessions.size();
-    return known ? sessions[size_t(activeSessionIndex)]->tabTitle : QString();
-}
-
-int MainWindow::sessionIndexForPath(const QString &path, int exceptIndex) const
-{
-    if (path.isEmpty())
-        return -1;
-    for (int i = 0; i < int(sessions.size()); ++i)
-        if (i != exceptIndex && !sessions[i]->filePath.isEmpty() && samePath(sessions[i]->filePath, path))
-            return i;
-    return -1;
-}
-
-void MainWindow::giveUntitledName(DocumentSession &session) const
-{
-    const QString base = AppConfig::untitledTitle(QDateTime::currentDateTime());
-    auto taken = [this](const QString &title) {
-        for (const auto &other : sessions)
-            if (other->tabTitle == title)
-                return true;
-        return QFileInfo::exists(AppConfig::untitledScratchPath(title));
-    };
-    QString title = base;
-    for (int counter = 2; taken(title); ++counter)
-        title = QStringLiteral("%1 (%2)").arg(base).arg(counter);
-    session.tabTitle = title;
-    session.filePath.clear();
-    session.scratchPath = AppConfig::untitledScratchPath(title);
-}
-
 bool MainWindow::isPristine() const
 {
-    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
+    const DocumentSession *session = documents.activeSession();
+    if (!session)
         return false;
-    const DocumentSession &session = *sessions[activeSessionIndex];
+    Document *active = documents.active();
     // A run's changes sit in its open step, not yet on the undo stack.
-    return session.filePath.isEmpty() && activeDocument && !activeDocument->canUndo() && !activeDocument->canRedo()
-           && !heldByRun(activeDocument.get());
+    return session->filePath.isEmpty() && active && !active->canUndo() && !active->canRedo() && !heldByRun(active);
 }
 
 bool MainWindow::heldByRun(const Document *document) const
@@ -117,15 +58,15 @@ bool MainWindow::refuseWhileRunHolds(const Document *document)
 void MainWindow::updateWindowTitleForActiveSession()
 {
     const QString name = QString::fromLatin1(kDisplayName);
-    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size())) {
+    const DocumentSession *session = documents.activeSession();
+    if (!session) {
         setWindowTitle(name);
         setWindowFilePath(QString());
         return;
     }
-    const DocumentSession &session = *sessions[activeSessionIndex];
     // The panels take the open document's file name from their window.
-    setWindowFilePath(session.filePath);
-    const QString shown = session.filePath.isEmpty() ? session.tabTitle : QFileInfo(session.filePath).fileName();
+    setWindowFilePath(session->filePath);
+    const QString shown = session->filePath.isEmpty() ? session->tabTitle : QFileInfo(session->filePath).fileName();
     setWindowTitle(shown.isEmpty() ? name : QStringLiteral("%1 \u2014 %2").arg(name, shown));
 }
 
@@ -142,35 +83,12 @@ void MainWindow::showActiveFile(const QString &path)
 
 void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, DocumentStore *store)
 {
-    if (!session.postOpenInitPending)
+    QString warning;
+    if (!documents.finishOpen(session, doc, store, &warning))
         return;
-    session.postOpenInitPending = false;
-    if (!doc)
-        return;
-    {
-        lifecycle::Span span(QStringLiteral("post-open:link-deps"), QString());
-        doc->registerLinkDependencies();
-    }
-    {
-        // Hanging objects subscribe to their hosts only once every host and
-        // connection of the file is in place.
-        lifecycle::Span span(QStringLiteral("post-open:rig-follow"), QString());
-        // Told by C++ type: a cast of each object reads its cold private data.
-        ClassKinds<2> kinds({&HoistObject::staticMetaObject, &SoftGoodsObject::staticMetaObject});
-        for (const auto &object : doc->objects()) {
-            const unsigned kind = kinds.of(object.get());
-            if (kind & ClassKinds<2>::bit(0))
-                ClassKinds<2>::as<HoistObject>(object.get())->syncHostConnection();
-            else if (kind & ClassKinds<2>::bit(1))
-                ClassKinds<2>::as<SoftGoodsObject>(object.get())->syncHostConnections();
-        }
-    }
-    {
-        lifecycle::Span span(QStringLiteral("post-open:undo-stacks"), QString());
-        if (store && store->isOpen() && !store->loadUndoRedoStacks(doc))
-            overlay->showWarning(tr("Undo history could not be read: %1").arg(store->lastError()), 8000);
-    }
-    if (doc == boundDocument) {
+    if (!warning.isEmpty())
+        overlay->showWarning(warning, 8000);
+    if (doc == document()) {
         updateUndoRedoActions();
         // The panel was bound before the stored history was read.
         if (panels.undoRedo())
@@ -180,9 +98,8 @@ void MainWindow::runPostOpenInit(DocumentSession &session, Document *doc, Docume
 
 void MainWindow::flushPostOpenInit()
 {
-    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
-        return;
-    runPostOpenInit(*sessions[activeSessionIndex], activeDocument.get(), documentStore.get());
+    if (DocumentSession *session = documents.activeSession())
+        runPostOpenInit(*session, documents.active(), documents.activeStore());
 }
 
 void MainWindow::queuePostOpenInit(DocumentSession *session)
@@ -192,23 +109,20 @@ void MainWindow::queuePostOpenInit(DocumentSession *session)
     // of its own, so the window's events come before the rest.
     turns::postNext(this, [this, session] {
         // The session may be gone, or parked (which ran the work already).
-        for (int i = 0; i < int(sessions.size()); ++i)
-            if (sessions[i].get() == session && i == activeSessionIndex) {
-                flushPostOpenInit();
-                return;
-            }
+        if (documents.activeSession() == session)
+            flushPostOpenInit();
     });
 }
 
 void MainWindow::parkActiveSession()
 {
-    if (activeSessionIndex < 0 || activeSessionIndex >= int(sessions.size()))
+    if (!documents.activeSession())
         return;
     flushPostOpenInit();
     // Gestures and previews end while the canvases still show the document.
     settleTransientState();
     syncCanvasViewToDocument();
-    DocumentSession &session = *sessions[activeSessionIndex];
+    DocumentSession &session = *documents.activeSession();
     // The canvases keep their providers, so that coming back builds none.
     session.parkedViews.clear();
     std::vector<Canvas2DView *> canvases{frameSet.designCanvas(), frameSet.paperCanvas()};
@@ -216,22 +130,19 @@ void MainWindow::parkActiveSession()
         for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases())
             canvases.push_back(secondary);
     for (Canvas2DView *canvas : canvases)
-        if (canvas && canvas->document == activeDocument.get())
+        if (canvas && canvas->document == documents.active())
             if (std::shared_ptr<ParkedCanvasView> parked = canvas->parkDocument())
                 session.parkedViews.emplace_back(canvas, std::move(parked));
-    session.parkedDocument = std::move(activeDocument);
-    session.parkedStore = std::move(documentStore);
+    documents.parkActive();
 }
 
 void MainWindow::onNewDocument()
 {
     lifecycle::Span span(QStringLiteral("file-new"), QString());
     parkActiveSession();
-    auto session = std::make_unique<DocumentSession>();
-    giveUntitledName(*session);
-    sessions.push_back(std::move(session));
-    activeSessionIndex = int(sessions.size()) - 1;
-    documentStore = std::make_unique<DocumentStore>();
+    DocumentSession &session = documents.append();
+    documents.giveUntitledName(session);
+    documents.replaceStore(std::make_unique<DocumentStore>());
     applyNewDocument(std::make_unique<Document>());
     updateWindowTitleForActiveSession();
     rebuildDocumentTabs();
@@ -241,18 +152,12 @@ void MainWindow::onNewDocument()
 
 void MainWindow::activateSession(int index)
 {
-    if (index < 0 || index >= int(sessions.size()) || index == activeSessionIndex)
+    if (index < 0 || index >= documents.count() || index == documents.activeIndex())
         return;
     lifecycle::Span span(QStringLiteral("session-switch"), QString());
     parkActiveSession();
-    activeSessionIndex = index;
-    DocumentSession &session = *sessions[index];
-    documentStore = std::move(session.parkedStore);
-    if (!documentStore)
-        documentStore = std::make_unique<DocumentStore>();
-    std::unique_ptr<Document> doc = std::move(session.parkedDocument);
-    if (!doc)
-        doc = std::make_unique<Document>();
+    DocumentSession &session = *documents.all()[size_t(index)];
+    std::unique_ptr<Document> doc = documents.resume(index);
     Document *shown = doc.get();
     std::vector<std::pair<QPointer<Canvas2DView>, QList<UniqueId>>> selections;
     for (auto &[canvas, parked] : session.parkedViews)
@@ -285,7 +190,7 @@ void MainWindow::activateSession(int index)
 
 void MainWindow::onDocumentTabChanged(int index)
 {
-    if (index >= 0 && index != activeSessionIndex)
+    if (index >= 0 && index != documents.activeIndex())
         activateSession(index);
 }
 
@@ -296,66 +201,32 @@ void MainWindow::onDocumentTabCloseRequested(int index)
 
 bool MainWindow::autosaveForClose(Document *doc, DocumentStore *store, const QString &scratchPath, QString *savedTo)
 {
-    if (!doc || !appConfig.autosaveOnClose || !doc->isModified())
-        return true;
-    QString error;
-    if (store && store->isOpen()) {
-        if (store->save(doc)) {
-            doc->setModified(false);
-            if (savedTo)
-                *savedTo = store->path();
-            return true;
-        }
-        error = store->lastError();
-    } else {
-        const QString target = scratchPath.isEmpty()
-                                   ? AppConfig::untitledScratchPath(AppConfig::untitledTitle(QDateTime::currentDateTime()))
-                                   : scratchPath;
-        DocumentStore own;
-        DocumentStore &into = store ? *store : own;
-        if (into.create(target) && into.save(doc)) {
-            doc->setModified(false);
-            appConfig.pushRecentFile(target);
-            if (savedTo)
-                *savedTo = target;
-            return true;
-        }
-        error = into.lastError();
-        into.close();
-    }
-    // The usual place refused the drawing: keep it in a file of its own.
-    DocumentSession fallback;
-    giveUntitledName(fallback);
-    DocumentStore rescue;
-    if (rescue.create(fallback.scratchPath) && rescue.save(doc)) {
-        rescue.close();
-        doc->setModified(false);
-        appConfig.pushRecentFile(fallback.scratchPath);
-        if (savedTo)
-            *savedTo = fallback.scratchPath;
-        overlay->showWarning(tr("Saved to %1 instead: %2").arg(fallback.scratchPath, error), 10000);
-        return true;
-    }
-    overlay->showError(tr("The document could not be saved and stays open: %1").arg(rescue.lastError()));
-    return false;
+    const DocumentSessions::CloseSave saved = documents.saveForClose(doc, store, scratchPath, appConfig);
+    if (savedTo && !saved.savedTo.isEmpty())
+        *savedTo = saved.savedTo;
+    if (!saved.warning.isEmpty())
+        overlay->showWarning(saved.warning, 10000);
+    if (!saved.error.isEmpty())
+        overlay->showError(saved.error);
+    return saved.kept;
 }
 
 bool MainWindow::closeSession(int index)
 {
-    if (index < 0 || index >= int(sessions.size()))
+    if (index < 0 || index >= documents.count())
         return true;
-    if (refuseWhileRunHolds(index == activeSessionIndex ? activeDocument.get() : sessions[index]->parkedDocument.get()))
+    if (refuseWhileRunHolds(documents.documentAt(index)))
         return false;
-    if (sessions.size() == 1) {
-        DocumentSession &session = *sessions[0];
+    if (documents.count() == 1) {
+        DocumentSession &session = *documents.all()[0];
         flushPostOpenInit();
         settleTransientState();
-        if (!autosaveForClose(activeDocument.get(), documentStore.get(), session.scratchPath))
+        if (!autosaveForClose(documents.active(), documents.activeStore(), session.scratchPath))
             return false;
-        documentStore->close();
-        documentStore = std::make_unique<DocumentStore>();
+        documents.activeStore()->close();
+        documents.replaceStore(std::make_unique<DocumentStore>());
         session.tabTitle.clear();
-        giveUntitledName(session);
+        documents.giveUntitledName(session);
         session.postOpenInitPending = false;
         applyNewDocument(std::make_unique<Document>());
         updateWindowTitleForActiveSession();
@@ -363,22 +234,22 @@ bool MainWindow::closeSession(int index)
         rebuildDocumentTabs();
         return true;
     }
-    if (index == activeSessionIndex) {
+    if (index == documents.activeIndex()) {
         // Settle before parking, so nothing half-placed is saved below.
         flushPostOpenInit();
         settleTransientState();
-        activateSession(index + 1 < int(sessions.size()) ? index + 1 : index - 1);
+        activateSession(index + 1 < documents.count() ? index + 1 : index - 1);
     }
-    DocumentSession &closing = *sessions[index];
+    DocumentSession &closing = *documents.all()[size_t(index)];
     if (!autosaveForClose(closing.parkedDocument.get(), closing.parkedStore.get(), closing.scratchPath)) {
         rebuildDocumentTabs();
         return false;
     }
     if (closing.parkedStore)
         closing.parkedStore->close();
-    sessions.erase(sessions.begin() + index);
-    if (index < activeSessionIndex)
-        --activeSessionIndex;
+    const bool erased = documents.erase(index);
+    Q_ASSERT(erased);
+    Q_UNUSED(erased);
     rebuildDocumentTabs();
     return true;
 }
@@ -448,18 +319,17 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     clock.restart();
 
     if (isPristine()) {
-        documentStore->close();
+        documents.activeStore()->close();
     } else {
         parkActiveSession();
-        sessions.push_back(std::make_unique<DocumentSession>());
-        activeSessionIndex = int(sessions.size()) - 1;
+        documents.append();
     }
-    DocumentSession *session = sessions[activeSessionIndex].get();
+    DocumentSession *session = documents.activeSession();
     session->filePath = path;
     session->tabTitle = fileInfo.fileName();
     session->scratchPath.clear();
     session->postOpenInitPending = true;
-    documentStore = std::move(store);
+    documents.replaceStore(std::move(store));
     const qint64 commitUs = clock.nsecsElapsed() / 1000;
 
     if (sink) {
@@ -505,7 +375,7 @@ bool MainWindow::openFile(const QString &path, bool showErrors)
     const qint64 paintUs = clock.nsecsElapsed() / 1000;
 
     clock.restart();
-    const DocumentStore::LoadStats &stats = documentStore->loadStats();
+    const DocumentStore::LoadStats &stats = documents.activeStore()->loadStats();
     std::array<double, kOpenPhaseCount> measured{};
     measured[0] = double(stats.sqlNs) / 1e6;
     measured[1] = double(stats.parseNs) / 1e6;
@@ -562,21 +432,23 @@ bool MainWindow::saveActiveDocument(QString *error)
 {
     flushPostOpenInit();
     settleTransientState();
-    if (!activeDocument || !documentStore || !documentStore->isOpen()) {
+    Document *active = documents.active();
+    DocumentStore *store = documents.activeStore();
+    if (!active || !store || !store->isOpen()) {
         if (error)
             *error = tr("No document is open.");
         return false;
     }
     lifecycle::Span span(QStringLiteral("file-save"), QString());
     syncCanvasViewToDocument();
-    if (!documentStore->save(activeDocument.get())) {
+    if (!store->save(active)) {
         span.end(QStringLiteral("FAILED"));
         if (error)
-            *error = documentStore->lastError();
+            *error = store->lastError();
         return false;
     }
     span.end(QString());
-    activeDocument->setModified(false);
+    active->setModified(false);
     traceReadyMarkers(QStringLiteral("file-save"), false);
     return true;
 }
@@ -585,7 +457,7 @@ void MainWindow::onSaveDocument()
 {
     // Settled before the dialog of an untitled drawing, cancelled or not.
     settleTransientState();
-    if (!documentStore || !documentStore->isOpen()) {
+    if (!documents.activeStore() || !documents.activeStore()->isOpen()) {
         onSaveAsDocument();
         return;
     }
@@ -599,10 +471,9 @@ void MainWindow::onSaveAsDocument()
     LastDirectoryManager &dirs = LastDirectoryManager::instance();
     const QString folder = projectDialogFolder(dirs.dir(LastDirKey::kSaveProject));
     QString suggestion = folder;
-    if (activeSessionIndex >= 0 && activeSessionIndex < int(sessions.size())) {
-        const DocumentSession &session = *sessions[activeSessionIndex];
-        if (session.filePath.isEmpty() && !session.tabTitle.isEmpty())
-            suggestion = QDir(folder).filePath(session.tabTitle + QStringLiteral(".VRO"));
+    if (const DocumentSession *session = documents.activeSession()) {
+        if (session->filePath.isEmpty() && !session->tabTitle.isEmpty())
+            suggestion = QDir(folder).filePath(session->tabTitle + QStringLiteral(".VRO"));
     }
     QString path = QFileDialog::getSaveFileName(this, tr("Save Project As"), suggestion,
                                                 tr("VRO Project (*.VRO);;All Files (*)"));
@@ -625,29 +496,18 @@ bool MainWindow::saveDocumentAs(const QString &path, QString *error)
             *error = text;
         return false;
     };
-    if (!activeDocument || !documentStore)
+    if (!documents.active() || !documents.activeStore())
         return fail(tr("No document is open."));
     flushPostOpenInit();
     settleTransientState();
-    if (sessionIndexForPath(path, activeSessionIndex) >= 0)
+    if (sessionIndexForPath(path, documents.activeIndex()) >= 0)
         return fail(tr("\"%1\" is already open in another tab. Close it there first, or choose a different name.")
                         .arg(QFileInfo(path).fileName()));
 
-    const QString previous = documentStore->isOpen() ? documentStore->path() : QString();
     syncCanvasViewToDocument();
-    documentStore->close();
-    // Save As writes a whole document: a missing target is created.
-    if (!documentStore->create(path) || !documentStore->save(activeDocument.get())) {
-        const QString text = documentStore->lastError();
-        documentStore->close();
-        if (!previous.isEmpty())
-            documentStore->open(previous);
+    QString text;
+    if (!documents.saveActiveAs(path, &text))
         return fail(text);
-    }
-    activeDocument->setModified(false);
-    DocumentSession &session = *sessions[activeSessionIndex];
-    session.filePath = path;
-    session.tabTitle = QFileInfo(path).fileName();
     rebuildDocumentTabs();
     showActiveFile(path);
     return true;

@@ -114,7 +114,7 @@ void MainWindow::applyTitleBlockToCurrentSheet()
         window->showStatus(tr("No sheet is open."));
         return;
     }
-    const QString fileName = documentStore ? QFileInfo(documentStore->path()).fileName() : QString();
+    const QString fileName = documents.activeStore() ? QFileInfo(documents.activeStore()->path()).fileName() : QString();
     doc->openTransaction(QStringLiteral("Sheet Title Block"));
     // Inside the step: choosing the ready-made layout builds it here.
     TitleBlockLayout *layout = window->layoutForApply();

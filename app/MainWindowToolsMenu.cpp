@@ -86,7 +86,7 @@ void MainWindow::setupToolsMenu(QMenuBar *bar)
 
 void MainWindow::setupSelectionEdits()
 {
-    edits = new SelectionEdits(this, {[this] { return boundDocument; }, [this] { return frameSet.designCanvas(); },
+    edits = new SelectionEdits(this, {[this] { return document(); }, [this] { return frameSet.designCanvas(); },
                                       [this] { return activeCanvas(); }, [this] { return isPaperworkMode(); },
                                       [this] { return overlay; }});
 }
@@ -102,8 +102,8 @@ void MainWindow::discardAlignPanel() { edits->discardAlignPanel(); }
 
 void MainWindow::onOpenProjectInfo()
 {
-    if (boundDocument)
-        ProjectInfoDialog::edit(boundDocument, this);
+    if (document())
+        ProjectInfoDialog::edit(document(), this);
 }
 
 void MainWindow::onToolSearchRequested()
@@ -171,13 +171,13 @@ void MainWindow::onFindInLibrary(const QString &assetId)
 
 void MainWindow::onOpenAssetPicker()
 {
-    if (!panels.library() || !boundDocument)
+    if (!panels.library() || !document())
         return;
     // The picker lists what the panel lists: make sure its own sources are in.
     panels.library()->documentSource();
     preparedUserLibrarySource();
     LibraryPickerDialog picker(panels.library()->librarySources(), QString(), tr("Open Asset"), this);
-    if (picker.exec() != QDialog::Accepted || !panels.library() || !boundDocument)
+    if (picker.exec() != QDialog::Accepted || !panels.library() || !document())
         return;
     const QString sourceId = picker.selectedSourceId();
     const QString itemId = picker.selectedItemId();
@@ -223,7 +223,7 @@ void MainWindow::selectDetachedDataTags()
 
 void MainWindow::openAssetEditorWindow(Asset *asset)
 {
-    if (!asset || !boundDocument || !documentStore)
+    if (!asset || !document() || !documents.activeStore())
         return;
     if (!assetEditor) {
         assetEditor = new AssetEditorWindow(this, assetEditorPanels());
@@ -232,7 +232,7 @@ void MainWindow::openAssetEditorWindow(Asset *asset)
                 panels.library()->refreshAssets();
         });
     }
-    assetEditor->openForAsset(asset, boundDocument, &documentStore->assetStore());
+    assetEditor->openForAsset(asset, document(), &documents.activeStore()->assetStore());
 }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
@@ -242,7 +242,7 @@ void MainWindow::onEditAssetRequested(Asset *asset)
 
 void MainWindow::onPopOutAssetEditor()
 {
-    if (!boundDocument)
+    if (!document())
         return;
     Asset *asset = nullptr;
     if (Canvas2DView *canvas = activeCanvas())
@@ -258,9 +258,9 @@ void MainWindow::onPopOutAssetEditor()
 
 void MainWindow::onNewTitleBlockPart()
 {
-    if (!boundDocument)
+    if (!document())
         return;
-    if (Asset *part = createEmptyTitleBlockPart(boundDocument)) {
+    if (Asset *part = createEmptyTitleBlockPart(document())) {
         if (panels.library())
             panels.library()->refreshAssets();
         openAssetEditorWindow(part);
@@ -270,36 +270,36 @@ void MainWindow::onNewTitleBlockPart()
 void MainWindow::selectConnectedSpans()
 {
     Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !boundDocument)
+    if (!canvas || !document())
         return;
     QList<UniqueId> ids;
     for (DocumentObject *object : canvas->selectedObjects())
         if (auto *member = qobject_cast<RigMemberObject *>(object))
-            for (const UniqueId &id : connectedSpanIds(boundDocument, member->id(), true))
+            for (const UniqueId &id : connectedSpanIds(document(), member->id(), true))
                 if (!ids.contains(id))
                     ids << id;
     if (ids.isEmpty())
         return;
     QList<DocumentObject *> spans;
     for (const UniqueId &id : ids)
-        if (DocumentObject *object = boundDocument->objectById(id))
+        if (DocumentObject *object = document()->objectById(id))
             spans << object;
     canvas->setSelectedObjects(spans);
 }
 
 void MainWindow::onViewportSetupRequested(Viewport *viewport)
 {
-    if (!boundDocument || !sceneRegistry || !viewport || viewport->document() != boundDocument)
+    if (!document() || !scene() || !viewport || viewport->document() != document())
         return;
     const QPointer<Viewport> guard(viewport);
-    CreateViewportDialog dialog(sceneRegistry, viewport, this);
-    if (dialog.exec() != QDialog::Accepted || !guard || guard->document() != boundDocument)
+    CreateViewportDialog dialog(scene(), viewport, this);
+    if (dialog.exec() != QDialog::Accepted || !guard || guard->document() != document())
         return;
-    boundDocument->openTransaction(tr("Viewport Setup"));
+    document()->openTransaction(tr("Viewport Setup"));
     guard->setDesignLayerVisibility(dialog.designLayerVisibilityJson());
     guard->setObjectTypeVisibility(dialog.objectTypeVisibilityJson());
     guard->setDepartmentVisibility(dialog.departmentVisibilityJson());
-    boundDocument->commitTransaction();
+    document()->commitTransaction();
 }
 
 } // namespace VRO

@@ -58,7 +58,7 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
             overlay->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
         return;
     }
-    const QString fileName = documentStore ? QFileInfo(documentStore->path()).fileName() : QString();
+    const QString fileName = documents.activeStore() ? QFileInfo(documents.activeStore()->path()).fileName() : QString();
     doc->openTransaction(QStringLiteral("Sheet Title Block"));
     if (Ops::applySheetTitleBlock(doc, sheet, layout, fileName)) {
         doc->commitTransaction();

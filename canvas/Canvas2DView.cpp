@@ -80,13 +80,15 @@ int Canvas2DView::antialiasSamples()
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
     , parts(std::make_unique<CanvasParts>(
-          *this, renderer, snapEngine, viewProviders, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
+          *this, renderer, snapEngine, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
           [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
+    , viewProviders(parts->providers.providers())
     , paperworkMode(parts->paper.paperwork())
     , paperProperties(parts->paper.paper())
     , contentContainer(parts->paper.container())
     , textEditor(parts->overlayWidgets.textEditor())
     , overlayHost(parts->overlayWidgets.host())
+    , rebuildingProviders(parts->providers.rebuilding())
     , selection(parts->selection.ids())
     , editStack(parts->editStack.contexts())
     , editScopeIds(parts->editStack.scopeIds())
@@ -180,9 +182,7 @@ Canvas2DView::~Canvas2DView()
         lifecycle::Span span(QStringLiteral("shutdown canvas teardown"), QString::number(viewProviders.size()));
         // Providers first: some let go of their render records as they go,
         // which must still exist then.
-        QList<ViewProvider *> providers = viewProviders.values();
-        viewProviders.clear();
-        deleteProviders(providers);
+        parts->providers.clear();
         renderer.clear();
     }
     renderer.releaseResources();
@@ -192,12 +192,7 @@ Canvas2DView::~Canvas2DView()
 
 void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)
 {
-    // Groups let go of their children first, so that no group provider is
-    // left pointing at a child deleted before it, whatever the hash order.
-    for (ViewProvider *p : std::as_const(providers))
-        if (auto *group = qobject_cast<GroupViewProvider *>(p))
-            group->abandonChildren();
-    qDeleteAll(providers);
+    ProviderTable::destroy(providers);
 }
 
 void Canvas2DView::clearSharedModel()
@@ -225,9 +220,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     if (document)
         disconnect(document, nullptr, this, nullptr);
     parts->sheetViewports.markStale();
-    QList<ViewProvider *> providers = viewProviders.values();
-    viewProviders.clear();
-    deleteProviders(providers);
+    parts->providers.clear();
     renderer.clear();
     selection.clear();
     clearSharedModel();
@@ -309,22 +302,15 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
     ViewProvider *provider = make();
     if (!provider)
         return;
-    // One look-up: on a large drawing each is a miss in a large table.
-    if (ViewProvider *old = std::exchange(viewProviders[id], provider)) {
-        // The same object announced twice keeps one provider. Both draw into
-        // one record, which goes with whichever is deleted: the object is
-        // built afresh once neither is left.
-        viewProviders.remove(id);
-        deleteProviders({old, provider});
+    // Announced twice: neither provider is kept, the object is built afresh.
+    if (!parts->providers.insertFresh(id, provider)) {
         provider = make();
         if (!provider)
             return;
         viewProviders.insert(id, provider);
     }
     if (auto *scene = kinds & kSceneKind ? ClassKinds<5>::as<SceneObject>(object) : nullptr) {
-        if (DocumentObject *parent = scene->parentGroupLink().linkedObject())
-            if (auto *group = qobject_cast<GroupViewProvider *>(viewProviders.value(parent->id())))
-                group->adoptChild(provider, !rebuildingProviders);
+        parts->providers.hangInGroup(*scene, provider);
         if (qobject_cast<SceneObject3DViewProvider *>(provider))
             installGroupWatcher(object);
         if (scene->typeName() != QLatin1String("Actor"))
@@ -456,12 +442,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
         syncAcquireSourceConnections();
         acquiredSourceDropped();
     }
-    ViewProvider *provider = viewProviders.take(id);
-    if (provider) {
-        if (GroupViewProvider *group = provider->parentGroup())
-            group->abandonChild(provider);
-        deleteProviders({provider});
-    }
+    parts->providers.remove(id);
     const bool wasSelected = selection.remove(id);
     parts->sharedSelection.remove(id);
     if (wasSelected && parts->selection.armRemovalNotice()) {

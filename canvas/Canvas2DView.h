@@ -47,11 +47,13 @@ class Viewport3D;
 class ViewportCapture3D;
 class DataTagInstance;
 class TagFieldEditPopup;
+class TagFieldRouter;
 class TextViewProvider;
 class TextObject;
 class PaperProperties;
 class OverlayWidgetSet;
 class PaperSpace;
+class ProviderTable;
 class SceneGroup;
 class SceneObject;
 class SceneObject2D;
@@ -268,7 +270,8 @@ public:
     Document *document = nullptr;
     Tool *activeTool = nullptr;
     DocumentAssetStore *assetStore = nullptr;
-    QHash<UniqueId, ViewProvider *> viewProviders;
+    // Held by the provider table.
+    QHash<UniqueId, ViewProvider *> &viewProviders;
     bool contentChangePending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
@@ -289,8 +292,9 @@ public:
     void startTextEditing(TextViewProvider *provider, const QPointF *world);
     TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
 
-    // Providers.
-    bool rebuildingProviders = false;
+    // Providers, held by the provider table.
+    bool &rebuildingProviders;
+    ProviderTable &providerTable();
 
     // Pointer and key routing.
     InputMap inputMap;
@@ -430,7 +434,7 @@ public:
     DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
     QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
     void beginScriptedTextEdit(DocumentObject *object);
-    QPointer<TagFieldEditPopup> tagFieldPopup;
+    TagFieldRouter &tagFields();
 
     // Selection context menu.
     bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
@@ -566,9 +570,6 @@ private:
     void finishGroupAdoption(DocumentObject *group);
 
     QList<QMetaObject::Connection> m_toolConnections;
-    void showSymbolGhost(const QString &symbolId, const QPointF &position);
-    void showSerializedGhost(const QByteArray &bytes, const QPointF &position);
-    void clearDragGhost();
     // Tab parking.
     bool takeParkedView(Document *newDocument);
     std::shared_ptr<ParkedCanvasView> resumePending;

@@ -5,7 +5,6 @@
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DeletionOps.h"
-#include "ops/GroupPlacement.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/GroupViewProvider.h"
 #include "scene/data/document/Document.h"
@@ -77,44 +76,15 @@ void Canvas2DView::stackSendToBack()
 
 void Canvas2DView::groupSelection()
 {
-    if (!document)
+    SceneGroup *group = document ? SelectionCommands::group(*document, commandSelection(), tr("Group")) : nullptr;
+    if (!group)
         return;
-    QList<SceneObject *> members;
-    for (DocumentObject *o : commandSelection())
-        if (auto *s = qobject_cast<SceneObject *>(o))
-            members.append(s);
-    if (members.size() < 2)
-        return;
-    DocumentObject *commonParent = members.first()->parentGroupLink().linkedObject();
-    for (SceneObject *m : std::as_const(members))
-        if (m->parentGroupLink().linkedObject() != commonParent)
-            return;
-    auto *parentGroup = qobject_cast<SceneGroup *>(commonParent);
-
-    document->openTransaction(tr("Group"));
-    const glm::dvec3 centre = Ops::groupCentre(members, parentGroup);
-    auto *group = createInActiveContainer<SceneGroup>(document);
-    organiseNewObject(document, group, nullptr);
-    group->setLocation(centre);
-    if (parentGroup) {
-        group->parentGroupLink().setLink(parentGroup);
-        parentGroup->childrenLink().addLink(group);
-    }
-    Ops::placeInGroup(members, centre);
-    for (SceneObject *m : std::as_const(members)) {
-        if (parentGroup)
-            parentGroup->childrenLink().removeLink(m);
-        m->parentGroupLink().setLink(group);
-        group->childrenLink().addLink(m);
-    }
-    document->commitTransaction();
-
     // adoptChild lets go of the old parent's hold first.
     if (auto *groupProvider = qobject_cast<GroupViewProvider *>(viewProviders.value(group->id()))) {
-        for (SceneObject *m : std::as_const(members))
-            if (ViewProvider *p = viewProviders.value(m->id()))
+        for (DocumentObject *m : group->childrenLink().linkedObjects())
+            if (ViewProvider *p = m ? viewProviders.value(m->id()) : nullptr)
                 groupProvider->adoptChild(p, true);
-        if (parentGroup)
+        if (DocumentObject *parentGroup = group->parentGroupLink().linkedObject())
             if (auto *parentProvider = qobject_cast<GroupViewProvider *>(viewProviders.value(parentGroup->id())))
                 parentProvider->adoptChild(groupProvider, true);
     }
@@ -125,41 +95,13 @@ void Canvas2DView::ungroupSelection()
 {
     if (!document)
         return;
-    QList<SceneGroup *> groups;
-    for (DocumentObject *o : commandSelection())
-        if (o->typeName() == QLatin1String("SceneGroup"))
-            if (auto *g = qobject_cast<SceneGroup *>(o))
-                groups.append(g);
+    const QList<SceneGroup *> groups = SelectionCommands::plainGroups(commandSelection());
     if (groups.isEmpty())
         return;
-    for (SceneGroup *g : std::as_const(groups))
+    for (SceneGroup *g : groups)
         if (auto *p = qobject_cast<GroupViewProvider *>(viewProviders.value(g->id())))
             p->releaseChildren();
-
-    document->openTransaction(tr("Ungroup"));
-    QList<SceneGroup *> parents;
-    for (SceneGroup *g : std::as_const(groups)) {
-        auto *parent = qobject_cast<SceneGroup *>(g->parentGroupLink().linkedObject());
-        if (parent && !parents.contains(parent))
-            parents.append(parent);
-        const std::vector<DocumentObject *> children = g->childrenLink().linkedObjects();
-        for (DocumentObject *child : children) {
-            auto *so = qobject_cast<SceneObject *>(child);
-            if (!so)
-                continue;
-            Ops::placeOutOfGroup(*g, so);
-            if (parent) {
-                so->parentGroupLink().setLink(parent);
-                parent->childrenLink().addLink(so);
-            } else {
-                so->parentGroupLink().clearLink();
-            }
-        }
-        if (parent)
-            parent->childrenLink().removeLink(g);
-        document->removeObject(g->id());
-    }
-    document->commitTransaction();
+    const QList<SceneGroup *> parents = SelectionCommands::ungroup(*document, groups, tr("Ungroup"));
     if (!parents.isEmpty())
         adoptGroupChildren(parents);
     update();
@@ -167,18 +109,8 @@ void Canvas2DView::ungroupSelection()
 
 void Canvas2DView::releaseClipOnSelection()
 {
-    if (!document)
-        return;
-    QList<SceneObject2D *> clipped;
-    for (DocumentObject *o : commandSelection())
-        if (auto *s = qobject_cast<SceneObject2D *>(o); s && !s->appearance().fillClip.value().isEmpty())
-            clipped.append(s);
-    if (clipped.isEmpty())
-        return;
-    document->openTransaction(tr("Release Clip"));
-    for (SceneObject2D *s : std::as_const(clipped))
-        s->appearance().fillClip.setValue(QString());
-    document->commitTransaction();
+    if (document)
+        SelectionCommands::releaseClip(*document, commandSelection(), tr("Release Clip"));
 }
 
 bool Canvas2DView::deleteSelection()
@@ -249,18 +181,8 @@ void Canvas2DView::flattenSelectionToImage()
         update();
         return;
     }
-    document->openTransaction(tr("Flatten to Image"));
-    auto *rect = createInActiveContainer<RectangleObject>(document);
-    organiseNewObject(document, rect, source->designLayerLink().linkedObject());
-    const QPointF centre = bounds.center();
-    rect->setLocation({centre.x(), centre.y(), source->location().z});
-    rect->setCorner1({-bounds.width() / 2.0, -bounds.height() / 2.0, 0.0});
-    rect->setCorner2({bounds.width() / 2.0, bounds.height() / 2.0, 0.0});
-    rect->appearance().fillType.setValue(1);
-    rect->appearance().fillTextureId.setValue(assetId);
-    rect->appearance().strokeWidth.setValue(0.0);
-    document->removeObject(source->id());
-    document->commitTransaction();
+    RectangleObject *rect =
+        SelectionCommands::replaceWithImage(*document, source, bounds, assetId, tr("Flatten to Image"));
     if (viewProviders.contains(rect->id()))
         setSelectedObjects({rect});
     update();

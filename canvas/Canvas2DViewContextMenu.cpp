@@ -1,145 +1,113 @@
 // The context menu of the selection.
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
-#include "canvas/AttachmentRepair.h"
 
-#include "render2d/providers/ObjectOutlinePaths.h"
-#include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/document/GeneralSceneDescription.h"
-#include "scene/data/document/SceneObject.h"
-#include "scene/data/drawing/DimensionObject.h"
-#include "scene/data/drawing/SceneObject2D.h"
-#include "scene/data/organisation/Asset.h"
-#include "scene/data/organisation/AssetFromObjects.h"
-#include "scene/data/paperwork/DataTag.h"
-#include "scene/data/paperwork/DataTagInstance.h"
-#include "scene/data/paperwork/DataTagPreviewState.h"
-#include "scene/data/paperwork/DataTagRegistry.h"
-#include "scene/data/paperwork/DataTagStyle.h"
-#include "scene/data/paperwork/LegacyDataTag.h"
-#include "scene/data/paperwork/PaperViewportAttachment.h"
-#include "scene/data/paperwork/TitleBlockParts.h"
 #include "scene/data/paperwork/Viewport.h"
-#include "scene/data/rig/Actor.h"
-#include "scene/data/rig/RigMemberObject.h"
-#include "tools/KeybindingsManager.h"
-#include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 
-#include <QAction>
-#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 
-#include <algorithm>
-#include <functional>
-#include <memory>
-
 namespace VRO {
 
-namespace {
-
-// An enabled application-wide shortcut of a shown window takes the key before
-// the canvas sees it, so the menu must not offer that key for a canvas command.
-bool takenByApplicationShortcut(const QKeySequence &key)
+Document *CanvasMenuHost::document() const
 {
-    const QWidgetList windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (!window->isVisible())
-            continue;
-        const QList<QAction *> actions = window->findChildren<QAction *>();
-        for (const QAction *action : actions)
-            if (action->shortcutContext() == Qt::ApplicationShortcut && action->isEnabled()
-                && action->shortcuts().contains(key))
-                return true;
+    return view.document;
+}
+
+void CanvasMenuHost::editViewportView(Viewport *viewport)
+{
+    view.beginViewportCameraEdit(viewport);
+}
+
+void CanvasMenuHost::setUpViewport(Viewport *viewport)
+{
+    Q_EMIT view.viewportSetupRequested(viewport);
+}
+
+void CanvasMenuHost::repairAttachment(const UniqueId &id, int kind)
+{
+    view.attachmentRepair().arm(id, kind);
+}
+
+void CanvasMenuHost::forceSelect(const UniqueId &id)
+{
+    view.forceSelectFiltered(id);
+}
+
+void CanvasMenuHost::restack(SelectionMenu::Stacking stacking)
+{
+    switch (stacking) {
+    case SelectionMenu::Stacking::ToFront:
+        view.stackBringToFront();
+        break;
+    case SelectionMenu::Stacking::Forward:
+        view.stackBringForward();
+        break;
+    case SelectionMenu::Stacking::Backward:
+        view.stackSendBackward();
+        break;
+    case SelectionMenu::Stacking::ToBack:
+        view.stackSendToBack();
+        break;
     }
-    return false;
 }
 
-struct BrokenAttachment
+void CanvasMenuHost::group()
 {
-    DocumentObject *object = nullptr;
-    int kind = 0;
-};
-
-BrokenAttachment findBrokenAttachment(const QList<DocumentObject *> &objects)
-{
-    for (DocumentObject *object : objects) {
-        if (auto *legacy = qobject_cast<DataTag *>(object)) {
-            if (!legacy->viewportLink().linkedId().isNull() && !legacy->attachmentValid())
-                return {object, 0};
-        } else if (auto *tag = qobject_cast<DataTagInstance *>(object)) {
-            if (!tag->viewportLink().linkedId().isNull() && !tag->attachmentValid())
-                return {object, 0};
-        } else if (auto *dimension = qobject_cast<DimensionObject *>(object)) {
-            if (!dimension->endpoint1ViewportLink().linkedId().isNull() && !dimension->endpoint1Valid())
-                return {object, 1};
-            if (!dimension->endpoint2ViewportLink().linkedId().isNull() && !dimension->endpoint2Valid())
-                return {object, 2};
-        }
-    }
-    return {};
+    view.groupSelection();
 }
 
-// The library entry an object came from: a symbol's definition, or a
-// texture fill's image.
-QString libraryKeyOf(const QList<DocumentObject *> &objects)
+void CanvasMenuHost::ungroup()
 {
-    for (DocumentObject *object : objects) {
-        if (auto *actor = qobject_cast<Actor *>(object)) {
-            if (!actor->assetDef().linkedId().isNull())
-                return actor->assetDef().linkedId().toString();
-        } else if (auto *flat = qobject_cast<SceneObject2D *>(object)) {
-            if (!flat->appearance().fillTextureId.value().isEmpty())
-                return flat->appearance().fillTextureId.value();
-        }
-    }
-    return QString();
+    view.ungroupSelection();
 }
 
-// The captured objects that still exist when an entry runs.
-QList<SceneObject *> liveObjects(const QList<QPointer<SceneObject>> &captured)
+void CanvasMenuHost::select(const QList<DocumentObject *> &objects)
 {
-    QList<SceneObject *> live;
-    for (const QPointer<SceneObject> &object : captured)
-        if (object)
-            live.append(object);
-    return live;
+    view.setSelectedObjects(objects);
 }
 
-QPainterPath selectionOutline(const QList<SceneObject *> &objects)
+void CanvasMenuHost::selectDetachedTags()
 {
-    QPainterPath outline;
-    bool first = true;
-    auto unite = [&](const QPainterPath &shape) {
-        if (first) {
-            outline = shape;
-            first = false;
-        } else {
-            outline = outline.united(shape);
-        }
-    };
-    for (SceneObject *object : objects) {
-        auto *flat = qobject_cast<SceneObject2D *>(object);
-        if (flat && isFillableShape(flat)) {
-            const QPainterPath local = buildPathForObject(flat);
-            if (!local.isEmpty()) {
-                unite(toQTransform(flat->worldTransform()).map(local));
-                continue;
-            }
-        }
-        const QRectF bounds = object->worldBounds();
-        if (bounds.width() > 0.0 && bounds.height() > 0.0) {
-            QPainterPath box;
-            box.addRect(bounds);
-            unite(box);
-        }
-    }
-    return outline;
+    view.selectDetachedDataTags();
 }
 
-} // namespace
+void CanvasMenuHost::editAsset(Asset *asset)
+{
+    Q_EMIT view.editAssetRequested(asset);
+}
+
+void CanvasMenuHost::titleBlockPartMade(Asset *part, Actor *placed)
+{
+    Q_EMIT view.titleBlockPartCreated(part, placed);
+}
+
+void CanvasMenuHost::findInLibrary(const QString &key)
+{
+    Q_EMIT view.findInLibraryRequested(key);
+}
+
+void CanvasMenuHost::replaceSymbols(const QList<Actor *> &actors)
+{
+    Q_EMIT view.replaceSymbolRequested(actors);
+}
+
+void CanvasMenuHost::createViewport(const QPainterPath &outline, const QList<DocumentObject *> &objects)
+{
+    Q_EMIT view.createViewportRequested(outline, objects);
+}
+
+void CanvasMenuHost::clipToTopShape()
+{
+    view.clipSelectionToTopShape();
+}
+
+void CanvasMenuHost::releaseClip()
+{
+    view.releaseClipOnSelection();
+}
 
 void Canvas2DView::contextMenuEvent(QContextMenuEvent *event)
 {
@@ -161,292 +129,16 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
 {
     if (activeTool && !qobject_cast<SelectTool *>(activeTool))
         return false;
-    const QList<DocumentObject *> selected = selectedObjects();
-    const bool filteredSelectable = !filteredHitId.isNull() && isBandUnselectable(filteredHitId);
-    if (selected.isEmpty() && !filteredSelectable)
+    SelectionMenu::Over over;
+    over.selected = selectedObjects();
+    if (!filteredHitId.isNull() && isBandUnselectable(filteredHitId))
+        over.forceSelect = filteredHitId;
+    if (over.selected.isEmpty() && over.forceSelect.isNull())
         return false;
-
-    QList<SceneObject *> sceneObjects;
-    QList<SceneObject *> nonActors;
-    bool anyPlainGroup = false;
-    for (DocumentObject *object : selected) {
-        if (auto *scene = qobject_cast<SceneObject *>(object)) {
-            sceneObjects.append(scene);
-            if (scene->typeName() != QLatin1String("Actor"))
-                nonActors.append(scene);
-        }
-        if (object->typeName() == QLatin1String("SceneGroup"))
-            anyPlainGroup = true;
-    }
-    bool sameParent = false;
-    if (sceneObjects.size() >= 2) {
-        const UniqueId parent = sceneObjects.first()->parentGroupLink().linkedId();
-        sameParent = std::all_of(sceneObjects.cbegin(), sceneObjects.cend(), [&parent](const SceneObject *o) {
-            return o->parentGroupLink().linkedId() == parent;
-        });
-    }
-
-    QWidget *window = this->window();
-    auto menu = std::make_unique<QMenu>(window);
-    auto separatorIfNeeded = [&menu] {
-        if (!menu->isEmpty())
-            menu->addSeparator();
-    };
-
-    // Viewport view editing.
-    if (paperworkMode && document && !parts->viewportViewEdit.active()) {
-        Viewport *viewport = nullptr;
-        for (DocumentObject *object : selected)
-            if ((viewport = qobject_cast<Viewport *>(object)))
-                break;
-        if (viewport) {
-            QPointer<Viewport> guarded(viewport);
-            menu->addAction(tr("Edit View"), this, [this, guarded] {
-                if (guarded)
-                    beginViewportCameraEdit(guarded);
-            });
-            menu->addAction(tr("Viewport Setup…"), this, [this, guarded] {
-                if (guarded)
-                    Q_EMIT viewportSetupRequested(guarded);
-            });
-            menu->addSeparator();
-        }
-    }
-
-    const BrokenAttachment broken = findBrokenAttachment(selected);
-    if (broken.object) {
-        QAction *repair = menu->addAction(tr("Repair Attachment"));
-        repair->setToolTip(tr("Click a replacement object in a viewport"));
-        const UniqueId id = broken.object->id();
-        const int kind = broken.kind;
-        connect(repair, &QAction::triggered, this, [this, id, kind] { attachmentRepair().arm(id, kind); });
-        menu->addSeparator();
-    }
-
-    if (filteredSelectable) {
-        QAction *force = menu->addAction(tr("Force Select"));
-        force->setToolTip(tr("Make this object's organization active, then select it"));
-        const UniqueId id = filteredHitId;
-        connect(force, &QAction::triggered, this, [this, id] { forceSelectFiltered(id); });
-        if (!selected.isEmpty())
-            menu->addSeparator();
-    }
-
-    // Stacking.
-    const bool stackable =
-        document && std::any_of(sceneObjects.cbegin(), sceneObjects.cend(), [this](SceneObject *o) {
-            if (o->designLayerLink().linkedObject())
-                return true;
-            return contentContainer && !contentContainer->usesDesignOrganization()
-                   && contentContainer->containsMember(o);
-        });
-    if (stackable) {
-        separatorIfNeeded();
-        const struct
-        {
-            const char *text;
-            void (Canvas2DView::*slot)();
-        } stacking[] = {{"Bring to Front", &Canvas2DView::stackBringToFront},
-                        {"Bring Forward", &Canvas2DView::stackBringForward},
-                        {"Send Backward", &Canvas2DView::stackSendBackward},
-                        {"Send to Back", &Canvas2DView::stackSendToBack}};
-        for (const auto &entry : stacking) {
-            const QString text = QString::fromLatin1(entry.text);
-            QAction *action = menu->addAction(tr(entry.text));
-            const QList<QKeySequence> keys = KeybindingsManager::instance().shortcutsFor(text);
-            const auto reaching = std::find_if(keys.cbegin(), keys.cend(), [](const QKeySequence &key) {
-                return !takenByApplicationShortcut(key);
-            });
-            if (reaching != keys.cend())
-                action->setShortcut(*reaching);
-            connect(action, &QAction::triggered, this, entry.slot);
-        }
-    }
-
-    // Grouping.
-    const bool offerGroup = document && sceneObjects.size() >= 2;
-    if ((sceneObjects.size() >= 2 && (document || anyPlainGroup)) || (sceneObjects.size() < 2 && anyPlainGroup))
-        separatorIfNeeded();
-    if (offerGroup) {
-        QAction *group = menu->addAction(tr("Group"));
-        if (sameParent) {
-            connect(group, &QAction::triggered, this, &Canvas2DView::groupSelection);
-        } else {
-            group->setEnabled(false);
-            group->setToolTip(tr("Selected objects do not share the same parent"));
-        }
-    }
-    if (anyPlainGroup)
-        menu->addAction(tr("Ungroup"), this, &Canvas2DView::ungroupSelection);
-
-    // Rig spans.
-    if (document) {
-        const bool connected = std::any_of(selected.cbegin(), selected.cend(), [](DocumentObject *o) {
-            auto *member = qobject_cast<RigMemberObject *>(o);
-            return member && (!member->isFaceFree(0) || !member->isFaceFree(1));
-        });
-        if (connected) {
-            separatorIfNeeded();
-            QList<QPointer<DocumentObject>> captured;
-            for (DocumentObject *o : selected)
-                captured.append(o);
-            menu->addAction(tr("Select Connected"), this, [this, captured] {
-                if (!document)
-                    return;
-                QList<UniqueId> ordered;
-                QSet<UniqueId> seen;
-                for (const QPointer<DocumentObject> &o : captured) {
-                    if (!qobject_cast<RigMemberObject *>(o.data()))
-                        continue;
-                    for (const UniqueId &id : connectedSpanIds(document, o->id(), true))
-                        if (!seen.contains(id)) {
-                            seen.insert(id);
-                            ordered.append(id);
-                        }
-                }
-                if (ordered.isEmpty())
-                    return;
-                QList<DocumentObject *> objects;
-                for (const UniqueId &id : std::as_const(ordered))
-                    if (DocumentObject *object = document->objectById(id))
-                        objects.append(object);
-                setSelectedObjects(objects);
-            });
-        }
-    }
-
-    // New assets from the selection.
-    if (document && !nonActors.isEmpty()) {
-        separatorIfNeeded();
-        const QList<QPointer<SceneObject>> captured(nonActors.cbegin(), nonActors.cend());
-        menu->addAction(tr("Save as Asset"), this, [this, captured] {
-            const QList<SceneObject *> objects = liveObjects(captured);
-            if (Asset *asset = document ? createActorFromSelection(document, objects) : nullptr)
-                Q_EMIT editAssetRequested(asset);
-        });
-        menu->addAction(tr("Create Title Block Part"), this, [this, captured] {
-            Actor *placed = nullptr;
-            const QList<SceneObject *> objects = liveObjects(captured);
-            if (Asset *part = document ? createTitleBlockPartFromSelection(document, objects, &placed) : nullptr)
-                Q_EMIT titleBlockPartCreated(part, placed);
-        });
-        menu->addAction(tr("Create Data Tag Style"), this, [this, captured] {
-            const QList<SceneObject *> objects = liveObjects(captured);
-            if (Asset *style = document ? DataTagStyle::createFromSelection(document, objects) : nullptr) {
-                DataTagsTool::setActiveStyle(style->id());
-                Q_EMIT editAssetRequested(style);
-            }
-        });
-    }
-    if (document && selected.size() == 1) {
-        if (auto *legacy = qobject_cast<DataTag *>(selected.first())) {
-            separatorIfNeeded();
-            QPointer<DataTag> guarded(legacy);
-            menu->addAction(tr("Save as Data Tag Style"), this, [this, guarded] {
-                if (!document || !guarded)
-                    return;
-                document->openTransaction(QStringLiteral("Save Data Tag Style"));
-                Asset *style = LegacyDataTag::styleFor(document, *guarded);
-                document->commitTransaction();
-                if (style)
-                    DataTagsTool::setActiveStyle(style->id());
-            });
-        }
-    }
-
-    // Data tag styles.
-    if (document) {
-        DataTagInstance *instance = nullptr;
-        for (DocumentObject *o : selected)
-            if ((instance = ancestorDataTagInstance(o)))
-                break;
-        if (instance) {
-            const DataTagRegistry *registry = DataTagRegistry::forDocument(document);
-            const bool detached = registry && !registry->detachedTags().isEmpty();
-            Asset *style = instance->style();
-            if (style || detached)
-                separatorIfNeeded();
-            if (style) {
-                QPointer<Asset> guardedStyle(style);
-                const UniqueId target =
-                    instance->target() ? instance->target()->id() : UniqueId::createNull();
-                menu->addAction(tr("Edit Style"), this, [this, guardedStyle, target] {
-                    if (!guardedStyle)
-                        return;
-                    DataTagPreviewState::instance()->setPreviewObject(guardedStyle->id(), target);
-                    Q_EMIT editAssetRequested(guardedStyle);
-                });
-            }
-            if (detached)
-                menu->addAction(tr("Select Detached Tags"), this, &Canvas2DView::selectDetachedDataTags);
-        }
-    }
-
-    // Library entries: model space only.
-    if (!paperworkMode && document) {
-        const QString key = libraryKeyOf(selected);
-        QList<Actor *> actors;
-        for (DocumentObject *o : selected)
-            if (auto *actor = qobject_cast<Actor *>(o))
-                actors.append(actor);
-        if (!key.isEmpty() || !actors.isEmpty())
-            separatorIfNeeded();
-        if (!key.isEmpty()) {
-            QAction *find = menu->addAction(tr("Find in Library"), this, [this, key] {
-                Q_EMIT findInLibraryRequested(key);
-            });
-            find->setShortcut(QKeySequence(QStringLiteral("Ctrl+B")));
-        }
-        if (!actors.isEmpty()) {
-            const QString text =
-                actors.size() == 1 ? tr("Replace Symbol…") : tr("Replace %1 Symbols…").arg(actors.size());
-            QList<QPointer<Actor>> captured;
-            for (Actor *a : std::as_const(actors))
-                captured.append(a);
-            menu->addAction(text, this, [this, captured] {
-                QList<Actor *> live;
-                for (const QPointer<Actor> &a : captured)
-                    if (a)
-                        live.append(a);
-                Q_EMIT replaceSymbolRequested(live);
-            });
-        }
-        const QPainterPath outline = selectionOutline(sceneObjects);
-        const QRectF box = outline.boundingRect();
-        if (!outline.isEmpty() && box.width() > 0.0 && box.height() > 0.0) {
-            separatorIfNeeded();
-            QList<DocumentObject *> objects(sceneObjects.cbegin(), sceneObjects.cend());
-            menu->addAction(tr("Create Viewport"), this, [this, outline, objects] {
-                Q_EMIT createViewportRequested(outline, objects);
-            });
-        }
-    }
-
-    // Clipping: sheets only.
-    if (paperworkMode && document) {
-        int flatCount = 0;
-        bool anyFillable = false;
-        bool anyClipped = false;
-        for (SceneObject *o : std::as_const(sceneObjects)) {
-            auto *flat = qobject_cast<SceneObject2D *>(o);
-            if (!flat)
-                continue;
-            ++flatCount;
-            anyFillable = anyFillable || isFillableShape(flat);
-            anyClipped = anyClipped || !flat->appearance().fillClip.value().isEmpty();
-        }
-        const bool clip = flatCount >= 2 && anyFillable;
-        if (clip) {
-            separatorIfNeeded();
-            menu->addAction(tr("Clip to Top Shape"), this, &Canvas2DView::clipSelectionToTopShape);
-        }
-        if (anyClipped) {
-            if (!clip)
-                separatorIfNeeded();
-            menu->addAction(tr("Release Clip"), this, &Canvas2DView::releaseClipOnSelection);
-        }
-    }
-
+    over.paperwork = paperworkMode;
+    over.viewportViewEditing = parts->viewportViewEdit.active();
+    over.container = contentContainer;
+    const std::unique_ptr<QMenu> menu = SelectionMenu::build(over, parts->menuHost, this, window());
     if (menu->isEmpty())
         return false;
     menu->exec(globalPos);
@@ -454,4 +146,3 @@ bool Canvas2DView::showSelectionContextMenu(const QPoint &globalPos, const Uniqu
 }
 
 } // namespace VRO
-

@@ -35,7 +35,7 @@ SceneGroup *CanvasPickPort::editedGroup() const
 
 bool CanvasPickPort::hasProvider(const UniqueId &id) const
 {
-    return view.viewProviders.contains(id);
+    return parts.providers.providers().contains(id);
 }
 
 GeneralSceneDescription *CanvasPickPort::shownContainer() const

@@ -94,15 +94,7 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
     auto *group = qobject_cast<SceneGroup *>(object);
     if (!groupProvider || !group)
         return provider;
-    bool empty = true;
-    for (DocumentObject *child : group->childrenLink().linkedObjects()) {
-        if (!child)
-            continue;
-        empty = false;
-        if (ViewProvider *childProvider = viewProviders.value(child->id()))
-            groupProvider->adoptChild(childProvider, !rebuildingProviders);
-    }
-    if (empty) {
+    if (!parts->providers.adoptMembers(*groupProvider, *group)) {
         // Members that join in the same turn of the event loop are linked
         // on the next one.
         const UniqueId id = group->id();
@@ -147,26 +139,19 @@ bool Canvas2DView::shouldSkipObject(const DocumentObject *object) const
     return false;
 }
 
+ProviderTable &Canvas2DView::providerTable()
+{
+    return parts->providers;
+}
+
 ViewProvider *Canvas2DView::viewProviderFor(DocumentObject *object) const
 {
-    return object ? viewProviders.value(object->id()) : nullptr;
+    return parts->providers.of(object);
 }
 
 void Canvas2DView::adoptGroupChildren(const QList<SceneGroup *> &groups)
 {
-    for (SceneGroup *group : groups) {
-        if (!group)
-            continue;
-        auto *provider = qobject_cast<GroupViewProvider *>(viewProviders.value(group->id()));
-        if (!provider)
-            continue;
-        for (DocumentObject *child : group->childrenLink().linkedObjects()) {
-            if (!qobject_cast<SceneObject *>(child))
-                continue;
-            if (ViewProvider *childProvider = viewProviders.value(child->id()))
-                provider->adoptChild(childProvider, true);
-        }
-    }
+    parts->providers.adoptGroupChildren(groups);
 }
 
 void Canvas2DView::rebuildViewProviders()
@@ -174,7 +159,7 @@ void Canvas2DView::rebuildViewProviders()
     endViewportViewEdits();
     exitContainerEdit();
     clearAcquiredPoints();
-    QList<ViewProvider *> old = viewProviders.values();
+    const QList<ViewProvider *> old = viewProviders.values();
     viewProviders.clear();
     selection.clear();
     clearSharedModel();

@@ -15,13 +15,7 @@
 
 namespace VRO {
 
-namespace {
-
 using namespace CanvasOverlay;
-
-constexpr int kMaxHighlightBoxes = 4000;
-
-} // namespace
 
 TagHighlightCache &Canvas2DView::tagHighlights()
 {
@@ -42,19 +36,7 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
         const double w = visible.width() / 2.0;
         const double h = visible.height() / 2.0;
         const QRectF area = visible.adjusted(-w, -h, w, h);
-        QPainterPath boxes;
-        boxes.setFillRule(Qt::WindingFill);
-        int count = 0;
-        auto consider = [&](DocumentObject *object, Viewport *viewport) {
-            if (!object || count >= kMaxHighlightBoxes || isUntaggableType(object->typeName())
-                || !DataTagStyle::appliesTo(style, object))
-                return;
-            const QRectF box = dataTagTargetBox(object, viewport);
-            if (!(box.width() > 0.0) || !(box.height() > 0.0) || !box.intersects(area))
-                return;
-            boxes.addRect(box);
-            ++count;
-        };
+        TagHighlightGather gather(*style, area, TagFieldRouter::pickPad(camera.zoom));
         if (paperworkMode) {
             for (const UniqueId &id : parts->sheetViewports.ids(*document)) {
                 auto *viewport = qobject_cast<Viewport *>(document->objectById(id));
@@ -63,7 +45,7 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
                     continue;
                 for (const UniqueId &shown : ViewportTagBridge::shownObjects(viewport))
                     if (DocumentObject *object = document->objectById(shown))
-                        consider(object, viewport);
+                        gather.consider(object, viewport);
             }
         } else {
             QSet<UniqueId> seen;
@@ -72,10 +54,10 @@ void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
                 if (!target || seen.contains(target->id()))
                     continue;
                 seen.insert(target->id());
-                consider(target, nullptr);
+                gather.consider(target, nullptr);
             }
         }
-        cache.store(boxes, style->id(), area);
+        cache.store(gather.boxes(), style->id(), area);
     }
     const QColor tint = ThemeManager::instance().palette().accent;
     if (!cache.boxes().isEmpty()) {

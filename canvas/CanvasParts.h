@@ -7,6 +7,7 @@
 #include "canvas/BandSelection.h"
 #include "canvas/CanvasCursor.h"
 #include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasDropTarget.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPan.h"
@@ -17,13 +18,16 @@
 #include "canvas/GradientHandles.h"
 #include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
+#include "canvas/SelectionMenu.h"
 #include "canvas/SelectionSet.h"
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
+#include "canvas/ProviderTable.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
 #include "canvas/SnapMarker.h"
+#include "canvas/TagFieldRouter.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportDetailSchedule.h"
@@ -34,6 +38,9 @@ namespace VRO {
 
 class Canvas2DView;
 struct CanvasParts;
+
+// The canvas as the context its deferred work runs in.
+QObject *viewObject(Canvas2DView &view);
 
 // The picker's view of the canvas.
 class CanvasPickPort final : public CanvasPicker::Port
@@ -57,13 +64,64 @@ private:
     CanvasParts &parts;
 };
 
+// What the selection's context menu asks of the canvas.
+class CanvasMenuHost final : public SelectionMenu::Host
+{
+public:
+    explicit CanvasMenuHost(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    void editViewportView(Viewport *viewport) override;
+    void setUpViewport(Viewport *viewport) override;
+    void repairAttachment(const UniqueId &id, int kind) override;
+    void forceSelect(const UniqueId &id) override;
+    void restack(SelectionMenu::Stacking stacking) override;
+    void group() override;
+    void ungroup() override;
+    void select(const QList<DocumentObject *> &objects) override;
+    void selectDetachedTags() override;
+    void editAsset(Asset *asset) override;
+    void titleBlockPartMade(Asset *part, Actor *placed) override;
+    void findInLibrary(const QString &key) override;
+    void replaceSymbols(const QList<Actor *> &actors) override;
+    void createViewport(const QPainterPath &outline, const QList<DocumentObject *> &objects) override;
+    void clipToTopShape() override;
+    void releaseClip() override;
+
+private:
+    Canvas2DView &view;
+};
+
+// What a drop onto the canvas asks of it.
+class CanvasDropHost final : public CanvasDropTarget::Host
+{
+public:
+    explicit CanvasDropHost(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    DocumentAssetStore *assetStore() const override;
+    bool paperwork() const override;
+    QPointF toWorld(const QPointF &widgetPos) const override;
+    SceneObject2D *fillTargetAt(const QPointF &world) override;
+    void showSymbolGhost(const QString &symbolId, const QPointF &widgetPos) override;
+    void showSerializedGhost(const QByteArray &bytes, const QPointF &widgetPos) override;
+    void clearGhost() override;
+    void dropFailed(const QString &message) override;
+    void placeLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &world) override;
+    void dropTitleBlockLayout(const QString &sourceId, const QString &itemId) override;
+    void placed(SceneObject *object) override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
-    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine,
-                const ContentFraming::Providers &providers, const CanvasCamera &camera,
+    // First: the others may refer to it.
+    ProviderTable providers;
+
+    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine, const CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
-        : acquisition(snapEngine), framing(providers, camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort), paper(renderer)
+        : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view))
     {
     }
 
@@ -79,6 +137,7 @@ struct CanvasParts
     GradientHandles gradientHandles;
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
+    TagFieldRouter tagFields;
     PointAcquisition acquisition;
     SnapMarker snapMarker;
     InteractionTrace trace;
@@ -94,6 +153,9 @@ struct CanvasParts
     OverlayWidgetSet overlayWidgets;
     EditContextStack editStack;
     CanvasCursor cursor;
+    CanvasMenuHost menuHost;
+    CanvasDropHost dropHost;
+    CanvasDropTarget drop;
 };
 
 } // namespace VRO

@@ -1,5 +1,10 @@
 #include "canvas/SelectionCommands.h"
 
+#include "canvas/CanvasNewObjects.h"
+#include "ops/GroupPlacement.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/SceneObject2D.h"
+
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneGroup.h"
@@ -117,6 +122,112 @@ QSize flattenImageSize(double width, double height)
     }
     const auto side = [](double v) { return int(std::clamp(std::ceil(v), 1.0, 4096.0)); };
     return {side(w), side(h)};
+}
+
+SceneGroup *group(Document &document, const QList<DocumentObject *> &objects, const QString &label)
+{
+    QList<SceneObject *> members;
+    for (DocumentObject *o : objects)
+        if (auto *s = qobject_cast<SceneObject *>(o))
+            members.append(s);
+    if (members.size() < 2)
+        return nullptr;
+    DocumentObject *commonParent = members.first()->parentGroupLink().linkedObject();
+    for (SceneObject *m : std::as_const(members))
+        if (m->parentGroupLink().linkedObject() != commonParent)
+            return nullptr;
+    auto *parentGroup = qobject_cast<SceneGroup *>(commonParent);
+
+    document.openTransaction(label);
+    const glm::dvec3 centre = Ops::groupCentre(members, parentGroup);
+    auto *group = createInActiveContainer<SceneGroup>(&document);
+    organiseNewObject(&document, group, nullptr);
+    group->setLocation(centre);
+    if (parentGroup) {
+        group->parentGroupLink().setLink(parentGroup);
+        parentGroup->childrenLink().addLink(group);
+    }
+    Ops::placeInGroup(members, centre);
+    for (SceneObject *m : std::as_const(members)) {
+        if (parentGroup)
+            parentGroup->childrenLink().removeLink(m);
+        m->parentGroupLink().setLink(group);
+        group->childrenLink().addLink(m);
+    }
+    document.commitTransaction();
+    return group;
+}
+
+QList<SceneGroup *> plainGroups(const QList<DocumentObject *> &objects)
+{
+    QList<SceneGroup *> groups;
+    for (DocumentObject *o : objects)
+        if (o->typeName() == QLatin1String("SceneGroup"))
+            if (auto *g = qobject_cast<SceneGroup *>(o))
+                groups.append(g);
+    return groups;
+}
+
+QList<SceneGroup *> ungroup(Document &document, const QList<SceneGroup *> &groups, const QString &label)
+{
+    document.openTransaction(label);
+    QList<SceneGroup *> parents;
+    for (SceneGroup *g : groups) {
+        auto *parent = qobject_cast<SceneGroup *>(g->parentGroupLink().linkedObject());
+        if (parent && !parents.contains(parent))
+            parents.append(parent);
+        const std::vector<DocumentObject *> children = g->childrenLink().linkedObjects();
+        for (DocumentObject *child : children) {
+            auto *so = qobject_cast<SceneObject *>(child);
+            if (!so)
+                continue;
+            Ops::placeOutOfGroup(*g, so);
+            if (parent) {
+                so->parentGroupLink().setLink(parent);
+                parent->childrenLink().addLink(so);
+            } else {
+                so->parentGroupLink().clearLink();
+            }
+        }
+        if (parent)
+            parent->childrenLink().removeLink(g);
+        document.removeObject(g->id());
+    }
+    document.commitTransaction();
+    return parents;
+}
+
+bool releaseClip(Document &document, const QList<DocumentObject *> &objects, const QString &label)
+{
+    QList<SceneObject2D *> clipped;
+    for (DocumentObject *o : objects)
+        if (auto *s = qobject_cast<SceneObject2D *>(o); s && !s->appearance().fillClip.value().isEmpty())
+            clipped.append(s);
+    if (clipped.isEmpty())
+        return false;
+    document.openTransaction(label);
+    for (SceneObject2D *s : std::as_const(clipped))
+        s->appearance().fillClip.setValue(QString());
+    document.commitTransaction();
+    return true;
+}
+
+RectangleObject *replaceWithImage(Document &document, SceneObject2D *source, const QRectF &bounds,
+                                  const QString &imageId, const QString &label)
+{
+    document.openTransaction(label);
+    auto *rect = createInActiveContainer<RectangleObject>(&document);
+    organiseNewObject(&document, rect, source->designLayerLink().linkedObject());
+    const QPointF centre = bounds.center();
+    rect->setLocation({centre.x(), centre.y(), source->location().z});
+    rect->setCorner1({-bounds.width() / 2.0, -bounds.height() / 2.0, 0.0});
+    rect->setCorner2({bounds.width() / 2.0, bounds.height() / 2.0, 0.0});
+    rect->appearance().fillType.setValue(1);
+    rect->appearance().fillTextureId.setValue(imageId);
+    rect->appearance().strokeWidth.setValue(0.0);
+    document.removeObject(source->id());
+    document.commitTransaction();
+    return rect;
 }
 
 } // namespace VRO::SelectionCommands

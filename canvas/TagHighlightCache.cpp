@@ -1,5 +1,11 @@
 #include "canvas/TagHighlightCache.h"
 
+#include "canvas/CanvasPicker.h"
+#include "canvas/TagFieldRouter.h"
+#include "scene/data/document/DocumentObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagStyle.h"
+
 namespace VRO {
 
 namespace {
@@ -21,6 +27,24 @@ void TagHighlightCache::store(const QPainterPath &boxes, const UniqueId &builtFo
     age.start();
     stale = false;
     ++buildCount;
+}
+
+TagHighlightGather::TagHighlightGather(const Asset &style, const QRectF &area, double pad)
+    : style(style), area(area), pad(pad)
+{
+    path.setFillRule(Qt::WindingFill);
+}
+
+void TagHighlightGather::consider(DocumentObject *object, Viewport *viewport)
+{
+    if (!object || taken >= kMaxBoxes || CanvasPicker::isUntaggableType(object->typeName())
+        || !DataTagStyle::appliesTo(&style, object))
+        return;
+    const QRectF box = TagFieldRouter::targetBox(object, viewport, pad);
+    if (!(box.width() > 0.0) || !(box.height() > 0.0) || !box.intersects(area))
+        return;
+    path.addRect(box);
+    ++taken;
 }
 
 } // namespace VRO

@@ -8,6 +8,10 @@
 
 namespace VRO {
 
+class Asset;
+class DocumentObject;
+class Viewport;
+
 // The boxes the data tag tool draws around everything the active tag style
 // can tag, kept over an area larger than the view: a small pan or a short
 // while reuses them, another style, a view leaving the area, an age of
@@ -34,6 +38,28 @@ private:
     QElapsedTimer age;
     bool stale = true;
     int buildCount = 0;
+};
+
+// The boxes of one build, gathered one candidate at a time: each object
+// `style` can tag whose pick box (seen through a sheet viewport, or in the
+// model) meets `area`, at most kMaxBoxes of them.
+class TagHighlightGather
+{
+public:
+    static constexpr int kMaxBoxes = 4000;
+
+    // `pad` grows each pick box on every side.
+    TagHighlightGather(const Asset &style, const QRectF &area, double pad);
+    void consider(DocumentObject *object, Viewport *viewport);
+    const QPainterPath &boxes() const { return path; }
+    int count() const { return taken; }
+
+private:
+    const Asset &style;
+    QRectF area;
+    double pad;
+    QPainterPath path;
+    int taken = 0;
 };
 
 } // namespace VRO

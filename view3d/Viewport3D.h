@@ -4,6 +4,7 @@
 #include "tools/InputMap.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
+#include "view3d/BakeStats.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/CaptureRenderer.h"
@@ -12,10 +13,14 @@
 #include "view3d/FaceTools3D.h"
 #include "view3d/GestureSession.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/HiddenLineArt.h"
+#include "view3d/InstancingSettings.h"
+#include "view3d/ModelAssets.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneHost.h"
@@ -25,6 +30,7 @@
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
 #include "view3d/Snap3D.h"
 #include "view3d/ViewLook.h"
@@ -72,6 +78,7 @@ namespace VRO {
 class AssetInstanceTable;
 class Viewport3DCapturePort;
 class Viewport3DPorts;
+class Viewport3DRebuildPort;
 class HlModelInstances;
 struct HlInstanceGeometry;
 struct ProjectionAppearance;
@@ -207,9 +214,7 @@ public:
     static constexpr double kMaxDistance = CameraRig::kMaxDistance;
     static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
     static constexpr double kPitchLimit = CameraRig::kPitchLimit;
-    // How far hidden-line edges are pulled towards the eye, in scene units,
-    // so that they win the depth test against their own faces.
-    static constexpr double kDefaultEdgeBias = 0.5;
+    static constexpr double kDefaultEdgeBias = HiddenLineArt::kDefaultEdgeBias;
 
     using HeadlessPose = CameraRig::HeadlessPose;
 
@@ -410,14 +415,12 @@ public:
     void emitEdgeQuads(Viewport3DBakeEntry &entry) const;
     // Bakes a record anew into its kept entry, edge quads and all.
     void rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry);
-    int changedOnlyRebuilds() const { return m_changedOnlyRebuilds; }
-    int m_changedOnlyRebuilds = 0;
+    int changedOnlyRebuilds() const { return m_stats.changedOnlyRebuilds; }
     // After an edit of a few objects: redoes in place only the shares of
     // the last full rebuild that those objects, and the objects placed in
     // them, make; false when the full rebuild is needed.
     bool rebuildEditedOnly();
-    int editedOnlyRebuilds() const { return m_editedOnlyRebuilds; }
-    int m_editedOnlyRebuilds = 0;
+    int editedOnlyRebuilds() const { return m_stats.editedOnlyRebuilds; }
     std::array<quintptr, 7> categoryFilterKey() const;
     // The objects announced since the last rebuild and every object placed
     // in or grouped under one; `strict` gives up (false) on an announced
@@ -425,21 +428,9 @@ public:
     bool editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict);
     // Adds the ids of the records the objects draw.
     void addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const;
-    // Objects the document announced as changed since the last rebuild, and
-    // whether every request since then came from edits and the plan's
-    // answer to them; past this many the full rebuild is as quick.
-    static constexpr qsizetype kMaxEditedOnly = 256;
-    QSet<UniqueId> m_announced;
-    bool m_announceOverflow = false;
-    bool m_editsOnly = false;
-    // The map of placement links needs making anew: objects came or went,
-    // or announced objects passed a rebuild without their links being read.
-    bool m_linksStale = true;
-    bool m_announcedLinked = false;
-    // No rebuild was asked for and nothing announced since the last one.
-    bool m_sceneCurrent = false;
-    int m_currentSkips = 0;
-    int currentSkips() const { return m_currentSkips; }
+    // Past this many announced objects the full rebuild is as quick.
+    static constexpr qsizetype kMaxEditedOnly = ChangeJournal::kMaxEditedOnly;
+    int currentSkips() const { return m_pace->currentSkips(); }
     // A digest of each merged chunk's arrays, to compare two rebuilds.
     QStringList debugChunkDigests() const;
     // Forgets every baked entry and chunk: the next rebuild bakes all anew.
@@ -471,9 +462,9 @@ public:
     // its release first.
     Q_INVOKABLE void showContextMenu();
     // 0 shaded, 1 hidden line; other values are ignored.
-    void setRenderMode3D(int mode);
-    int renderMode3D() const { return m_renderMode; }
-    bool hiddenLineMode() const { return m_renderMode == 1; }
+    void setRenderMode3D(int mode) { m_hl.setRenderMode(mode); }
+    int renderMode3D() const { return m_hl.renderMode(); }
+    bool hiddenLineMode() const { return m_hl.hiddenLine(); }
     // The camera in document coordinates; false, outputs untouched, before
     // the first bake and while a restore waits for one.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
@@ -806,23 +797,20 @@ public:
     QQuickView *debugCaptureView() const { return m_capture->view(); }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
-    QVariantList textQuads() const { return m_textQuads; }
-    bool rebuildPending() const { return m_rebuildPending; }
+    QVariantList textQuads() const { return m_text->quads(); }
+    bool rebuildPending() const { return m_pace->pending(); }
     // Some rebuild, text picture or model row still waits its turn.
     bool refreshWaiting() const;
     // A rebuild queued, waiting on the debounce, or spread over turns and
     // not yet at its end.
-    bool rebuildScheduled() const { return m_rebuildPending || m_rebuildTimer.isActive() || spreadRebuildWaiting(); }
+    bool rebuildScheduled() const { return m_pace->scheduled(); }
     // The next document change is rebuilt on the next turn of the event
     // loop rather than after the debounce.
-    bool nextChangeShowsAtOnce() const
-    {
-        return !rebuildScheduled() && (!m_sinceRebuild.isValid() || m_sinceRebuild.elapsed() > m_rebuildTimer.interval());
-    }
-    qint64 lastRebuildMs() const { return m_lastRebuildMs; }
+    bool nextChangeShowsAtOnce() const { return m_pace->nextChangeShowsAtOnce(); }
+    qint64 lastRebuildMs() const { return m_pace->lastRebuildMs(); }
     // Queued rebuilds are spread over turns whatever they last took, each
     // slice of their work taking one piece of it.
-    void setDebugSpreadRebuilds(bool on) { m_debugSpreadRebuilds = on; }
+    void setDebugSpreadRebuilds(bool on) { m_pace->setDebugSpread(on); }
     // A rebuild has run its first steps and waits for a turn for the rest.
     bool spreadRebuildWaiting() const;
     // Its chunks are listed and only their push is still to come (for tests).
@@ -838,19 +826,20 @@ public:
     bool textAwaitsPicture(const Renderable2D &record) const;
     // More than 24 objects carry a model: no bake ahead of the first show.
     bool modelHeavyForWarmBake() const;
-    bool warmBakeScheduled() const { return m_warmBakeScheduled; }
+    bool warmBakeScheduled() const { return m_pace->warmScheduled(); }
     // Model conversions finish inside the call that asks for them.
     static void setSynchronousModelConversion(bool on);
     // Test hook: the cached bake results.
     const Viewport3DBakeCache &bakeCache() const { return *m_bakeCache; }
     // Chunks uploaded by the last rebuild, and bakes it ran.
-    int lastUploadedChunks() const { return m_lastUploadedChunks; }
-    int lastBakedEntries() const { return m_lastBakedEntries; }
-    int rebuildCount() const { return m_rebuildCount; }
+    int lastUploadedChunks() const { return m_stats.lastUploadedChunks; }
+    int lastBakedEntries() const { return m_stats.lastBakedEntries; }
+    int rebuildCount() const { return m_stats.rebuilds; }
+    const BakeStats &bakeStats() const { return m_stats; }
     // Times any of the view's instance tables was marked for upload, and
     // records baked as instancing prototypes, since the view was made.
     qint64 instanceTableUploads() const;
-    qint64 prototypeBakes() const { return m_prototypeBakes; }
+    qint64 prototypeBakes() const { return m_stats.prototypeBakes; }
     QQuickView *quickWindow() const { return m_quickView; }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
@@ -893,29 +882,29 @@ public:
                                                const std::shared_ptr<const Viewport3DHlAssetArt> &art, bool fills,
                                                bool snapSilhouettes, bool skipSmooth) const;
     // Hidden-line models the last rebuild carried along a move, and baked.
-    int lastHlPatches() const { return m_hlPatches; }
-    int lastHlBakes() const { return m_hlBakes; }
-    double contourThresholdDeg() const { return m_contourThresholdDeg; }
-    double creaseFadeStartDeg() const { return m_creaseFadeStartDeg; }
-    double endpointFade() const { return m_endpointFade; }
-    double silhouetteEdgeThreshold() const { return m_silhouetteEdgeThreshold; }
-    double edgeWidthPx() const { return m_edgeWidthPx; }
-    // Both only notify the scene; neither asks for a rebuild.
-    void setSilhouetteEdgeThreshold(double threshold);
-    void setEdgeWidthPx(double width);
-    void setContourThresholdDeg(double deg);
-    void setCreaseFadeStartDeg(double deg);
-    void setEndpointFade(double fade);
-    // A negative or non-finite bias is refused; the default stays.
-    void setEdgeBiasOverride(double sceneUnits);
-    double edgeBias() const { return m_edgeBiasOverride >= 0 ? m_edgeBiasOverride : kDefaultEdgeBias; }
+    int lastHlPatches() const { return m_stats.lastHlPatches; }
+    int lastHlBakes() const { return m_stats.lastHlBakes; }
+    // The render mode and the hidden-line art's settings.
+    const HiddenLineArt &hiddenLineArt() const { return m_hl; }
+    double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
+    double creaseFadeStartDeg() const { return m_hl.creaseFadeStartDeg(); }
+    double endpointFade() const { return m_hl.endpointFade(); }
+    double silhouetteEdgeThreshold() const { return m_hl.silhouetteEdgeThreshold(); }
+    double edgeWidthPx() const { return m_hl.edgeWidthPx(); }
+    void setSilhouetteEdgeThreshold(double threshold) { m_hl.setSilhouetteEdgeThreshold(threshold); }
+    void setEdgeWidthPx(double width) { m_hl.setEdgeWidthPx(width); }
+    void setContourThresholdDeg(double deg) { m_hl.setContourThresholdDeg(deg); }
+    void setCreaseFadeStartDeg(double deg) { m_hl.setCreaseFadeStartDeg(deg); }
+    void setEndpointFade(double fade) { m_hl.setEndpointFade(fade); }
+    void setEdgeBiasOverride(double sceneUnits) { m_hl.setEdgeBiasOverride(sceneUnits); }
+    double edgeBias() const { return m_hl.edgeBias(); }
     void invalidateHiddenLineBake();
 
     // Instancing of repeated symbol placements, read once from the
     // environment when the view is made.
-    bool instancingEnabled() const { return m_instancingEnabled; }
-    int minPlacements() const { return m_minPlacements; }
-    int maxGroups() const { return m_maxGroups; }
+    bool instancingEnabled() const { return m_instancing.enabled; }
+    int minPlacements() const { return m_instancing.minPlacements; }
+    int maxGroups() const { return m_instancing.maxGroups; }
     // Actors drawn through instancing by the last rebuild; the bake skips
     // their records, picking still finds them.
     const QSet<UniqueId> &suppressedActorIds() const { return m_suppressedActorIds; }
@@ -967,10 +956,16 @@ public:
     // Rows showing one part mesh many times, drawn through one instance
     // table per mesh file instead of a node each: maps of "url" and "table".
     QVariantList meshInstanceGroups() const { return m_meshInstanceGroups; }
-    QString ensureBalsamModel(const QString &assetId, const QString &format);
-    QString balsamOutDir(const QString &assetId) const;
-    ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
-    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
+    QString ensureBalsamModel(const QString &assetId, const QString &format)
+    {
+        return m_modelAssets.convertedModel(assetId, format);
+    }
+    QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
+    ModelAabb modelBoundsFor(const QString &assetId, const QString &format)
+    {
+        return m_modelAssets.boundsOf(assetId, format);
+    }
+    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId) { return m_modelAssets.glbMesh(assetId); }
     Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
     // A document rotation (radians about x, then y, then z) acting on baked
     // axes.
@@ -1137,12 +1132,10 @@ private:
     bool matchesCancelEvent(const QEvent *event) const { return m_input.cancels(event); }
     ViewInputMap3D m_input;
     bool ensureScene();
-    void queueRebuild();
     // A rebuild that may yield between its steps does, once the last whole
     // one took longer than a turn should or the drawing is large: the rest
     // runs on later turns.
     void rebuild(bool mayYield = false);
-    bool rebuildSpreads() const;
     // What a rebuild spread over turns carries between its slices, the
     // slices after its first step, and the end every rebuild shares.
     struct SpreadRebuild;
@@ -1163,8 +1156,6 @@ private:
     // A slice of the walk of the document's own meshes; true at its end.
     bool prebakeStandaloneMeshes(SpreadRebuild &spread);
     void finishRebuild(qint64 workMs);
-    // Whatever may have changed since a spread rebuild began.
-    void noteSceneStale();
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     // Runs merge(k), when given, for every due chunk and copies its arrays
     // out, chunks side by side unless told otherwise (merge must touch only
@@ -1173,7 +1164,6 @@ private:
     int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
                            const ChunkGeometries &geoms, bool sideBySide = true);
     void clearAllGeometry();
-    void clearTextQuads();
     void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                               std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                               std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
@@ -1271,7 +1261,6 @@ private:
     // the same; `readyUrls` holds the converted files already asked for.
     void makeMeshRow(SceneObject *object, const v3d_detail::ModelSource &source, QHash<QString, QString> &readyUrls,
                      MeshRowMade &out);
-    ModelAabb partBoundsFor(const QString &assetId, const QString &partKey, const QString &url);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
 
@@ -1291,7 +1280,6 @@ private:
     std::unique_ptr<OriginTool> m_origin;
     std::unique_ptr<SelectionPresenter> m_selecting;
     bool m_hintsQueued = false;
-    int m_renderMode = 1;
     bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
@@ -1323,16 +1311,7 @@ private:
     std::unique_ptr<TextEdit3D> m_textEdit;
     int m_previewSegments = 0;
 
-    // Hidden-line settings.
-    double m_contourThresholdDeg = 85.0;
-    double m_creaseFadeStartDeg = 5.0;
-    double m_endpointFade = 0.15;
-    double m_edgeBiasOverride = -1.0;
-    double m_silhouetteEdgeThreshold = 1.0;
-    double m_edgeWidthPx = 1.0;
-    QHash<quint64, uint8_t> m_soupClass;
-    int m_hlPatches = 0;
-    int m_hlBakes = 0;
+    HiddenLineArt m_hl;
 
     // Scene.
     SceneHost m_host{this};
@@ -1356,24 +1335,11 @@ private:
     ReexposeGate m_reexposeGate;
     // Owned by the Qt Quick window.
     FrameInFlightGate *m_frameGate = nullptr;
-    QTimer m_rebuildTimer;
-    QElapsedTimer m_rebuildThrottle;
-    // Since the last rebuild ended: a change after a quiet spell is not
-    // held back by the debounce.
-    QElapsedTimer m_sinceRebuild;
-    qint64 m_lastRebuildMs = 0;
-    // The work of the last rebuild that went through every step.
-    qint64 m_lastWholeRebuildMs = 0;
+    // When to rebuild, paced through the view's port.
+    friend class Viewport3DRebuildPort;
+    std::unique_ptr<Viewport3DRebuildPort> m_rebuildPort;
+    std::unique_ptr<RebuildScheduler> m_pace;
     std::unique_ptr<SpreadRebuild> m_spread;
-    // Counts what made the scene stale, so a spread rebuild knows whether
-    // what it began from still stands.
-    quint64 m_staleStamp = 0;
-    bool m_debugSpreadRebuilds = false;
-    bool m_rebuildPending = false;
-    // Counts the documents set, and which the scene last showed whole.
-    quint64 m_documentSerial = 0;
-    quint64 m_sceneDocumentSerial = 0;
-    bool m_rebuildInProgress = false;
     bool m_sceneGraphInvalidated = false;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
     class RebuildDiag;
@@ -1382,17 +1348,12 @@ private:
     // Notes the time a step of a rebuild took, when the rebuild is traced.
     void markRebuildStep(const char *name);
     RebuildDiag *m_rebuildDiag = nullptr;
-    // Paints the texts still waiting for their picture, a slice at a time.
-    QTimer m_textDrainTimer;
-    bool m_warmBakeScheduled = false;
+    // The texts' pictures, painted a slice at a time, and their quads.
+    std::unique_ptr<TextQuadDrain> m_text;
     bool m_bakeOriginValid = false;
     QVector3D m_sceneCenter;
     float m_sceneRadius = 0.0f;
-    QVariantList m_textQuads;
-    int m_lastUploadedChunks = 0;
-    int m_lastBakedEntries = 0;
-    int m_rebuildCount = 0;
-    qint64 m_prototypeBakes = 0;
+    BakeStats m_stats;
 
     // Instancing.
     struct InstanceGroupSlot
@@ -1403,14 +1364,7 @@ private:
         AssetInstanceTable *table = nullptr;
     };
     InstanceGroupSlot makeGroupSlot();
-    struct ModelAabbBox
-    {
-        bool valid = false;
-        QVector3D min, max;
-    };
-    bool m_instancingEnabled = true;
-    int m_minPlacements = 4;
-    int m_maxGroups = 32;
+    InstancingSettings m_instancing;
     QSet<UniqueId> m_suppressedActorIds;
     std::vector<InstanceGroupSlot> m_instanceGroupPool;
     QVariantList m_assetInstanceGroups;
@@ -1428,9 +1382,8 @@ private:
     QSet<UniqueId> m_meshModelObjectIds;
     QHash<UniqueId, ProcPickAabb> m_procPickCache;
     QHash<QString, std::pair<QVector3D, QVector3D>> m_reportedModelBounds;
-    QSet<QString> m_warnedModelKeys;
-    QHash<QString, QString> m_partMeshUrls;
-    QHash<QString, std::shared_ptr<const GlbMeshData>> m_glbMeshCache;
+    // The model assets' conversions, boxes and meshes, read from the store.
+    ModelAssets m_modelAssets{[this] { return m_assetStore; }};
     bool m_boundsRebuildPending = false;
     // Objects whose rows take their boxes from their files: what the scene
     // measures of them changes nothing.
@@ -1439,7 +1392,6 @@ private:
     bool m_meshModelNodesWanted = false;
     void noteMeshRowsShown(const std::vector<MeshModelListRow> &rows);
     void updateMeshModelNodesWanted(bool rowsShown);
-    QHash<QString, ModelAabbBox> m_partBounds;
     std::unique_ptr<MeshRowMemo> m_meshRowMemo;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;

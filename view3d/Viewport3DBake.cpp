@@ -146,7 +146,7 @@ SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderab
 void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)
 {
     // A stroked record's fills are outlined as wide as its stroke.
-    const OutlineStampOnExit stamp{entry, m_renderMode == 1 && m_effectsEnabled,
+    const OutlineStampOnExit stamp{entry, m_hl.renderMode() == 1 && m_effectsEnabled,
                                    outlineWidthStamp(rec.hasStroke ? rec.strokeWidthPx : 0.0)};
     const QPointF origin = bakeOrigin;
     SceneObject *obj = sceneObjectForRecord(id, rec);
@@ -195,7 +195,7 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         return tilted ? tilt.docPoint(p, h) : glm::dvec3(p.x(), p.y(), h);
     };
     const double recordOpacity = rec.alpha();
-    const bool hidden = m_renderMode == 1;
+    const bool hidden = m_hl.renderMode() == 1;
     const bool strokeInked = rec.hasStroke && rec.strokeColor.alpha() > 0;
     // Lines and texts read on the background as they do on the plan; the
     // stored colours stay.
@@ -437,7 +437,7 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
     // A mirroring placement turns every triangle inside out: what winds
     // outward locally winds inward in the document.
     const bool mirrored = glm::determinant(glm::dmat3(w)) < 0.0;
-    if (m_renderMode == 1) {
+    if (m_hl.renderMode() == 1) {
         std::vector<glm::dvec3> soup = worldSoup(*mesh);
         const double crease = creaseDeg > 0 ? creaseDeg : 10.0;
         // Every placement of one mesh that keeps its shape, or stretches it
@@ -461,19 +461,19 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
         const bool blend = a < 0.999;
         Accum *target = blend ? &entry.fillsBlend : &entry.fillsOpaque;
         const quint64 hash = mesh->meshContentHash();
-        auto it = m_soupClass.find(hash);
+        auto it = m_bakeCache->soupClass.find(hash);
         if (blend) {
-            if (it == m_soupClass.end()) {
+            if (it == m_bakeCache->soupClass.end()) {
                 const bool closed = isClosedTriangleSoup(local);
                 const uint8_t cls = uint8_t((closed ? 1 : 0) | (closed && signedVolume6(local) > 0 ? 2 : 0));
-                it = m_soupClass.insert(hash, cls);
+                it = m_bakeCache->soupClass.insert(hash, cls);
             }
             open = !(it.value() & 1);
             outward = open || (it.value() & 2);
         } else {
             // Bits 4: turned, 8: outwards, 16: inwards (see closedSoupTurn).
-            if (it == m_soupClass.end())
-                it = m_soupClass.insert(hash, 0);
+            if (it == m_bakeCache->soupClass.end())
+                it = m_bakeCache->soupClass.insert(hash, 0);
             if (!(it.value() & 4)) {
                 const int turn = closedSoupTurn(local);
                 it.value() |= uint8_t(4 | (turn > 0 ? 8 : 0) | (turn < 0 ? 16 : 0));
@@ -577,7 +577,7 @@ MeshLineArt::Options Viewport3D::hlLineArtOptions(double creaseDeg, double secon
 {
     MeshLineArt::Options options;
     options.smoothAngleRad = creaseDeg * std::numbers::pi / 180.0;
-    options.contourThresholdDeg = m_contourThresholdDeg;
+    options.contourThresholdDeg = m_hl.contourThresholdDeg();
     options.bendLineSpacingDeg = secondAngleDeg < 0 ? 20.0 : secondAngleDeg;
     return options;
 }
@@ -586,7 +586,7 @@ QString Viewport3D::hlArtKeyOf(const QString &identity, double creaseDeg, double
 {
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
     return identity + QLatin1Char('|') + number(creaseDeg) + QLatin1Char('|') + number(secondAngleDeg)
-        + QLatin1Char('|') + number(m_contourThresholdDeg) + QLatin1Char('|') + number(m_creaseFadeStartDeg);
+        + QLatin1Char('|') + number(m_hl.contourThresholdDeg()) + QLatin1Char('|') + number(m_hl.creaseFadeStartDeg());
 }
 
 std::shared_ptr<const Viewport3DHlAssetArt>
@@ -613,7 +613,7 @@ std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vec
     art->closedTurn = closedSoupTurn(soup);
     auto topology = std::make_shared<MeshLineArt::Topology>(MeshLineArt::buildTopology(soup, options));
     art->diagonal = float(glm::length(topology->boundsMax - topology->boundsMin));
-    const double s = m_creaseFadeStartDeg;
+    const double s = m_hl.creaseFadeStartDeg();
     const double c = topology->contourThresholdDeg;
     for (const MeshLineArt::Edge &te : topology->edges) {
         Viewport3DHlAssetArt::Edge e;
@@ -674,8 +674,16 @@ HlInstanceGeometry Viewport3D::buildHlInstanceGeometry(const std::vector<glm::dv
     const QPointF none(0.0, 0.0);
     if (fills && frameSoup.size() >= 3) {
         const int turn = art->closedTurn;
-        emitSoup(turn != 0 ? g.fillsClosed : g.fillsOpaque, frameSoup, none, turn >= 0, QColor(Qt::white), 1.0f,
-                 false);
+        if (turn != 0) {
+            emitSoup(g.fillsClosed, frameSoup, none, turn >= 0, QColor(Qt::white), 1.0f, false);
+        } else {
+            // The closed pieces of a part open elsewhere hide their own back
+            // faces as a closed part does; wound as they come, so that lit
+            // or not they shade as before.
+            const SoupSplit split = splitOutwardClosedPieces(frameSoup);
+            emitSoup(g.fillsClosed, split.outwardClosed, none, true, QColor(Qt::white), 1.0f, false);
+            emitSoup(g.fillsOpaque, split.rest, none, true, QColor(Qt::white), 1.0f, false);
+        }
     }
     Viewport3DHlEdgeSource source;
     source.art = art;
@@ -724,8 +732,8 @@ void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, E
             n1 = faceNormal(e.faceA);
             n2 = faceNormal(e.faceB);
         }
-        const float alphaP = float(e.fade * a * (e.aDangling ? m_endpointFade : 1.0));
-        const float alphaQ = float(e.fade * a * (e.bDangling ? m_endpointFade : 1.0));
+        const float alphaP = float(e.fade * a * (e.aDangling ? m_hl.endpointFade() : 1.0));
+        const float alphaQ = float(e.fade * a * (e.bDangling ? m_hl.endpointFade() : 1.0));
         const float width = float(e.widthFactor * source.widthPx);
         const float flag = !e.smooth ? 0.0f : source.snapSilhouettes ? 2.0f : 1.0f;
         const uint32_t k0 = out.addV(p, q, n1, n2, -1, width, flag, diag, r, g, b, alphaP);

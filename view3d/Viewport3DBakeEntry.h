@@ -200,6 +200,9 @@ struct Viewport3DBakeCache
     // Line art by art key, shared by every placement of one mesh that keeps
     // its shape (a rotation, mirror or uniform scale).
     std::unordered_map<QString, std::shared_ptr<Viewport3DHlAssetArt>, TextHash> hlAssetArt;
+    // What was found of each mesh's triangles, by their content's hash:
+    // closed, facing out, turned (bits the mesh bake reads).
+    QHash<quint64, uint8_t> soupClass;
     std::array<Signature, kChunks> signatures;
     std::array<Chunk, kChunks> chunks;
     quint32 generation = 0;

@@ -205,7 +205,7 @@ void Viewport3D::clearAssetInstanceGroups()
 void Viewport3D::rebuildAssetInstanceGroups()
 {
     m_suppressedActorIds.clear();
-    if (!m_instancingEnabled || !m_document || !m_sourceRenderer) {
+    if (!m_instancing.enabled || !m_document || !m_sourceRenderer) {
         if (!m_assetInstanceGroups.isEmpty()) {
             m_assetInstanceGroups.clear();
             Q_EMIT assetInstanceGroupsChanged();
@@ -246,7 +246,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     // The records of every prototype that may be instanced, in one pass.
     QHash<UniqueId, std::vector<const Renderable2D *>> protoRecords;
     for (const GroupBuild &g : groups) {
-        if (g.actors.size() < size_t(m_minPlacements))
+        if (g.actors.size() < size_t(m_instancing.minPlacements))
             break;
         protoRecords.insert(g.actors.front()->id(), {});
     }
@@ -263,7 +263,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     QVariantList published;
     int count = 0;
     for (const GroupBuild &g : groups) {
-        if (count >= m_maxGroups || g.actors.size() < size_t(m_minPlacements))
+        if (count >= m_instancing.maxGroups || g.actors.size() < size_t(m_instancing.minPlacements))
             break;
         Actor *proto = g.actors.front();
         const std::vector<const Renderable2D *> &records = protoRecords[proto->id()];
@@ -285,7 +285,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
             }
             Viewport3DBakeEntry entry;
             bakeRecord3D(rec->id, *rec, entry);
-            ++m_prototypeBakes;
+            ++m_stats.prototypeBakes;
             if (entry.hasTexQuad || !entry.edgeSources.empty() || !entry.edgeQuads.empty()) {
                 usable = false;
                 break;
@@ -336,7 +336,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     if (instancingDiag())
         qWarning().nospace() << "[instancing-diag] actors=" << actorCount << " candidateGroups=" << groups.size()
                              << " instancedGroups=" << count << " suppressedActors=" << m_suppressedActorIds.size()
-                             << " maxGroups=" << m_maxGroups << " minPlacements=" << m_minPlacements;
+                             << " maxGroups=" << m_instancing.maxGroups << " minPlacements=" << m_instancing.minPlacements;
 }
 
 qint64 Viewport3D::instanceTableUploads() const
@@ -377,7 +377,7 @@ void Viewport3D::rebuildRigBraceInstances()
                     continue;
                 if (const QColor fill = opaqueFillOf(*rec); fill.isValid())
                     colour = fill;
-                else if (m_renderMode == 1)
+                else if (m_hl.renderMode() == 1)
                     colour = Qt::white;
                 else if (rec->hasStroke && rec->strokeColor.alpha() >= 1)
                     colour = rec->strokeColor;
@@ -439,58 +439,6 @@ QQuaternion Viewport3D::bakedRotationQuat(const glm::dvec3 &rotation)
     return QQuaternion::fromRotationMatrix(QMatrix3x3(m));
 }
 
-QString Viewport3D::ensureBalsamModel(const QString &assetId, const QString &format)
-{
-    if (assetId.isEmpty() || !m_assetStore)
-        return {};
-    QPointer<Viewport3D> self(this);
-    const int status = BalsamCache::instance().request(assetId, format, [self, assetId]() -> QByteArray {
-        if (!self || !self->m_assetStore)
-            return {};
-        const auto blob = self->m_assetStore->asset<ImageAsset>(assetId);
-        return blob ? blob->data : QByteArray();
-    });
-    if (status != BalsamCache::Ready)
-        return {};
-    return QUrl::fromLocalFile(BalsamCache::instance().componentQml(assetId)).toString();
-}
-
-QString Viewport3D::balsamOutDir(const QString &assetId) const
-{
-    return BalsamCache::instance().outDir(assetId);
-}
-
-ModelAabb Viewport3D::modelBoundsFor(const QString &assetId, const QString &format)
-{
-    if (assetId.isEmpty())
-        return {};
-    BalsamCache &cache = BalsamCache::instance();
-    if (cache.hasBounds(assetId))
-        return cache.bounds(assetId);
-    const auto blob = m_assetStore ? m_assetStore->asset<ImageAsset>(assetId) : nullptr;
-    if (!blob)
-        return {};
-    const ModelAabb box = ModelBounds::compute(blob->data, format);
-    cache.setBounds(assetId, box);
-    return box;
-}
-
-std::shared_ptr<const GlbMeshData> Viewport3D::glbMeshFor(const QString &assetId)
-{
-    if (assetId.isEmpty())
-        return nullptr;
-    if (const auto it = m_glbMeshCache.constFind(assetId); it != m_glbMeshCache.constEnd())
-        return *it;
-    std::shared_ptr<const GlbMeshData> mesh;
-    if (const auto blob = m_assetStore ? m_assetStore->asset<ImageAsset>(assetId) : nullptr) {
-        GlbMeshData data = GlbMesh::parse(blob->data);
-        if (!data.empty())
-            mesh = std::make_shared<const GlbMeshData>(std::move(data));
-    }
-    m_glbMeshCache.insert(assetId, mesh);
-    return mesh;
-}
-
 void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax)
 {
     if (objectId.isEmpty())
@@ -511,32 +459,9 @@ void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &loc
     m_boundsRebuildPending = true;
     QTimer::singleShot(50, this, [this] {
         m_boundsRebuildPending = false;
-        if (!m_rebuildInProgress)
+        if (!m_pace->running())
             rebuildMeshModels();
     });
-}
-
-ModelAabb Viewport3D::partBoundsFor(const QString &assetId, const QString &partKey, const QString &url)
-{
-    const QString partText = assetId + QChar(0x1f) + partKey;
-    auto it = m_partBounds.constFind(partText);
-    if (it == m_partBounds.constEnd()) {
-        ModelAabbBox box;
-        glm::dvec3 lo(1e300), hi(-1e300);
-        for (const glm::dvec3 &p : MeshAssetTriangles::loadMeshFile(QUrl(url).toLocalFile()))
-            lo = glm::min(lo, p), hi = glm::max(hi, p);
-        if (lo.x <= hi.x) {
-            box.valid = true;
-            box.min = QVector3D(float(lo.x), float(lo.y), float(lo.z));
-            box.max = QVector3D(float(hi.x), float(hi.y), float(hi.z));
-        }
-        it = m_partBounds.insert(partText, box);
-    }
-    ModelAabb out;
-    out.valid = it->valid;
-    out.min = {it->min.x(), it->min.y(), it->min.z()};
-    out.max = {it->max.x(), it->max.y(), it->max.z()};
-    return out;
 }
 
 namespace v3d_detail {
@@ -581,9 +506,9 @@ std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shown
 const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3D::shownModelsOfRebuild()
 {
     MeshRowMemo &memo = *m_meshRowMemo;
-    if (!m_rebuildInProgress || !memo.shownValid) {
+    if (!m_pace->running() || !memo.shownValid) {
         memo.shown = shownModelObjects();
-        memo.shownValid = m_rebuildInProgress;
+        memo.shownValid = m_pace->running();
     }
     return memo.shown;
 }
@@ -641,8 +566,7 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
     const QString assetUrl = url;
     const QString objectId = object->id().toString();
     if (url.isEmpty()) {
-        if (!cache.isPending(assetId) && !m_warnedModelKeys.contains(assetId)) {
-            m_warnedModelKeys.insert(assetId);
+        if (!cache.isPending(assetId) && m_modelAssets.warnOnce(assetId)) {
             qWarning().nospace() << "[3d] no converted model for asset " << assetId << " (ext " << format
                                  << ") \u2014 object " << objectId
                                  << " will be INVISIBLE and UNPICKABLE in 2D and 3D. The conversion failed or "
@@ -651,22 +575,14 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
         return;
     }
     if (!partKey.isEmpty()) {
-        const QString partText = assetId + QChar(0x1f) + partKey;
-        auto it = m_partMeshUrls.constFind(partText);
-        if (it == m_partMeshUrls.constEnd()) {
-            // Only a mesh file of the model's meshes folder is a part:
-            // the folder also holds the source bytes and QML.
-            const QString path = cache.partMeshPath(assetId, partKey);
-            it = m_partMeshUrls.insert(partText, path.isEmpty() ? QString() : QUrl::fromLocalFile(path).toString());
-            if (path.isEmpty() && !m_warnedModelKeys.contains(assetId + partKey)) {
-                m_warnedModelKeys.insert(assetId + partKey);
-                qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
-                                     << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
-            }
-        }
-        if (it->isEmpty())
+        bool firstMiss = false;
+        const QString partUrl = m_modelAssets.partMeshUrl(assetId, partKey, firstMiss);
+        if (firstMiss && m_modelAssets.warnOnce(assetId + partKey))
+            qWarning().nospace() << "[3d] part mesh " << partKey << " missing from converted asset " << assetId
+                                 << " \u2014 object " << objectId << " will be INVISIBLE and UNPICKABLE.";
+        if (partUrl.isEmpty())
             return;
-        url = *it;
+        url = partUrl;
     }
 
     Transform3D xf = placedInParent ? Transform3D::fromMatrix(world) : local;
@@ -686,7 +602,7 @@ void Viewport3D::makeMeshRow(SceneObject *object, const v3d_detail::ModelSource 
 
     // A part shows only its own mesh: its box is its mesh file's (or
     // what the scene measured for it), never the whole model's.
-    ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : partBoundsFor(assetId, partKey, url);
+    ModelAabb box = partKey.isEmpty() ? modelBoundsFor(assetId, format) : m_modelAssets.partBounds(assetId, partKey, url);
     const bool boxReported = !box.valid;
     if (box.valid) {
         out.fileBoxed = true;
@@ -883,13 +799,13 @@ void Viewport3D::instanceRepeatedMeshRows(std::vector<MeshModelList::Row> &rows)
     // one plain part mesh many times share one instanced model instead.
     // Their pick boxes were made from the rows above and stay.
     QHash<QString, std::vector<size_t>> byUrl;
-    if (m_instancingEnabled)
+    if (m_instancing.enabled)
         for (size_t i = 0; i < rows.size(); ++i)
             if (rows[i].url.endsWith(QLatin1String(".mesh")))
                 byUrl[rows[i].url].push_back(i);
     QList<QString> urls;
     for (auto it = byUrl.cbegin(); it != byUrl.cend(); ++it)
-        if (it->size() >= size_t(m_minPlacements))
+        if (it->size() >= size_t(m_instancing.minPlacements))
             urls.append(it.key());
     std::sort(urls.begin(), urls.end());
     std::vector<char> drop(rows.size(), 0);

@@ -65,7 +65,7 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
             base.childrenOf.insert(parents[1], child);
         base.parentsOf.insert(child, parents);
     };
-    if (std::exchange(m_linksStale, false))
+    if (m_pace->journal().takeLinksStale())
         base.linksValid = false;
     if (!base.linksValid) {
         base.childrenOf.clear();
@@ -77,7 +77,7 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
         base.linksValid = true;
     }
     std::vector<UniqueId> pending;
-    for (const UniqueId &id : std::as_const(m_announced)) {
+    for (const UniqueId &id : m_pace->journal().announced()) {
         auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
         if (!object) {
             if (strict)
@@ -95,7 +95,7 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
         }
         pending.push_back(id);
     }
-    m_announcedLinked = true;
+    m_pace->journal().noteAnnouncedLinked();
     while (!pending.empty()) {
         const UniqueId id = pending.back();
         pending.pop_back();
@@ -126,13 +126,15 @@ bool Viewport3D::rebuildEditedOnly()
     MeshRowMemo &memo = *m_meshRowMemo;
     MeshRowMemo::Base &base = memo.base;
     Scene2DRenderer *renderer = m_sourceRenderer;
-    if (!m_editsOnly || !base.valid || m_announceOverflow || m_announced.isEmpty() || !m_document || !renderer)
+    const ChangeJournal &journal = m_pace->journal();
+    if (!journal.editsOnly() || !base.valid || journal.overflowed() || journal.announced().isEmpty() || !m_document
+        || !renderer)
         return false;
     Viewport3DBakeCache &cache = *m_bakeCache;
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
     BakeChanges changes(renderer);
     if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !m_bakeOriginValid
-        || cameraRestorePending() || base.renderMode != m_renderMode || base.categoryFade != m_categoryFadeActive
+        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_categoryFadeActive
         || base.filters != categoryFilterKey())
         return false;
     if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()
@@ -214,7 +216,7 @@ bool Viewport3D::rebuildEditedOnly()
     std::vector<Item> items;
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
     std::vector<std::pair<SceneObject3D *, ProcPickAabb>> picked;
-    const bool lineArtMode = m_renderMode == 1 && m_assetStore;
+    const bool lineArtMode = m_hl.renderMode() == 1 && m_assetStore;
     for (SceneObject *object : affected) {
         const UniqueId &id = object->id();
         auto *mesh = qobject_cast<SceneObject3D *>(object);
@@ -287,7 +289,7 @@ bool Viewport3D::rebuildEditedOnly()
     mark("editChecks");
 
     // Then the shares themselves.
-    ++m_editedOnlyRebuilds;
+    ++m_stats.editedOnlyRebuilds;
     changes.takeIds();
     std::array<std::vector<size_t>, kChunks> dirtySlots;
     bool textChanged = false;
@@ -339,7 +341,7 @@ bool Viewport3D::rebuildEditedOnly()
             patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
             sideBySide = sideBySide || !patched[size_t(k)];
         }
-    m_lastUploadedChunks += mergeAndPushChunks(
+    m_stats.lastUploadedChunks += mergeAndPushChunks(
         due,
         [&](int k) {
             if (patched[size_t(k)])
@@ -381,8 +383,7 @@ bool Viewport3D::rebuildEditedOnly()
         rebuildRigBraceInstances();
     if (textChanged) {
         base.valid = false;
-        m_rebuildPending = true;
-        turns::post(this, [this] { rebuildIfStillPending(); });
+        m_pace->followUp();
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

@@ -32,7 +32,7 @@ void Viewport3D::rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeE
     entry = Viewport3DBakeEntry();
     bakeRecord3D(record.id, record, entry);
     entry.generation = m_bakeCache->nextGeneration();
-    ++m_lastBakedEntries;
+    ++m_stats.lastBakedEntries;
     emitEdgeQuads(entry);
 }
 
@@ -68,7 +68,7 @@ bool Viewport3D::rebuildChangedOnly()
     // Only the drag edits the document meanwhile, and the release rebuilds
     // in full: with nothing touched there is nothing to redo.
     if (changes.ids().isEmpty()) {
-        ++m_changedOnlyRebuilds;
+        ++m_stats.changedOnlyRebuilds;
         return true;
     }
 
@@ -109,7 +109,7 @@ bool Viewport3D::rebuildChangedOnly()
     if (!bakeOriginFits(content))
         return false;
 
-    ++m_changedOnlyRebuilds;
+    ++m_stats.changedOnlyRebuilds;
     changes.takeIds();
 
     std::array<bool, kChunks> dirtyChunk{};
@@ -131,11 +131,10 @@ bool Viewport3D::rebuildChangedOnly()
         if (pos != scratch.all.end() && size_t(pos - scratch.all.begin()) < scratch.bounds.size())
             scratch.bounds[size_t(pos - scratch.all.begin())] = {entry.boundsCenter, entry.boundsHalf};
     }
-    m_lastUploadedChunks +=
+    m_stats.lastUploadedChunks +=
         mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_chunkGeoms);
     if (textChanged) {
-        m_rebuildPending = true;
-        turns::post(this, [this] { rebuildIfStillPending(); });
+        m_pace->followUp();
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();

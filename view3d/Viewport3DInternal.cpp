@@ -824,16 +824,19 @@ uint64_t cornerKey(const glm::dvec3 &p)
 
 // Calls f(key, way, triangle) for each edge of each triangle: the key is
 // the same for both ways along an edge, way is +1 along one and -1 along
-// the other. False, and the walk ends, at an edge whose corners meet.
+// the other. False, and the walk ends, at an edge whose corners meet; a
+// walk that is not strict passes such an edge over.
 template<typename F>
-bool forEachSoupEdge(const std::vector<glm::dvec3> &corners, F &&f)
+bool forEachSoupEdge(const std::vector<glm::dvec3> &corners, F &&f, bool strict = true)
 {
     for (size_t t = 0; t + 2 < corners.size(); t += 3) {
         const uint64_t k[3] = {cornerKey(corners[t]), cornerKey(corners[t + 1]), cornerKey(corners[t + 2])};
         for (int e = 0; e < 3; ++e) {
             const uint64_t a = k[e], b = k[(e + 1) % 3];
-            if (a == b)
+            if (a == b && strict)
                 return false;
+            if (a == b)
+                continue;
             const uint64_t lo = std::min(a, b), hi = std::max(a, b);
             f((lo >> 17) + (hi << 7) + ((hi * kFnvPrime) ^ lo), a < b ? 1 : -1, uint32_t(t / 3));
         }
@@ -864,12 +867,14 @@ double signedVolume6(const std::vector<glm::dvec3> &corners)
     return v;
 }
 
-int closedSoupTurn(const std::vector<glm::dvec3> &corners)
+namespace {
+
+// The turn of each triangle's piece (triangles joined by their edges): +1
+// or -1 where the piece is closed and wound counter-clockwise, or the other
+// way, seen from outside, 0 where it is open or flat to within the rounding
+// of its corners. False when a strict walk meets an edge whose corners meet.
+bool pieceTurns(const std::vector<glm::dvec3> &corners, bool strict, std::vector<int8_t> &turns)
 {
-    if (corners.size() < 12 || corners.size() % 3 != 0)
-        return 0;
-    // Closed, as isClosedTriangleSoup has it, and in pieces by shared edges:
-    // each edge of a closed soup joins its two triangles.
     const size_t triangles = corners.size() / 3;
     std::vector<uint32_t> parent(triangles);
     for (size_t t = 0; t < triangles; ++t)
@@ -881,32 +886,67 @@ int closedSoupTurn(const std::vector<glm::dvec3> &corners)
     };
     std::unordered_map<uint64_t, std::pair<int, uint32_t>> edges; // ways summed, first triangle
     edges.reserve(corners.size());
-    const bool sound = forEachSoupEdge(corners, [&](uint64_t key, int way, uint32_t t) {
-        const auto [it, added] = edges.try_emplace(key, 0, t);
-        it->second.first += way;
-        if (!added)
-            parent[root(t)] = root(it->second.second);
-    });
-    if (!sound || !std::all_of(edges.begin(), edges.end(), [](const auto &e) { return e.second.first == 0; }))
-        return 0;
-    std::unordered_map<uint32_t, std::pair<double, double>> pieces; // volume, size cubed
+    const bool sound = forEachSoupEdge(
+        corners,
+        [&](uint64_t key, int way, uint32_t t) {
+            const auto [it, added] = edges.try_emplace(key, 0, t);
+            it->second.first += way;
+            if (!added)
+                parent[root(t)] = root(it->second.second);
+        },
+        strict);
+    if (!sound)
+        return false;
+    // A piece is open where one of its edges is met more often one way.
+    std::vector<char> open(triangles, 0);
+    for (const auto &[key, e] : edges)
+        if (e.first != 0)
+            open[root(e.second)] = 1;
+    std::vector<double> volume(triangles, 0.0), scale(triangles, 0.0); // by piece: volume, size cubed
+    const glm::dvec3 &o = corners[0];
     for (size_t t = 0; t < triangles; ++t) {
-        const glm::dvec3 &o = corners[0];
         const glm::dvec3 a = corners[3 * t] - o, b = corners[3 * t + 1] - o, c = corners[3 * t + 2] - o;
-        auto &[volume, scale] = pieces[root(uint32_t(t))];
-        volume += glm::dot(a, glm::cross(b, c));
+        const uint32_t r = root(uint32_t(t));
+        volume[r] += glm::dot(a, glm::cross(b, c));
         const double l = std::max({glm::length(b - a), glm::length(c - b), glm::length(a - c)});
-        scale = std::max(scale, l * l * l);
+        scale[r] = std::max(scale[r], l * l * l);
     }
-    int turn = 0;
-    for (const auto &[piece, vs] : pieces) {
+    turns.assign(triangles, 0);
+    for (size_t t = 0; t < triangles; ++t) {
+        const uint32_t r = root(uint32_t(t));
         // A piece flat to within the rounding of its corners has no side.
-        const int sign = vs.first > 1e-6 * vs.second ? 1 : vs.first < -1e-6 * vs.second ? -1 : 0;
-        if (sign == 0 || (turn != 0 && sign != turn))
-            return 0;
-        turn = sign;
+        if (!open[r])
+            turns[t] = volume[r] > 1e-6 * scale[r] ? 1 : volume[r] < -1e-6 * scale[r] ? -1 : 0;
     }
-    return turn;
+    return true;
+}
+
+} // namespace
+
+int closedSoupTurn(const std::vector<glm::dvec3> &corners)
+{
+    if (corners.size() < 12 || corners.size() % 3 != 0)
+        return 0;
+    std::vector<int8_t> turns;
+    if (!pieceTurns(corners, true, turns))
+        return 0;
+    const int8_t turn = turns.front();
+    return std::all_of(turns.begin(), turns.end(), [turn](int8_t t) { return t == turn; }) ? turn : 0;
+}
+
+SoupSplit splitOutwardClosedPieces(const std::vector<glm::dvec3> &corners)
+{
+    SoupSplit out;
+    std::vector<int8_t> turns;
+    if (corners.size() < 12 || corners.size() % 3 != 0 || !pieceTurns(corners, false, turns)) {
+        out.rest = corners;
+        return out;
+    }
+    for (size_t t = 0; t < turns.size(); ++t) {
+        std::vector<glm::dvec3> &to = turns[t] > 0 ? out.outwardClosed : out.rest;
+        to.insert(to.end(), corners.begin() + std::ptrdiff_t(3 * t), corners.begin() + std::ptrdiff_t(3 * t + 3));
+    }
+    return out;
 }
 
 std::vector<glm::dvec3> cornersSince(const Accum &acc, const AccumMark &mark)

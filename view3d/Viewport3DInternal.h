@@ -329,6 +329,16 @@ double signedVolume6(const std::vector<glm::dvec3> &corners);
 // of the first two are hidden by their own front faces from anywhere
 // outside them.
 int closedSoupTurn(const std::vector<glm::dvec3> &corners);
+// The soup's triangles in two, each in the order it came: those of its
+// pieces that are closed and wound counter-clockwise seen from outside
+// (whose back faces their own front faces hide from anywhere outside
+// them), and the rest. A triangle whose corners meet stays in its piece,
+// joining it by its other edges; fewer than four triangles are all the rest.
+struct SoupSplit
+{
+    std::vector<glm::dvec3> outwardClosed, rest;
+};
+SoupSplit splitOutwardClosedPieces(const std::vector<glm::dvec3> &corners);
 // The triangles of acc from mark on, as corners.
 std::vector<glm::dvec3> cornersSince(const Accum &acc, const AccumMark &mark);
 // Moves the vertices and triangles of `from` since mark to the end of `to`.

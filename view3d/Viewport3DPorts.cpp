@@ -51,8 +51,7 @@ bool Viewport3DPorts::isModelRow(const UniqueId &id) const
 
 const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
 {
-    const auto model = m_view.m_glbMeshCache.constFind(assetId);
-    return model != m_view.m_glbMeshCache.constEnd() ? model->get() : nullptr;
+    return m_view.m_modelAssets.parsedGlbMesh(assetId);
 }
 
 bool Viewport3DPorts::editContextOpen() const
@@ -328,7 +327,7 @@ const QSet<UniqueId> &Viewport3DPorts::selectedIds() const
 
 qint64 Viewport3DPorts::lastRebuildMs() const
 {
-    return m_view.m_lastRebuildMs;
+    return m_view.m_pace->lastRebuildMs();
 }
 
 void Viewport3DPorts::publishHints()

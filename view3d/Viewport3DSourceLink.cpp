@@ -30,20 +30,14 @@ void Viewport3D::connectSourceLink()
 {
     connect(&m_link, &SourceLink::structureChanged, this, &Viewport3D::scheduleStructuralRebuild);
     connect(&m_link, &SourceLink::committed, this, &Viewport3D::scheduleEditRebuild);
-    connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) {
-        noteSceneStale();
-        if (m_announced.size() >= kMaxEditedOnly)
-            m_announceOverflow = true;
-        else
-            m_announced.insert(id);
-    });
+    connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) { m_pace->announce(id); });
     connect(&m_link, &SourceLink::historyStepped, this, [this] {
-        m_linksStale = true;
+        m_pace->noteLinksStale();
         scheduleRebuild();
     });
     connect(&m_link, &SourceLink::documentGone, this, [this] {
-        ++m_documentSerial;
-        noteSceneStale();
+        m_pace->documentReplaced();
+        m_pace->noteStale();
         m_bakeCache->dropAll();
         m_bakeCache->invalidateChunks();
     });
@@ -69,10 +63,10 @@ void Viewport3D::setDocument(Document *document)
     clearAcquired3D();
     clearFaceChrome();
     if (m_link.setDocument(document))
-        ++m_documentSerial;
+        m_pace->documentReplaced();
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
-    m_soupClass.clear();
+    m_bakeCache->soupClass.clear();
     m_meshRowMemo->rows.clear();
     // Another drawing's rows are all new: its nodes are wanted only as it
     // wants them.
@@ -93,14 +87,8 @@ void Viewport3D::setDocument(Document *document)
     // A hidden view that has its scene bakes the new drawing ahead, so the
     // first switch to 3D finds it ready; a drawing of many models waits for
     // the switch.
-    if (!m_warmBakeScheduled && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen)) {
-        m_warmBakeScheduled = true;
-        QTimer::singleShot(600, this, [this] {
-            m_warmBakeScheduled = false;
-            if (!isVisible() && m_sourceRenderer && m_chunkGeoms[0][0])
-                rebuildNow();
-        });
-    }
+    if (!m_pace->warmScheduled() && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen))
+        m_pace->scheduleWarm();
 }
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)
@@ -108,10 +96,8 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     if (!m_link.setAssetStore(store))
         return;
     // What was read from the old store says nothing of the new one.
-    m_glbMeshCache.clear();
-    m_partMeshUrls.clear();
+    m_modelAssets.forgetStore();
     m_reportedModelBounds.clear();
-    m_partBounds.clear();
     m_meshRowMemo->rows.clear();
     scheduleRebuild();
 }

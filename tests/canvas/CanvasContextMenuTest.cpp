@@ -756,3 +756,29 @@ TEST(CanvasContextMenu, RightClickingAShapeSavesItAsAnAsset)
     EXPECT_TRUE(kept->parentAssetLink().linkedId().isNull());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Create Actor from Selection")});
 }
+
+// Each stacking and grouping entry runs its own command on the canvas: the
+// one undo step it leaves is named as the entry.
+TEST(CanvasContextMenu, EachCommandEntryRunsItsOwnCommand)
+{
+    const char *entries[] = {"Bring to Front", "Bring Forward", "Send Backward", "Send to Back", "Group"};
+    for (const char *text : entries) {
+        SCOPED_TRACE(text);
+        CanvasDoc t;
+        auto *layer = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+        QList<RectangleObject *> rects;
+        for (int i = 0; i < 3; ++i) {
+            RectangleObject *r = t.rect(QRectF(20.0 * i, 0, 10, 10));
+            r->designLayerLink().setLink(layer);
+            r->setSortKey(QStringLiteral("k%1").arg(i));
+            rects.append(r);
+        }
+        const QString entry = QString::fromLatin1(text);
+        const bool grouping = entry == QStringLiteral("Group");
+        t.view->setSelectedObjects(grouping ? QList<DocumentObject *>{rects[0], rects[1]}
+                                            : QList<DocumentObject *>{rects[1]});
+        MenuProbe probe;
+        ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), entry));
+        EXPECT_EQ(t.doc.undoStackNames(), QStringList{entry});
+    }
+}

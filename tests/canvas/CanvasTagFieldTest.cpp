@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/TagFieldEditPopup.h"
+#include "canvas/TagFieldRouter.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/DataTagInstance.h"
@@ -95,7 +96,7 @@ TEST(CanvasTagField, PopupOpensOnlyForTokensAndOnlyOnce)
     t.view->openTagFieldEditPopup(tag, plain);
     flushDeletes();
     EXPECT_TRUE(t.view->findChildren<TagFieldEditPopup *>().isEmpty()) << "a text without tokens offers nothing";
-    EXPECT_TRUE(t.view->tagFieldPopup.isNull());
+    EXPECT_EQ(t.view->tagFields().popup(), nullptr);
     // Routing a tokenless text still keeps it from in-place editing.
     Scene2DRenderer renderer;
     TextViewProvider plainProvider(plain, &renderer);
@@ -103,7 +104,7 @@ TEST(CanvasTagField, PopupOpensOnlyForTokensAndOnlyOnce)
     EXPECT_FALSE(plainProvider.isEditing());
 
     t.view->openTagFieldEditPopup(tag, fields);
-    TagFieldEditPopup *first = t.view->tagFieldPopup;
+    TagFieldEditPopup *first = t.view->tagFields().popup();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->keys, (QStringList{QStringLiteral("object.Label"), QStringLiteral("project.name")}));
     EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
@@ -111,15 +112,15 @@ TEST(CanvasTagField, PopupOpensOnlyForTokensAndOnlyOnce)
     flushDeletes();
     const QList<TagFieldEditPopup *> open = t.view->findChildren<TagFieldEditPopup *>();
     ASSERT_EQ(open.size(), 1);
-    EXPECT_EQ(open.first(), t.view->tagFieldPopup.data());
+    EXPECT_EQ(open.first(), t.view->tagFields().popup());
     open.first()->close();
     flushDeletes();
-    EXPECT_TRUE(t.view->tagFieldPopup.isNull());
+    EXPECT_EQ(t.view->tagFields().popup(), nullptr);
 
     // Without a document nothing opens.
     t.view->setDocument(nullptr);
     t.view->openTagFieldEditPopup(tag, fields);
-    EXPECT_TRUE(t.view->tagFieldPopup.isNull());
+    EXPECT_EQ(t.view->tagFields().popup(), nullptr);
 }
 
 TEST(CanvasTagField, TargetBoxIsPaddedByThreePixels)
@@ -198,7 +199,7 @@ TEST(CanvasTagField, ScriptedEditsStartOnlyOnAVisibleCanvas)
     t.view->beginScriptedTextEdit(field);
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{label}) << "the selection stays";
-    EXPECT_TRUE(t.view->tagFieldPopup);
+    EXPECT_TRUE(t.view->tagFields().popup());
     t.view->hide();
 }
 
@@ -216,5 +217,5 @@ TEST(CanvasTagField, DoubleClickOnATagTextOpensThePopupInstead)
     EXPECT_EQ(requested.count(), 1);
     EXPECT_EQ(started.count(), 0);
     EXPECT_FALSE(provider->isEditing());
-    EXPECT_TRUE(t.view->tagFieldPopup);
+    EXPECT_TRUE(t.view->tagFields().popup());
 }

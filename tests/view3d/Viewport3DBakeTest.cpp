@@ -7,7 +7,9 @@
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/HlModelInstances.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -27,6 +29,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <set>
 
 using namespace VRO;
 using namespace VRO::v3d_detail;
@@ -69,6 +72,19 @@ std::vector<glm::dvec3> cube(double s, bool reversed = false)
         for (size_t t = 0; t < out.size(); t += 3)
             std::swap(out[t + 1], out[t + 2]);
     return out;
+}
+
+std::vector<glm::dvec3> shifted(std::vector<glm::dvec3> soup, const glm::dvec3 &by)
+{
+    for (glm::dvec3 &p : soup)
+        p += by;
+    return soup;
+}
+
+std::vector<glm::dvec3> join(std::vector<glm::dvec3> a, const std::vector<glm::dvec3> &b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 SolidFillMesh squareMesh(double s, bool clockwise = false)
@@ -224,15 +240,6 @@ TEST(Viewport3DBake, ClosedSoupsAreToldFromOpenOnes)
 // them from anywhere outside: closed, and every piece turned the same way.
 TEST(Viewport3DBake, ASoupIsTurnedOnlyWhenEachOfItsPiecesIsClosedAndTurnedAlike)
 {
-    const auto shifted = [](std::vector<glm::dvec3> soup, const glm::dvec3 &by) {
-        for (glm::dvec3 &p : soup)
-            p += by;
-        return soup;
-    };
-    const auto join = [](std::vector<glm::dvec3> a, const std::vector<glm::dvec3> &b) {
-        a.insert(a.end(), b.begin(), b.end());
-        return a;
-    };
     std::vector<glm::dvec3> flipped = cube(10);
     std::swap(flipped[1], flipped[2]);
     // A square sheet and its back-facing copy: every edge is met both ways,
@@ -264,6 +271,136 @@ TEST(Viewport3DBake, ASoupIsTurnedOnlyWhenEachOfItsPiecesIsClosedAndTurnedAlike)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(closedSoupTurn(c.soup), c.turn);
     }
+}
+
+// Of a part open somewhere, the pieces that are closed and wound outwards
+// are told from the rest, each triangle as it came: their back faces are
+// hidden by their own fronts as a closed part's are. A piece wound the other
+// way (a hollow's inside), flat, open, torn or holding a place that is no
+// number stays with the rest, and so does every triangle of a soup that is
+// no whole triangles.
+TEST(Viewport3DBake, TheClosedPiecesOfAPartOpenElsewhereAreToldFromItsOpenOnes)
+{
+    using Soup = std::vector<glm::dvec3>;
+    const Soup sheet = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    const Soup away = shifted(sheet, {0, 0, 50});
+    Soup openCube = cube(10);
+    openCube.resize(openCube.size() - 6);
+    Soup flipped = cube(10);
+    std::swap(flipped[1], flipped[2]);
+    // A sliver whose two corners meet within the corners' rounding: it joins
+    // the cube by its other edges and leaves it closed.
+    Soup sliver = cube(10);
+    sliver.insert(sliver.end(), {{0, 0, 0}, {10, 0, 0}, {0.001, 0, 0}});
+    // A fin: one edge of the cube met by a third triangle.
+    const Soup fin = join(cube(10), {{0, 0, 0}, {10, 0, 0}, {5, -5, 0}});
+    Soup nan = cube(10);
+    nan[4].y = std::numeric_limits<double>::quiet_NaN();
+    Soup infinite = cube(10);
+    infinite[7].x = std::numeric_limits<double>::infinity();
+    const Soup far = shifted(cube(10), {50, 0, 0});
+    const Soup hollowInside = shifted(cube(10, true), {10, 10, 10});
+    const Soup whole = cube(10);
+    const struct
+    {
+        const char *what;
+        Soup soup;
+        Soup closed;
+    } cases[] = {
+        {"a cube beside an open sheet", join(cube(10), away), cube(10)},
+        {"an open sheet beside a cube", join(away, cube(10)), cube(10)},
+        {"two cubes and a sheet", join(join(cube(10), away), far), join(cube(10), far)},
+        {"a cube touching another at a corner", join(cube(10), shifted(cube(10), {10, 10, 10})),
+         join(cube(10), shifted(cube(10), {10, 10, 10}))},
+        {"a hollow's outside and its inside", join(cube(30), hollowInside), cube(30)},
+        {"a cube wound the other way", join(cube(10, true), away), {}},
+        {"an open cube beside a closed one", join(openCube, far), far},
+        {"a face flipped", join(flipped, away), {}},
+        {"a sliver of meeting corners", join(sliver, away), sliver},
+        {"a fin on an edge", join(fin, far), far},
+        {"a sheet with its back", join({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0},
+                                        {0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}, {0, 10, 0}, {10, 10, 0}},
+                                       away),
+         {}},
+        {"a place that is no number", join(nan, far), far},
+        {"an infinite place", join(infinite, far), far},
+        {"a whole cube", cube(10), cube(10)},
+        {"no whole triangles", Soup(whole.begin(), whole.end() - 1), {}},
+        {"three triangles", Soup(whole.begin(), whole.begin() + 9), {}},
+        {"empty", {}, {}},
+    };
+    const auto same = [](const Soup &a, const Soup &b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const glm::dvec3 &p, const glm::dvec3 &q) {
+                   return std::memcmp(&p, &q, sizeof p) == 0;
+               });
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const SoupSplit split = splitOutwardClosedPieces(c.soup);
+        EXPECT_TRUE(same(split.outwardClosed, c.closed));
+        // The rest is every other triangle, in its order.
+        Soup rest;
+        for (size_t t = 0; t + 2 < c.soup.size(); t += 3) {
+            const Soup triangle(c.soup.begin() + std::ptrdiff_t(t), c.soup.begin() + std::ptrdiff_t(t + 3));
+            bool inClosed = false;
+            for (size_t k = 0; k + 2 < c.closed.size() && !inClosed; k += 3)
+                inClosed = same(triangle, Soup(c.closed.begin() + std::ptrdiff_t(k), c.closed.begin() + std::ptrdiff_t(k + 3)));
+            if (!inClosed)
+                rest.insert(rest.end(), triangle.begin(), triangle.end());
+        }
+        if (c.soup.size() % 3 != 0)
+            rest = c.soup;
+        EXPECT_TRUE(same(split.rest, rest));
+    }
+}
+
+// A shared part that is open somewhere draws its closed pieces with the
+// fills whose back faces are culled, facing out, and the rest as before:
+// together the same triangles, wound and lit as its open fills were.
+TEST(Viewport3DBake, ASharedPartsClosedPiecesGoWithTheCulledFills)
+{
+    Viewport3D view;
+    view.setRenderMode3D(1);
+    std::vector<glm::dvec3> part = cube(100);
+    const std::vector<glm::dvec3> sheet = {{0, 0, 300}, {100, 0, 300}, {100, 100, 300},
+                                           {0, 0, 300}, {100, 100, 300}, {0, 100, 300}};
+    part.insert(part.end(), sheet.begin(), sheet.end());
+    const auto art = view.buildHlAssetArt(part, view.hlLineArtOptions(10.0, -1.0));
+    ASSERT_TRUE(art && art->topology);
+    ASSERT_EQ(art->closedTurn, 0) << "the part as a whole is open";
+    const HlInstanceGeometry g = view.buildHlInstanceGeometry(part, art, true, false, true);
+    ASSERT_EQ(g.fillsClosed.idx.size(), 36u) << "the cube";
+    EXPECT_EQ(g.fillsOpaque.idx.size(), 6u) << "the sheet";
+    expectWindingFollowsNormals(g.fillsClosed);
+    expectFacingOut(g.fillsClosed, QVector3D(50, 50, 50));
+    expectWindingFollowsNormals(g.fillsOpaque);
+    // Every triangle of the part once, as its open fills held it: in baked
+    // space, wound as the bake winds a part that is not turned inside out,
+    // white and opaque.
+    const auto cornersOf = [](const std::vector<const Accum *> &accs) {
+        std::multiset<std::array<float, 9>> out;
+        for (const Accum *acc : accs)
+            for (size_t t = 0; t < acc->idx.size(); t += 3) {
+                std::array<float, 9> tri{};
+                for (size_t k = 0; k < 3; ++k) {
+                    const QVector3D p = pos(*acc, acc->idx[t + k]);
+                    tri[3 * k] = p.x(), tri[3 * k + 1] = p.y(), tri[3 * k + 2] = p.z();
+                }
+                out.insert(tri);
+            }
+        return out;
+    };
+    std::multiset<std::array<float, 9>> expected;
+    for (size_t t = 0; t < part.size(); t += 3) {
+        const QVector3D a = bakedPoint(part[t], QPointF()), b = bakedPoint(part[t + 1], QPointF()),
+                        c = bakedPoint(part[t + 2], QPointF());
+        expected.insert({a.x(), a.y(), a.z(), c.x(), c.y(), c.z(), b.x(), b.y(), b.z()});
+    }
+    EXPECT_EQ(cornersOf({&g.fillsClosed, &g.fillsOpaque}), expected);
+    for (const Accum *acc : {&g.fillsClosed, &g.fillsOpaque})
+        for (size_t f = 6; f < acc->v.size(); f += 10)
+            EXPECT_EQ(std::vector<float>(acc->v.begin() + std::ptrdiff_t(f), acc->v.begin() + std::ptrdiff_t(f + 4)),
+                      (std::vector<float>{1, 1, 1, 1}));
 }
 
 TEST(Viewport3DBake, SceneMetricsLeaveFarOutliersOut)

@@ -2081,6 +2081,63 @@ TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnli
     BalsamCache::instance().clear();
 }
 
+// A shared part that is open somewhere (a box with a loose panel) draws its
+// closed box from the fills whose back faces are culled, and looks as its
+// merged bake does, lit or not.
+TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwnBake)
+{
+    World w;
+    std::vector<glm::dvec3> soup;
+    const glm::dvec3 p[8] = {{0, 0, 0}, {800, 0, 0}, {800, 800, 0}, {0, 800, 0},
+                             {0, 0, 800}, {800, 0, 800}, {800, 800, 800}, {0, 800, 800}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto &f : faces)
+        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
+    soup.insert(soup.end(), {{0, -300, 0}, {800, -300, 0}, {800, -300, 800}, {0, -300, 0}, {800, -300, 800},
+                             {0, -300, 800}});
+    for (int i = 0; i < 3; ++i) {
+        auto *part = w.h.add<SceneObject3D>();
+        part->setMesh(soup, {});
+        part->setLocation({i * 1500.0, (i % 2) * 600.0, 0});
+    }
+    Environment3D &env = *Environment3D::instance();
+    env.setAmbientEnabled(false);
+    env.setAoEnabled(false);
+    for (bool sun : {false, true}) {
+        SCOPED_TRACE(sun ? "lit" : "unlit");
+        env.setSunEnabled(sun);
+        auto instanced = showHiddenLine(w, true);
+        auto merged = showHiddenLine(w, false);
+        ASSERT_EQ(instanced->hlModelInstances()->placementCount(), 3);
+        ASSERT_EQ(instanced->hlModelInstances()->groupCount(), 1);
+        const QVariantMap group = instanced->hlModelInstances()->groups().at(0).toMap();
+        auto *closed = qobject_cast<SceneGeometry3D *>(group.value(sun ? "closed" : "closedUnlit").value<QObject *>());
+        auto *open = qobject_cast<SceneGeometry3D *>(group.value(sun ? "opaque" : "opaqueUnlit").value<QObject *>());
+        ASSERT_TRUE(closed && open);
+        ASSERT_TRUE(closed->hasData()) << "the box's fills";
+        ASSERT_TRUE(open->hasData()) << "the panel's";
+        ProviderHarness::processEvents();
+        int culled = 0, drawn = 0;
+        const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
+        for (auto it = objects.begin(); it != objects.end(); ++it)
+            if (it.key()->inherits("QQuick3DModel") && it.key()->property("geometry").value<QObject *>() == closed) {
+                ++drawn;
+                culled += it.key()->property("culled").toBool() ? 1 : 0;
+            }
+        EXPECT_EQ(drawn, 1);
+        EXPECT_EQ(culled, 1) << "seen from outside, its back faces are culled";
+        const QImage a = obliquePicture(*instanced), b = obliquePicture(*merged);
+        const int apart = VRO::test::pixelsDifferingBy(a, b, 24);
+        EXPECT_TRUE(apart != -1 && apart <= a.width() * a.height() / 200) << apart;
+        int inked = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                inked += a.pixel(x, y) != a.pixel(0, 0) ? 1 : 0;
+        EXPECT_GT(inked, 2000) << "the parts are in the picture";
+    }
+    env.setSunEnabled(false);
+}
+
 // A GDTF fixture hung on a truss's bottom chord: each model part is drawn
 // at the size its GDTF model gives it (Base and Yoke 0.2 x 0.3 x 0.1 m),
 // whatever way it is turned, and the fixture hangs from the chord, its parts

@@ -1,0 +1,538 @@
+#include "view3d/Viewport3D.h"
+
+#include "mesh/soup/MeshSoupCache.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/MeshPartClassification.h"
+#include "scene/data/document/ClassKinds.h"
+#include "scene/data/document/ComputedGeometryObject.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/rig/SceneObject3D.h"
+#include "view3d/HlModelInstances.h"
+#include "view3d/MeshRowMemo.h"
+#include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DRebuildSteps.h"
+
+#include <QtConcurrent/QtConcurrentMap>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+namespace VRO {
+
+using namespace v3d_detail;
+using namespace rebuild_steps;
+
+namespace {
+
+// A mesh or a model-backed object drawn in 3D looks as the plan draws it:
+// equipment by its own appearance, a part by its assembly's carrier, a lone
+// one in the theme's colours; a material colour of its own wins the fill.
+ProjectionAppearance modelLook(const SceneObject *object)
+{
+    ProjectionAppearance look;
+    double factor = 1.0;
+    if (const auto *own = qobject_cast<const SceneObject2D *>(object)) {
+        look = appearanceFromCarrier(own);
+        factor = look.fillOpacity;
+    } else {
+        SceneObject *top = topOfAssembly(object);
+        const SceneObject2D *carrier = top == object ? nullptr : CarrierMemo::carrierOf(top);
+        look = appearanceFromCarrier(carrier);
+        factor = carrier ? look.fillOpacity : 1.0;
+    }
+    look.fillColor.setAlphaF(float(look.fillColor.alphaF() * factor));
+    if (const auto *mesh = qobject_cast<const SceneObject3D *>(object); mesh && qAlpha(QRgb(mesh->materialColor())))
+        look.fillColor = QColor::fromRgba(QRgb(mesh->materialColor()));
+    return look;
+}
+
+// The same bake but for where it stands: every column of the matrix but
+// the translation equal, and everything else in the key.
+bool onlyMoved(const Viewport3DMeshKey &was, const Viewport3DMeshKey &now)
+{
+    if (was.world == now.world || was.world[3][3] != now.world[3][3])
+        return false;
+    for (int c = 0; c < 3; ++c)
+        if (was.world[c] != now.world[c])
+            return false;
+    Viewport3DMeshKey same = now;
+    same.world = was.world;
+    return same == was;
+}
+
+// Carries a baked entry along a move of its object: its arrays, its bound
+// and the placements its edge quads are emitted from; nothing is baked.
+void moveBakedEntry(Viewport3DBakeEntry &entry, const glm::dmat4 &was, const glm::dmat4 &now)
+{
+    const glm::dvec3 d = glm::dvec3(now[3]) - glm::dvec3(was[3]);
+    const QVector3D db(float(d.x), float(d.z), float(d.y));
+    translateAccum(entry.fillsOpaque, db);
+    translateAccum(entry.fillsClosed, db);
+    translateAccum(entry.fillsBlend, db);
+    translateAccum(entry.edges, db);
+    translateEdgeQuads(entry.edgeQuads, db);
+    entry.boundsCenter += db;
+    for (Viewport3DHlEdgeSource &source : entry.edgeSources)
+        source.world[3] += glm::dvec4(d, 0.0);
+}
+
+} // namespace
+
+namespace {
+
+// What a baked mesh item was made from, but for its content's own hash.
+Viewport3DMeshKey meshKeyOf(const glm::dmat4 &world, size_t vertexCount, double opacity,
+                            const ProjectionAppearance &look, int renderMode)
+{
+    Viewport3DMeshKey key;
+    key.world = world;
+    key.vertexCount = vertexCount;
+    key.opacity = opacity;
+    key.fill = look.fillColor.rgba();
+    key.stroke = look.strokeColor.rgba();
+    key.lineWidth = float(look.strokeWidthPx);
+    key.renderMode = renderMode;
+    return key;
+}
+
+} // namespace
+
+double Viewport3D::standaloneOpacity(const SceneObject3D *mesh) const
+{
+    if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
+        return 0.0;
+    if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
+        return 0.0;
+    const double opacity = composedCategoryOpacity(mesh);
+    if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
+        return 0.0;
+    return opacity;
+}
+
+Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
+{
+    const double opacity = standaloneOpacity(mesh);
+    if (!(opacity > 0))
+        return nullptr;
+    const ProjectionAppearance look = modelLook(mesh);
+    const QColor &fill = look.fillColor, &stroke = look.strokeColor;
+    const double width = look.strokeWidthPx;
+    Viewport3DMeshKey key =
+        meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_hl.renderMode());
+    key.contentHash = mesh->meshContentHash();
+    Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
+    if (placeStandaloneInstance(mesh, item, key, look, opacity))
+        return &item;
+    refreshMeshItem(item, key, nullptr, [&](Viewport3DBakeEntry &entry) {
+        bakeSceneMesh3D(mesh, fill, stroke, width, opacity, entry, 0.0);
+    });
+    return &item;
+}
+
+void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+{
+    // What this pass neither places nor keeps leaves the instance tables.
+    m_hlInstances->beginPass();
+    if (!m_document)
+        return;
+    auto &items = m_bakeCache->meshItems;
+    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    base.standalone.clear();
+    base.lineArt.clear();
+    // Those a spread rebuild's slices baked are listed as they stand.
+    if (resumed) {
+        for (const UniqueId &id : resumed->meshes) {
+            Viewport3DMeshItem *item = nullptr;
+            if (const auto it = items.find(id); it != items.end()) {
+                item = &it->second;
+                item->entry.seen = true;
+                m_hlInstances->keep(id);
+            } else {
+                // Dropped since its slice: baked again.
+                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_document->objectById(id)));
+            }
+            if (item) {
+                base.standalone.insert(id);
+                listMeshItem(*item, id, sigs, lists, all);
+            }
+        }
+    } else {
+        ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+        for (const auto &owned : m_document->objects()) {
+            auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
+            if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
+                base.standalone.insert(mesh->id());
+                listMeshItem(*item, mesh->id(), sigs, lists, all);
+            }
+        }
+    }
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark("standalone");
+    // A spread rebuild counts the bakes of its own earlier step.
+    if (!resumed)
+        m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
+    if (m_hl.renderMode() == 1)
+        bakeHiddenLineModels(sigs, lists, all, resumed);
+    // What this pass placed or kept is drawn from the instance tables.
+    m_hlInstances->sweep();
+    m_hlInstances->flush();
+    if (m_rebuildDiag)
+        m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
+    for (auto it = items.begin(); it != items.end();) {
+        if (!it->second.entry.seen) {
+            it = items.erase(it);
+        } else {
+            it->second.entry.seen = false;
+            ++it;
+        }
+    }
+    // After the items: an art only a swept item drew from goes with it.
+    m_bakeCache->sweepArt();
+    if (m_rebuildDiag)
+        m_rebuildDiag->mark("hlrMesh");
+}
+
+Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
+                                                       HlModelBake &job)
+{
+    const QString &assetId = source.assetId, &partKey = source.partKey;
+    const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
+    if (!soup) {
+        const QString warned = assetId + partKey + QStringLiteral("|soup");
+        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && m_modelAssets.warnOnce(warned)) {
+            qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
+                                 << "' \u2014 object " << object->id().toString()
+                                 << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
+                                    "render shaded).";
+        }
+        return nullptr;
+    }
+    const ProjectionAppearance look = modelLook(object);
+    const double opacity = composedCategoryOpacity(object);
+    const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_hl.renderMode());
+    Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
+    if (placeHiddenLineInstance(object, item, key, soup, source, look, opacity))
+        return &item;
+    if (!item.entry.empty() && onlyMoved(item.key, key)) {
+        moveBakedEntry(item.entry, item.key.world, key.world);
+        item.entry.generation = m_bakeCache->nextGeneration();
+        item.key.world = key.world;
+        ++m_stats.lastHlPatches;
+    }
+    if (startMeshItemBake(item, key, soup.get())) {
+        item.soupRef = soup;
+        // The shared art comes from the cache here, on this thread: only
+        // the bake itself runs elsewhere.
+        if (SharedArtFrame frame; sharedArtFrameOf(key.world, source.pivot, frame)) {
+            item.hlArtKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
+            job.shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
+                return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
+                                       hlLineArtOptions(60.0, -1.0));
+            });
+            placeSharedArt(job.shared, frame);
+            if (!job.shared.art)
+                item.hlArtKey.clear();
+        }
+        job.item = &item;
+        job.source = source;
+        job.look = look;
+        job.opacity = opacity;
+    }
+    markArtUsed(item);
+    return &item;
+}
+
+QObject *Viewport3D::hlModelInstancesObject() const
+{
+    return m_hlInstances;
+}
+
+bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
+                                 const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
+                                 const Viewport3DMeshKey &key)
+{
+    const std::shared_ptr<const Viewport3DHlAssetArt> art =
+        sharedHlArt(source.artKey, source.soupRef,
+                    [&] {
+                        return buildHlAssetArt(source.frameSoup(),
+                                               hlLineArtOptions(source.creaseDeg, source.secondAngleDeg));
+                    });
+    if (!art || !art->topology)
+        return false;
+    const bool fills = look.fillColor.alphaF() * opacity > 0;
+    const QString groupKey = source.artKey + (fills ? QStringLiteral("|fill") : QStringLiteral("|lines"))
+        + (source.skipSmooth ? QStringLiteral("|nosmooth") : QString())
+        + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
+
+    std::optional<HlInstanceRow> row =
+        m_hlInstances->rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
+                             look.strokeWidthPx, opacity, bakeOrigin);
+    if (!row)
+        return false;
+    // Smooth silhouettes left out are the scene effect's, at the view's
+    // width; an instanced fill takes its stamp from its row's colour.
+    if (source.skipSmooth && row->fill.isValid())
+        row->fill.setAlphaF(outlineWidthStamp(0.0));
+    const bool wasPlaced = m_hlInstances->contains(id);
+    if (!m_hlInstances->place(
+            id, groupKey,
+            [&] { return buildHlInstanceGeometry(source.frameSoup(), art, fills, source.snapSilhouettes, source.skipSmooth); },
+            *row))
+        return false;
+    // Nothing of its own to merge: a placement that leaves the chunks
+    // takes a new generation, so that its chunk is merged again without it.
+    item.entry.seen = true;
+    if (!wasPlaced || !item.entry.empty()) {
+        item.entry = Viewport3DBakeEntry();
+        item.entry.seen = true;
+        item.entry.generation = m_bakeCache->nextGeneration();
+    }
+    item.key = key;
+    item.hlArtKey = source.artKey;
+    markArtUsed(item);
+    return true;
+}
+
+bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world,
+                                     const glm::dvec3 &pivot, SharedArtFrame &frame) const
+{
+    // Faded, mirrored and unevenly placed parts keep their own bake: their
+    // fills blend, turn or stretch as no shared geometry does.
+    const bool opaque = fillAlpha >= 0.999 || fillAlpha <= 0;
+    return m_instancing.enabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
+        && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
+}
+
+bool Viewport3D::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                const void *soup)
+{
+    // The row stands as it was made: the key holds the placement and its
+    // look, and what else a row follows (the bake's origin, the line art's
+    // settings) drops every item when it changes.
+    if (!item.entry.empty() || item.hlArtKey.isEmpty() || !(item.key == key) || item.soup != soup
+        || !m_hlInstances->contains(id))
+        return false;
+    m_hlInstances->keep(id);
+    item.entry.seen = true;
+    markArtUsed(item);
+    return true;
+}
+
+bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                         const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
+                                         const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
+                                         double opacity)
+{
+    if (keepHlInstance(object->id(), item, key, soup.get()))
+        return true;
+    SharedArtFrame frame;
+    if (!instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, source.pivot, frame)) {
+        m_hlInstances->remove(object->id());
+        return false;
+    }
+    HlInstanceArt art;
+    art.artKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
+    art.soupRef = soup;
+    art.frameSoup = [&] { return placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
+    art.skipSmooth = m_effectsEnabled;
+    if (!placeHlInstance(object->id(), frame, art, look, opacity, item, key)) {
+        m_hlInstances->remove(object->id());
+        return false;
+    }
+    item.soup = soup.get();
+    item.soupRef = soup;
+    return true;
+}
+
+bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                         const ProjectionAppearance &look, double opacity)
+{
+    if (keepHlInstance(mesh->id(), item, key, nullptr))
+        return true;
+    const std::vector<glm::dvec3> &local = mesh->meshVertices();
+    SharedArtFrame frame;
+    if (local.size() < 3
+        || !instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, mesh->pivotOffset(), frame)) {
+        m_hlInstances->remove(mesh->id());
+        return false;
+    }
+    // As the mesh's own bake shares its art: the same key and frame.
+    constexpr double crease = 10.0;
+    HlInstanceArt art;
+    art.artKey = hlArtKeyOf(meshArtIdentity(mesh->meshContentHash(), local.size(), frame), crease, -1.0);
+    art.frameSoup = [&] { return meshInArtFrame(local, frame); };
+    art.creaseDeg = crease;
+    if (!placeHlInstance(mesh->id(), frame, art, look, opacity, item, key)) {
+        m_hlInstances->remove(mesh->id());
+        return false;
+    }
+    item.soup = nullptr;
+    item.soupRef.reset();
+    return true;
+}
+
+void Viewport3D::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries,
+                                      std::vector<Viewport3DBakeEntry *> &need)
+{
+    // In parallel: each task writes only its own entry.
+    for (Viewport3DBakeEntry *e : entries)
+        if (!e->edgeSources.empty() && e->edgeQuads.v.empty())
+            need.push_back(e);
+    if (!need.empty())
+        QtConcurrent::blockingMap(need, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
+}
+
+void Viewport3D::markArtUsed(const Viewport3DMeshItem &item)
+{
+    if (!item.hlArtKey.isEmpty())
+        if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
+            art->second->used = true;
+}
+
+void Viewport3D::runHiddenLineModelBake(HlModelBake &job) const
+{
+    Viewport3DMeshItem &item = *job.item;
+    // In document space, its triangles facing out.
+    const std::vector<glm::dvec3> placed = placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
+    bakeHiddenLineMesh(placed, 60.0, job.look.fillColor, job.look.strokeColor, job.look.strokeWidthPx, job.opacity,
+                       item.entry, true, -1.0, job.shared.art ? &job.shared : nullptr, true);
+}
+
+void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
+{
+    endMeshItemBake(*job.item);
+    const Viewport3DBakeEntry &entry = job.item->entry;
+    if (m_rebuildDiag)
+        ++m_rebuildDiag->hiddenLineBakes;
+    ++m_stats.lastHlBakes;
+    const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
+    const QString warned = assetId + partKey + QStringLiteral("|bake");
+    if (entry.empty() && m_modelAssets.warnOnce(warned)) {
+        qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
+                             << " triangles for asset " << assetId << " part '" << partKey
+                             << "' \u2014 check face winding.";
+    }
+}
+
+Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source)
+{
+    HlModelBake job;
+    Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job);
+    if (job.item) {
+        runHiddenLineModelBake(job);
+        finishHiddenLineModelBake(job);
+    }
+    return item;
+}
+
+void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+{
+    // The converted models' nodes are shaded only: in hidden-line mode a
+    // model shows as the line art of its triangles.
+    if (!m_assetStore)
+        return;
+    QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
+    std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
+    std::vector<HlModelBake> jobs;
+    auto &items = m_bakeCache->meshItems;
+    // The document owns each object once, so each item has one job at most.
+    const auto take = [&](SceneObject *object, const v3d_detail::ModelSource &source) {
+        HlModelBake job;
+        if (Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job)) {
+            listed.emplace_back(object->id(), item);
+            if (job.item)
+                jobs.push_back(std::move(job));
+        }
+    };
+    if (resumed) {
+        // The carriers a spread rebuild listed, nothing changed since:
+        // those its slices baked are listed as they stand.
+        listed.reserve(resumed->rows->carriers.size());
+        for (const auto &[id, source] : resumed->rows->carriers) {
+            if (const auto it = resumed->prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
+                Viewport3DMeshItem &item = it->second;
+                item.entry.seen = true;
+                markArtUsed(item);
+                m_hlInstances->keep(id);
+                listed.emplace_back(id, &item);
+                continue;
+            }
+            if (auto *object = qobject_cast<SceneObject *>(m_document ? m_document->objectById(id) : nullptr))
+                take(object, source);
+        }
+    } else {
+        const auto &shown = shownModelsOfRebuild();
+        listed.reserve(shown.size());
+        for (const auto &[object, source] : shown)
+            take(object, source);
+    }
+    runHiddenLineModelBakes(jobs);
+    for (const auto &[id, item] : listed) {
+        lineArt.insert(id);
+        listMeshItem(*item, id, sigs, lists, all);
+    }
+}
+
+void Viewport3D::runHiddenLineModelBakes(std::vector<HlModelBake> &jobs)
+{
+    // Each placement's fills and its use of the art are its own: baked side
+    // by side, then recorded in the order listed, as one by one.
+    if (jobs.size() > 1)
+        QtConcurrent::blockingMap(jobs, [this](HlModelBake &job) { runHiddenLineModelBake(job); });
+    else if (!jobs.empty())
+        runHiddenLineModelBake(jobs.front());
+    for (HlModelBake &job : jobs)
+        finishHiddenLineModelBake(job);
+}
+
+void Viewport3D::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
+                                 const std::function<void(Viewport3DBakeEntry &)> &bake)
+{
+    if (startMeshItemBake(item, key, soup)) {
+        bake(item.entry);
+        endMeshItemBake(item);
+    }
+}
+
+bool Viewport3D::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup)
+{
+    item.entry.seen = true;
+    if (!item.entry.empty() && item.key == key && item.soup == soup)
+        return false;
+    const quint32 generation = item.entry.generation;
+    item.entry = Viewport3DBakeEntry();
+    item.entry.generation = generation;
+    item.entry.seen = true;
+    item.hlArtKey.clear();
+    item.soupRef.reset();
+    item.key = key;
+    item.soup = soup;
+    return true;
+}
+
+void Viewport3D::endMeshItemBake(Viewport3DMeshItem &item)
+{
+    if (!item.entry.empty())
+        item.entry.generation = m_bakeCache->nextGeneration();
+    ++m_stats.lastBakedEntries;
+}
+
+void Viewport3D::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
+                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                              std::vector<Viewport3DBakeEntry *> &all)
+{
+    const int k = Viewport3DBakeCache::chunkOf(id);
+    sigs[size_t(k)].emplace_back(id, item.entry.generation);
+    lists[size_t(k)].push_back(&item.entry);
+    all.push_back(&item.entry);
+}
+
+} // namespace VRO

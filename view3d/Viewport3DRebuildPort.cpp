@@ -1,0 +1,64 @@
+#include "view3d/Viewport3DRebuildPort.h"
+
+#include "render2d/Scene2DRenderer.h"
+#include "scene/data/document/Document.h"
+#include "view3d/BakeChanges.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+
+namespace VRO {
+
+namespace {
+
+// A drawing of more objects than this is spread even when the view has not
+// timed a rebuild yet: 5 000 fixtures on trusses are 57 000 objects, and took
+// 450 ms in one go.
+constexpr size_t kSpreadObjects = 10000;
+
+} // namespace
+
+bool Viewport3DRebuildPort::rebuildShown() const
+{
+    return m_view.isVisible();
+}
+
+bool Viewport3DRebuildPort::wholeRebuildDue() const
+{
+    return BakeChanges(m_view.m_sourceRenderer).needsFullRebuild();
+}
+
+bool Viewport3DRebuildPort::drawingLarge() const
+{
+    return m_view.m_document && m_view.m_document->objects().size() > kSpreadObjects;
+}
+
+bool Viewport3DRebuildPort::spreadWaiting() const
+{
+    return m_view.spreadRebuildWaiting();
+}
+
+bool Viewport3DRebuildPort::bakeCurrent() const
+{
+    const Viewport3D &v = m_view;
+    const Viewport3DBakeCache &cache = *v.m_bakeCache;
+    return !v.m_text->draining() && !v.m_boundsRebuildPending && !v.m_sceneGraphInvalidated
+        && !v.cameraRestorePending() && v.m_sourceRenderer && BakeChanges(v.m_sourceRenderer).nothingChanged()
+        && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
+}
+
+void Viewport3DRebuildPort::rebuild(bool mayYield)
+{
+    m_view.rebuild(mayYield);
+}
+
+bool Viewport3DRebuildPort::warmRebuildWanted() const
+{
+    return !m_view.isVisible() && m_view.m_sourceRenderer && m_view.m_chunkGeoms[0][0];
+}
+
+void Viewport3DRebuildPort::settleBeforeForcedRebuild()
+{
+    m_view.m_text->paintAll();
+}
+
+} // namespace VRO
