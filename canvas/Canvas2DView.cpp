@@ -89,9 +89,12 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , textEditor(parts->overlayWidgets.textEditor())
     , overlayHost(parts->overlayWidgets.host())
     , rebuildingProviders(parts->providers.rebuilding())
+    , activeTool(parts->toolLink.tool())
     , selection(parts->selection.ids())
     , editStack(parts->editStack.contexts())
     , editScopeIds(parts->editStack.scopeIds())
+    , viewportSourceCanvas(parts->viewportSources.canvas())
+    , viewportSource3D(parts->viewportSources.capture())
 {
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
@@ -106,7 +109,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     if (qApp)
         qApp->installEventFilter(this);
     setAcceptDrops(true);
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
 
     backgroundColor = ThemeManager::instance().palette().background;
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
@@ -145,7 +148,6 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
     });
-    registerInputActions();
     installPreviewConnections();
     connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
     parts->viewportDetails.bind(
@@ -174,8 +176,7 @@ Canvas2DView::~Canvas2DView()
     InputHintHub::instance().withdraw(this);
     // Providers of other canvases must not keep rendering through this one.
     parts->viewportRenders.detachAll();
-    for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
-        disconnect(c);
+    parts->toolLink.release();
     if (document)
         disconnect(document, nullptr, this, nullptr);
     {
@@ -203,7 +204,7 @@ void Canvas2DView::clearSharedModel()
 void Canvas2DView::setDocument(Document *newDocument)
 {
     // Armed across the unbinding before it; the next document takes or drops it.
-    const bool resuming = resumePending && newDocument;
+    const bool resuming = parts->parking.pending() && newDocument;
     GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
     if (isTextEditing())
@@ -234,7 +235,7 @@ void Canvas2DView::setDocument(Document *newDocument)
         invalidateViewportRenders(true);
 
     if (document) {
-        if (!(resuming && takeParkedView(document))) {
+        if (!(resuming && parts->parking.take(document))) {
             // No container is shown yet, so no object gets a provider, and the
             // document's own index says which objects' changes reach this
             // canvas: only viewport consumers hear of each object.
@@ -262,7 +263,7 @@ void Canvas2DView::setDocument(Document *newDocument)
                 [onActive] { onActive(CategoryFilterSettings::Departments); });
     }
     if (newDocument)
-        resumePending.reset();
+        parts->parking.dropPending();
     // A warning about the last document's viewport does not belong to this one.
     refreshToolWarning();
     update();
@@ -493,7 +494,7 @@ void Canvas2DView::repaintViewport()
 
 void Canvas2DView::initialize(QRhiCommandBuffer *)
 {
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     renderer.initialize(rhi(), renderTarget()->renderPassDescriptor(), renderTarget()->sampleCount());
     positionViewportCameraEditor();
 }
@@ -502,7 +503,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
 {
     QElapsedTimer timer;
     timer.start();
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     QList<OverlayItem> overlays;
     QList<OverlayItem> grid;
     if (!offscreenRenderHost) {
@@ -530,7 +531,7 @@ void Canvas2DView::releaseResources()
 void Canvas2DView::resizeEvent(QResizeEvent *event)
 {
     QRhiWidget::resizeEvent(event);
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     refreshOverlayWidgetPositions();
     positionEditBanner();
     positionViewportCameraEditor();
@@ -543,14 +544,14 @@ void Canvas2DView::showEvent(QShowEvent *event)
     positionSnapOverlay();
     if (!viewInitialized) {
         viewInitialized = true;
-        camera.viewportSize = size();
         const QRectF sheet = paperSceneRect();
         if (paperProperties && paperworkMode && sheet.width() > 0.0 && sheet.height() > 0.0)
-            camera.frameWorldRect(sheet, kSheetFirstShowMargin);
+            parts->navigator.frameExactly(size(), sheet, kSheetFirstShowMargin);
         else
-            camera.frameWorldRect(QRectF(-kModelFirstShowHalf, -kModelFirstShowHalf, 2.0 * kModelFirstShowHalf,
-                                         2.0 * kModelFirstShowHalf),
-                                  kModelFirstShowMargin);
+            parts->navigator.frameExactly(size(),
+                                          QRectF(-kModelFirstShowHalf, -kModelFirstShowHalf, 2.0 * kModelFirstShowHalf,
+                                                 2.0 * kModelFirstShowHalf),
+                                          kModelFirstShowMargin);
     }
     Q_EMIT viewTransformChanged();
     update();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/CanvasInputActions.h"
 #include "canvas/EditContextStack.h"
 #include "platform/rhi/RhiWidget.h"
 #include "render2d/CanvasCamera.h"
@@ -115,18 +116,8 @@ public:
     };
 
     // Input action ids of the canvas's input map.
-    enum Action : int {
-        ActSelect = 1,
-        ActBoxSelect,
-        ActMove,
-        ActAddToSelection,
-        ActRemoveFromSelection,
-        ActContextMenu,
-        ActDeselect,
-        ActDelete,
-        ActPan,
-        ActZoom
-    };
+    using Action = CanvasInputActions::Action;
+    using enum CanvasInputActions::Action;
 
     explicit Canvas2DView(QWidget *parent = nullptr);
     // The samples the canvas draws its picture with (on OpenGL in a kept
@@ -145,11 +136,8 @@ public:
     // without the off-white fill and edge that set it apart on screen.
     QImage rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background);
     void setAssetStore(DocumentAssetStore *store);
-    // Tab parking: a parked tab keeps its providers and records, so showing
-    // it again builds none. parkDocument lets go of the document as
-    // setDocument(nullptr) does and hands back what it showed (null when
-    // that cannot be kept); resumeDocument makes the next setDocument of the
-    // same document take it back, unless objects came or went meanwhile.
+    // Tab parking (see TabParking): parkDocument lets go of the document as
+    // setDocument(nullptr) does; resumeDocument arms the next setDocument.
     std::shared_ptr<ParkedCanvasView> parkDocument();
     void resumeDocument(std::shared_ptr<ParkedCanvasView> parked);
     static QList<UniqueId> parkedSelection(const ParkedCanvasView &parked);
@@ -268,7 +256,6 @@ public:
     CanvasCamera camera;
     QColor backgroundColor;
     Document *document = nullptr;
-    Tool *activeTool = nullptr;
     DocumentAssetStore *assetStore = nullptr;
     // Held by the provider table.
     QHash<UniqueId, ViewProvider *> &viewProviders;
@@ -296,8 +283,8 @@ public:
     bool &rebuildingProviders;
     ProviderTable &providerTable();
 
-    // Pointer and key routing.
-    InputMap inputMap;
+    // Pointer and key routing; the active tool is held by its link.
+    Tool *&activeTool;
     int axisLock = -1;
     CanvasCursor &cursorTrack();
 
@@ -323,7 +310,7 @@ public:
     SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
     QuickDuplicate &quickDuplicate();
 
-    // Container edit contexts.
+    // Container edit contexts (see ContainerEditor).
     using EditContext = VRO::EditContext;
     void pushEditContext(const EditContext &context);
     void popEditContext();
@@ -339,15 +326,9 @@ public:
     DocumentObject *enterableContainerForHit(DocumentObject *hit);
     DocumentObject *enterableContainerAt(const QPointF &world);
     void unwindEditStackForRemoval(const UniqueId &id);
-    void recomputeEditEnvelope();
-    void clearEditEnvelope();
-    void buildAssetEditChildren();
     void adoptIntoEditContainer(const QList<DocumentObject *> &objects, bool joinLastTransaction);
-    void bakeEditChild(const UniqueId &id, const QTransform &transform);
     VRO::Asset *assetBeingEdited() const;
     QString containerEditBreadcrumb() const;
-    void dropTopEditContext();
-    void afterEditStackChange();
     void updateEditBanner();
     void positionEditBanner();
     EditBanner &editBanner();
@@ -382,10 +363,10 @@ public:
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
-    QPointer<Canvas2DView> viewportSourceCanvas;
-    ViewportCapture3D *viewportSource3D = nullptr;
+    // Held by the viewport sources.
+    QPointer<Canvas2DView> &viewportSourceCanvas;
+    ViewportCapture3D *&viewportSource3D;
     ViewportRenderQueue &viewportRenders();
-    std::unique_ptr<ViewportSourceCanvas> viewportSourceAdapter;
 
     // Drag and drop: the ghost of what a drag would place.
     CanvasDragGhost &dragGhost();
@@ -532,7 +513,6 @@ private:
     static constexpr double kFrameMargin = 0.02;
     // The selection a command acts on (see SelectionCommands).
     QList<DocumentObject *> commandSelection() const;
-    void registerInputActions();
     void createOverlayWidgets();
     void attachSnapOverlayTool();
     bool pressTextEditing(QMouseEvent *event, const QPointF &world);
@@ -569,11 +549,8 @@ private:
     QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
 
-    QList<QMetaObject::Connection> m_toolConnections;
-    // Tab parking.
-    bool takeParkedView(Document *newDocument);
-    std::shared_ptr<ParkedCanvasView> resumePending;
-
+    friend class CanvasParkPort;
+    friend class CanvasEditPort;
 };
 
 } // namespace VRO

@@ -40,11 +40,6 @@ namespace VRO {
 
 namespace {
 
-// Content smaller than this on a side (a point, a zero-size actor, shapes
-// whose bounds were never measured) is framed as this much around its
-// middle, so that a frame never dives to the camera's zoom limit.
-constexpr double kMinFrameExtent = 100.0; // scene units: 10 mm
-constexpr double kWheelZoomStep = 1.2;
 constexpr int kCursorSize = 32;
 
 QPoint roundedPixel(const QPointF &p)
@@ -58,23 +53,6 @@ bool isSelectTool(const Tool *tool)
 }
 
 } // namespace
-
-void Canvas2DView::registerInputActions()
-{
-    using T = InputTrigger;
-    inputMap.add(ActSelect, tr("Select"), {InputChord::mouseAny(Qt::LeftButton, T::Click)});
-    inputMap.add(ActBoxSelect, tr("Box select"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
-    inputMap.add(ActMove, tr("Move"), {InputChord::mouse(Qt::LeftButton, T::Drag)});
-    inputMap.add(ActAddToSelection, tr("Add to selection"),
-                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ShiftModifier)});
-    inputMap.add(ActRemoveFromSelection, tr("Remove from selection"),
-                 {InputChord::mouse(Qt::LeftButton, T::Click, Qt::ControlModifier)});
-    inputMap.add(ActContextMenu, tr("Context menu"), {InputChord::mouseAny(Qt::RightButton, T::Press)});
-    inputMap.add(ActDeselect, tr("Deselect"), {InputChord::keyAny(Qt::Key_Escape)});
-    inputMap.add(ActDelete, tr("Delete"), {InputChord::keyAny(Qt::Key_Delete)});
-    inputMap.add(ActPan, tr("Pan"), {InputChord::mouseAny(Qt::MiddleButton, T::Drag)});
-    inputMap.add(ActZoom, tr("Zoom"), {InputChord::wheel()});
-}
 
 bool Canvas2DView::inSelectMode() const
 {
@@ -98,31 +76,20 @@ void Canvas2DView::setActiveTool(Tool *tool)
     clearAcquiredPoints();
     snapEngine.axisFromActive = false;
     axisLock = -1;
-    for (const QMetaObject::Connection &c : std::as_const(m_toolConnections))
-        disconnect(c);
-    m_toolConnections.clear();
-    activeTool = tool;
+    parts->toolLink.bind(tool);
     if (tool) {
-        m_toolConnections << connect(tool, &Tool::previewChanged, this, &Canvas2DView::onPreviewChanged)
-                          << connect(tool, &Tool::objectInserted, this, &Canvas2DView::onToolObjectInserted)
-                          << connect(tool, &Tool::cursorChanged, this, &Canvas2DView::applyToolCursor)
-                          << connect(tool, &Tool::errorRaised, this, &Canvas2DView::toolErrorRaised)
-                          << connect(tool, &Tool::inputHintsChanged, this, &Canvas2DView::publishInputHints)
-                          << connect(tool, &QObject::destroyed, this, [this, tool] {
-                                 if (activeTool == tool)
-                                     activeTool = nullptr;
-                             });
+        parts->toolLink.keep({connect(tool, &Tool::previewChanged, this, &Canvas2DView::onPreviewChanged),
+                              connect(tool, &Tool::objectInserted, this, &Canvas2DView::onToolObjectInserted),
+                              connect(tool, &Tool::cursorChanged, this, &Canvas2DView::applyToolCursor),
+                              connect(tool, &Tool::errorRaised, this, &Canvas2DView::toolErrorRaised),
+                              connect(tool, &Tool::inputHintsChanged, this, &Canvas2DView::publishInputHints)});
         tool->setSelection(selectedObjects());
-        if (auto *transform = qobject_cast<TransformTool *>(tool)) {
-            m_toolConnections << connect(transform, &TransformTool::bulkRenderSuppress, this,
-                                         &Canvas2DView::onBulkRenderSuppress)
-                              << connect(transform, &TransformTool::bulkRenderTransform, this,
-                                         &Canvas2DView::onBulkRenderTransform)
-                              << connect(transform, &TransformTool::previewLiftBegan, this,
-                                         &Canvas2DView::onPreviewLiftBegan)
-                              << connect(transform, &TransformTool::previewLiftEnded, this,
-                                         &Canvas2DView::onPreviewLiftEnded);
-        }
+        if (auto *transform = qobject_cast<TransformTool *>(tool))
+            parts->toolLink.keep(
+                {connect(transform, &TransformTool::bulkRenderSuppress, this, &Canvas2DView::onBulkRenderSuppress),
+                 connect(transform, &TransformTool::bulkRenderTransform, this, &Canvas2DView::onBulkRenderTransform),
+                 connect(transform, &TransformTool::previewLiftBegan, this, &Canvas2DView::onPreviewLiftBegan),
+                 connect(transform, &TransformTool::previewLiftEnded, this, &Canvas2DView::onPreviewLiftEnded)});
     }
     applyToolCursor();
     attachSnapOverlayTool();
@@ -214,7 +181,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         }
         return;
     }
-    if (inputMap.matches(ActPan, event)) {
+    if (parts->inputs.matches(ActPan, event)) {
         Viewport *viewport = viewportForSourceGesture(event->modifiers(), world);
         if (viewport)
             parts->pan.beginSource(document, viewport->id(), world);
@@ -296,7 +263,7 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         }
     }
 
-    if (!(inputMap.matches(ActSelect, event) && inSelectMode() && document)) {
+    if (!(parts->inputs.matches(ActSelect, event) && inSelectMode() && document)) {
         QRhiWidget::mousePressEvent(event);
         return;
     }
@@ -429,7 +396,7 @@ void Canvas2DView::mouseMoveEvent(QMouseEvent *event)
 
     QPoint panDelta;
     if ((event->buttons() & Qt::MiddleButton) && parts->pan.moveView(roundedPixel(event->position()), &panDelta)) {
-        camera.panByPixels(QPointF(panDelta));
+        parts->navigator.panByPixels(panDelta);
         Q_EMIT viewTransformChanged();
         update();
         event->accept();
@@ -694,11 +661,11 @@ void Canvas2DView::keyPressEvent(QKeyEvent *event)
     }
     if (finishEditsByKey(event) || runKeyboardCommand(event))
         return;
-    if (inputMap.matches(ActDelete, event) && document && deleteSelection()) {
+    if (parts->inputs.matches(ActDelete, event) && document && deleteSelection()) {
         event->accept();
         return;
     }
-    if (inputMap.matches(ActDeselect, event)) {
+    if (parts->inputs.matches(ActDeselect, event)) {
         clearAcquiredPoints();
         if (parts->band.active()) {
             parts->band.end();
@@ -759,7 +726,7 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
         event->ignore();
         return;
     }
-    const double factor = std::pow(kWheelZoomStep, notches);
+    const double factor = CanvasNavigator::wheelFactor(notches);
     {
         const QPointF world = camera.screenToWorld(event->position());
         if (Viewport *viewport = viewportForSourceGesture(event->modifiers(), world)) {
@@ -769,7 +736,7 @@ void Canvas2DView::wheelEvent(QWheelEvent *event)
             return;
         }
     }
-    camera.zoomAt(event->position(), factor);
+    parts->navigator.zoomAt(event->position(), factor);
     Q_EMIT viewTransformChanged();
     update();
     event->accept();
@@ -848,21 +815,8 @@ void Canvas2DView::frameWorldRect(const QRectF &world, double margin)
 
 void Canvas2DView::frameContentRect(const QRectF &content, double margin)
 {
-    QRectF rect = content.normalized();
-    if (!std::isfinite(rect.left()) || !std::isfinite(rect.top()) || !std::isfinite(rect.width())
-        || !std::isfinite(rect.height()))
+    if (!parts->navigator.frameContent(size(), content, margin))
         return;
-    const QPointF middle = rect.center();
-    if (rect.width() < kMinFrameExtent) {
-        rect.setLeft(middle.x() - kMinFrameExtent / 2.0);
-        rect.setWidth(kMinFrameExtent);
-    }
-    if (rect.height() < kMinFrameExtent) {
-        rect.setTop(middle.y() - kMinFrameExtent / 2.0);
-        rect.setHeight(kMinFrameExtent);
-    }
-    camera.viewportSize = size();
-    camera.frameWorldRect(rect, margin);
     Q_EMIT viewTransformChanged();
     update();
 }
@@ -870,9 +824,7 @@ void Canvas2DView::frameContentRect(const QRectF &content, double margin)
 void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
 {
     viewInitialized = true;
-    camera.clampCenter(centre);
-    camera.setZoom(zoom);
-    camera.rotation = rotation;
+    parts->navigator.applyViewState(centre, zoom, rotation);
     Q_EMIT viewTransformChanged();
     update();
 }
@@ -995,19 +947,8 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
     const auto *select = qobject_cast<const SelectTool *>(activeTool);
     const bool idleSelect =
         !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
-    if (idleSelect && !parts->band.active() && !parts->pan.viewActive()) {
-        inputMap.append(hints, ActSelect, false);
-        inputMap.append(hints, selection.isEmpty() ? ActBoxSelect : ActMove, false);
-        inputMap.append(hints, ActAddToSelection, inputMap.held(ActAddToSelection, modifiers));
-        inputMap.append(hints, ActRemoveFromSelection, inputMap.held(ActRemoveFromSelection, modifiers));
-        if (!selection.isEmpty()) {
-            inputMap.append(hints, ActDelete, false);
-            inputMap.append(hints, ActDeselect, false);
-            inputMap.append(hints, ActContextMenu, false);
-        }
-    }
-    inputMap.append(hints, ActPan, false);
-    inputMap.append(hints, ActZoom, false);
+    parts->inputs.appendHints(hints, idleSelect && !parts->band.active() && !parts->pan.viewActive(),
+                              !selection.isEmpty(), modifiers);
 }
 
 void Canvas2DView::refreshToolWarning()

@@ -99,12 +99,7 @@ void Canvas2DView::setViewportSource3D(ViewportCapture3D *source)
     if (source == viewportSource3D)
         return;
     finishViewportCameraEdit(false);
-    viewportSource3D = source;
-    for (ViewProvider *p : std::as_const(viewProviders))
-        if (auto *vp = qobject_cast<ViewportViewProvider *>(p))
-            vp->setSource3D(source);
-    if (viewportSourceCanvas && !viewportSourceCanvas->viewportRenders().isEmpty())
-        viewportSourceCanvas->flushViewportRenders();
+    parts->viewportSources.setCapture(source);
 }
 
 } // namespace VRO

@@ -114,7 +114,7 @@ void Canvas2DView::endViewportViewEdits()
 
 void Canvas2DView::syncCameraViewport()
 {
-    camera.viewportSize = size();
+    parts->navigator.syncViewportSize(size());
     positionViewportCameraEditor();
 }
 

@@ -61,22 +61,12 @@ private:
 
 ViewportSourceCanvas *Canvas2DView::viewportSourceInterface()
 {
-    if (!viewportSourceAdapter)
-        viewportSourceAdapter = std::make_unique<CanvasViewportSource>(this);
-    return viewportSourceAdapter.get();
+    return parts->viewportSources.ownFace([this] { return std::make_unique<CanvasViewportSource>(this); });
 }
 
 void Canvas2DView::setViewportSourceCanvas(Canvas2DView *source)
 {
-    if (source == viewportSourceCanvas)
-        return;
-    viewportSourceCanvas = source;
-    ViewportSourceCanvas *iface = source ? source->viewportSourceInterface() : nullptr;
-    for (ViewProvider *p : std::as_const(viewProviders))
-        if (auto *vp = qobject_cast<ViewportViewProvider *>(p))
-            vp->setSourceCanvas(iface);
-    if (source)
-        source->flushViewportRenders();
+    parts->viewportSources.setCanvas(source);
 }
 
 ViewportRenderQueue &Canvas2DView::viewportRenders()
@@ -171,11 +161,10 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
     setAttribute(Qt::WA_DontShowOnScreen);
     const double r = std::max(1.0, devicePixelRatioF());
     resize(std::max(1, int(std::lround(size.width() / r))), std::max(1, int(std::lround(size.height() / r))));
-    camera.viewportSize = QSizeF(QWidget::size());
-    camera.rotation = 0.0;
+    parts->navigator.unturn(QSizeF(QWidget::size()));
     if (!isVisible())
         show();
-    camera.frameWorldRect(sourceRect, 0.0);
+    parts->navigator.frameExactly(QSizeF(QWidget::size()), sourceRect, 0.0);
     backgroundColor = background;
     grabFramebuffer();
     QImage image = grabFramebuffer();

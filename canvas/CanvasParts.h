@@ -3,6 +3,7 @@
 // The owners Canvas2DView is made of, one a concern; only canvas/ sources
 // include this.
 
+#include "canvas/ActiveToolLink.h"
 #include "canvas/AttachmentRepair.h"
 #include "canvas/BandSelection.h"
 #include "canvas/CanvasCursor.h"
@@ -10,8 +11,11 @@
 #include "canvas/CanvasDropTarget.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
+#include "canvas/CanvasInputActions.h"
+#include "canvas/CanvasNavigator.h"
 #include "canvas/CanvasPan.h"
 #include "canvas/CanvasPicker.h"
+#include "canvas/ContainerEditor.h"
 #include "canvas/ContentFraming.h"
 #include "canvas/EditBanner.h"
 #include "canvas/EditContextStack.h"
@@ -27,11 +31,13 @@
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
 #include "canvas/SnapMarker.h"
+#include "canvas/TabParking.h"
 #include "canvas/TagFieldRouter.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportDetailSchedule.h"
 #include "canvas/ViewportRenderQueue.h"
+#include "canvas/ViewportSources.h"
 #include "canvas/ViewportViewEdit.h"
 
 namespace VRO {
@@ -64,6 +70,21 @@ private:
     CanvasParts &parts;
 };
 
+// Tab parking's view of the canvas.
+class CanvasParkPort final : public TabParking::Port
+{
+public:
+    explicit CanvasParkPort(Canvas2DView &view) : view(view) {}
+    TabParking::Shown shown() override;
+    void endGestures() override;
+    void unbind() override;
+    void forwardChange(DocumentObject *object, const Document *shown) override;
+    void taken() override;
+
+private:
+    Canvas2DView &view;
+};
+
 // What the selection's context menu asks of the canvas.
 class CanvasMenuHost final : public SelectionMenu::Host
 {
@@ -86,6 +107,30 @@ public:
     void createViewport(const QPainterPath &outline, const QList<DocumentObject *> &objects) override;
     void clipToTopShape() override;
     void releaseClip() override;
+
+private:
+    Canvas2DView &view;
+};
+
+// The container editor's view of the canvas.
+class CanvasEditPort final : public ContainerEditor::Port
+{
+public:
+    explicit CanvasEditPort(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    DocumentAssetStore *assetStore() const override;
+    bool paperwork() const override;
+    QHash<UniqueId, ViewProvider *> &providers() override;
+    Scene2DRenderer &renderer() override;
+    ViewProvider *makeProvider(DocumentObject *object) override;
+    void deleteProviders(const QList<ViewProvider *> &providers) override;
+    DocumentObject *selectionTargetFor(DocumentObject *object) const override;
+    void clearSelection() override;
+    void levelsChanged() override;
+    void envelopeChanged() override;
+    void repaint() override;
+    void editAssetRequested(Asset *asset) override;
+    QObject *receiver() override;
 
 private:
     Canvas2DView &view;
@@ -118,10 +163,12 @@ struct CanvasParts
     // First: the others may refer to it.
     ProviderTable providers;
 
-    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine, const CanvasCamera &camera,
+    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine, CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
         : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
-          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view))
+          pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
+          parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
+          editor(editStack, editPort)
     {
     }
 
@@ -156,6 +203,14 @@ struct CanvasParts
     CanvasMenuHost menuHost;
     CanvasDropHost dropHost;
     CanvasDropTarget drop;
+    CanvasParkPort parkPort;
+    TabParking parking;
+    ViewportSources<Canvas2DView> viewportSources;
+    CanvasNavigator navigator;
+    CanvasEditPort editPort;
+    ContainerEditor editor;
+    CanvasInputActions inputs;
+    ActiveToolLink toolLink;
 };
 
 } // namespace VRO

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QMetaObject>
+
+namespace VRO {
+
+class Tool;
+
+// The canvas's hold on its active tool: what the tool tells reaches the
+// canvas only while it is the active one, and a tool that goes reads as
+// none at once.
+class ActiveToolLink
+{
+public:
+    ActiveToolLink() = default;
+    ActiveToolLink(const ActiveToolLink &) = delete;
+    ActiveToolLink &operator=(const ActiveToolLink &) = delete;
+    ~ActiveToolLink() { release(); }
+
+    // Cuts the last tool's connections and makes `tool` (or none) the
+    // active one.
+    void bind(Tool *tool);
+    // Connections of the active tool, cut when it stops being active.
+    void keep(const QList<QMetaObject::Connection> &wiring) { connections << wiring; }
+    // Cuts the connections, leaving the tool the active one.
+    void release();
+    // The canvas's activeTool field refers to it.
+    Tool *&tool() { return active; }
+
+private:
+    Tool *active = nullptr;
+    QList<QMetaObject::Connection> connections;
+};
+
+} // namespace VRO
