@@ -4,6 +4,7 @@
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
 #include "app/ToolFollower.h"
+#include "app/ToolWindows.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/DockArrangement.h"
@@ -21,7 +22,6 @@
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
-#include "platform/frameless/WidgetWindowAgent.h"
 #include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Scene.h"
@@ -58,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
 {
     setupDocumentBinder();
     setupToolFollower();
+    setupToolWindows();
     readyMarks = new ReadyMarkers(
         {[this] { return frameSet.designPanel() && frameSet.designPanel()->canvasView(); },
          [this] {
@@ -81,12 +82,7 @@ MainWindow::MainWindow(QWidget *parent)
     userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
-    windowAgent = new QWK::WidgetWindowAgent(this);
-    windowAgent->setup(this);
-    frameTitleBar = new FramelessTitleBar(this);
-    setMenuWidget(frameTitleBar);
-    windowAgent->setTitleBar(frameTitleBar);
-    frameTitleBar->registerWithAgent(windowAgent);
+    chrome.buildTitleBar(this);
     buildMenus();
     // A first start moves presets kept in the settings into their files.
     PanelPresets::migrateLegacyPanelPresets();
@@ -100,7 +96,8 @@ MainWindow::MainWindow(QWidget *parent)
         },
         this);
     connect(this, &MainWindow::documentChanged, hungPastEnds, &HungPastEndsWatch::setDocument);
-    setupStatusBarHints();
+    chrome.buildHintBar(statusBar());
+    updateToolStatusMessage();
     statusBar()->addPermanentWidget(overlay, 0);
     overlay->showReady();
     progressBar = new StatusProgressBar(statusBar());
@@ -110,7 +107,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildDocumentTabBar();
     if (panels.documentControls())
-        panels.documentControls()->setModeSwitch(modeSwitchWidget);
+        panels.documentControls()->setModeSwitch(chrome.modeSwitch());
     connectLifecycleObservers();
     setWorkbench(designWorkbench);
 
@@ -199,107 +196,23 @@ void MainWindow::buildDocumentTabBar()
     layout->addWidget(dockManager, 1);
     setCentralWidget(central);
 
-    documentTabs = new QTabBar(this);
-    documentTabs->setObjectName(QStringLiteral("document-tabs"));
-    documentTabs->setTabsClosable(true);
-    documentTabs->setMovable(false);
-    documentTabs->setExpanding(false);
-    documentTabs->setDrawBase(false);
-    documentTabs->setDocumentMode(true);
-    documentTabs->setElideMode(Qt::ElideRight);
-    documentTabs->setUsesScrollButtons(true);
-    auto *tabStrip = new QToolBar(tr("Documents"), this);
-    tabStrip->setObjectName(QStringLiteral("document-tab-toolbar"));
-    tabStrip->setMovable(false);
-    tabStrip->setFloatable(false);
-    tabStrip->addWidget(documentTabs);
-    addToolBar(Qt::TopToolBarArea, tabStrip);
-    connect(documentTabs, &QTabBar::currentChanged, this, &MainWindow::onDocumentTabChanged);
-    connect(documentTabs, &QTabBar::tabCloseRequested, this, &MainWindow::onDocumentTabCloseRequested);
+    chrome.buildDocumentTabs(
+        this, [this](int index) { onDocumentTabChanged(index); },
+        [this](int index) { onDocumentTabCloseRequested(index); }, [this](int index) { closeSession(index); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::styleDocumentTabCloseButtons);
 }
 
 void MainWindow::rebuildDocumentTabs()
 {
-    if (!documentTabs)
+    if (!chrome.documentTabs())
         return;
-    const bool wasBlocked = documentTabs->blockSignals(true);
-    while (documentTabs->count() > 0)
-        documentTabs->removeTab(0);
-    for (const auto &session : documents.all()) {
-        const int tab = documentTabs->addTab(session->tabTitle.isEmpty() ? tr("Untitled") : session->tabTitle);
-        if (!session->filePath.isEmpty())
-            documentTabs->setTabToolTip(tab, session->filePath);
-    }
-    if (documents.activeIndex() >= 0 && documents.activeIndex() < documentTabs->count())
-        documentTabs->setCurrentIndex(documents.activeIndex());
-    styleDocumentTabCloseButtons();
-    documentTabs->blockSignals(wasBlocked);
+    QList<WindowChrome::DocumentTab> shown;
+    for (const auto &session : documentSessions())
+        shown.append({session->tabTitle.isEmpty() ? tr("Untitled") : session->tabTitle, session->filePath});
+    chrome.showDocumentTabs(shown, activeSession());
 }
 
-void MainWindow::styleDocumentTabCloseButtons()
-{
-    if (!documentTabs)
-        return;
-    const UiTheme::Palette &palette = ThemeManager::instance().palette();
-    QIcon glyph;
-    QFile file(QStringLiteral(":/icons/ui/TabClose.svg"));
-    if (file.open(QIODevice::ReadOnly)) {
-        QString svg = QString::fromUtf8(file.readAll());
-        const QString muted = palette.textDisabled.name(QColor::HexRgb);
-        svg.replace(QStringLiteral("currentColor"), muted, Qt::CaseSensitive);
-        svg.replace(QStringLiteral("#c0c0c0"), muted, Qt::CaseInsensitive);
-        QSvgRenderer renderer(svg.toUtf8());
-        if (renderer.isValid()) {
-            QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            renderer.render(&painter);
-            painter.end();
-            glyph = QIcon(QPixmap::fromImage(image));
-        }
-    }
-    const QColor hover = palette.pressed;
-    const QString sheet = QStringLiteral("QToolButton#document-tab-close { background: transparent; border: none; "
-                                         "border-radius: %1px; padding: 1px; }"
-                                         "QToolButton#document-tab-close:hover { background: %2; }")
-                              .arg(3)
-                              .arg(QStringLiteral("rgba(%1,%2,%3,%4)")
-                                       .arg(hover.red())
-                                       .arg(hover.green())
-                                       .arg(hover.blue())
-                                       .arg(hover.alpha()));
-    for (int tab = 0; tab < documentTabs->count(); ++tab) {
-        auto *existing = qobject_cast<QToolButton *>(documentTabs->tabButton(tab, QTabBar::RightSide));
-        if (existing && existing->objectName() == QStringLiteral("document-tab-close")) {
-            existing->setIcon(glyph);
-            existing->setStyleSheet(sheet);
-            continue;
-        }
-        auto *button = new QToolButton(documentTabs);
-        button->setObjectName(QStringLiteral("document-tab-close"));
-        button->setAutoRaise(true);
-        button->setCursor(Qt::ArrowCursor);
-        button->setToolTip(tr("Close document"));
-        button->setIcon(glyph);
-        button->setIconSize(QSize(12, 12));
-        button->setFixedSize(16, 16);
-        button->setStyleSheet(sheet);
-        // The tab a button sits on changes as tabs close: look it up on click.
-        connect(button, &QToolButton::clicked, this, [this, button] {
-            for (int i = 0; i < documentTabs->count(); ++i)
-                if (documentTabs->tabButton(i, QTabBar::RightSide) == button) {
-                    closeSession(i);
-                    return;
-                }
-        });
-        if (QWidget *old = documentTabs->tabButton(tab, QTabBar::RightSide)) {
-            documentTabs->setTabButton(tab, QTabBar::RightSide, nullptr);
-            old->deleteLater();
-        }
-        documentTabs->setTabButton(tab, QTabBar::RightSide, button);
-    }
-}
+void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseButtons(); }
 
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {

@@ -5,6 +5,7 @@
 #include "app/DocumentBinder.h"
 #include "app/DocumentSessions.h"
 #include "app/FrameSet.h"
+#include "app/WindowChrome.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -29,10 +30,6 @@ class CDockManager;
 class CDockWidget;
 }
 
-namespace QWK {
-class WidgetWindowAgent;
-}
-
 namespace VRO {
 
 namespace Scripting {
@@ -46,7 +43,6 @@ class DockArrangement;
 class Document;
 class DocumentControlsPanel;
 class HelpFaqPanel;
-class HelpMenu;
 class InputHintBar;
 class LibraryPanel;
 class McpService;
@@ -73,7 +69,6 @@ class LightingDevice;
 class GlobalLibrarySource;
 class TitleBlockLayout;
 class DataTagsWindow;
-class DebugMenu;
 class SnapControlsWidget;
 class TitleBlockWindow;
 class AutoSheetsSession;
@@ -82,13 +77,13 @@ class LayoutEditorDialog;
 class PaperProperties;
 class SceneObject;
 class ToolFollower;
+class ToolWindows;
 class DocumentObject;
 class DocumentStore;
 class Importer;
 class ImportRunner;
 class LibraryActions;
 class PaperRoom;
-class PanelPresetMenus;
 class PlaceActorTool;
 class ReadyMarkers;
 class PartOriginWindow;
@@ -96,10 +91,9 @@ class Actor;
 class Asset;
 struct ImportContext;
 class FileExports;
-class FileMenus;
 class FramelessTitleBar;
 class Canvas2DView;
-class ClipboardCommands;
+class CommandMenus;
 struct ParkedCanvasView;
 class DesignWorkbench;
 class GeneralSceneDescription;
@@ -133,10 +127,10 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    FramelessTitleBar *titleBar() const { return frameTitleBar; }
+    FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
     StatusOverlay *statusOverlay() const { return overlay; }
     StatusProgressBar *statusProgressBar() const { return progressBar; }
-    QTabBar *documentTabBar() const { return documentTabs; }
+    QTabBar *documentTabBar() const { return chrome.documentTabs(); }
     QAction *undoActionItem() const { return undoAction; }
     QAction *redoActionItem() const { return redoAction; }
     QAction *saveActionItem() const { return saveAction; }
@@ -209,8 +203,8 @@ public:
     ToolSelectionPanel *basicToolsPanel() const { return panels.basicTools(); }
     ToolSelectionPanel *drawingToolsPanel() const { return panels.drawingTools(); }
     ToolboxPanel *toolboxPanel() const { return panels.toolbox(); }
-    InputHintBar *inputHintBar() const { return hintBar; }
-    ModeSwitchWidget *modeSwitch() const { return modeSwitchWidget; }
+    InputHintBar *inputHintBar() const { return chrome.hintBar(); }
+    ModeSwitchWidget *modeSwitch() const { return chrome.modeSwitch(); }
     DocumentControlsPanel *documentControlsPanel() const { return panels.documentControls(); }
     UndoRedoPanel *undoRedoPanel() const { return panels.undoRedo(); }
     AttributesPanel *attributesPanel() const { return panels.attributes(); }
@@ -337,7 +331,7 @@ public:
     void rebuildDeletePanelsMenu();
     // Every panel by title, checked when open; picking one floats it.
     void rebuildWindowsMenu();
-    QMenu *panelListMenu() const { return windowsMenu; }
+    QMenu *panelListMenu() const;
     // The usage key a menu command counts, or empty when it counts nothing.
     static QString menuUsageKey(const QAction *action);
     // Saves the current arrangement as a preset under name (trimmed); true
@@ -393,10 +387,10 @@ public:
     std::unique_ptr<Canvas2DView> makeSheetCaptureCanvas(GeneralSceneDescription *container);
 
     // --- Tools, Debug, Import and Export menu commands
-    QMenu *toolsMenu() const { return toolsMenuItem; }
+    QMenu *toolsMenu() const;
     QMenu *debugMenu() const;
     QMenu *importMenu() const;
-    QMenu *exportMenu() const { return exportMenuItem; }
+    QMenu *exportMenu() const;
     QMenu *helpMenu() const;
     AlignDistributePanel *alignDistributePanel() const;
     DuplicateArrayDialog *duplicateArrayDialog() const;
@@ -467,7 +461,7 @@ public:
     Tool *followedTool() const;
     // Shows and raises the Library panel with its search field focused.
     void openLibraryBrowser();
-    // The data tags window and its requests (MainWindowDataTags.cpp).
+    // The data tags window and its requests.
     void updateDataTagsWindow(VRO::Tool *tool);
     DataTagsWindow *dataTagsWindow() const;
     void editDataTagStyle(const VRO::UniqueId &styleId);
@@ -620,10 +614,6 @@ protected:
 private:
     QString sourceDisplayName(const QString &sourceId) const;
     void buildMenus();
-    void setupDebugMenu(QMenuBar *bar);
-    void setupToolsMenu(QMenuBar *bar);
-    void setupHelpMenu(QMenuBar *bar);
-    void addImportExportMenus(QMenu *file);
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     // A text edited in place in the view is formatted from the Object Attributes dock.
@@ -633,7 +623,6 @@ private:
     // sheet viewport: until then nothing renders from it, and its providers
     // would double the cost of every open.
     void bindViewportSource();
-    void setupStatusBarHints();
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
     void setupDocumentBinder();
@@ -672,32 +661,21 @@ private:
     void duplicateUnderPointer();
     void connectLibraryActions();
 
-    QWK::WidgetWindowAgent *windowAgent = nullptr;
-    FramelessTitleBar *frameTitleBar = nullptr;
+    // The title bar, the document tabs, the input hints and the mode switch.
+    WindowChrome chrome;
     StatusOverlay *overlay = nullptr;
     StatusProgressBar *progressBar = nullptr;
-    QTabBar *documentTabs = nullptr;
     QAction *undoAction = nullptr;
     QAction *redoAction = nullptr;
     QAction *saveAction = nullptr;
     // Canvases going after it still report their selections.
-    QPointer<ClipboardCommands> clipboard;
-    HelpMenu *helpTools = nullptr;
-    FileMenus *fileMenus = nullptr;
-    PanelPresetMenus *presetMenus = nullptr;
-    QMenu *windowsMenu = nullptr;
-    QMenu *toolsMenuItem = nullptr;
-    QMenu *exportMenuItem = nullptr;
-    QPointer<LayoutEditorDialog> layoutEditor;
-    DebugMenu *debugTools = nullptr;
+    QPointer<CommandMenus> menus;
     SelectionEdits *edits = nullptr;
     AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     // The views and the side panels, the window's children.
     FrameSet frameSet;
     DockPanels panels;
-    InputHintBar *hintBar = nullptr;
-    ModeSwitchWidget *modeSwitchWidget = nullptr;
     McpService *automationService = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
@@ -731,13 +709,12 @@ private:
     DockArrangement *arrangement = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
-    void connectDataTagsWindow(DataTagsWindow *window);
-    // A new style becomes the active one, listed and selected in the window.
-    void adoptDataTagStyle(Asset *style);
     // Both go with the window's members: the canvases' last reports, sent as
     // the child widgets go, find neither.
     std::unique_ptr<StatusMessages> toolMessages;
     std::unique_ptr<ToolFollower> follower;
+    void setupToolWindows();
+    std::unique_ptr<ToolWindows> toolWindows;
 };
 
 } // namespace VRO

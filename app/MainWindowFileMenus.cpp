@@ -1,4 +1,4 @@
-// The File menu's Import and Export submenus and the export commands.
+// The File menu's export commands.
 // Writing the foreign formats belongs to the exporters; these commands
 // choose the file and hand it over.
 #include "app/MainWindow.h"
@@ -30,19 +30,6 @@
 #include <algorithm>
 
 namespace VRO {
-
-void MainWindow::addImportExportMenus(QMenu *file)
-{
-    imports->buildMenu(file);
-
-    QMenu *exports = file->addMenu(tr("&Export"));
-    exportMenuItem = exports;
-    exports->addAction(tr("&PDF\u2026"), this, [this] { onExportSheets(0); });
-    exports->addAction(tr("PN&G Image\u2026"), this, [this] { onExportSheets(1); });
-    exports->addAction(tr("&JPEG Image\u2026"), this, [this] { onExportSheets(2); });
-    exports->addAction(tr("&DXF\u2026"), this, &MainWindow::onExportDxf);
-    exports->addAction(tr("&MVR Scene\u2026"), this, &MainWindow::onExportMvr);
-}
 
 void MainWindow::onExportSheets(int format)
 {

@@ -102,12 +102,7 @@ void MainWindow::setupDesignFrames()
     if (paperCanvas)
         connect(paperCanvas, &Canvas2DView::selectToolRequested, this, &MainWindow::onSelectToolRequested);
 
-    modeSwitchWidget = new ModeSwitchWidget(this);
-    modeSwitchWidget->setContentsMargins(0, 0, 0, 0);
-    connect(modeSwitchWidget, &ModeSwitchWidget::modeSelected, this, [this](int mode) {
-        const bool design = mode == ModeSwitchWidget::Design;
-        if (telemetry::UsageMetrics::enabled())
-            telemetry::UsageMetrics::count(design ? QStringLiteral("mode.design") : QStringLiteral("mode.paperwork"));
+    chrome.buildModeSwitch(this, [this](bool design) {
         setWorkbench(design ? static_cast<Workbench *>(designWorkbench) : paperworkWorkbench);
     });
 
@@ -471,44 +466,15 @@ void MainWindow::connectLifecycleObservers()
         connect(this, &MainWindow::sceneChanged, panels.objectOrganization(), &ObjectOrganizationPanel::setScene);
 }
 
-void MainWindow::setupStatusBarHints()
-{
-    hintBar = new InputHintBar(statusBar());
-    statusBar()->addWidget(hintBar, 1);
-    connect(&InputHintHub::instance(), &InputHintHub::hintsChanged, hintBar, &InputHintBar::setHints);
-    updateToolStatusMessage();
-}
-
 void MainWindow::updateToolStatusMessage()
 {
-    if (!hintBar)
-        return;
     Tool *tool = designTool;
     // A tool that works only in the 3D view is active without a design tool.
     for (ToolSet *set : workbenches->panelSets()) {
         if (!tool && set && set->activeTool() && set->activeTool()->surface() == Tool::Surface3D)
             tool = set->activeTool();
     }
-    if (!tool) {
-        hintBar->setPrefix(QString());
-        return;
-    }
-    QString text = tool->text();
-    if (!tool->shortcut().isEmpty())
-        text += QStringLiteral("  (%1)").arg(tool->shortcut().toString(QKeySequence::PortableText));
-    if (auto *fixtureTool = qobject_cast<LightingDeviceTool *>(tool)) {
-        text += fixtureTool->fixtureName().isEmpty()
-            ? tr(" \u2014 click to select fixture")
-            : tr(" \u2014 %1  (Tab to change)").arg(fixtureTool->fixtureName());
-    } else if (auto *truss = qobject_cast<TrussTool *>(tool); truss && truss->insertionMode() == 0) {
-        text += truss->profileName().isEmpty() ? tr(" \u2014 click to select truss")
-                                               : tr(" \u2014 %1  (Tab to change)").arg(truss->profileName());
-    }
-    const QList<Tool::InsertionMode> modes = tool->insertionModes();
-    const int mode = tool->insertionMode();
-    if (mode >= 0 && mode < modes.size())
-        text += QStringLiteral(" - %1").arg(modes[mode].label);
-    hintBar->setPrefix(text);
+    chrome.showToolStatus(tool);
 }
 
 } // namespace VRO

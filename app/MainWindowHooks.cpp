@@ -65,7 +65,7 @@ Viewport3D *MainWindow::captureViewport3D() const { return captureSources ? capt
 
 QMenuBar *MainWindow::appMenuBar() const
 {
-    return frameTitleBar ? frameTitleBar->windowMenuBar() : nullptr;
+    return chrome.menuBar();
 }
 
 SnapControlsWidget *MainWindow::snapControls() const

@@ -2,6 +2,7 @@
 #include "app/Canvas2DPanel.h"
 #include "app/LibraryActions.h"
 #include "app/MainWindow.h"
+#include "app/ToolWindows.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/organisation/Asset.h"
@@ -43,7 +44,7 @@ void MainWindow::setupLibraryActions()
              applyActiveDesignTool(tool);
              applyActive3DTool(nullptr);
          },
-         [this](Asset *style) { adoptDataTagStyle(style); },
+         [this](Asset *style) { toolWindows->adoptDataTagStyle(style); },
          [this](const QString &text) { showPlacementFailure(text); },
          [this](TitleBlockLayout *layout) { openLayoutEditor(layout); }});
 }

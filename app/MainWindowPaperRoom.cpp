@@ -20,7 +20,7 @@ void MainWindow::setupPaperRoom()
                [this] { return panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr; },
                [this] { return designContainer(); }, [this] { return scene(); },
                [this] { return isPaperworkMode(); }, [this] { setWorkbench(paperworkWorkbench); },
-               [this] { return frameTitleBar; }, [this] { updateUndoRedoActions(); },
+               [this] { return chrome.titleBar(); }, [this] { updateUndoRedoActions(); },
                [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});
 }
 

@@ -1,4 +1,4 @@
-// The Tools menu: the selection edits (their own class), project
+// The Tools menu's commands: the selection edits (their own class), project
 // information, tool search and finding a placed asset in the library.
 #include "app/MainWindow.h"
 
@@ -39,50 +39,6 @@
 #include <QMenuBar>
 
 namespace VRO {
-
-namespace {
-
-QAction *addApplicationShortcut(QMenu *menu, const QString &text, const char *keys)
-{
-    QAction *action = menu->addAction(text);
-    action->setShortcut(QKeySequence(QString::fromLatin1(keys)));
-    // Also from a floating panel window.
-    action->setShortcutContext(Qt::ApplicationShortcut);
-    return action;
-}
-
-} // namespace
-
-void MainWindow::setupToolsMenu(QMenuBar *bar)
-{
-    QMenu *tools = bar->addMenu(tr("&Tools"));
-    toolsMenuItem = tools;
-    connect(addApplicationShortcut(tools, tr("&Find Tool\u2026"), "Ctrl+F"), &QAction::triggered, this,
-            &MainWindow::onToolSearchRequested);
-    connect(addApplicationShortcut(tools, tr("Find in &Library"), "Ctrl+B"), &QAction::triggered, this,
-            &MainWindow::onFindInLibraryShortcut);
-    connect(addApplicationShortcut(tools, tr("&Open Asset\u2026"), "Ctrl+P"), &QAction::triggered, this,
-            &MainWindow::onOpenAssetPicker);
-    connect(addApplicationShortcut(tools, tr("Library &Browser"), "Ctrl+Space"), &QAction::triggered, this,
-            &MainWindow::openLibraryBrowser);
-    tools->addSeparator();
-    tools->addAction(tr("Project &Info\u2026"), this, &MainWindow::onOpenProjectInfo);
-    tools->addAction(tr("Align && Distribute\u2026"), this, &MainWindow::onOpenAlignDistribute);
-    tools->addAction(tr("&Rescale\u2026"), this, [this] {
-        if (!isPaperworkMode())
-            onOpenRescaleDialog();
-    });
-    tools->addAction(tr("Duplicate &Array\u2026"), this, &MainWindow::onOpenDuplicateArrayDialog);
-    tools->addAction(tr("&Transform\u2026"), this, [this] {
-        if (!isPaperworkMode())
-            onOpenTransformDialog();
-    });
-    tools->addSeparator();
-    tools->addAction(tr("&DMX Patch"), this, [this] { showDockCommand(QStringLiteral("dock-dmx-patch")); });
-    tools->addAction(tr("&Schedules && Tables\u2026"), this, [this] { showDockCommand(QStringLiteral("dock-schedule")); });
-    tools->addAction(tr("Edit Asset in &Window\u2026"), this, &MainWindow::onPopOutAssetEditor);
-    tools->addAction(tr("New Title Block &Part\u2026"), this, &MainWindow::onNewTitleBlockPart);
-}
 
 void MainWindow::setupSelectionEdits()
 {

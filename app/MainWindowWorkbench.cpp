@@ -49,8 +49,8 @@ void MainWindow::setupWorkbenchSwitch()
                  panels.toolbox()->selectToolSet(set);
          },
          [this](bool switching) {
-             if (modeSwitchWidget)
-                 modeSwitchWidget->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork
+             if (chrome.modeSwitch())
+                 chrome.modeSwitch()->setMode(isPaperworkMode() ? ModeSwitchWidget::Paperwork
                                                              : ModeSwitchWidget::Design);
              if (panels.documentControls())
                  panels.documentControls()->setPaperworkMode(isPaperworkMode());

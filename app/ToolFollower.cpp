@@ -23,8 +23,6 @@
 #include "ui/pickers/FixturePickerPopup.h"
 #include "ui/pickers/PickerConnections.h"
 #include "ui/pickers/TrussPickerPopup.h"
-#include "library/DataTagsWindow.h"
-#include "paperwork/ui/TitleBlockWindow.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -118,12 +116,6 @@ ToolFollower::~ToolFollower()
 
 Tool *ToolFollower::followed() const { return activeTool.data(); }
 Tool *ToolFollower::duplicateCarrier() const { return duplicateTool.data(); }
-DataTagsWindow *ToolFollower::dataTagsWindow() const { return tagsWindow.data(); }
-void ToolFollower::setDataTagsWindow(DataTagsWindow *window) { tagsWindow = window; }
-Tool *ToolFollower::dataTagsTool() const { return tagsTool.data(); }
-void ToolFollower::setDataTagsTool(Tool *tool) { tagsTool = tool; }
-TitleBlockWindow *ToolFollower::titleBlockWindow() const { return titleWindow.data(); }
-void ToolFollower::setTitleBlockWindow(TitleBlockWindow *window) { titleWindow = window; }
 
 void ToolFollower::follow(Tool *tool)
 {

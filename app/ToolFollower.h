@@ -16,7 +16,6 @@ class QWidget;
 namespace VRO {
 
 class Canvas2DView;
-class DataTagsWindow;
 class Document;
 class FixturePickerPopup;
 class LibraryPanel;
@@ -25,7 +24,6 @@ class LightingDeviceTool;
 class LinearMemberPlacementTool;
 class SceneObject;
 class StatusOverlay;
-class TitleBlockWindow;
 class Tool;
 class ToolSet;
 class TrussPickerPopup;
@@ -33,7 +31,7 @@ class Workbench;
 
 // What follows the tool the routing handed to the views: the placement
 // tools' pickers, the fixture that hangs on the pointer before a click
-// places it, a live placement duplicate and which tool windows are current.
+// places it, and a live placement duplicate.
 // The window's views, library panel and tool routing come through the port.
 class ToolFollower : public QObject
 {
@@ -102,14 +100,6 @@ public:
     // Ends what is half-placed (ghost, carried copy) so it is never saved.
     void settle();
 
-    // The tool windows shown while their tool works.
-    DataTagsWindow *dataTagsWindow() const;
-    void setDataTagsWindow(DataTagsWindow *window);
-    Tool *dataTagsTool() const;
-    void setDataTagsTool(Tool *tool);
-    TitleBlockWindow *titleBlockWindow() const;
-    void setTitleBlockWindow(TitleBlockWindow *window);
-
 private:
     void followFixtureTool(LightingDeviceTool *tool, quint64 activation);
     void followTruss(Tool *tool, quint64 activation);
@@ -129,10 +119,6 @@ private:
     // Made on first use and kept: each placement tool asks for its own.
     QPointer<FixturePickerPopup> fixturePopup;
     QPointer<TrussPickerPopup> trussPopup;
-
-    QPointer<DataTagsWindow> tagsWindow;
-    QPointer<TitleBlockWindow> titleWindow;
-    QPointer<Tool> tagsTool;
 
     QPointer<LightingDeviceTool> ghostTool;
     QList<UniqueId> ghostIds;
