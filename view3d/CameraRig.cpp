@@ -246,4 +246,24 @@ void CameraRig::restoreHeld()
     setOrbit(m_held.yaw, m_held.pitch, m_held.dist, m_held.target);
 }
 
+void CameraRig::requestEditDone()
+{
+    if (m_editMode)
+        Q_EMIT editDoneRequested();
+}
+
+void CameraRig::requestEditEscape()
+{
+    if (m_editMode)
+        Q_EMIT editEscapeRequested();
+}
+
+void CameraRig::frameScene() const
+{
+    if (QQuickItem *root = m_host.sceneRoot())
+        // A QML function's arguments are variants, the optional least
+        // distance too: without one the call finds no method.
+        QMetaObject::invokeMethod(root, "frameScene", Q_ARG(QVariant, QVariant()));
+}
+
 } // namespace VRO

@@ -99,6 +99,12 @@ public:
     void setEditMode(bool on);
     bool editMode() const { return m_editMode; }
     void reportEditState(double yaw, double pitch, double dist, const QVector3D &bakedTarget, bool ortho);
+    // Return and Escape during a camera edit; nothing outside one.
+    void requestEditDone();
+    void requestEditEscape();
+
+    // The shown scene frames everything it holds.
+    void frameScene() const;
 
     void setFlyActive(bool on, double dist);
     bool flyActive() const { return m_flyActive; }
@@ -120,6 +126,8 @@ public:
 Q_SIGNALS:
     void edited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
     void editModeChanged();
+    void editDoneRequested();
+    void editEscapeRequested();
     void flyActiveChanged();
 
 private:

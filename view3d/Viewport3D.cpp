@@ -19,6 +19,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DInputPort.h"
 #include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DRebuildPort.h"
@@ -57,26 +58,7 @@ static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
 
 static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
 
-QString Viewport3D::chunkGeometryName(int array, int chunk)
-{
-    constexpr int quadsFrom = Viewport3DBakeCache::kFirstEdgeQuads;
-    static const char *const kBuckets[quadsFrom] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1",
-                                                    "geomFillsClosed%1"};
-    return array < quadsFrom ? QString::fromLatin1(kBuckets[array]).arg(chunk)
-                             : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - quadsFrom);
-}
-
-namespace {
-
-// A transform tool that works only here hears of no canvas otherwise, and the
-// Boolean 2D tool's hint is read from its selection.
-void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
-{
-    if (qobject_cast<TransformTool *>(tool) || qobject_cast<Boolean2DTool *>(tool))
-        tool->setSelection(objects);
-}
-
-} // namespace
+static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQuads);
 
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
@@ -96,6 +78,9 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
+    m_capturePort = std::make_unique<Viewport3DCapturePort>(*this);
+    m_capture = std::make_unique<CaptureRenderer>(*m_capturePort);
+    connect(m_capture.get(), &CaptureRenderer::modeChanged, this, &Viewport3D::captureModeChanged);
     m_inputPort = std::make_unique<Viewport3DInputPort>(*this);
     m_camera = std::make_unique<CameraRig>(*m_ports);
     m_pick = std::make_unique<PickService>(*m_ports);
@@ -124,7 +109,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_spread = std::make_unique<SpreadRebuild>();
     m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
     m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
-    setupSceneSource();
+    connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
     setFocusPolicy(Qt::StrongFocus);
     m_text = std::make_unique<TextQuadDrain>(
         TextQuadDrain::Source{[this] { return m_sourceRenderer; }, [this] { return m_document; },
@@ -141,8 +126,11 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&m_hl, &HiddenLineArt::edgeBiasChanged, this, &Viewport3D::scheduleRebuild);
     connect(&m_hl, &HiddenLineArt::silhouetteChanged, this, &Viewport3D::silhouetteChanged);
     connect(&m_gestures.acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
+    connectSourceLink();
     connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
     connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
+    connect(m_camera.get(), &CameraRig::editDoneRequested, this, &Viewport3D::cameraEditDoneRequested);
+    connect(m_camera.get(), &CameraRig::editEscapeRequested, this, &Viewport3D::cameraEditEscapeRequested);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
     connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::publishInputHints);
     connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
@@ -153,7 +141,7 @@ Viewport3D::Viewport3D(QWidget *parent)
             [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
         Q_EMIT backgroundColorChanged();
-        if (m_quickView && !m_captureMode)
+        if (m_quickView && !captureMode())
             m_quickView->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone
         // meshes take the theme's colours: bake everything again.
@@ -189,168 +177,11 @@ Viewport3D::~Viewport3D()
     InputHintHub::instance().withdraw(this);
     if ((flyActive() || dragFilterInstalled()) && qApp)
         qApp->removeEventFilter(this);
-    for (const auto &c : std::as_const(m_sourceConnections))
-        disconnect(c);
-    for (const auto &c : std::as_const(m_documentConnections))
-        disconnect(c);
+    m_link.disconnectAll();
     // The scene windows signal while they go (a lost scene graph): they go
     // while this is still a whole view, never from QWidget's teardown.
-    if (m_quickView)
-        disconnect(m_quickView, nullptr, this, nullptr);
-    delete m_container;
-    m_container = nullptr;
-    m_quickView = nullptr;
-    // The capture view has no widget parent.
-    delete m_captureView;
-    m_captureView = nullptr;
-}
-
-void Viewport3D::setDocument(Document *document)
-{
-    // A face gesture ends on the document it began on.
-    if (m_gestures.face->gestureActive)
-        faceCancel();
-    setFlyActive(false, 0.0);
-    endTextEdit3D(false);
-    gizmoCancel();
-    clearFaceChrome();
-    if (m_gestures.reshape->held())
-        reshapeCancel();
-    m_router->session().forgetSnap();
-    clearAcquired3D();
-    clearFaceChrome();
-    for (const auto &c : std::as_const(m_documentConnections))
-        disconnect(c);
-    m_documentConnections.clear();
-    if (document != m_document)
-        m_pace->documentReplaced();
-    m_document = document;
-    m_bakeCache->dropAll();
-    m_bakeCache->invalidateChunks();
-    m_bakeCache->soupClass.clear();
-    m_meshRowMemo->rows.clear();
-    // Another drawing's rows are all new: its nodes are wanted only as it
-    // wants them.
-    m_meshRowsMeasure = false;
-    if (std::exchange(m_meshModelNodesWanted, false))
-        Q_EMIT meshModelNodesWantedChanged();
-    m_bakeOriginValid = false;
-    m_camera->cancelPendingRestore();
-    if (document) {
-        m_documentConnections << connect(document, &Document::objectAdded, this, &Viewport3D::scheduleStructuralRebuild)
-                              << connect(document, &Document::objectRemoved, this, &Viewport3D::scheduleStructuralRebuild)
-                              << connect(document, &Document::transactionCommitted, this,
-                                         &Viewport3D::scheduleEditRebuild)
-                              << connect(document, &Document::objectChangeAnnounced, this,
-                                         [this](DocumentObject *object) { m_pace->announce(object->id()); })
-                              << connect(document, &Document::undone, this,
-                                         [this] {
-                                             m_pace->noteLinksStale();
-                                             scheduleRebuild();
-                                         })
-                              << connect(document, &Document::redone, this,
-                                         [this] {
-                                             m_pace->noteLinksStale();
-                                             scheduleRebuild();
-                                         })
-                              << connect(document, &QObject::destroyed, this, [this] {
-                                     m_document = nullptr;
-                                     m_pace->documentReplaced();
-                                     m_pace->noteStale();
-                                     m_bakeCache->dropAll();
-                                     m_bakeCache->invalidateChunks();
-                                 });
-        const Document::ViewState3D &saved = document->viewState3D();
-        if (saved.valid)
-            applyDocCamera(saved.yaw, saved.pitch, saved.distance, {saved.targetX, saved.targetY, saved.targetZ},
-                           saved.ortho);
-    }
-    // The view shows a document the way it was saved; hidden line without one.
-    setRenderMode3D(document ? document->viewRenderMode() : 1);
-    scheduleStructuralRebuild();
-    // A hidden view that has its scene bakes the new drawing ahead, so the
-    // first switch to 3D finds it ready; a drawing of many models waits for
-    // the switch.
-    if (!m_pace->warmScheduled() && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen))
-        m_pace->scheduleWarm();
-}
-
-void Viewport3D::setAssetStore(DocumentAssetStore *store)
-{
-    if (store == m_assetStore)
-        return;
-    m_assetStore = store;
-    // What was read from the old store says nothing of the new one.
-    m_modelAssets.forgetStore();
-    m_reportedModelBounds.clear();
-    m_meshRowMemo->rows.clear();
-    scheduleRebuild();
-}
-
-void Viewport3D::attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer)
-{
-    for (const auto &c : std::as_const(m_sourceConnections))
-        disconnect(c);
-    m_sourceConnections.clear();
-    m_sceneSource = view;
-    m_sourceObject = object;
-    m_sourceRenderer = renderer;
-    m_bakeCache->dropAll();
-    m_bakeCache->invalidateChunks();
-    if (object) {
-        if (object->metaObject()->indexOfSignal("contentChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(contentChanged()), this, SLOT(scheduleEditRebuild()));
-        if (object->metaObject()->indexOfSignal("selectionChanged(QList<VRO::DocumentObject*>)") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(selectionChanged(QList<VRO::DocumentObject*>)), this,
-                                           SLOT(onSourceSelectionChanged(QList<VRO::DocumentObject*>)));
-        if (object->metaObject()->indexOfSignal("containerEditModeChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(containerEditModeChanged()), this,
-                                           SLOT(onSourceContainerEditChanged()));
-        // The canvas may go first: its renderer goes with it.
-        m_sourceConnections << connect(object, &QObject::destroyed, this, [this] {
-            m_sourceRenderer = nullptr;
-            m_sceneSource = nullptr;
-            m_snapEngine = nullptr;
-            m_selectOnSource = nullptr;
-        });
-        // Numbering preview: the route follows the canvas's order.
-        if (object->metaObject()->indexOfSignal("numberingPreviewChanged()") >= 0)
-            m_sourceConnections << connect(object, SIGNAL(numberingPreviewChanged()), this,
-                                           SLOT(rebuildNumberingPreview()));
-        scheduleStructuralRebuild();
-    }
-}
-
-void Viewport3D::setActiveTool(Tool *tool)
-{
-    if (tool == m_activeTool)
-        return;
-    // A face gesture belongs to the tool that began it.
-    if (m_gestures.face->gestureActive)
-        faceCancel();
-    if (tool != m_activeTool) {
-        gizmoCancel();
-        clearAcquired3D();
-        // A lock or typed value shown for the old tool says nothing of the new one.
-        hideReadout();
-    }
-    clearFaceChrome();
-    m_router->session().forgetSnap();
-    m_activeTool = tool;
-    // A tool taken up after the selection was made acts on it at once.
-    if (tool && m_sourceObject && m_sourceEdit.selectedObjects)
-        handSelectionTo(tool, m_sourceEdit.selectedObjects());
-    // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
-    followDrawTool3D(tool);
-    emit originStateChanged();
-    m_router->followTool(tool);
-    m_gestures.gizmo->clearActiveHandle();
-    m_gestures.boolean->follow(tool);
-    // Tool hover highlight.
-    m_gestures.hover->follow(tool);
-    updateGizmo();
-    updateReshapeHandles();
-    publishInputHints();
+    m_host.destroyShown();
+    m_capture.reset();
 }
 
 void Viewport3D::invalidateHiddenLineBake()
@@ -371,18 +202,6 @@ bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::
     target = pose.target;
     orthographic = pose.ortho;
     return true;
-}
-
-void Viewport3D::requestCameraEditDone()
-{
-    if (cameraEditMode())
-        Q_EMIT cameraEditDoneRequested();
-}
-
-void Viewport3D::requestCameraEditEscape()
-{
-    if (cameraEditMode())
-        Q_EMIT cameraEditEscapeRequested();
 }
 
 QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
@@ -416,55 +235,10 @@ void Viewport3D::setCameraEditMode(bool on)
 
 void Viewport3D::setCaptureMode(bool on)
 {
-    if (m_captureMode == on)
+    if (!m_capture->setMode(on))
         return;
-    m_captureMode = on;
-    Q_EMIT captureModeChanged();
     if (m_quickView)
         m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
-}
-
-bool Viewport3D::isHiddenForCapture(const SceneObject *object) const
-{
-    if (m_hiddenForCapture.isEmpty())
-        return false;
-    // The object and at most 63 containers above it.
-    const SceneObject *at = object;
-    for (int depth = 0; at && depth < 64; ++depth) {
-        if (m_hiddenForCapture.contains(at->id()))
-            return true;
-        at = qobject_cast<const SceneObject *>(at->parentGroupLink().linkedObject());
-    }
-    return false;
-}
-
-void Viewport3D::frameSceneNow()
-{
-    if (m_quickView && m_quickView->rootObject())
-        // A QML function's arguments are variants, the optional least
-        // distance too: without one the call finds no method.
-        QMetaObject::invokeMethod(m_quickView->rootObject(), "frameScene", Q_ARG(QVariant, QVariant()));
-}
-
-void Viewport3D::onSourceContainerEditChanged()
-{
-    // Entering or leaving a container dims or restores everything else.
-    m_bakeCache->dropAll();
-    scheduleRebuild();
-    Q_EMIT containerEditChanged();
-}
-
-void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
-{
-    const auto update = qScopeGuard([this] {
-        updateGizmo();
-        rebuildSelection();
-        if (m_gestures.boolean->previewLive())
-            bakeBoolean3DPreview();
-        showBoolean2DHint(false);
-    });
-    m_selected.set(objects);
-    handSelectionTo(m_activeTool, m_selected.present());
 }
 
 QRect Viewport3D::selectionScreenRect() const
@@ -499,44 +273,13 @@ QRect Viewport3D::selectionScreenRect() const
     return QRect(mapToGlobal(shown.topLeft()), mapToGlobal(shown.bottomRight()));
 }
 
-QQuickView *Viewport3D::makeSceneView(QWindow *parent, bool capture)
-{
-    // The scene ships inside the program: a compiled copy of it in the
-    // user's cache folder would only be a file left behind.
-    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
-        qputenv("QML_DISABLE_DISK_CACHE", "1");
-    auto *view = new QQuickView(parent);
-    view->setResizeMode(QQuickView::SizeRootObjectToView);
-    view->rootContext()->setContextProperty(QStringLiteral("viewport"), this);
-    // Scene objects belong to one window: a capture scene draws copies.
-    view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
-    view->setSource(m_sceneUrl);
-    if (view->status() != QQuickView::Ready) {
-        for (const QQmlError &error : view->errors())
-            qWarning().noquote() << "[Viewport3D]" << error.toString();
-    }
-    return view;
-}
-
-bool Viewport3D::bindGeometry(QQuickItem *root, ChunkGeometries &out) const
-{
-    bool all = true;
-    for (int b = 0; b < kChunkArrays; ++b)
-        for (int k = 0; k < kChunks; ++k) {
-            SceneGeometry3D *found = root ? root->findChild<SceneGeometry3D *>(chunkGeometryName(b, k)) : nullptr;
-            out[size_t(b)][size_t(k)] = found;
-            all = all && found;
-        }
-    return all;
-}
-
 bool Viewport3D::ensureScene()
 {
     if (m_chunkGeoms[0][0])
         return true;
     if (!m_quickView) {
-        m_quickView = makeSceneView(nullptr, false);
-        m_quickView->setColor(m_captureMode ? QColor(Qt::transparent) : backgroundColor());
+        m_host.createShown(this);
+        m_quickView->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
         connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         // The render thread says which frame took which geometry.
         const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
@@ -545,7 +288,6 @@ bool Viewport3D::ensureScene()
         connect(m_quickView, &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
         connect(m_quickView, &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
         m_frameGate = new FrameInFlightGate(m_quickView);
-        m_container = QWidget::createWindowContainer(m_quickView, this);
         m_container->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_container);
         // The scene's QML handles only the mouse: every key decision is ours.
@@ -664,51 +406,6 @@ bool Viewport3D::modelHeavyForWarmBake() const
 void Viewport3D::setSynchronousModelConversion(bool on)
 {
     BalsamCache::instance().setSynchronous(on);
-}
-
-QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose)
-{
-    // Before a rebuild that baked something there is no scene to render.
-    if (!m_bakeCache->chunksBuilt || size.isEmpty()) {
-        qWarning().noquote() << QStringLiteral(
-            "[Viewport3D] grabHeadless: no baked geometry \u2014 call forceRebuildNow() first");
-        return QImage();
-    }
-    if (!m_captureView) {
-        // A scene that did not load is dropped, so the next capture loads
-        // it again.
-        std::unique_ptr<QQuickView> view(makeSceneView(nullptr, true));
-        if (view->status() != QQuickView::Ready) {
-            qWarning() << "[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready, status=" << view->status()
-                       << "errors=" << view->errors();
-            return QImage();
-        }
-        if (!view->rootObject()) {
-            qWarning().noquote() << "[Viewport3D] grabHeadless: no root object";
-            return QImage();
-        }
-        QSurfaceFormat format = view->format();
-        format.setAlphaBufferSize(8);
-        format.setSamples(4);
-        view->setFormat(format);
-        // A geometry the scene lacks is skipped: the image then lacks it.
-        bindGeometry(view->rootObject(), m_captureGeoms);
-        m_captureView = view.release();
-    }
-    m_captureView->resize(size);
-    m_captureView->setColor(m_captureMode ? QColor(Qt::transparent) : palette().color(QPalette::Window));
-    QQuickItem *root = m_captureView->rootObject();
-    root->setSize(QSizeF(size));
-    root->setProperty("backgroundColor", palette().color(QPalette::Window));
-    pushCamera(root, pose);
-    std::array<bool, kChunks> every;
-    every.fill(true);
-    mergeAndPushChunks(every, {}, m_captureGeoms);
-    copyInstancingInto(root);
-    QImage image = m_captureView->grabWindow();
-    if (image.size() != size && !image.isNull())
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    return image;
 }
 
 } // namespace VRO

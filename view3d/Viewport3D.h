@@ -7,13 +7,14 @@
 #include "view3d/BakeStats.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
+#include "view3d/CaptureRenderer.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
-#include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
-#include "view3d/HiddenLineArt.h"
+#include "view3d/Gestures3D.h"
 #include "view3d/InputRouter3D.h"
+#include "view3d/HiddenLineArt.h"
 #include "view3d/InstancingSettings.h"
 #include "view3d/ModelAssets.h"
 #include "view3d/OrbitPivot.h"
@@ -23,8 +24,9 @@
 #include "view3d/RebuildScheduler.h"
 #include "view3d/Readout3D.h"
 #include "view3d/ReexposeGate.h"
+#include "view3d/SceneHost.h"
 #include "view3d/Reshape3D.h"
-#include "view3d/SceneSourceHooks.h"
+#include "view3d/SourceLink.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceSelection3D.h"
@@ -65,7 +67,6 @@
 #include <vector>
 
 class QAbstractItemModel;
-class QFileSystemWatcher;
 class QKeyEvent;
 class QMouseEvent;
 class QTextEdit;
@@ -76,6 +77,7 @@ class QSortFilterProxyModel;
 namespace VRO {
 
 class AssetInstanceTable;
+class Viewport3DCapturePort;
 class Viewport3DPorts;
 class Viewport3DInputPort;
 class Viewport3DRebuildPort;
@@ -206,13 +208,10 @@ Q_SIGNALS:
     void exitTo2DOfferedChanged();
 
 public:
-    static constexpr int kChunks = 32;
-    // A chunk's arrays: opaque fills, blended fills, edges, the opaque fills
-    // of closed solids, then its edge quads in four classes by the size of
-    // their parts.
-    static constexpr int kEdgeQuadClasses = 4;
-    static constexpr int kChunkArrays = 4 + kEdgeQuadClasses;
-    using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
+    static constexpr int kChunks = SceneBindings::kChunks;
+    static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
+    static constexpr int kChunkArrays = SceneBindings::kChunkArrays;
+    using ChunkGeometries = SceneBindings::ChunkGeometries;
     static constexpr double kMinDistance = CameraRig::kMinDistance;
     static constexpr double kMaxDistance = CameraRig::kMaxDistance;
     static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
@@ -227,7 +226,7 @@ public:
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
     // The canvas whose render records are baked; any object with a public
-    // `renderer` serves.
+    // `renderer` serves, each of its hooks looked for (SceneSourceOf).
     template<typename View>
     void setSceneSource(View *source)
     {
@@ -235,83 +234,23 @@ public:
             setSceneSource(nullptr);
             return;
         }
-        if (static_cast<QObject *>(source) == m_sourceObject)
+        if (m_link.isSource(static_cast<QObject *>(source)))
             return;
         Canvas2DView *canvas = nullptr;
-        m_selectOnSource = nullptr;
-        m_snapEngine = nullptr;
         if constexpr (std::is_same_v<View, Canvas2DView>) {
             source_hooks::requireAll<View>();
             canvas = source;
         }
-        m_sourceInSelectMode = nullptr;
-        m_sourceHitTest = nullptr;
-        if constexpr (source_hooks::hitTest<View>) {
-            if (source)
-                m_sourceHitTest = [source](const QPointF &world) { return source->hitTest(world); };
-        }
-        if constexpr (source_hooks::inSelectMode<View>) {
-            if (source)
-                m_sourceInSelectMode = [source] { return source->inSelectMode(); };
-        }
-        if constexpr (source_hooks::setSelection<View>) {
-            if (source)
-                m_selectOnSource = [source](const QList<DocumentObject *> &objects) {
-                    source->setSelectedObjects(objects);
-                };
-        }
-        m_sourceEdit = {};
-        // Keys the view does not take go to the canvas's selection and its
-        // entered groups, as they would on the plan.
-        if constexpr (source_hooks::edits<View>) {
-            if (source)
-                m_sourceEdit = {[source] { return QList<DocumentObject *>(source->selectedObjects()); },
-                                [source] { return !source->editStack.isEmpty(); },
-                                [source] { source->popEditContext(); }, [source] { source->exitContainerEdit(); },
-                                [source] { return bool(source->deleteSelection()); }};
-        }
-        // Picks and selections in 3D follow the canvas's own rules.
-        m_sourcePick = {};
-        if constexpr (source_hooks::picks<View>) {
-            if (source)
-                m_sourcePick = {[source](DocumentObject *o) { return source->selectionTargetFor(o); },
-                                [source](const UniqueId &id) { return source->isBandUnselectable(id); },
-                                [source]() -> const QSet<UniqueId> * { return source->editScopeIds.get(); },
-                                [source](const UniqueId &id) { source->reportViewModeBlockedClick(id); },
-                                [source](DocumentObject *o) { return source->handleContainerDoubleClick(o); },
-                                [source] { source->finishEditSession(); },
-                                [source] { return source->containerEditBreadcrumb(); }};
-        }
-        // A quick right click opens the canvas's selection menu; the canvas
-        // may be gone by the time the posted call runs.
-        m_sourceContextMenu = nullptr;
-        if constexpr (source_hooks::contextMenu<View>) {
-            if (source)
-                m_sourceContextMenu = [guard = QPointer<View>(source)](const QPoint &at) {
-                    if (guard)
-                        guard->showSelectionContextMenu(at, UniqueId::createNull());
-                };
-        }
-        // The 3D snapping has no settings of its own: the canvas's engine's.
-        if constexpr (source_hooks::snapEngine<View>)
-            m_snapEngine = source ? &source->snapEngine : nullptr;
-        // The numbering route the canvas previews.
-        m_gestures.overlays->setNumberingIds(nullptr);
-        if constexpr (source_hooks::numberingIds<View>) {
-            if (source)
-                m_gestures.overlays->setNumberingIds([source] { return source->numberingPreviewIds; });
-        }
-        bindFaceGestureSource(source);
-        attachSource(canvas, source, source ? &source->renderer : nullptr);
+        attachSource(std::make_unique<SceneSourceOf<View>>(source), canvas);
     }
     void setSceneSource(std::nullptr_t)
     {
-        if (m_sourceObject)
-            attachSource(nullptr, nullptr, nullptr);
+        if (m_link.attached())
+            attachSource(nullptr, nullptr);
     }
-    Canvas2DView *sceneSource() const { return m_sourceObject ? m_sceneSource : nullptr; }
+    Canvas2DView *sceneSource() const { return m_link.canvas(); }
     void setActiveTool(Tool *tool);
-    Tool *activeTool() const { return m_activeTool; }
+    Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const { return m_gestures.draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const { return InputRouter3D::isFaceTool(m_activeTool); }
@@ -500,18 +439,6 @@ public:
     // Forgets the merged chunks alone: the next rebuild merges every chunk
     // again from the entries it keeps.
     void debugDropMergedChunks();
-    // A pair the push/pull made joins the canvas as one group.
-    template<typename View>
-    void bindFaceGestureSource(View *source)
-    {
-        m_gestures.face->setAdoptGroups(nullptr);
-        if constexpr (source_hooks::adoptGroups<View>) {
-            if (source)
-                m_gestures.face->setAdoptGroups(
-                    [source](const QList<SceneGroup *> &groups) { source->adoptGroupChildren(groups); });
-        }
-    }
-
     // The tool's hints and the view's own, while the view is shown.
     Q_INVOKABLE void publishInputHints();
     // What the scene asks of the view's input map: whether a press with
@@ -548,11 +475,11 @@ public:
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
-    void frameSceneNow();
+    void frameSceneNow() { m_camera->frameScene(); }
     // The baked scene rendered off-screen with the pose (the view's own
     // camera without one) into an image of `size`; null, with a warning in
     // the log, while nothing is baked.
-    QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
+    QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_capture->grab(size, pose); }
     // Camera with the target in baked space; the distance is clamped.
     void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
     {
@@ -814,7 +741,7 @@ public:
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
     glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
-    Document *document() const { return m_document; }
+    Document *document() const { return m_link.document(); }
     double yaw() const { return m_camera->pose().yaw; }
     double pitch() const { return m_camera->pose().pitch; }
     double distance() const { return m_camera->pose().distance; }
@@ -827,9 +754,9 @@ public:
 
     // Capture.
     void setCaptureMode(bool on);
-    bool captureMode() const { return m_captureMode; }
-    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_hiddenForCapture = ids; }
-    bool isHiddenForCapture(const SceneObject *object) const;
+    bool captureMode() const { return m_capture->mode(); }
+    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
+    bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
     // The headless exports switch the post effects off before they bake.
     void setEffectsEnabled(bool on);
     bool effectsEnabled() const { return m_effectsEnabled; }
@@ -847,8 +774,8 @@ public:
     Q_INVOKABLE void setAoStrength(double strength) { m_look.setAoStrength(strength); }
     Q_INVOKABLE int dragThresholdPx() const;
     // Moves the system cursor; the point in the scene's own coordinates.
-    Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY);
-    Q_INVOKABLE void setCursorHidden(bool hidden);
+    Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY) { return m_host.warpCursorTo(QPoint(globalX, globalY)); }
+    Q_INVOKABLE void setCursorHidden(bool hidden) { m_host.setCursorHidden(hidden); }
     Q_INVOKABLE bool middleButtonPhysicallyDown() const;
     // Finds the scene's named geometries again; warns when the scene did
     // not load or lacks them.
@@ -859,9 +786,9 @@ public:
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
     // The name the scene gives the geometry of a chunk's array (as ordered
     // in kChunkArrays), by which the view finds it.
-    static QString chunkGeometryName(int array, int chunk);
+    static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
     // The scene that draws captures, once one was made; for tests.
-    QQuickView *debugCaptureView() const { return m_captureView; }
+    QQuickView *debugCaptureView() const { return m_capture->view(); }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_text->quads(); }
@@ -1140,8 +1067,8 @@ public Q_SLOTS:
         m_camera->report(yaw, pitch, dist, target);
     }
     Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
-    Q_INVOKABLE void requestCameraEditDone();
-    Q_INVOKABLE void requestCameraEditEscape();
+    Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
+    Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
     Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
     Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
     void flyTick() { m_camera->flyTick(); }
@@ -1190,7 +1117,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    void attachSource(Canvas2DView *view, QObject *object, Scene2DRenderer *renderer);
+    void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
+    void connectSourceLink();
     bool ensureScene();
     // A rebuild that may yield between its steps does, once the last whole
     // one took longer than a turn should or the drawing is large: the rest
@@ -1216,8 +1144,7 @@ private:
     // A slice of the walk of the document's own meshes; true at its end.
     bool prebakeStandaloneMeshes(SpreadRebuild &spread);
     void finishRebuild(qint64 workMs);
-    QQuickView *makeSceneView(QWindow *parent, bool capture);
-    bool bindGeometry(QQuickItem *root, ChunkGeometries &out) const;
+
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     // Runs merge(k), when given, for every due chunk and copies its arrays
     // out, chunks side by side unless told otherwise (merge must touch only
@@ -1298,9 +1225,9 @@ private:
                       std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
                       std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
-    void bindSceneExtras(QQuickItem *root);
-    void setupSceneSource();
     void reloadScene();
+    // Hands the scene's named items to those that draw into them.
+    void applySceneBindings();
     void updateCategoryFade();
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
@@ -1326,30 +1253,14 @@ private:
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
 
-    Document *m_document = nullptr;
-    DocumentAssetStore *m_assetStore = nullptr;
-    Canvas2DView *m_sceneSource = nullptr;
-    std::function<void(const QList<DocumentObject *> &)> m_selectOnSource;
-    struct SourceEditHooks
-    {
-        std::function<QList<DocumentObject *>()> selectedObjects;
-        std::function<bool()> editContextOpen;
-        std::function<void()> popEditContext;
-        std::function<void()> exitContainerEdit;
-        std::function<bool()> deleteSelection;
-    };
-    SourceEditHooks m_sourceEdit;
-    struct SourcePickHooks
-    {
-        std::function<DocumentObject *(DocumentObject *)> selectionTarget;
-        std::function<bool(const UniqueId &)> bandUnselectable;
-        std::function<const QSet<UniqueId> *()> editScope;
-        std::function<void(const UniqueId &)> reportBlocked;
-        std::function<bool(DocumentObject *)> containerDoubleClick;
-        std::function<void()> finishEditSession;
-        std::function<QString()> breadcrumb;
-    };
-    SourcePickHooks m_sourcePick;
+    SourceLink m_link;
+    // Read by name across the view's files; they live in the link.
+    Document *const &m_document = m_link.documentSlot();
+    DocumentAssetStore *const &m_assetStore = m_link.assetStoreSlot();
+    const QPointer<QObject> &m_sourceObject = m_link.sourceSlot();
+    Scene2DRenderer *const &m_sourceRenderer = m_link.rendererSlot();
+    Tool *const &m_activeTool = m_link.toolSlot();
+    SceneSourcePort *sourcePort() const { return m_link.port(); }
     // The pick and Set Origin, reading the view through its ports.
     friend class Viewport3DPorts;
     std::unique_ptr<Viewport3DPorts> m_ports;
@@ -1360,19 +1271,9 @@ private:
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    const SnapEngine *m_snapEngine = nullptr;
-    std::function<bool()> m_sourceInSelectMode;
-    std::function<UniqueId(const QPointF &)> m_sourceHitTest;
-    QPointer<QObject> m_sourceObject;
-    Scene2DRenderer *m_sourceRenderer = nullptr;
-    QList<QMetaObject::Connection> m_sourceConnections;
-    QList<QMetaObject::Connection> m_documentConnections;
-    Tool *m_activeTool = nullptr;
-    bool m_captureMode = false;
     bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
-    QSet<UniqueId> m_hiddenForCapture;
 
     std::unique_ptr<CameraRig> m_camera;
     // The gestures and what they share.
@@ -1387,9 +1288,12 @@ public:
 
 private:
 
-    std::function<void(const QPoint &)> m_sourceContextMenu;
     SourceSelection3D m_selected;
-    bool sourceInSelectMode() const { return m_sourceObject && m_sourceInSelectMode && m_sourceInSelectMode(); }
+    bool sourceInSelectMode() const
+    {
+        const SceneSourcePort *port = sourcePort();
+        return port && port->offers().selectMode && port->inSelectMode();
+    }
     bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
                       glm::dvec3 &dir) const;
     void touchInSource(const UniqueId &id);
@@ -1397,14 +1301,17 @@ private:
     HiddenLineArt m_hl;
 
     // Scene.
-    QUrl m_sceneUrl;
-    QFileSystemWatcher *m_qmlWatcher = nullptr;
+    SceneHost m_host{this};
+    // Read by name across the view's files; they live in the host.
+    QQuickView *const &m_quickView = m_host.viewSlot();
+    QWidget *const &m_container = m_host.containerSlot();
+    const ChunkGeometries &m_chunkGeoms = m_host.bindings().chunks;
+    AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
     bool m_categoryFadeActive = false;
-    QQuickView *m_quickView = nullptr;
-    QWidget *m_container = nullptr;
-    ChunkGeometries m_chunkGeoms{};
-    QQuickView *m_captureView = nullptr;
-    ChunkGeometries m_captureGeoms{};
+    // Off-screen renders, reading the view through their port.
+    friend class Viewport3DCapturePort;
+    std::unique_ptr<Viewport3DCapturePort> m_capturePort;
+    std::unique_ptr<CaptureRenderer> m_capture;
 
     // Rebuild.
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
@@ -1448,7 +1355,6 @@ private:
     std::vector<InstanceGroupSlot> m_instanceGroupPool;
     QVariantList m_assetInstanceGroups;
     std::vector<InstanceGroupSlot> m_captureGroupPool;
-    AssetInstanceTable *m_rigBraceTable = nullptr;
     bool m_rigBracesTranslucent = false;
 
     // Models.

@@ -29,11 +29,12 @@ void Viewport3D::connectGhostPreviews()
 void Viewport3D::startQuickDuplicate3D()
 {
     Document *document = m_document;
-    if (!document || !m_sourceObject || !m_sourceEdit.selectedObjects)
+    const SceneSourcePort *source = sourcePort();
+    if (!document || !source || !source->offers().edits)
         return;
     QList<DocumentObject *> candidates;
-    for (DocumentObject *selected : m_sourceEdit.selectedObjects()) {
-        DocumentObject *target = m_sourcePick.selectionTarget ? m_sourcePick.selectionTarget(selected) : selected;
+    for (DocumentObject *selected : source->selectedObjects()) {
+        DocumentObject *target = source->selectionTargetFor(selected);
         auto *object = qobject_cast<SceneObject *>(target);
         if (!object || object->isOnLockedDesignLayer() || candidates.contains(object))
             continue;
@@ -59,8 +60,8 @@ void Viewport3D::startQuickDuplicate3D()
         return;
     }
     document->commitTransaction();
-    if (m_selectOnSource)
-        m_selectOnSource(QList<DocumentObject *>(copies.cbegin(), copies.cend()));
+    if (SceneSourcePort *now = sourcePort(); now && now->offers().select)
+        now->setSelectedObjects(QList<DocumentObject *>(copies.cbegin(), copies.cend()));
     scheduleStructuralRebuild();
 }
 

@@ -15,10 +15,11 @@ using namespace view3d_input;
 void Viewport3D::exitContainerEdit()
 {
     // The canvas's whole edit session ends, as its own "Done" ends it.
-    if (m_sourceObject && m_sourcePick.finishEditSession)
-        m_sourcePick.finishEditSession();
-    else if (m_sourceObject && m_sourceEdit.exitContainerEdit)
-        m_sourceEdit.exitContainerEdit();
+    SceneSourcePort *source = sourcePort();
+    if (source && source->offers().picks)
+        source->finishEditSession();
+    else if (source && source->offers().edits)
+        source->exitContainerEdit();
 }
 
 void Viewport3D::publishInputHints()
@@ -63,11 +64,13 @@ bool Viewport3D::selectRemoves(int modifiers) const
 
 void Viewport3D::showContextMenu()
 {
-    if (!m_sourceObject || !m_sourceContextMenu)
+    const SceneSourcePort *source = sourcePort();
+    const auto menu = source ? source->contextMenu() : nullptr;
+    if (!menu)
         return;
     const QPoint at = QCursor::pos();
     // The canvas guards itself: a canvas gone before the call opens nothing.
-    QTimer::singleShot(0, this, [menu = m_sourceContextMenu, at] { menu(at); });
+    QTimer::singleShot(0, this, [menu, at] { menu(at); });
 }
 
 bool Viewport3D::eventFilter(QObject *watched, QEvent *event)

@@ -52,13 +52,14 @@ std::optional<QList<DocumentObject *>> Viewport3DInputPort::sourceSelection() co
 
 void Viewport3DInputPort::selectOnSource(const QList<DocumentObject *> &objects)
 {
-    if (m_view.m_selectOnSource)
-        m_view.m_selectOnSource(objects);
+    if (SceneSourcePort *source = m_view.sourcePort(); source && source->offers().select)
+        source->setSelectedObjects(objects);
 }
 
 bool Viewport3DInputPort::deleteSelection()
 {
-    return m_view.m_sourceEdit.deleteSelection && m_view.m_sourceEdit.deleteSelection();
+    SceneSourcePort *source = m_view.sourcePort();
+    return source && source->deleteSelection();
 }
 
 bool Viewport3DInputPort::editContextOpen() const

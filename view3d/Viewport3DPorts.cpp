@@ -17,19 +17,20 @@ namespace VRO {
 
 Scene2DRenderer *Viewport3DPorts::renderer() const
 {
-    return m_view.m_sourceObject ? m_view.m_sourceRenderer : nullptr;
+    return m_view.m_link.renderer();
 }
 
 Document *Viewport3DPorts::document() const
 {
-    return m_view.m_document;
+    return m_view.m_link.document();
 }
 
 bool Viewport3DPorts::planHit(const QPointF &world, UniqueId &id) const
 {
-    if (!m_view.m_sourceHitTest)
+    const SceneSourcePort *source = m_view.sourcePort();
+    if (!source || !source->offers().hitTest)
         return false;
-    id = m_view.m_sourceHitTest(world);
+    id = source->hitTest(world);
     return true;
 }
 
@@ -55,42 +56,43 @@ const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
 
 bool Viewport3DPorts::editContextOpen() const
 {
-    return m_view.m_sourceObject && m_view.m_sourceEdit.editContextOpen && m_view.m_sourceEdit.editContextOpen();
+    return m_view.sourcePort() && m_view.sourcePort()->editContextOpen();
 }
 
 const QSet<UniqueId> *Viewport3DPorts::editScope() const
 {
-    return m_view.m_sourcePick.editScope ? m_view.m_sourcePick.editScope() : nullptr;
+    return m_view.sourcePort() ? m_view.sourcePort()->editScopeIds() : nullptr;
 }
 
 bool Viewport3DPorts::bandUnselectable(const UniqueId &id) const
 {
-    return m_view.m_sourcePick.bandUnselectable && m_view.m_sourcePick.bandUnselectable(id);
+    return m_view.sourcePort() && m_view.sourcePort()->isBandUnselectable(id);
 }
 
 DocumentObject *Viewport3DPorts::selectionTarget(DocumentObject *leaf) const
 {
-    return m_view.m_sourcePick.selectionTarget ? m_view.m_sourcePick.selectionTarget(leaf) : leaf;
+    return m_view.sourcePort() ? m_view.sourcePort()->selectionTargetFor(leaf) : leaf;
 }
 
 Tool *Viewport3DPorts::activeTool() const
 {
-    return m_view.m_activeTool;
+    return m_view.m_link.tool();
 }
 
 bool Viewport3DPorts::canSelect() const
 {
-    return m_view.m_sourceObject && m_view.m_selectOnSource;
+    return m_view.sourcePort() && m_view.sourcePort()->offers().select;
 }
 
 QList<DocumentObject *> Viewport3DPorts::selection() const
 {
-    return m_view.m_sourceEdit.selectedObjects ? m_view.m_sourceEdit.selectedObjects() : QList<DocumentObject *>();
+    return m_view.sourcePort() ? m_view.sourcePort()->selectedObjects() : QList<DocumentObject *>();
 }
 
 void Viewport3DPorts::select(const QList<DocumentObject *> &objects)
 {
-    m_view.m_selectOnSource(objects);
+    if (SceneSourcePort *source = m_view.sourcePort())
+        source->setSelectedObjects(objects);
 }
 
 void Viewport3DPorts::documentEdited()
@@ -100,7 +102,7 @@ void Viewport3DPorts::documentEdited()
 
 DocumentAssetStore *Viewport3DPorts::assetStore() const
 {
-    return m_view.m_assetStore;
+    return m_view.m_link.assetStore();
 }
 
 double Viewport3DPorts::centrePixelSize() const
@@ -127,18 +129,19 @@ void Viewport3DPorts::dropped(DocumentObject *object)
 
 bool Viewport3DPorts::sourceSelects() const
 {
-    return m_view.m_sourceObject && m_view.m_selectOnSource && m_view.m_sourceEdit.selectedObjects;
+    const SceneSourcePort *source = m_view.sourcePort();
+    return source && source->offers().select && source->offers().edits;
 }
 
 bool Viewport3DPorts::sourceShowsSelection() const
 {
-    return m_view.m_sourceObject && m_view.m_sourceEdit.selectedObjects;
+    return m_view.sourcePort() && m_view.sourcePort()->offers().edits;
 }
 
 void Viewport3DPorts::reportBlocked(const UniqueId &id)
 {
-    if (m_view.m_sourcePick.reportBlocked)
-        m_view.m_sourcePick.reportBlocked(id);
+    if (SceneSourcePort *source = m_view.sourcePort())
+        source->reportViewModeBlockedClick(id);
 }
 
 bool Viewport3DPorts::inSelectMode() const
@@ -148,18 +151,18 @@ bool Viewport3DPorts::inSelectMode() const
 
 bool Viewport3DPorts::enterContainer(DocumentObject *leaf)
 {
-    return m_view.m_sourcePick.containerDoubleClick && m_view.m_sourcePick.containerDoubleClick(leaf);
+    return m_view.sourcePort() && m_view.sourcePort()->handleContainerDoubleClick(leaf);
 }
 
 void Viewport3DPorts::popEditContext()
 {
-    if (m_view.m_sourceObject && m_view.m_sourceEdit.popEditContext)
-        m_view.m_sourceEdit.popEditContext();
+    if (SceneSourcePort *source = m_view.sourcePort())
+        source->popEditContext();
 }
 
 QString Viewport3DPorts::breadcrumb() const
 {
-    return m_view.m_sourceObject && m_view.m_sourcePick.breadcrumb ? m_view.m_sourcePick.breadcrumb() : QString();
+    return m_view.sourcePort() ? m_view.sourcePort()->containerEditBreadcrumb() : QString();
 }
 
 void Viewport3DPorts::editText(TextObject *text)
@@ -233,7 +236,7 @@ QWidget *Viewport3DPorts::overView()
 
 void Viewport3DPorts::textRewritten(const UniqueId &id)
 {
-    if (Scene2DRenderer *renderer = m_view.m_sourceRenderer) {
+    if (Scene2DRenderer *renderer = m_view.m_link.renderer()) {
         if (Renderable2D *record = renderer->renderable(id, false)) {
             record->setTextureImage(QImage());
             record->geometryDirty = true;
@@ -245,7 +248,7 @@ void Viewport3DPorts::textRewritten(const UniqueId &id)
 
 const SnapEngine *Viewport3DPorts::snapEngine() const
 {
-    return m_view.m_snapEngine;
+    return m_view.sourcePort() ? m_view.sourcePort()->snapEngine() : nullptr;
 }
 
 const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
@@ -344,7 +347,8 @@ void Viewport3DPorts::showMoveAxisGuide()
 
 bool Viewport3DPorts::selectsTargets() const
 {
-    return m_view.m_sourcePick.selectionTarget && m_view.m_selectOnSource;
+    const SceneSourcePort *source = m_view.sourcePort();
+    return source && source->offers().picks && source->offers().select;
 }
 
 double Viewport3DPorts::cameraDistance() const
@@ -354,7 +358,7 @@ double Viewport3DPorts::cameraDistance() const
 
 bool Viewport3DPorts::handsOutSelection() const
 {
-    return bool(m_view.m_sourceEdit.selectedObjects);
+    return m_view.sourcePort() && m_view.sourcePort()->offers().edits;
 }
 
 std::vector<glm::dvec3> Viewport3DPorts::modelSoup(const QString &assetId, const QString &format,

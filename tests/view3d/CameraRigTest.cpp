@@ -50,6 +50,20 @@ struct FakeCameraHost : CameraHost
     double prop(const char *name) const { return root->property(name).toDouble(); }
 };
 
+} // namespace
+
+// A scene root that notes each call to frame the scene.
+class FramingRoot : public QQuickItem
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void frameScene(const QVariant &leastDistance) { asked << leastDistance; }
+    QVariantList asked;
+};
+
+namespace {
+
 TEST(CameraRig, AnOrbitIsClampedAndDrivesTheSceneAsKept)
 {
     const struct
@@ -350,4 +364,42 @@ TEST(CameraRig, TheTargetProjectsToTheMiddleOfTheView)
     }
 }
 
+TEST(CameraRig, ReturnAndEscapeAreToldOnlyDuringACameraEdit)
+{
+    FakeCameraHost host;
+    CameraRig rig(host);
+    QSignalSpy done(&rig, &CameraRig::editDoneRequested);
+    QSignalSpy escape(&rig, &CameraRig::editEscapeRequested);
+    const struct
+    {
+        const char *what;
+        bool editing;
+        int told;
+    } cases[] = {{"no edit", false, 0}, {"an edit", true, 1}, {"the edit ended", false, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        rig.setEditMode(c.editing);
+        rig.requestEditDone();
+        rig.requestEditEscape();
+        EXPECT_EQ(done.count(), c.told);
+        EXPECT_EQ(escape.count(), c.told);
+    }
+}
+
+TEST(CameraRig, FramingAsksTheShownSceneAndNothingWithoutOne)
+{
+    FakeCameraHost host;
+    auto framing = std::make_unique<FramingRoot>();
+    FramingRoot *root = framing.get();
+    host.root = std::move(framing);
+    CameraRig rig(host);
+    rig.frameScene();
+    ASSERT_EQ(root->asked.size(), 1);
+    EXPECT_FALSE(root->asked.first().isValid()) << "no least distance given";
+    host.root.reset();
+    rig.frameScene();
+}
+
 } // namespace
+
+#include "CameraRigTest.moc"

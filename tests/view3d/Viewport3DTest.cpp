@@ -29,6 +29,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 using namespace VRO;
@@ -424,6 +425,35 @@ TEST(Viewport3D, ATransformToolMadeActiveTakesTheCanvasSelectionAtOnce)
     }
     view.setActiveTool(nullptr);
     view.setSceneSource(nullptr);
+}
+
+// A canvas taken away, or gone, is asked nothing: the view's selection is
+// empty, not the old canvas's, and no call reaches a canvas that is freed.
+TEST(Viewport3D, ACanvasTakenAwayOrGoneIsAskedNothing)
+{
+    Document doc;
+    auto *rect = doc.addObject<RectangleObject>();
+    Scene2DRenderer renderer;
+    const struct
+    {
+        const char *what;
+        bool destroy;
+    } cases[] = {{"taken away", false}, {"gone", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto canvas = std::make_unique<VRO::test::CanvasStandIn>(renderer);
+        canvas->selection = {rect};
+        Viewport3D view;
+        view.setDocument(&doc);
+        view.setSceneSource(canvas.get());
+        ASSERT_EQ(view.currentOriginTarget(), rect) << "the canvas's one selected object";
+        if (c.destroy)
+            canvas.reset();
+        else
+            view.setSceneSource(nullptr);
+        EXPECT_EQ(view.sceneSource(), nullptr);
+        EXPECT_EQ(view.currentOriginTarget(), nullptr);
+    }
 }
 
 // Entering or leaving a container edit dims or restores the rest of the

@@ -1,0 +1,210 @@
+// Off-screen renders on their own, over a stand-in view whose capture scene
+// is a small file: nothing rendered before a bake, a scene that does not
+// load tried again, one window kept, the backdrop and what a capture leaves out.
+#include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "tests/support/LogCapture.h"
+#include "view3d/CaptureRenderer.h"
+#include "view3d/SceneGeometry3D.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+// A view standing in: its capture scene is the file given, each fill noted.
+struct StandInTarget final : CaptureTarget
+{
+    bool isBaked = true;
+    QUrl scene;
+    int viewsMade = 0;
+    struct Fill
+    {
+        QQuickItem *root;
+        int chunksFound;
+        bool posed;
+        double yaw;
+    };
+    std::vector<Fill> fills;
+    QColor window = QColor(30, 120, 200);
+
+    bool baked() const override { return isBaked; }
+    QQuickView *makeCaptureView() override
+    {
+        ++viewsMade;
+        auto *view = new QQuickView;
+        view->rootContext()->setContextProperty(QStringLiteral("captureScene"), true);
+        view->setSource(scene);
+        return view;
+    }
+    void fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
+                     const CameraRig::HeadlessPose *pose) override
+    {
+        int found = 0;
+        for (const auto &array : geometries)
+            for (SceneGeometry3D *geometry : array)
+                found += geometry != nullptr;
+        fills.push_back({root, found, pose != nullptr, pose ? pose->yaw : 0.0});
+    }
+    QColor windowColour() const override { return window; }
+};
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+// The backdrop the renderer sets, drawn over half the scene; a few chunk
+// geometries for it to find.
+const QByteArray kScene = "import QtQuick\nimport VRO.Viewport3D 1.0\n"
+                          "Item {\n    property color backgroundColor: 'black'\n"
+                          "    property list<QtObject> parts: [\n"
+                          "        SceneGeometry3D { objectName: 'geomFillsOpaque0' },\n"
+                          "        SceneGeometry3D { objectName: 'geomEdges5' },\n"
+                          "        SceneGeometry3D { objectName: 'geomEdgeQuads3_1' }\n    ]\n"
+                          "    Rectangle { width: parent.width / 2; height: parent.height; color: parent.backgroundColor }\n}\n";
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("capture.qml"));
+    StandInTarget target;
+    CaptureRenderer renderer{target};
+    Fixture()
+    {
+        SceneGeometry3D::registerQmlType();
+        EXPECT_TRUE(writeFile(path, kScene));
+        target.scene = QUrl::fromLocalFile(path);
+    }
+};
+
+TEST(CaptureRenderer, RendersNothingBeforeABakeOrAtNoSizeAndRetriesASceneThatDidNotLoad)
+{
+    Fixture f;
+    const QString noBake = QStringLiteral("[Viewport3D] grabHeadless: no baked geometry");
+    const QString notReady = QStringLiteral("[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready");
+    const struct
+    {
+        const char *what;
+        bool baked;
+        QSize size;
+        QByteArray scene;
+        QString warning;
+        int viewsMade;
+    } cases[] = {
+        {"nothing baked", false, QSize(64, 48), kScene, noBake, 0},
+        {"no width", true, QSize(0, 48), kScene, noBake, 0},
+        {"a negative size", true, QSize(-5, -5), kScene, noBake, 0},
+        {"a scene cut off", true, QSize(64, 48), kScene.left(60), notReady, 1},
+        {"an empty scene file", true, QSize(64, 48), QByteArray(), notReady, 2},
+        {"a scene that is not text", true, QSize(64, 48), QByteArray("\xff\x00\xfe{", 4), notReady, 3},
+        {"a root that is no item", true, QSize(64, 48), "import QtQuick\nQtObject {}\n", notReady, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.target.isBaked = c.baked;
+        ASSERT_TRUE(writeFile(f.path, c.scene));
+        LogCapture log;
+        EXPECT_TRUE(f.renderer.grab(c.size, nullptr).isNull());
+        EXPECT_TRUE(log.lines().join('\n').contains(c.warning)) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(f.target.viewsMade, c.viewsMade) << "a scene that did not load is loaded again next time";
+        EXPECT_EQ(f.renderer.view(), nullptr);
+        EXPECT_TRUE(f.target.fills.empty());
+    }
+    // The scene mended, the next capture renders.
+    ASSERT_TRUE(writeFile(f.path, kScene));
+    const QImage image = f.renderer.grab(QSize(64, 48), nullptr);
+    EXPECT_EQ(image.size(), QSize(64, 48));
+    EXPECT_NE(f.renderer.view(), nullptr);
+    EXPECT_EQ(f.target.viewsMade, 5);
+}
+
+TEST(CaptureRenderer, KeepsOneSceneFillsItWithThePoseAndDrawsTheBackdropOrNone)
+{
+    Fixture f;
+    QSignalSpy modes(&f.renderer, &CaptureRenderer::modeChanged);
+    const QImage first = f.renderer.grab(QSize(80, 40), nullptr);
+    ASSERT_EQ(first.size(), QSize(80, 40));
+    QQuickView *view = f.renderer.view();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(f.target.fills.size(), 1u);
+    EXPECT_EQ(f.target.fills[0].root, view->rootObject());
+    EXPECT_EQ(f.target.fills[0].chunksFound, 3) << "the chunk geometries the scene has, found once";
+    EXPECT_FALSE(f.target.fills[0].posed);
+    EXPECT_EQ(view->rootObject()->size(), QSizeF(80, 40));
+    // The left half is the backdrop the scene is given, the right the window's colour.
+    EXPECT_EQ(first.pixelColor(10, 20).rgb(), f.target.window.rgb());
+    EXPECT_EQ(first.pixelColor(70, 20).rgb(), f.target.window.rgb());
+
+    EXPECT_TRUE(f.renderer.setMode(true));
+    EXPECT_FALSE(f.renderer.setMode(true)) << "told once";
+    EXPECT_EQ(modes.count(), 1);
+    CameraRig::HeadlessPose pose;
+    pose.yaw = 30.0;
+    const QImage clear = f.renderer.grab(QSize(50, 30), &pose);
+    ASSERT_EQ(clear.size(), QSize(50, 30));
+    EXPECT_EQ(f.renderer.view(), view) << "the scene window is kept";
+    EXPECT_EQ(f.target.viewsMade, 1);
+    ASSERT_EQ(f.target.fills.size(), 2u);
+    EXPECT_TRUE(f.target.fills[1].posed);
+    EXPECT_EQ(f.target.fills[1].yaw, 30.0);
+    EXPECT_EQ(clear.pixelColor(45, 15).alpha(), 0) << "nothing drawn is transparent in capture mode";
+    EXPECT_EQ(clear.pixelColor(5, 15).rgb(), f.target.window.rgb());
+    EXPECT_TRUE(f.renderer.setMode(false));
+    EXPECT_EQ(modes.count(), 2);
+}
+
+TEST(CaptureRenderer, LeavesOutWhatIsHiddenAndWhatIsPlacedInIt)
+{
+    Document doc;
+    auto *loose = doc.addObject<RectangleObject>();
+    auto *member = doc.addObject<RectangleObject>();
+    // A chain of groups 70 deep, the member at its bottom.
+    std::vector<SceneGroup *> chain;
+    SceneObject *below = member;
+    for (int depth = 0; depth < 70; ++depth) {
+        auto *group = doc.addObject<SceneGroup>();
+        group->childrenLink().addLink(below);
+        below->parentGroupLink().setLink(group);
+        chain.push_back(group);
+        below = group;
+    }
+    StandInTarget target;
+    CaptureRenderer renderer(target);
+    const struct
+    {
+        const char *what;
+        QSet<UniqueId> hidden;
+        const SceneObject *object;
+        bool hides;
+    } cases[] = {
+        {"nothing hidden", {}, member, false},
+        {"no object", {loose->id()}, nullptr, false},
+        {"the object itself", {loose->id()}, loose, true},
+        {"another object", {loose->id()}, member, false},
+        {"its group", {chain[0]->id()}, member, true},
+        {"a group 63 above it", {chain[62]->id()}, member, true},
+        {"a group 64 above it, past the walk", {chain[63]->id()}, member, false},
+        {"a group below it", {chain[0]->id()}, chain[5], false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        renderer.setHidden(c.hidden);
+        EXPECT_EQ(renderer.hides(c.object), c.hides);
+    }
+}
+
+} // namespace

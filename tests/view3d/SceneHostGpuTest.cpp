@@ -1,0 +1,259 @@
+// The 3D view's scene host on its own, over small scenes written to a
+// working folder: where the scene loads from, the named items it finds in
+// what loaded (damaged and odd files among them) and the reload on a save.
+#include "tests/support/LogCapture.h"
+#include "tests/support/WaitUntil.h"
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/CursorCalls.h"
+#include "view3d/SceneGeometry3D.h"
+#include "view3d/SceneHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QQmlContext>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QSaveFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <memory>
+
+using namespace VRO;
+
+namespace {
+
+struct SceneFolderVariable
+{
+    explicit SceneFolderVariable(const QString &folder) { qputenv("VRO_QUICK3D_SRC", folder.toUtf8()); }
+    ~SceneFolderVariable() { qunsetenv("VRO_QUICK3D_SRC"); }
+};
+
+// Written the way editors save: a new file put in the old one's place.
+bool replaceFile(const QString &path, const QByteArray &bytes)
+{
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}
+
+const char *const kNamed[] = {"geomGrid",           "geomPreview",        "geomFaceHighlight",
+                              "geomFaceOutline",    "geomHoverHighlight", "geomHoverOutline",
+                              "geomSelMaskFill",    "geomSelMaskLine"};
+
+// A scene holding the chunk geometries when asked, the named ones and the
+// rig's brace table, and a mark to tell one save from another.
+QByteArray sceneText(bool chunks, int mark)
+{
+    QByteArrayList items;
+    const auto add = [&items](const QByteArray &type, const QString &name) {
+        items << "        " + type + " { objectName: \"" + name.toUtf8() + "\" }";
+    };
+    if (chunks)
+        for (int b = 0; b < SceneBindings::kChunkArrays; ++b)
+            for (int k = 0; k < SceneBindings::kChunks; ++k)
+                add("SceneGeometry3D", SceneBindings::chunkName(b, k));
+    for (const char *name : kNamed)
+        add("SceneGeometry3D", QString::fromLatin1(name));
+    add("AssetInstanceTable", QStringLiteral("rigBraceInstanceTable"));
+    return "import QtQuick\nimport VRO.Viewport3D 1.0\nItem {\n    property int mark: " + QByteArray::number(mark)
+           + "\n    property bool capture: captureScene\n    property var seen: viewport\n"
+             "    property list<QtObject> parts: [\n"
+           + items.join(",\n") + "\n    ]\n}\n";
+}
+
+bool allChunks(const SceneBindings &bound)
+{
+    for (const auto &array : bound.chunks)
+        for (SceneGeometry3D *geometry : array)
+            if (!geometry)
+                return false;
+    return true;
+}
+
+bool noChunk(const SceneBindings &bound)
+{
+    for (const auto &array : bound.chunks)
+        for (SceneGeometry3D *geometry : array)
+            if (geometry)
+                return false;
+    return true;
+}
+
+struct Folder
+{
+    QTemporaryDir dir;
+    QString scene = dir.filePath(QStringLiteral("Viewport3DScene.qml"));
+};
+
+TEST(SceneHost, LoadsFromAWorkingFolderOnlyWhenItHoldsTheScene)
+{
+    Folder holding;
+    ASSERT_TRUE(replaceFile(holding.scene, sceneText(false, 0)));
+    QTemporaryDir empty;
+    const QUrl builtIn(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml"));
+    const struct
+    {
+        const char *what;
+        QString folder;
+        QUrl url;
+    } cases[] = {
+        {"no folder", QString(), builtIn},
+        {"blanks", QStringLiteral("  \t "), builtIn},
+        {"a folder without the scene", empty.path(), builtIn},
+        {"a folder that is not there", empty.filePath(QStringLiteral("gone")), builtIn},
+        {"the scene file named instead of its folder", holding.scene, builtIn},
+        {"a folder holding the scene", holding.dir.path(), QUrl::fromLocalFile(QFileInfo(holding.scene).absoluteFilePath())},
+        {"the same, padded", QStringLiteral("  ") + holding.dir.path() + QStringLiteral(" "),
+         QUrl::fromLocalFile(QFileInfo(holding.scene).absoluteFilePath())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        SceneFolderVariable variable(c.folder);
+        QObject viewport;
+        SceneHost host(&viewport);
+        EXPECT_EQ(host.sceneUrl(), c.url);
+        const auto *watcher = viewport.findChild<QFileSystemWatcher *>();
+        EXPECT_EQ(watcher != nullptr, c.url != builtIn) << "only a working folder is watched";
+    }
+}
+
+TEST(SceneHost, BindsTheNamedItemsOfWhatLoadedAndKeepsThemWhenALoadFails)
+{
+    Folder folder;
+    SceneFolderVariable variable(folder.dir.path());
+    SceneGeometry3D::registerQmlType();
+    struct Step
+    {
+        const char *what;
+        QByteArray text;
+        bool bound;
+        bool chunks;
+        QString warning;
+    };
+    const QString notReady = QStringLiteral("[Viewport3D] Viewport3DScene.qml not Ready");
+    const QString notFound = QStringLiteral("[Viewport3D] scene geometry items not found");
+    const Step steps[] = {
+        {"a whole scene", sceneText(true, 1), true, true, QString()},
+        {"cut off mid-way", sceneText(true, 2).left(900), false, true, notReady},
+        {"empty", QByteArray(), false, true, notReady},
+        {"not text", QByteArray("\x00\xff\xfe\x01{{{", 8), false, true, notReady},
+        {"a root that is no item", "import QtQuick\nQtObject {}\n", false, true, notReady},
+        {"an unknown type", "import QtQuick\nItem { NoSuchThing {} }\n", false, true, notReady},
+        {"without its chunks", sceneText(false, 3), true, false, notFound},
+        {"whole again", sceneText(true, 4), true, true, QString()},
+    };
+    // The folder holds the scene when the host looks.
+    ASSERT_TRUE(replaceFile(folder.scene, sceneText(true, 0)));
+    QObject viewport;
+    SceneHost host(&viewport);
+    ASSERT_EQ(host.sceneUrl(), QUrl::fromLocalFile(QFileInfo(folder.scene).absoluteFilePath()));
+    QWidget holder;
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        ASSERT_TRUE(replaceFile(folder.scene, step.text));
+        LogCapture log;
+        if (!host.view())
+            host.createShown(&holder);
+        else
+            host.reloadSource();
+        ASSERT_NE(host.view(), nullptr);
+        EXPECT_NE(host.container(), nullptr);
+        EXPECT_EQ(host.bind(), step.bound);
+        const SceneBindings &bound = host.bindings();
+        EXPECT_EQ(allChunks(bound), step.chunks);
+        EXPECT_EQ(noChunk(bound), !step.chunks);
+        for (SceneGeometry3D *named : {bound.grid, bound.preview, bound.faceHighlight, bound.faceOutline,
+                                       bound.hoverHighlight, bound.hoverOutline, bound.selectionMaskFill,
+                                       bound.selectionMaskLine})
+            EXPECT_NE(named, nullptr) << "kept from the last scene that loaded";
+        EXPECT_NE(bound.rigBraces, nullptr);
+        const QString lines = log.lines().join('\n');
+        if (step.warning.isEmpty())
+            EXPECT_FALSE(lines.contains(notReady) || lines.contains(notFound)) << lines.toStdString();
+        else
+            EXPECT_TRUE(lines.contains(step.warning)) << lines.toStdString();
+        if (step.bound) {
+            QQuickItem *root = host.view()->rootObject();
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->property("seen").value<QObject *>(), &viewport) << "the scene knows its viewport";
+            EXPECT_FALSE(root->property("capture").toBool());
+            EXPECT_EQ(bound.grid, root->findChild<SceneGeometry3D *>(QStringLiteral("geomGrid")));
+        }
+    }
+    host.unbind();
+    EXPECT_TRUE(noChunk(host.bindings()));
+    EXPECT_EQ(host.bindings().grid, nullptr);
+    EXPECT_EQ(host.bindings().rigBraces, nullptr);
+
+    // A capture's scene is a window of its own, told it draws copies.
+    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 5)));
+    std::unique_ptr<QQuickView> capture(host.makeView(nullptr, true));
+    ASSERT_NE(capture->rootObject(), nullptr);
+    EXPECT_NE(capture.get(), host.view());
+    EXPECT_TRUE(capture->rootObject()->property("capture").toBool());
+
+    host.destroyShown();
+    EXPECT_EQ(host.view(), nullptr);
+    EXPECT_EQ(host.container(), nullptr);
+    EXPECT_EQ(host.viewSlot(), nullptr);
+    EXPECT_FALSE(host.bind()) << "no scene shown";
+}
+
+TEST(SceneHost, ASaveOfAWatchedFileIsToldOnceTheEditorIsDone)
+{
+    Folder folder;
+    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
+    SceneFolderVariable variable(folder.dir.path());
+    SceneGeometry3D::registerQmlType();
+    QObject viewport;
+    SceneHost host(&viewport);
+    QSignalSpy saved(&host, &SceneHost::sceneFileSaved);
+    QWidget holder;
+    host.createShown(&holder);
+    ASSERT_TRUE(host.bind());
+    const auto *watcher = viewport.findChild<QFileSystemWatcher *>();
+    ASSERT_NE(watcher, nullptr);
+    const QString watched = QFileInfo(folder.scene).absoluteFilePath();
+    // Two saves in turn, each replacing the file: the watch is renewed for the second.
+    for (int mark = 2; mark <= 3; ++mark) {
+        SCOPED_TRACE(mark);
+        const qsizetype before = saved.count();
+        ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, mark)));
+        ASSERT_TRUE(test::waitUntil([&] { return saved.count() > before; }, 20000));
+        EXPECT_TRUE(watcher->files().contains(watched));
+        host.reloadSource();
+        ASSERT_TRUE(host.bind());
+        EXPECT_EQ(host.view()->rootObject()->property("mark").toInt(), mark) << "the saved file is what loads";
+    }
+}
+
+TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
+{
+    Folder folder;
+    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
+    SceneFolderVariable variable(folder.dir.path());
+    SceneGeometry3D::registerQmlType();
+    QObject viewport;
+    SceneHost host(&viewport);
+    CursorCalls calls;
+    recordCursorCalls(&calls);
+    const QPoint asked(40, 30);
+    EXPECT_EQ(host.warpCursorTo(asked), QPointF(asked)) << "without a scene the point stays as given";
+    host.setCursorHidden(true);
+    QWidget holder;
+    host.createShown(&holder);
+    host.view()->setPosition(100, 50);
+    EXPECT_EQ(host.warpCursorTo(asked), QPointF(host.view()->mapFromGlobal(asked)));
+    host.setCursorHidden(true);
+    EXPECT_EQ(host.view()->cursor().shape(), Qt::BlankCursor);
+    host.setCursorHidden(false);
+    recordCursorCalls(nullptr);
+    EXPECT_EQ(calls.warps, (QList<QPoint>{asked, asked}));
+    EXPECT_EQ(calls.hidden, (QList<bool>{true, true, false}));
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "scene/data/document/UniqueId.h"
+#include "view3d/CameraRig.h"
+#include "view3d/SceneHost.h"
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QSet>
+
+class QQuickItem;
+class QQuickView;
+class QSize;
+
+namespace VRO {
+
+class SceneObject;
+
+// What an off-screen render needs of the view it renders.
+class CaptureTarget
+{
+public:
+    virtual ~CaptureTarget() = default;
+    // Whether a rebuild has baked something to render.
+    virtual bool baked() const = 0;
+    // A new window loading the capture's scene.
+    virtual QQuickView *makeCaptureView() = 0;
+    // The camera (the view's own without a pose), every baked chunk and
+    // the instance tables into the capture's scene.
+    virtual void fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
+                             const CameraRig::HeadlessPose *pose) = 0;
+    // The colour behind the scene when the capture is not transparent.
+    virtual QColor windowColour() const = 0;
+};
+
+// Off-screen renders of the baked scene with a camera of their own, in a
+// scene window kept for the next one; and what a capture leaves out.
+class CaptureRenderer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CaptureRenderer(CaptureTarget &target);
+    ~CaptureRenderer() override;
+
+    // Captures draw on a transparent backdrop; false when already so.
+    bool setMode(bool on);
+    bool mode() const { return m_mode; }
+
+    void setHidden(const QSet<UniqueId> &ids) { m_hidden = ids; }
+    // The object, or one of at most 63 containers above it, is left out.
+    bool hides(const SceneObject *object) const;
+
+    // An image of `size`; null, with a warning in the log, while nothing is
+    // baked or the scene does not load (it is loaded again next time).
+    QImage grab(const QSize &size, const CameraRig::HeadlessPose *pose);
+    // The scene that draws captures, once one was made.
+    QQuickView *view() const { return m_view; }
+
+Q_SIGNALS:
+    void modeChanged();
+
+private:
+    CaptureTarget &m_target;
+    bool m_mode = false;
+    QSet<UniqueId> m_hidden;
+    QQuickView *m_view = nullptr;
+    SceneBindings::ChunkGeometries m_geometries{};
+};
+
+} // namespace VRO

@@ -1,0 +1,212 @@
+#include "view3d/SceneHost.h"
+
+#include "view3d/AssetInstanceTable.h"
+#include "view3d/CursorCalls.h"
+#include "view3d/SceneGeometry3D.h"
+
+#include <QCursor>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTimer>
+#include <QWidget>
+
+namespace VRO {
+
+namespace {
+
+// The files of a scene kept in a working folder that a reload picks up.
+const char *const kWatchedSceneFiles[] = {"Viewport3DScene.qml", "TransformGizmo.qml", "outline_effect.frag",
+                                          "ssao_effect.frag", "selmask_depth.frag"};
+
+CursorCalls *s_cursorCalls = nullptr;
+
+} // namespace
+
+void recordCursorCalls(CursorCalls *calls)
+{
+    s_cursorCalls = calls;
+}
+
+QString SceneBindings::chunkName(int array, int chunk)
+{
+    static const char *const kBuckets[kFirstEdgeQuads] = {"geomFillsOpaque%1", "geomFillsBlend%1", "geomEdges%1",
+                                                          "geomFillsClosed%1"};
+    return array < kFirstEdgeQuads ? QString::fromLatin1(kBuckets[array]).arg(chunk)
+                                   : QStringLiteral("geomEdgeQuads%1_%2").arg(chunk).arg(array - kFirstEdgeQuads);
+}
+
+bool SceneBindings::findChunks(QQuickItem *root, ChunkGeometries &out)
+{
+    bool all = true;
+    for (int b = 0; b < kChunkArrays; ++b)
+        for (int k = 0; k < kChunks; ++k) {
+            SceneGeometry3D *found = root ? root->findChild<SceneGeometry3D *>(chunkName(b, k)) : nullptr;
+            out[size_t(b)][size_t(k)] = found;
+            all = all && found;
+        }
+    return all;
+}
+
+SceneHost::SceneHost(QObject *viewport)
+    : QObject(viewport)
+    , m_viewport(viewport)
+{
+    const QString folder = qEnvironmentVariable("VRO_QUICK3D_SRC").trimmed();
+    const QDir dir(folder);
+    const QFileInfo scene(dir.filePath(QStringLiteral("Viewport3DScene.qml")));
+    if (folder.isEmpty() || !scene.isFile()) {
+        m_sceneUrl = QUrl(QStringLiteral("qrc:/vro_quick3d/Viewport3DScene.qml"));
+        return;
+    }
+    m_sceneUrl = QUrl::fromLocalFile(scene.absoluteFilePath());
+    watch(folder);
+}
+
+SceneHost::~SceneHost()
+{
+    destroyShown();
+}
+
+void SceneHost::watch(const QString &folder)
+{
+    const QDir dir(folder);
+    m_watcher = new QFileSystemWatcher(this);
+    for (const char *name : kWatchedSceneFiles) {
+        const QFileInfo file(dir.filePath(QString::fromLatin1(name)));
+        if (file.isFile())
+            m_watcher->addPath(file.absoluteFilePath());
+    }
+    // An editor is done writing well within this.
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this](const QString &path) {
+        QTimer::singleShot(150, this, [this, path] {
+            // Editors that save by replacing the file drop it from the watch.
+            if (QFileInfo(path).isFile() && !m_watcher->files().contains(path))
+                m_watcher->addPath(path);
+            Q_EMIT sceneFileSaved();
+        });
+    });
+    qWarning().noquote() << "[Viewport3D] QML hot-reload ON \u2014 watching" << folder;
+}
+
+QQuickView *SceneHost::makeView(QWindow *parent, bool capture) const
+{
+    // The scene ships inside the program: a compiled copy of it in the
+    // user's cache folder would only be a file left behind.
+    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
+    auto *view = new QQuickView(parent);
+    view->setResizeMode(QQuickView::SizeRootObjectToView);
+    view->rootContext()->setContextProperty(QStringLiteral("viewport"), m_viewport);
+    // Scene objects belong to one window: a capture scene draws copies.
+    view->rootContext()->setContextProperty(QStringLiteral("captureScene"), capture);
+    view->setSource(m_sceneUrl);
+    if (view->status() != QQuickView::Ready) {
+        for (const QQmlError &error : view->errors())
+            qWarning().noquote() << "[Viewport3D]" << error.toString();
+    }
+    return view;
+}
+
+void SceneHost::createShown(QWidget *holder)
+{
+    if (m_view)
+        return;
+    m_view = makeView(nullptr, false);
+    m_container = QWidget::createWindowContainer(m_view, holder);
+    // The holder may take its widget, and the window with it, first.
+    connect(m_container, &QObject::destroyed, this, [this] {
+        m_container = nullptr;
+        m_view = nullptr;
+        m_bindings = {};
+    });
+}
+
+void SceneHost::destroyShown()
+{
+    // The scene window signals while it goes (a lost scene graph): it goes
+    // while the viewport is still whole.
+    if (m_view)
+        disconnect(m_view, nullptr, m_viewport, nullptr);
+    delete m_container;
+    m_container = nullptr;
+    m_view = nullptr;
+    m_bindings = {};
+}
+
+bool SceneHost::bind()
+{
+    QQuickItem *root = m_view ? m_view->rootObject() : nullptr;
+    if (!root) {
+        QStringList errors;
+        if (m_view)
+            for (const QQmlError &error : m_view->errors())
+                errors << error.toString();
+        qWarning().noquote().nospace() << "[Viewport3D] Viewport3DScene.qml not Ready, status="
+                                       << (m_view ? int(m_view->status()) : -1)
+                                       << " errors=" << errors.join(QStringLiteral("; "));
+        return false;
+    }
+    SceneBindings::findChunks(root, m_bindings.chunks);
+    const auto geometry = [root](const char *name) {
+        return root->findChild<SceneGeometry3D *>(QString::fromLatin1(name));
+    };
+    m_bindings.grid = geometry("geomGrid");
+    m_bindings.preview = geometry("geomPreview");
+    m_bindings.faceHighlight = geometry("geomFaceHighlight");
+    m_bindings.faceOutline = geometry("geomFaceOutline");
+    m_bindings.hoverHighlight = geometry("geomHoverHighlight");
+    m_bindings.hoverOutline = geometry("geomHoverOutline");
+    m_bindings.selectionMaskFill = geometry("geomSelMaskFill");
+    m_bindings.selectionMaskLine = geometry("geomSelMaskLine");
+    m_bindings.rigBraces = root->findChild<AssetInstanceTable *>(QStringLiteral("rigBraceInstanceTable"));
+    if (!m_bindings.chunks[0][0] || !m_bindings.chunks[2][0])
+        qWarning().noquote() << "[Viewport3D] scene geometry items not found \u2014 3D view will be empty";
+    return true;
+}
+
+void SceneHost::unbind()
+{
+    m_bindings = {};
+}
+
+void SceneHost::reloadSource()
+{
+    if (!m_view)
+        return;
+    m_view->engine()->clearComponentCache();
+    m_view->setSource(QUrl());
+    m_view->setSource(m_sceneUrl);
+}
+
+QPointF SceneHost::warpCursorTo(const QPoint &asked) const
+{
+    if (s_cursorCalls)
+        s_cursorCalls->warps.append(asked);
+    else
+        QCursor::setPos(asked);
+    const QPoint landed = s_cursorCalls ? asked : QCursor::pos();
+    if (landed != asked)
+        qWarning().nospace() << "[midbtn] warpCursorTo MISSED: asked (" << asked.x() << "," << asked.y()
+                             << ") landed (" << landed.x() << "," << landed.y() << ")";
+    return m_view ? QPointF(m_view->mapFromGlobal(asked)) : QPointF(asked);
+}
+
+void SceneHost::setCursorHidden(bool hidden) const
+{
+    if (s_cursorCalls)
+        s_cursorCalls->hidden.append(hidden);
+    if (!m_view)
+        return;
+    if (hidden)
+        m_view->setCursor(Qt::BlankCursor);
+    else
+        m_view->unsetCursor();
+}
+
+} // namespace VRO

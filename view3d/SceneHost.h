@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QPointF>
+#include <QUrl>
+
+#include <array>
+
+class QFileSystemWatcher;
+class QPoint;
+class QQuickItem;
+class QQuickView;
+class QWidget;
+class QWindow;
+
+namespace VRO {
+
+class AssetInstanceTable;
+class SceneGeometry3D;
+
+// The named items of the loaded scene that the view draws into.
+struct SceneBindings
+{
+    static constexpr int kChunks = 32;
+    // A chunk's arrays: opaque fills, blended fills, edges, the opaque fills
+    // of closed solids, then its edge quads in four classes by the size of
+    // their parts.
+    static constexpr int kEdgeQuadClasses = 4;
+    static constexpr int kFirstEdgeQuads = 4;
+    static constexpr int kChunkArrays = kFirstEdgeQuads + kEdgeQuadClasses;
+    using ChunkGeometries = std::array<std::array<SceneGeometry3D *, kChunks>, kChunkArrays>;
+
+    ChunkGeometries chunks{};
+    SceneGeometry3D *grid = nullptr;
+    SceneGeometry3D *preview = nullptr;
+    SceneGeometry3D *faceHighlight = nullptr;
+    SceneGeometry3D *faceOutline = nullptr;
+    SceneGeometry3D *hoverHighlight = nullptr;
+    SceneGeometry3D *hoverOutline = nullptr;
+    SceneGeometry3D *selectionMaskFill = nullptr;
+    SceneGeometry3D *selectionMaskLine = nullptr;
+    AssetInstanceTable *rigBraces = nullptr;
+
+    // The name the scene gives the geometry of a chunk's array.
+    static QString chunkName(int array, int chunk);
+    // Every chunk geometry under the root (null where missing); true when
+    // all are there.
+    static bool findChunks(QQuickItem *root, ChunkGeometries &out);
+};
+
+// The Qt Quick scene the 3D view shows: where it loads from (a working
+// folder named by VRO_QUICK3D_SRC is watched and reloaded on a save), the
+// window that shows it, and the scene's named items, of which this is the
+// only writer.
+class SceneHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The scene knows `viewport` as its context property of that name; the
+    // host is its child.
+    explicit SceneHost(QObject *viewport);
+    ~SceneHost() override;
+
+    const QUrl &sceneUrl() const { return m_sceneUrl; }
+
+    // A new window loading the scene, its errors logged; a capture scene
+    // is told it draws copies.
+    QQuickView *makeView(QWindow *parent, bool capture) const;
+    // The shown scene's window, made once, and the widget that holds it.
+    void createShown(QWidget *holder);
+    QQuickView *view() const { return m_view; }
+    QWidget *container() const { return m_container; }
+    // The window and its widget go; the scene window first stops telling
+    // the viewport anything.
+    void destroyShown();
+
+    // Finds the named items of the shown scene again; false, the bindings
+    // left as they were, when it did not load.
+    bool bind();
+    // Empties the bindings and loads the scene anew from its file.
+    void unbind();
+    void reloadSource();
+    const SceneBindings &bindings() const { return m_bindings; }
+
+    // Moves the system cursor; the point in the scene's own coordinates.
+    QPointF warpCursorTo(const QPoint &global) const;
+    void setCursorHidden(bool hidden) const;
+
+    // For the view's older code, which reads these by name.
+    QQuickView *const &viewSlot() const { return m_view; }
+    QWidget *const &containerSlot() const { return m_container; }
+
+Q_SIGNALS:
+    // A watched file of the scene was saved.
+    void sceneFileSaved();
+
+private:
+    void watch(const QString &folder);
+
+    QObject *m_viewport;
+    QUrl m_sceneUrl;
+    QFileSystemWatcher *m_watcher = nullptr;
+    QQuickView *m_view = nullptr;
+    QWidget *m_container = nullptr;
+    SceneBindings m_bindings;
+};
+
+} // namespace VRO

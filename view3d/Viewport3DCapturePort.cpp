@@ -1,0 +1,35 @@
+#include "view3d/Viewport3DCapturePort.h"
+
+#include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakeEntry.h"
+
+#include <QPalette>
+
+namespace VRO {
+
+bool Viewport3DCapturePort::baked() const
+{
+    return m_view.m_bakeCache->chunksBuilt;
+}
+
+QQuickView *Viewport3DCapturePort::makeCaptureView()
+{
+    return m_view.m_host.makeView(nullptr, true);
+}
+
+void Viewport3DCapturePort::fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
+                                        const CameraRig::HeadlessPose *pose)
+{
+    m_view.pushCamera(root, pose);
+    std::array<bool, Viewport3D::kChunks> every;
+    every.fill(true);
+    m_view.mergeAndPushChunks(every, {}, geometries);
+    m_view.copyInstancingInto(root);
+}
+
+QColor Viewport3DCapturePort::windowColour() const
+{
+    return m_view.palette().color(QPalette::Window);
+}
+
+} // namespace VRO

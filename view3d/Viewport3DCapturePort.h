@@ -1,0 +1,25 @@
+#pragma once
+
+#include "view3d/CaptureRenderer.h"
+
+namespace VRO {
+
+class Viewport3D;
+
+// The 3D view as its off-screen renders see it.
+class Viewport3DCapturePort final : public CaptureTarget
+{
+public:
+    explicit Viewport3DCapturePort(Viewport3D &view) : m_view(view) {}
+
+    bool baked() const override;
+    QQuickView *makeCaptureView() override;
+    void fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
+                     const CameraRig::HeadlessPose *pose) override;
+    QColor windowColour() const override;
+
+private:
+    Viewport3D &m_view;
+};
+
+} // namespace VRO

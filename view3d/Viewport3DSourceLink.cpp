@@ -1,0 +1,182 @@
+// The 3D view's side of what it shows: the document, its store, the source
+// canvas and the tool, each set through the link, and what the view does
+// when they change or announce.
+#include "scene/data/document/Document.h"
+#include "tools/Boolean2DTool.h"
+#include "tools/Tool.h"
+#include "tools/TransformTool.h"
+#include "view3d/Viewport3D.h"
+#include "view3d/MeshRowMemo.h"
+#include "view3d/Viewport3DBakeEntry.h"
+
+#include <QScopeGuard>
+#include <QTimer>
+
+namespace VRO {
+
+namespace {
+
+// A transform tool that works only here hears of no canvas otherwise, and the
+// Boolean 2D tool's hint is read from its selection.
+void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
+{
+    if (qobject_cast<TransformTool *>(tool) || qobject_cast<Boolean2DTool *>(tool))
+        tool->setSelection(objects);
+}
+
+} // namespace
+
+void Viewport3D::connectSourceLink()
+{
+    connect(&m_link, &SourceLink::structureChanged, this, &Viewport3D::scheduleStructuralRebuild);
+    connect(&m_link, &SourceLink::committed, this, &Viewport3D::scheduleEditRebuild);
+    connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) { m_pace->announce(id); });
+    connect(&m_link, &SourceLink::historyStepped, this, [this] {
+        m_pace->noteLinksStale();
+        scheduleRebuild();
+    });
+    connect(&m_link, &SourceLink::documentGone, this, [this] {
+        m_pace->documentReplaced();
+        m_pace->noteStale();
+        m_bakeCache->dropAll();
+        m_bakeCache->invalidateChunks();
+    });
+    connect(&m_link, &SourceLink::contentChanged, this, &Viewport3D::scheduleEditRebuild);
+    connect(&m_link, &SourceLink::selectionChanged, this, &Viewport3D::onSourceSelectionChanged);
+    connect(&m_link, &SourceLink::containerEditChanged, this, &Viewport3D::onSourceContainerEditChanged);
+    connect(&m_link, &SourceLink::numberingChanged, this, &Viewport3D::rebuildNumberingPreview);
+}
+
+void Viewport3D::setDocument(Document *document)
+{
+    // A face gesture ends on the document it began on.
+    if (m_gestures.face->gestureActive)
+        faceCancel();
+    setFlyActive(false, 0.0);
+    endTextEdit3D(false);
+    gizmoCancel();
+    clearFaceChrome();
+    if (m_gestures.reshape->held())
+        reshapeCancel();
+    m_router->session().forgetSnap();
+    clearAcquired3D();
+    clearFaceChrome();
+    if (m_link.setDocument(document))
+        m_pace->documentReplaced();
+    m_bakeCache->dropAll();
+    m_bakeCache->invalidateChunks();
+    m_bakeCache->soupClass.clear();
+    m_meshRowMemo->rows.clear();
+    // Another drawing's rows are all new: its nodes are wanted only as it
+    // wants them.
+    m_meshRowsMeasure = false;
+    if (std::exchange(m_meshModelNodesWanted, false))
+        Q_EMIT meshModelNodesWantedChanged();
+    m_bakeOriginValid = false;
+    m_camera->cancelPendingRestore();
+    if (document) {
+        const Document::ViewState3D &saved = document->viewState3D();
+        if (saved.valid)
+            applyDocCamera(saved.yaw, saved.pitch, saved.distance, {saved.targetX, saved.targetY, saved.targetZ},
+                           saved.ortho);
+    }
+    // The view shows a document the way it was saved; hidden line without one.
+    setRenderMode3D(document ? document->viewRenderMode() : 1);
+    scheduleStructuralRebuild();
+    // A hidden view that has its scene bakes the new drawing ahead, so the
+    // first switch to 3D finds it ready; a drawing of many models waits for
+    // the switch.
+    if (!m_pace->warmScheduled() && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen))
+        m_pace->scheduleWarm();
+}
+
+void Viewport3D::setAssetStore(DocumentAssetStore *store)
+{
+    if (!m_link.setAssetStore(store))
+        return;
+    // What was read from the old store says nothing of the new one.
+    m_modelAssets.forgetStore();
+    m_reportedModelBounds.clear();
+    m_meshRowMemo->rows.clear();
+    scheduleRebuild();
+}
+
+void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas)
+{
+    const SceneSourcePort::Offers offers = port ? port->offers() : SceneSourcePort::Offers();
+    m_link.attach(std::move(port), canvas);
+    // The numbering route the canvas previews, and the group a push/pull
+    // pair joins on it.
+    m_gestures.overlays->setNumberingIds(nullptr);
+    if (offers.numbering)
+        m_gestures.overlays->setNumberingIds([this] {
+            const SceneSourcePort *source = sourcePort();
+            return source ? source->numberingPreviewIds() : QList<UniqueId>();
+        });
+    m_gestures.face->setAdoptGroups(nullptr);
+    if (offers.adoptGroups)
+        m_gestures.face->setAdoptGroups([this](const QList<SceneGroup *> &groups) {
+            if (SceneSourcePort *source = sourcePort())
+                source->adoptGroupChildren(groups);
+        });
+    m_bakeCache->dropAll();
+    m_bakeCache->invalidateChunks();
+    if (m_link.attached())
+        scheduleStructuralRebuild();
+}
+
+void Viewport3D::setActiveTool(Tool *tool)
+{
+    if (tool == m_activeTool)
+        return;
+    // A face gesture belongs to the tool that began it.
+    if (m_gestures.face->gestureActive)
+        faceCancel();
+    if (tool != m_activeTool) {
+        gizmoCancel();
+        clearAcquired3D();
+        // A lock or typed value shown for the old tool says nothing of the new one.
+        hideReadout();
+    }
+    clearFaceChrome();
+    m_router->session().forgetSnap();
+    m_link.setTool(tool);
+    // A tool taken up after the selection was made acts on it at once.
+    const SceneSourcePort *source = sourcePort();
+    if (tool && source && source->offers().edits)
+        handSelectionTo(tool, source->selectedObjects());
+    // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
+    followDrawTool3D(tool);
+    emit originStateChanged();
+    m_router->followTool(tool);
+    m_gestures.gizmo->clearActiveHandle();
+    m_gestures.boolean->follow(tool);
+    // Tool hover highlight.
+    m_gestures.hover->follow(tool);
+    updateGizmo();
+    updateReshapeHandles();
+    publishInputHints();
+}
+
+void Viewport3D::onSourceContainerEditChanged()
+{
+    // Entering or leaving a container dims or restores everything else.
+    m_bakeCache->dropAll();
+    scheduleRebuild();
+    Q_EMIT containerEditChanged();
+}
+
+void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)
+{
+    const auto update = qScopeGuard([this] {
+        updateGizmo();
+        rebuildSelection();
+        if (m_gestures.boolean->previewLive())
+            bakeBoolean3DPreview();
+        showBoolean2DHint(false);
+    });
+    m_selected.set(objects);
+    handSelectionTo(m_activeTool, m_selected.present());
+}
+
+} // namespace VRO
