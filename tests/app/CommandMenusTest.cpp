@@ -1,6 +1,7 @@
 // The menu bar on its own: a bare main window, its bar and fake commands
 // that record what each entry asks for; no document views or panels.
 #include "app/CommandMenus.h"
+#include "app/e2e/DriverSupport.h"
 
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -84,33 +85,9 @@ struct Fixture
         };
     }
 
-    // An entry's text as the user reads it.
-    static QString plain(QString text)
-    {
-        text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-        text.remove(QLatin1Char('&'));
-        return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    }
-
     // The entry under the menu titles, found by its text without the
     // mnemonic markers.
-    QAction *entry(const QStringList &path) const
-    {
-        QList<QAction *> actions = window.menuBar()->actions();
-        QAction *found = nullptr;
-        for (const QString &step : path) {
-            found = nullptr;
-            for (QAction *action : actions)
-                if (plain(action->text()) == step) {
-                    found = action;
-                    break;
-                }
-            if (!found)
-                return nullptr;
-            actions = found->menu() ? found->menu()->actions() : QList<QAction *>();
-        }
-        return found;
-    }
+    QAction *entry(const QStringList &path) const { return e2e::findMenuAction(window.menuBar(), path); }
 
     QMainWindow window;
     Document document;
@@ -127,7 +104,7 @@ QStringList titles(const QList<QAction *> &actions)
     QStringList out;
     for (QAction *action : actions)
         if (!action->isSeparator())
-            out << Fixture::plain(action->text());
+            out << e2e::plain(action->text());
     return out;
 }
 

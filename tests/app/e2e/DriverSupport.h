@@ -2,11 +2,14 @@
 
 // What the window-driving plug-ins share: menu texts, their pace and bounds,
 // the settling test of a canvas and the report that ends the program.
+#include <QAction>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
+#include <QMenuBar>
 #include <QString>
 
 namespace VRO::e2e {
@@ -16,10 +19,33 @@ inline constexpr qint64 kRunLimitMs = 240000;
 // A frame counts as settled when this many grabs in a row are identical.
 inline constexpr int kSettledGrabs = 3;
 
-// A menu entry's text without its mnemonic marks.
+// A menu entry's text as the user reads it: without its mnemonic marks,
+// a doubled mark standing for itself.
 inline QString plain(QString text)
 {
-    return text.remove(QLatin1Char('&'));
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    return text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+}
+
+// The entry under the menu titles of `path`, found by their plain texts;
+// null where a step is missing.
+inline QAction *findMenuAction(QMenuBar *bar, const QStringList &path)
+{
+    QList<QAction *> actions = bar ? bar->actions() : QList<QAction *>();
+    QAction *found = nullptr;
+    for (const QString &step : path) {
+        found = nullptr;
+        for (QAction *action : actions)
+            if (plain(action->text()) == step) {
+                found = action;
+                break;
+            }
+        if (!found)
+            return nullptr;
+        actions = found->menu() ? found->menu()->actions() : QList<QAction *>();
+    }
+    return found;
 }
 
 // Pixels that differ between two grabs of one size; -1 when they cannot be

@@ -58,6 +58,7 @@ using namespace VRO;
 
 using e2e::kRunLimitMs;
 using e2e::kTickMs;
+using e2e::findMenuAction;
 using e2e::plain;
 constexpr int kSettleLimitTicks = 200;
 
@@ -66,23 +67,6 @@ QJsonObject rectJson(const QRectF &r)
     return {{"x", r.x()}, {"y", r.y()}, {"w", r.width()}, {"h", r.height()}};
 }
 
-QAction *findMenuAction(QMenuBar *bar, const QStringList &path)
-{
-    QList<QAction *> actions = bar ? bar->actions() : QList<QAction *>();
-    QAction *found = nullptr;
-    for (const QString &step : path) {
-        found = nullptr;
-        for (QAction *action : actions)
-            if (plain(action->text()) == step) {
-                found = action;
-                break;
-            }
-        if (!found)
-            return nullptr;
-        actions = found->menu() ? found->menu()->actions() : QList<QAction *>();
-    }
-    return found;
-}
 
 class ImportDriver : public QObject
 {
