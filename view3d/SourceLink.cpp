@@ -81,9 +81,6 @@ bool SourceLink::setTool(Tool *tool)
     if (tool == m_tool)
         return false;
     m_tool = tool;
-    disconnect(m_toolConnection);
-    if (tool)
-        m_toolConnection = connect(tool, &Tool::inputHintsChanged, this, &SourceLink::toolHintsChanged);
     return true;
 }
 
@@ -91,7 +88,6 @@ void SourceLink::disconnectAll()
 {
     dropSourceConnections();
     dropDocumentConnections();
-    disconnect(m_toolConnection);
 }
 
 void SourceLink::dropDocumentConnections()

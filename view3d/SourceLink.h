@@ -75,8 +75,6 @@ Q_SIGNALS:
     void selectionChanged(const QList<VRO::DocumentObject *> &objects);
     void containerEditChanged();
     void numberingChanged();
-    // From the tool.
-    void toolHintsChanged();
 
 private:
     void dropDocumentConnections();
@@ -91,7 +89,6 @@ private:
     Tool *m_tool = nullptr;
     QList<QMetaObject::Connection> m_documentConnections;
     QList<QMetaObject::Connection> m_sourceConnections;
-    QMetaObject::Connection m_toolConnection;
 };
 
 } // namespace VRO

@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "tools/DraftingTools.h"
 #include "tools/InputHintHub.h"
+#include "tools/MoveNudgeTool.h"
 #include "tools/PushPullTool.h"
 #include "view3d/AcquiredPoints3D.h"
 #include "view3d/Gesture3D.h"
@@ -470,6 +471,30 @@ TEST(InputRouter3D, TheHintStripFollowsWhatRuns)
     rig.view.isShown = false;
     rig.router.publishHints();
     EXPECT_TRUE(labels(&rig.filterObject).isEmpty());
+}
+
+// The strip follows the hints of the tool the view holds, and of no tool
+// before it.
+TEST(InputRouter3D, TheHintStripHearsOnlyTheToolItFollows)
+{
+    Rig rig;
+    MoveNudgeTool first;
+    MoveNudgeTool second;
+    const auto republished = [&](Tool &tool) {
+        InputHintHub::instance().withdraw(&rig.filterObject);
+        Q_EMIT tool.inputHintsChanged();
+        return !InputHintHub::instance().hintsOf(&rig.filterObject).isEmpty();
+    };
+    rig.view.tool = &first;
+    rig.router.followTool(&first);
+    EXPECT_TRUE(republished(first));
+    rig.view.tool = &second;
+    rig.router.followTool(&second);
+    EXPECT_FALSE(republished(first)) << "the tool before is heard no more";
+    EXPECT_TRUE(republished(second));
+    rig.view.tool = nullptr;
+    rig.router.followTool(nullptr);
+    EXPECT_FALSE(republished(second));
 }
 
 } // namespace

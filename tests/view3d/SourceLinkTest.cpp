@@ -332,25 +332,19 @@ TEST(SourceLink, RelaysTheSourcesSignalsWhileItIsAttachedAndAlive)
     EXPECT_EQ(link.port(), nullptr);
 }
 
-TEST(SourceLink, HearsTheHintsOfTheToolItHoldsAlone)
+// The tool's hints are the input router's to follow; the link holds the tool.
+TEST(SourceLink, HoldsTheToolItIsGiven)
 {
     SourceLink link;
-    QSignalSpy hints(&link, &SourceLink::toolHintsChanged);
     MoveNudgeTool first;
     MoveNudgeTool second;
     EXPECT_TRUE(link.setTool(&first));
     EXPECT_FALSE(link.setTool(&first));
-    Q_EMIT first.inputHintsChanged();
-    EXPECT_EQ(hints.count(), 1) << "connected once, though set twice";
     EXPECT_TRUE(link.setTool(&second));
     EXPECT_EQ(link.tool(), &second);
     EXPECT_EQ(link.toolSlot(), &second);
-    Q_EMIT first.inputHintsChanged();
-    Q_EMIT second.inputHintsChanged();
-    EXPECT_EQ(hints.count(), 2) << "the tool before is heard no more";
     EXPECT_TRUE(link.setTool(nullptr));
-    Q_EMIT second.inputHintsChanged();
-    EXPECT_EQ(hints.count(), 2);
+    EXPECT_EQ(link.tool(), nullptr);
 }
 
 } // namespace
