@@ -24,7 +24,7 @@ void Viewport3DCapturePort::fillCapture(QQuickItem *root, const SceneBindings::C
     std::array<bool, Viewport3D::kChunks> every;
     every.fill(true);
     m_view.mergeAndPushChunks(every, {}, geometries);
-    m_view.copyInstancingInto(root);
+    m_view.models().copyInstancingInto(root);
 }
 
 QColor Viewport3DCapturePort::windowColour() const

@@ -17,7 +17,7 @@ using namespace v3d_detail;
 
 Viewport3DBakeEntry *Viewport3D::entryToRebake(const Renderable2D &record)
 {
-    if (!record.isShown() || isSuppressedRecord(record))
+    if (!record.isShown() || m_models->isSuppressedRecord(record))
         return nullptr;
     if (SceneObject *object = sceneObjectForRecord(record.id, record); object && isHiddenForCapture(object))
         return nullptr;
@@ -162,7 +162,7 @@ void Viewport3D::debugDropMergedChunks()
 
 void Viewport3D::debugDropBakeCache()
 {
-    m_meshRowMemo->rows.clear();
+    m_models->memo().rows.clear();
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
 }

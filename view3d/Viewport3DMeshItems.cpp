@@ -137,11 +137,11 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
                                       std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     // What this pass neither places nor keeps leaves the instance tables.
-    m_hlInstances->beginPass();
+    m_models->hlModelInstances()->beginPass();
     if (!m_document)
         return;
     auto &items = m_bakeCache->meshItems;
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    MeshRowMemo::Base &base = m_models->memo().base;
     base.standalone.clear();
     base.lineArt.clear();
     // Those a spread rebuild's slices baked are listed as they stand.
@@ -151,7 +151,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             if (const auto it = items.find(id); it != items.end()) {
                 item = &it->second;
                 item->entry.seen = true;
-                m_hlInstances->keep(id);
+                m_models->hlModelInstances()->keep(id);
             } else {
                 // Dropped since its slice: baked again.
                 item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_document->objectById(id)));
@@ -179,8 +179,8 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     if (m_hl.renderMode() == 1)
         bakeHiddenLineModels(sigs, lists, all, resumed);
     // What this pass placed or kept is drawn from the instance tables.
-    m_hlInstances->sweep();
-    m_hlInstances->flush();
+    m_models->hlModelInstances()->sweep();
+    m_models->hlModelInstances()->flush();
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
     for (auto it = items.begin(); it != items.end();) {
@@ -204,7 +204,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
     if (!soup) {
         const QString warned = assetId + partKey + QStringLiteral("|soup");
-        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && m_modelAssets.warnOnce(warned)) {
+        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && m_models->assets().warnOnce(warned)) {
             qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
                                  << "' \u2014 object " << object->id().toString()
                                  << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
@@ -247,11 +247,6 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     return &item;
 }
 
-QObject *Viewport3D::hlModelInstancesObject() const
-{
-    return m_hlInstances;
-}
-
 bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
                                  const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
                                  const Viewport3DMeshKey &key)
@@ -270,16 +265,16 @@ bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame
         + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
 
     std::optional<HlInstanceRow> row =
-        m_hlInstances->rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
-                             look.strokeWidthPx, opacity, bakeOrigin);
+        m_models->hlModelInstances()->rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(),
+                                            look.strokeColor, look.strokeWidthPx, opacity, bakeOrigin);
     if (!row)
         return false;
     // Smooth silhouettes left out are the scene effect's, at the view's
     // width; an instanced fill takes its stamp from its row's colour.
     if (source.skipSmooth && row->fill.isValid())
         row->fill.setAlphaF(outlineWidthStamp(0.0));
-    const bool wasPlaced = m_hlInstances->contains(id);
-    if (!m_hlInstances->place(
+    const bool wasPlaced = m_models->hlModelInstances()->contains(id);
+    if (!m_models->hlModelInstances()->place(
             id, groupKey,
             [&] { return buildHlInstanceGeometry(source.frameSoup(), art, fills, source.snapSilhouettes, source.skipSmooth); },
             *row))
@@ -304,7 +299,7 @@ bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm
     // Faded, mirrored and unevenly placed parts keep their own bake: their
     // fills blend, turn or stretch as no shared geometry does.
     const bool opaque = fillAlpha >= 0.999 || fillAlpha <= 0;
-    return m_instancing.enabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
+    return m_models->instancing().enabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
         && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
 }
 
@@ -315,9 +310,9 @@ bool Viewport3D::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, co
     // look, and what else a row follows (the bake's origin, the line art's
     // settings) drops every item when it changes.
     if (!item.entry.empty() || item.hlArtKey.isEmpty() || !(item.key == key) || item.soup != soup
-        || !m_hlInstances->contains(id))
+        || !m_models->hlModelInstances()->contains(id))
         return false;
-    m_hlInstances->keep(id);
+    m_models->hlModelInstances()->keep(id);
     item.entry.seen = true;
     markArtUsed(item);
     return true;
@@ -332,7 +327,7 @@ bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem
         return true;
     SharedArtFrame frame;
     if (!instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, source.pivot, frame)) {
-        m_hlInstances->remove(object->id());
+        m_models->hlModelInstances()->remove(object->id());
         return false;
     }
     HlInstanceArt art;
@@ -341,7 +336,7 @@ bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem
     art.frameSoup = [&] { return placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
     art.skipSmooth = m_effectsEnabled;
     if (!placeHlInstance(object->id(), frame, art, look, opacity, item, key)) {
-        m_hlInstances->remove(object->id());
+        m_models->hlModelInstances()->remove(object->id());
         return false;
     }
     item.soup = soup.get();
@@ -358,7 +353,7 @@ bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem
     SharedArtFrame frame;
     if (local.size() < 3
         || !instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, mesh->pivotOffset(), frame)) {
-        m_hlInstances->remove(mesh->id());
+        m_models->hlModelInstances()->remove(mesh->id());
         return false;
     }
     // As the mesh's own bake shares its art: the same key and frame.
@@ -368,7 +363,7 @@ bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem
     art.frameSoup = [&] { return meshInArtFrame(local, frame); };
     art.creaseDeg = crease;
     if (!placeHlInstance(mesh->id(), frame, art, look, opacity, item, key)) {
-        m_hlInstances->remove(mesh->id());
+        m_models->hlModelInstances()->remove(mesh->id());
         return false;
     }
     item.soup = nullptr;
@@ -412,7 +407,7 @@ void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
     ++m_stats.lastHlBakes;
     const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
     const QString warned = assetId + partKey + QStringLiteral("|bake");
-    if (entry.empty() && m_modelAssets.warnOnce(warned)) {
+    if (entry.empty() && m_models->assets().warnOnce(warned)) {
         qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
                              << " triangles for asset " << assetId << " part '" << partKey
                              << "' \u2014 check face winding.";
@@ -438,7 +433,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     // model shows as the line art of its triangles.
     if (!m_assetStore)
         return;
-    QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
+    QSet<UniqueId> &lineArt = m_models->memo().base.lineArt;
     std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
     std::vector<HlModelBake> jobs;
     auto &items = m_bakeCache->meshItems;
@@ -460,7 +455,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 Viewport3DMeshItem &item = it->second;
                 item.entry.seen = true;
                 markArtUsed(item);
-                m_hlInstances->keep(id);
+                m_models->hlModelInstances()->keep(id);
                 listed.emplace_back(id, &item);
                 continue;
             }
@@ -468,7 +463,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 take(object, source);
         }
     } else {
-        const auto &shown = shownModelsOfRebuild();
+        const auto &shown = m_models->shownModelsOfRebuild();
         listed.reserve(shown.size());
         for (const auto &[object, source] : shown)
             take(object, source);

@@ -66,8 +66,8 @@ void Viewport3D::clearAllGeometry()
         if (g)
             g->clearMeshData();
     // The instanced parts too: nothing is drawn.
-    m_hlInstances->clear();
-    m_hlInstances->flush();
+    m_models->hlModelInstances()->clear();
+    m_models->hlModelInstances()->flush();
 }
 
 int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
@@ -143,7 +143,7 @@ void Viewport3D::rebuild(bool mayYield)
     if (dropped) {
         // Models and triangles that arrived are no change of the user's: they
         // start the count of restarts again.
-        restarts = m_assetsArrived ? 0 : m_spread->restarts + 1;
+        restarts = m_models->assetsArrived() ? 0 : m_spread->restarts + 1;
         row = m_spread->row;
         *m_spread = SpreadRebuild();
         m_pace->dropEditsOnly();
@@ -153,7 +153,7 @@ void Viewport3D::rebuild(bool mayYield)
         row.start();
     }
     m_pace->taken();
-    m_assetsArrived = false;
+    m_models->takeAssetsArrived();
     Scene2DRenderer *renderer = m_sourceRenderer;
     BakeChanges changes(renderer);
     if (!renderer || !ensureScene())
@@ -165,8 +165,8 @@ void Viewport3D::rebuild(bool mayYield)
     m_stats.beginRebuild();
     bool spreading = false;
     const auto done = qScopeGuard([&] {
-        m_meshRowMemo->shownValid = false;
-        m_meshRowMemo->shown.clear();
+        m_models->memo().shownValid = false;
+        m_models->memo().shown.clear();
         m_pace->setRunning(false);
         if (spreading)
             m_spread->workMs += took.elapsed();
@@ -182,7 +182,7 @@ void Viewport3D::rebuild(bool mayYield)
     // Face gestures: a live push/pull re-bakes only what it touched.
     if (!forcePush && !dropped && rebuildChangedOnly()) {
         // Its model rows and items were not redone.
-        m_meshRowMemo->base.valid = false;
+        m_models->memo().base.valid = false;
         return;
     }
     if (forcePush) {
@@ -205,29 +205,24 @@ void Viewport3D::rebuild(bool mayYield)
         mark("edited");
         return;
     }
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    MeshRowMemo::Base &base = m_models->memo().base;
     base.valid = false;
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty()) {
-        clearAssetInstanceGroups();
-        if (m_rigBraceTable)
-            m_rigBraceTable->setPlacements({});
+        m_models->clearAssetInstanceGroups();
+        m_models->clearRigBraces();
         rebuildMeshModels();
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
         changes.takeAll();
         m_text->clear();
-        if (m_rigBracesTranslucent) {
-            m_rigBracesTranslucent = false;
-            Q_EMIT rigBracesTranslucentChanged();
-        }
         // Models still frame the camera in a drawing of nothing else.
         std::vector<ObjBound> &boxes = m_bakeCache->scratch.bounds;
         boxes.clear();
-        for (const std::array<float, 6> &box : m_modelBakedBoxes)
+        for (const std::array<float, 6> &box : modelBakedBoxes())
             boxes.push_back(modelBoxBound(box));
         unionSceneMetrics(boxes, m_sceneCenter, m_sceneRadius);
         Q_EMIT sceneMetricsChanged();
@@ -356,8 +351,8 @@ void Viewport3D::continueSpreadRebuild()
         } else {
             spread.waiting = !rebuildChunks(spread, true);
         }
-        m_meshRowMemo->shownValid = false;
-        m_meshRowMemo->shown.clear();
+        m_models->memo().shownValid = false;
+        m_models->memo().shown.clear();
     }
     m_pace->setRunning(false);
     spread.workMs += took.elapsed();
@@ -422,33 +417,33 @@ bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
     }
     SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
     if (!pass.listed) {
-        ++m_meshModelRebuilds;
-        const auto &shown = shownModelsOfRebuild();
+        m_models->countRebuild();
+        const auto &shown = m_models->shownModelsOfRebuild();
         pass.carriers.reserve(shown.size());
         for (const auto &[object, source] : shown)
             pass.carriers.emplace_back(object->id(), source);
         pass.rows.reserve(shown.size());
         pass.shownModels.reserve(qsizetype(shown.size()));
-        pass.procPicks.reserve(m_procPickCache.size());
+        pass.procPicks.reserve(procPickCache().size());
         pass.listed = true;
     }
     // Nothing changed since they were listed; by id all the same.
     while (pass.rowsMade < pass.carriers.size() && slice.more()) {
         const auto &[id, source] = pass.carriers[pass.rowsMade++];
         if (auto *object = qobject_cast<SceneObject *>(m_document->objectById(id)))
-            addMeshRow(pass, object, source);
+            m_models->addRow(pass, object, source);
     }
     const auto &objects = m_document->objects();
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     while (pass.rowsMade >= pass.carriers.size() && pass.walked < objects.size() && slice.more()) {
         DocumentObject *object = objects[pass.walked++].get();
         if (meshes.of(object))
-            addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(object));
+            m_models->addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(object));
     }
     markRebuildStep("rows");
     if (pass.walked < objects.size())
         return false;
-    endMeshRows(pass);
+    m_models->endRows(pass);
     markRebuildStep("rowsShown");
     return true;
 }
@@ -501,7 +496,7 @@ void Viewport3D::beginChunkRecords()
 
 void Viewport3D::walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun)
 {
-    if (!rec->isShown() || isSuppressedRecord(*rec))
+    if (!rec->isShown() || m_models->isSuppressedRecord(*rec))
         return;
     if (SceneObject *object = sceneObjectForRecord(rec->id, *rec); object && isHiddenForCapture(object))
         return;
@@ -570,7 +565,7 @@ void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
         for (Renderable2D *rec : std::as_const(scratch.ordered))
             walkChunkRecord(rec, begun);
     }
-    m_meshRowMemo->base.recordBounds = scratch.bounds.size();
+    m_models->memo().base.recordBounds = scratch.bounds.size();
     if (all.size() == entries.size()) {
         // Every entry was seen: nothing to erase, and the walk's own list
         // reaches the flags faster than the table's node chain.
@@ -596,7 +591,7 @@ void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
 bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
 {
     const auto mark = [this](const char *name) { markRebuildStep(name); };
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    MeshRowMemo::Base &base = m_models->memo().base;
     const bool forcePush = begun.forcePush;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     auto &sigs = scratch.signatures;
@@ -656,7 +651,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     // The records' entries come first.
     const QVariantList textQuads = TextQuadDrain::quadsOf(all, base.recordBounds);
     TextQuadDrain::registerPictures(all);
-    for (const std::array<float, 6> &box : m_modelBakedBoxes)
+    for (const std::array<float, 6> &box : modelBakedBoxes())
         bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
     if (cameraRestorePending())
