@@ -165,11 +165,11 @@ void ModelScene::followRenderMode()
     updateNodesWanted(m_rows->rowCount() > 0);
 }
 
-void ModelScene::clearRigBraces()
+void ModelScene::clearInstancing()
 {
+    clearAssetInstanceGroups();
     if (AssetInstanceTable *braces = m_port.rigBraceTable())
         braces->setPlacements({});
-    setRigBracesTranslucent(false);
 }
 
 void ModelScene::setRigBracesTranslucent(bool translucent)

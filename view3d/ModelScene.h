@@ -115,8 +115,10 @@ public:
     void rebuildAssetInstanceGroups();
     void clearAssetInstanceGroups();
     void rebuildRigBraceInstances();
-    // No braces are drawn, and none translucent.
-    void clearRigBraces();
+    // A drawing of nothing: no instance groups and no braces; then none of
+    // them is translucent.
+    void clearInstancing();
+    void clearBracesTranslucent() { setRigBracesTranslucent(false); }
     // Times any instance table was marked for upload since the scene was made.
     qint64 instanceTableUploads() const;
     // Scene objects belong to one window: a capture's scene draws copies.

@@ -211,14 +211,14 @@ void Viewport3D::rebuild(bool mayYield)
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty()) {
-        m_models->clearAssetInstanceGroups();
-        m_models->clearRigBraces();
+        m_models->clearInstancing();
         rebuildMeshModels();
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
         changes.takeAll();
         m_text->clear();
+        m_models->clearBracesTranslucent();
         // Models still frame the camera in a drawing of nothing else.
         std::vector<ObjBound> &boxes = m_bakeCache->scratch.bounds;
         boxes.clear();
