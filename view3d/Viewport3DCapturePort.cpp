@@ -9,7 +9,7 @@ namespace VRO {
 
 bool Viewport3DCapturePort::baked() const
 {
-    return m_view.m_bakeCache->chunksBuilt;
+    return m_view.m_bake->cache().chunksBuilt;
 }
 
 QQuickView *Viewport3DCapturePort::makeCaptureView()
@@ -23,7 +23,7 @@ void Viewport3DCapturePort::fillCapture(QQuickItem *root, const SceneBindings::C
     m_view.pushCamera(root, pose);
     std::array<bool, Viewport3D::kChunks> every;
     every.fill(true);
-    m_view.mergeAndPushChunks(every, {}, geometries);
+    m_view.m_bake->mergeAndPushChunks(every, {}, geometries);
     m_view.copyInstancingInto(root);
 }
 
