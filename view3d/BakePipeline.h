@@ -26,6 +26,7 @@ class QColor;
 namespace VRO {
 
 class BakeChanges;
+class ChunkSink;
 class BakePipelinePort;
 class SceneObject;
 class SceneObject3D;
@@ -60,7 +61,6 @@ class BakePipeline : public QObject
 
 public:
     static constexpr int kChunks = SceneBindings::kChunks;
-    using ChunkGeometries = SceneBindings::ChunkGeometries;
     using Signatures = std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks>;
     using Lists = std::array<std::vector<const Viewport3DBakeEntry *>, kChunks>;
     // What a rebuild spread over turns carries between its slices.
@@ -98,12 +98,14 @@ public:
     void dropHiddenLineArt();
     // Empties every chunk and the instanced parts: nothing is drawn.
     void clearAllGeometry();
-    // Runs merge(k), when given, for every due chunk and copies its arrays
-    // out, chunks side by side unless told otherwise (merge must touch only
-    // chunk k); then hands them to geoms in order on this thread. Returns
+    // Runs merge(k) for every due chunk and copies its arrays out, chunks
+    // side by side unless told otherwise (merge must touch only chunk k);
+    // then hands them to the port's sink in order on this thread. Returns
     // the chunks handed over.
-    int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                           const ChunkGeometries &geoms, bool sideBySide = true);
+    int pushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
+                   bool sideBySide = true);
+    // Every merged chunk as it stands, into another scene (a capture's).
+    int copyChunksInto(ChunkSink &sink);
     // Notes the time a step of a rebuild took, when the rebuild is traced.
     void markStep(const char *name);
 

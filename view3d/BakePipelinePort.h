@@ -68,7 +68,8 @@ public:
 
     // The scene.
     virtual bool ensureScene() = 0;
-    virtual const BakePipeline::ChunkGeometries &chunkGeometries() const = 0;
+    // Where the merged chunks go: the scene's geometries.
+    virtual ChunkSink &chunkSink() = 0;
     // The lost scene graph took the grid's and the navigation's buffers too.
     virtual void rebuildSceneHelpers() = 0;
     virtual void clearSelectionMasks() = 0;

@@ -13,6 +13,12 @@
 
 namespace VRO {
 
+Viewport3DBakePort::Viewport3DBakePort(Viewport3D &view)
+    : m_view(view)
+    , m_sink(view.m_chunkGeoms)
+{
+}
+
 Document *Viewport3DBakePort::document() const
 {
     return m_view.m_document;
@@ -124,9 +130,9 @@ bool Viewport3DBakePort::ensureScene()
     return m_view.ensureScene();
 }
 
-const BakePipeline::ChunkGeometries &Viewport3DBakePort::chunkGeometries() const
+ChunkSink &Viewport3DBakePort::chunkSink()
 {
-    return m_view.m_chunkGeoms;
+    return m_sink;
 }
 
 void Viewport3DBakePort::rebuildSceneHelpers()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "view3d/BakePipelinePort.h"
+#include "view3d/ChunkSink.h"
 
 namespace VRO {
 
@@ -10,7 +11,7 @@ class Viewport3D;
 class Viewport3DBakePort final : public BakePipelinePort
 {
 public:
-    explicit Viewport3DBakePort(Viewport3D &view) : m_view(view) {}
+    explicit Viewport3DBakePort(Viewport3D &view);
 
     Document *document() const override;
     DocumentAssetStore *assetStore() const override;
@@ -36,7 +37,7 @@ public:
     TextQuadDrain &text() override;
 
     bool ensureScene() override;
-    const BakePipeline::ChunkGeometries &chunkGeometries() const override;
+    ChunkSink &chunkSink() override;
     void rebuildSceneHelpers() override;
     void clearSelectionMasks() override;
     void chunksPushed(qint64 bytes, qint64 sceneBytes) override;
@@ -65,6 +66,7 @@ public:
 
 private:
     Viewport3D &m_view;
+    GeometryChunkSink m_sink;
 };
 
 } // namespace VRO

@@ -342,7 +342,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
             patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
             sideBySide = sideBySide || !patched[size_t(k)];
         }
-    bake.stats().lastUploadedChunks += bake.mergeAndPushChunks(
+    bake.stats().lastUploadedChunks += bake.pushChunks(
         due,
         [&](int k) {
             if (patched[size_t(k)])
@@ -350,7 +350,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
             if (patchHere || !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
                 cache.mergeChunk(k, scratch.lists[size_t(k)]);
         },
-        m_chunkGeoms, sideBySide);
+        sideBySide);
     mark("editPush");
     for (const auto &[mesh, box] : picked) {
         m_procPickCache.insert(mesh->id(), box);

@@ -132,7 +132,7 @@ bool BakePipeline::rebuildChangedOnly()
             scratch.bounds[size_t(pos - scratch.all.begin())] = {entry.boundsCenter, entry.boundsHalf};
     }
     m_stats.lastUploadedChunks +=
-        mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_port.chunkGeometries());
+        pushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); });
     if (textChanged) {
         m_port.pace().followUp();
     }

@@ -63,29 +63,34 @@ void BakePipeline::clearAllGeometry()
     // The merged chunks are no longer what the geometries hold: an edit's
     // patch, which hands over only the arrays it wrote, must not follow.
     m_bakeCache->invalidateChunks();
-    for (auto &bucket : m_port.chunkGeometries())
-        for (SceneGeometry3D *g : bucket)
-            if (g)
-                g->clearMeshData();
+    ChunkSink &sink = m_port.chunkSink();
+    const Viewport3DBakeCache::Merged none;
+    for (int array = 0; array < ChunkSink::kArrays; ++array)
+        for (int k = 0; k < kChunks; ++k)
+            sink.push(array, k, none, {}, {});
     m_port.clearSelectionMasks();
     // The instanced parts too: nothing is drawn.
     m_port.hlInstances().clear();
     m_port.hlInstances().flush();
 }
 
-int BakePipeline::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                                   const ChunkGeometries &geoms, bool sideBySide)
+int BakePipeline::pushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
+                             bool sideBySide)
 {
-    GeometryChunkSink sink(geoms);
-    const ChunkPush pushed = pushMergedChunks(*m_bakeCache, due, merge, sink, sideBySide);
-    if (&geoms == &m_port.chunkGeometries()) {
-        qint64 scene = 0;
-        for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks)
-            for (const Viewport3DBakeCache::Merged &array : chunk.arrays)
-                scene += array.vertices.size() + array.indices.size();
-        m_port.chunksPushed(pushed.bytes, scene);
-    }
+    const ChunkPush pushed = pushMergedChunks(*m_bakeCache, due, merge, m_port.chunkSink(), sideBySide);
+    qint64 scene = 0;
+    for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks)
+        for (const Viewport3DBakeCache::Merged &array : chunk.arrays)
+            scene += array.vertices.size() + array.indices.size();
+    m_port.chunksPushed(pushed.bytes, scene);
     return pushed.chunks;
+}
+
+int BakePipeline::copyChunksInto(ChunkSink &sink)
+{
+    std::array<bool, kChunks> every;
+    every.fill(true);
+    return pushMergedChunks(*m_bakeCache, every, {}, sink).chunks;
 }
 
 bool BakePipeline::originFits(const QRectF &content) const
@@ -616,13 +621,10 @@ bool BakePipeline::rebuildChunks(SpreadRebuild &begun, bool resumed)
         taken += due[at] ? 1 : 0;
     }
     begun.chunksPushed = next;
-    m_stats.lastUploadedChunks += mergeAndPushChunks(
-        due,
-        [&](int k) {
-            if (changed[size_t(k)])
-                m_bakeCache->mergeChunk(k, lists[size_t(k)]);
-        },
-        m_port.chunkGeometries());
+    m_stats.lastUploadedChunks += pushChunks(due, [&](int k) {
+        if (changed[size_t(k)])
+            m_bakeCache->mergeChunk(k, lists[size_t(k)]);
+    });
     // Swapped, not moved: the old lists' room serves the next rebuild.
     for (int k = 0; k < kChunks; ++k)
         if (changed[size_t(k)])
