@@ -430,7 +430,7 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
 }
 
 void BakePipeline::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
-                                 double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
+                                   double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
 {
     if (!mesh)
         return;
@@ -494,10 +494,11 @@ void BakePipeline::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill
     const double ea = edge.alphaF() * opacity;
     if (edges.size() >= 2 && ea > 0) {
         const glm::dvec3 pivot = mesh->pivotOffset();
+        const QPointF origin = m_port.bakeOrigin();
         for (size_t i = 0; i + 1 < edges.size(); i += 2) {
-            const uint32_t i0 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i] - pivot, 1.0)), m_port.bakeOrigin(),
+            const uint32_t i0 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i] - pivot, 1.0)), origin,
                                         {0, 0, 1}, float(edge.redF()), float(edge.greenF()), float(edge.blueF()), float(ea));
-            const uint32_t i1 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i + 1] - pivot, 1.0)), m_port.bakeOrigin(),
+            const uint32_t i1 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i + 1] - pivot, 1.0)), origin,
                                         {0, 0, 1}, float(edge.redF()), float(edge.greenF()), float(edge.blueF()), float(ea));
             entry.edges.idx.insert(entry.edges.idx.end(), {i0, i1});
         }
@@ -505,9 +506,9 @@ void BakePipeline::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill
 }
 
 void BakePipeline::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
-                                    const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
-                                    bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
-                                    bool suppressSmooth) const
+                                      const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
+                                      bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
+                                      bool suppressSmooth) const
 {
     if (soup.size() < 3)
         return;
@@ -587,13 +588,14 @@ MeshLineArt::Options BakePipeline::hlLineArtOptions(double creaseDeg, double sec
 QString BakePipeline::hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const
 {
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const HiddenLineArt &hl = m_port.hiddenLineArt();
     return identity + QLatin1Char('|') + number(creaseDeg) + QLatin1Char('|') + number(secondAngleDeg)
-        + QLatin1Char('|') + number(m_port.hiddenLineArt().contourThresholdDeg()) + QLatin1Char('|') + number(m_port.hiddenLineArt().creaseFadeStartDeg());
+        + QLatin1Char('|') + number(hl.contourThresholdDeg()) + QLatin1Char('|') + number(hl.creaseFadeStartDeg());
 }
 
 std::shared_ptr<const Viewport3DHlAssetArt>
 BakePipeline::sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
-                        const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build)
+                          const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build)
 {
     auto &arts = m_bakeCache->hlAssetArt;
     auto it = arts.find(key);
@@ -609,7 +611,7 @@ BakePipeline::sharedHlArt(const QString &key, std::shared_ptr<const void> soupRe
 }
 
 std::shared_ptr<Viewport3DHlAssetArt> BakePipeline::buildHlAssetArt(const std::vector<glm::dvec3> &soup,
-                                                                  const MeshLineArt::Options &options) const
+                                                                    const MeshLineArt::Options &options) const
 {
     auto art = std::make_shared<Viewport3DHlAssetArt>();
     art->closedTurn = closedSoupTurn(soup);
@@ -666,8 +668,8 @@ std::shared_ptr<Viewport3DHlAssetArt> BakePipeline::buildHlAssetArt(const std::v
 }
 
 HlInstanceGeometry BakePipeline::buildHlInstanceGeometry(const std::vector<glm::dvec3> &frameSoup,
-                                                       const std::shared_ptr<const Viewport3DHlAssetArt> &art,
-                                                       bool fills, bool snapSilhouettes, bool skipSmooth) const
+                                                         const std::shared_ptr<const Viewport3DHlAssetArt> &art,
+                                                         bool fills, bool snapSilhouettes, bool skipSmooth) const
 {
     // As a placement at the art's own frame bakes it, about no origin:
     // white, at width factor 1 and the art's own diagonal, each row giving
@@ -697,7 +699,7 @@ HlInstanceGeometry BakePipeline::buildHlInstanceGeometry(const std::vector<glm::
 }
 
 void BakePipeline::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, EdgeQuadAccum &out,
-                                         const QPointF *origin) const
+                                           const QPointF *origin) const
 {
     const QPointF &about = origin ? *origin : m_port.bakeOrigin();
     if (!source.art || source.art->edges.empty() || !source.art->topology)
@@ -713,6 +715,7 @@ void BakePipeline::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source,
     const float diag = float(art.diagonal * source.diagonalScale);
     const glm::dmat3 nm(source.world);
     const float r = float(source.color.redF()), g = float(source.color.greenF()), b = float(source.color.blueF());
+    const double endpointFade = m_port.hiddenLineArt().endpointFade();
     for (const auto &e : art.edges) {
         if (e.smooth && source.skipSmooth)
             continue;
@@ -734,8 +737,8 @@ void BakePipeline::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source,
             n1 = faceNormal(e.faceA);
             n2 = faceNormal(e.faceB);
         }
-        const float alphaP = float(e.fade * a * (e.aDangling ? m_port.hiddenLineArt().endpointFade() : 1.0));
-        const float alphaQ = float(e.fade * a * (e.bDangling ? m_port.hiddenLineArt().endpointFade() : 1.0));
+        const float alphaP = float(e.fade * a * (e.aDangling ? endpointFade : 1.0));
+        const float alphaQ = float(e.fade * a * (e.bDangling ? endpointFade : 1.0));
         const float width = float(e.widthFactor * source.widthPx);
         const float flag = !e.smooth ? 0.0f : source.snapSilhouettes ? 2.0f : 1.0f;
         const uint32_t k0 = out.addV(p, q, n1, n2, -1, width, flag, diag, r, g, b, alphaP);

@@ -133,8 +133,8 @@ Viewport3DMeshItem *BakePipeline::bakeStandaloneMesh(SceneObject3D *mesh)
 }
 
 void BakePipeline::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+                                        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                        std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     // What this pass neither places nor keeps leaves the instance tables.
     m_port.hlInstances().beginPass();
@@ -198,7 +198,7 @@ void BakePipeline::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueI
 }
 
 Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
-                                                       HlModelBake &job)
+                                                         HlModelBake &job)
 {
     const QString &assetId = source.assetId, &partKey = source.partKey;
     const MeshSoupCache::Soup soup = m_port.cachedModelSoup(assetId, source.format, partKey);
@@ -214,7 +214,8 @@ Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, co
     }
     const ProjectionAppearance look = modelLook(object);
     const double opacity = composedCategoryOpacity(object);
-    const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_port.hiddenLineArt().renderMode());
+    const Viewport3DMeshKey key =
+        meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_port.hiddenLineArt().renderMode());
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
     if (placeHiddenLineInstance(object, item, key, soup, source, look, opacity))
         return &item;
@@ -253,8 +254,8 @@ QObject *Viewport3D::hlModelInstancesObject() const
 }
 
 bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
-                                 const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
-                                 const Viewport3DMeshKey &key)
+                                   const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
+                                   const Viewport3DMeshKey &key)
 {
     const std::shared_ptr<const Viewport3DHlAssetArt> art =
         sharedHlArt(source.artKey, source.soupRef,
@@ -270,8 +271,8 @@ bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &fra
         + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
 
     std::optional<HlInstanceRow> row =
-        m_port.hlInstances().rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
-                             look.strokeWidthPx, opacity, m_port.bakeOrigin());
+        m_port.hlInstances().rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(),
+                                   look.strokeColor, look.strokeWidthPx, opacity, m_port.bakeOrigin());
     if (!row)
         return false;
     // Smooth silhouettes left out are the scene effect's, at the view's
@@ -299,7 +300,7 @@ bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &fra
 }
 
 bool BakePipeline::instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world,
-                                     const glm::dvec3 &pivot, SharedArtFrame &frame) const
+                                       const glm::dvec3 &pivot, SharedArtFrame &frame) const
 {
     // Faded, mirrored and unevenly placed parts keep their own bake: their
     // fills blend, turn or stretch as no shared geometry does.
@@ -309,7 +310,7 @@ bool BakePipeline::instancesHiddenLine(double fillAlpha, double opacity, const g
 }
 
 bool BakePipeline::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                const void *soup)
+                                  const void *soup)
 {
     // The row stands as it was made: the key holds the placement and its
     // look, and what else a row follows (the bake's origin, the line art's
@@ -324,9 +325,9 @@ bool BakePipeline::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, 
 }
 
 bool BakePipeline::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                         const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
-                                         const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
-                                         double opacity)
+                                           const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
+                                           const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
+                                           double opacity)
 {
     if (keepHlInstance(object->id(), item, key, soup.get()))
         return true;
@@ -350,7 +351,7 @@ bool BakePipeline::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshIt
 }
 
 bool BakePipeline::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                         const ProjectionAppearance &look, double opacity)
+                                           const ProjectionAppearance &look, double opacity)
 {
     if (keepHlInstance(mesh->id(), item, key, nullptr))
         return true;
@@ -377,7 +378,7 @@ bool BakePipeline::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshIt
 }
 
 void BakePipeline::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries,
-                                      std::vector<Viewport3DBakeEntry *> &need)
+                                        std::vector<Viewport3DBakeEntry *> &need)
 {
     // In parallel: each task writes only its own entry.
     for (Viewport3DBakeEntry *e : entries)
@@ -431,8 +432,8 @@ Viewport3DMeshItem *BakePipeline::bakeHiddenLineModel(SceneObject *object, const
 }
 
 void BakePipeline::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+                                        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                        std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     // The converted models' nodes are shaded only: in hidden-line mode a
     // model shows as the line art of its triangles.
@@ -464,7 +465,8 @@ void BakePipeline::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueI
                 listed.emplace_back(id, &item);
                 continue;
             }
-            if (auto *object = qobject_cast<SceneObject *>(m_port.document() ? m_port.document()->objectById(id) : nullptr))
+            Document *document = m_port.document();
+            if (auto *object = qobject_cast<SceneObject *>(document ? document->objectById(id) : nullptr))
                 take(object, source);
         }
     } else {
@@ -493,7 +495,7 @@ void BakePipeline::runHiddenLineModelBakes(std::vector<HlModelBake> &jobs)
 }
 
 void BakePipeline::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
-                                 const std::function<void(Viewport3DBakeEntry &)> &bake)
+                                   const std::function<void(Viewport3DBakeEntry &)> &bake)
 {
     if (startMeshItemBake(item, key, soup)) {
         bake(item.entry);
@@ -525,9 +527,9 @@ void BakePipeline::endMeshItemBake(Viewport3DMeshItem &item)
 }
 
 void BakePipeline::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
-                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all)
+                                std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                std::vector<Viewport3DBakeEntry *> &all)
 {
     const int k = Viewport3DBakeCache::chunkOf(id);
     sigs[size_t(k)].emplace_back(id, item.entry.generation);
