@@ -52,9 +52,10 @@ struct SharedArtFrame;
 // The 3D bake: the plan's records, the document's meshes and the models'
 // hidden-line art baked into entries and mesh items, kept in the bake cache
 // and merged into the scene's chunks. It runs a rebuild in one go or spread
-// over turns, decides which placements the instance tables draw, and is
-// the one reader of the renderer's 3D change set. What it needs of the
-// view (source, models, scene, selection, camera) it asks its port.
+// over turns and decides which placements the instance tables draw. It
+// alone takes the renderer's 3D change set: the edit path works on the set
+// it is handed. What it needs of the view (source, models, scene,
+// selection, camera) it asks its port.
 class BakePipeline : public QObject
 {
     Q_OBJECT
@@ -159,8 +160,8 @@ Q_SIGNALS:
     void rebuilt();
 
 private:
-    // What a rebuild spread over turns carries, the slices after its first
-    // step, and the end every rebuild shares.
+    // The slices after a spread rebuild's first step, and the end every
+    // rebuild shares.
     void continueSpreadRebuild();
     // Resumed, a slice of the chunks a turn; true once all are pushed.
     bool rebuildChunks(SpreadRebuild &begun, bool resumed);

@@ -820,7 +820,7 @@ public:
     // Simulates what the Qt Quick window's scene-graph loss does.
     void noteSceneGraphInvalidated();
 
-    // Baking, by the bake; the outputs land in the entry given.
+    // Baking, done by the bake; the outputs land in the entry given.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
     void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry)
     {
