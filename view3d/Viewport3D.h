@@ -83,8 +83,6 @@ class Viewport3DPorts;
 class Viewport3DInputPort;
 class Viewport3DRebuildPort;
 class HlModelInstances;
-struct HlInstanceGeometry;
-struct ProjectionAppearance;
 class FirstFrameHold;
 class FrameInFlightGate;
 class MeshModelList;
@@ -114,8 +112,6 @@ struct Viewport3DBakeCache;
 class BakeChanges;
 class Viewport3DBakePort;
 struct Viewport3DBakeEntry;
-struct Viewport3DMeshItem;
-struct Viewport3DMeshKey;
 struct Viewport3DHlAssetArt;
 struct Viewport3DHlEdgeSource;
 namespace MeshLineArt {
@@ -125,7 +121,6 @@ namespace v3d_detail {
 struct Accum;
 struct EdgeQuadAccum;
 struct ModelSource;
-struct SharedArtFrame;
 }
 
 // The 3D view of a document: bakes the scene source's render records and
