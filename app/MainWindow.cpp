@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
+#include "app/DocumentFlow.h"
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setupDocumentBinder();
+    setupDocumentFlow();
     setupToolFollower();
     setupToolWindows();
     readyMarks = new ReadyMarkers(
@@ -202,15 +204,7 @@ void MainWindow::buildDocumentTabBar()
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::styleDocumentTabCloseButtons);
 }
 
-void MainWindow::rebuildDocumentTabs()
-{
-    if (!chrome.documentTabs())
-        return;
-    QList<WindowChrome::DocumentTab> shown;
-    for (const auto &session : documentSessions())
-        shown.append({session->tabTitle.isEmpty() ? tr("Untitled") : session->tabTitle, session->filePath});
-    chrome.showDocumentTabs(shown, activeSession());
-}
+void MainWindow::rebuildDocumentTabs() { flow->showTabs(); }
 
 void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseButtons(); }
 

@@ -117,6 +117,8 @@ class StatusMessages;
 class StatusOverlay;
 class StatusProgressBar;
 
+class DocumentFlow;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -628,25 +630,6 @@ private:
     void setupDocumentBinder();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     void restoreDockLayout();
-    // Ends whatever is half-placed in the bound document so it is never saved.
-    void settleTransientState();
-    // A script run (an automation request's too) that waits in a nested
-    // event loop still works on its document, in its one open step.
-    bool heldByRun(const Document *document) const;
-    // Says so on the overlay and answers true when the document is held.
-    bool refuseWhileRunHolds(const Document *document);
-    void parkActiveSession();
-    bool isPristine() const;
-    void updateWindowTitleForActiveSession();
-    // Title, Save action, last file and recent files for the file now shown.
-    void showActiveFile(const QString &path);
-    // Saves a closing session's document when configured; false only when
-    // neither its own file nor a fresh scratch file could take it.
-    // savedTo receives the file that took it.
-    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath,
-                          QString *savedTo = nullptr);
-    void queuePostOpenInit(DocumentSession *session);
-    void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     // Imports, desktop drops and merges into the active document.
     void setupImports();
     void setupFileExports();
@@ -688,6 +671,9 @@ private:
     bool designViewRestorePending = false;
 
     // The tabs, and the active tab's document and store.
+    // Opening, switching and closing them, in the order views follow.
+    DocumentFlow *flow = nullptr;
+    void setupDocumentFlow();
     DocumentSessions documents;
     std::unique_ptr<UserLibraryStore> userLibrary;
     bool userLibraryTried = false;
