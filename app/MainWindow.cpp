@@ -89,8 +89,8 @@ MainWindow::MainWindow(QWidget *parent)
     // A first start moves presets kept in the settings into their files.
     PanelPresets::migrateLegacyPanelPresets();
 
-    overlay = new StatusOverlay(this);
-    toolMessages = std::make_unique<StatusMessages>(overlay);
+    chrome.buildStatusLine(statusBar());
+    toolMessages = std::make_unique<StatusMessages>(chrome.overlay());
     auto *hungPastEnds = new HungPastEndsWatch(
         [this](const QString &text) {
             if (toolMessages)
@@ -98,11 +98,7 @@ MainWindow::MainWindow(QWidget *parent)
         },
         this);
     connect(this, &MainWindow::documentChanged, hungPastEnds, &HungPastEndsWatch::setDocument);
-    chrome.buildHintBar(statusBar());
     updateToolStatusMessage();
-    statusBar()->addPermanentWidget(overlay, 0);
-    overlay->showReady();
-    progressBar = new StatusProgressBar(statusBar());
 
     designWorkbench = new DesignWorkbench(this);
     paperworkWorkbench = new PaperworkWorkbench(this);
@@ -210,8 +206,8 @@ void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseBu
 
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {
-    if (progressBar && progressBar->isActive())
-        progressBar->setStage(caption, fraction);
+    if (chrome.progressBar() && chrome.progressBar()->isActive())
+        chrome.progressBar()->setStage(caption, fraction);
 }
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)

@@ -130,12 +130,12 @@ public:
     ~MainWindow() override;
 
     FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
-    StatusOverlay *statusOverlay() const { return overlay; }
-    StatusProgressBar *statusProgressBar() const { return progressBar; }
+    StatusOverlay *statusOverlay() const { return chrome.overlay(); }
+    StatusProgressBar *statusProgressBar() const { return chrome.progressBar(); }
     QTabBar *documentTabBar() const { return chrome.documentTabs(); }
-    QAction *undoActionItem() const { return undoAction; }
-    QAction *redoActionItem() const { return redoAction; }
-    QAction *saveActionItem() const { return saveAction; }
+    QAction *undoActionItem() const;
+    QAction *redoActionItem() const;
+    QAction *saveActionItem() const;
     Scene *scene() const { return binder->scene(); }
     GeneralSceneDescription *designContainer() const { return binder->designContainer(); }
     DocumentStore *activeStore() const { return documents.activeStore(); }
@@ -646,11 +646,6 @@ private:
 
     // The title bar, the document tabs, the input hints and the mode switch.
     WindowChrome chrome;
-    StatusOverlay *overlay = nullptr;
-    StatusProgressBar *progressBar = nullptr;
-    QAction *undoAction = nullptr;
-    QAction *redoAction = nullptr;
-    QAction *saveAction = nullptr;
     // Canvases going after it still report their selections.
     QPointer<CommandMenus> menus;
     SelectionEdits *edits = nullptr;

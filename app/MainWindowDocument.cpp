@@ -124,8 +124,8 @@ void MainWindow::setupDocumentFlow()
         setWindowTitle(title);
     };
     port.saveable = [this] {
-        if (saveAction)
-            saveAction->setEnabled(true);
+        if (QAction *save = saveActionItem())
+            save->setEnabled(true);
     };
     port.showTabs = [this](const QList<std::pair<QString, QString>> &tabs, int active) {
         if (!chrome.documentTabs())
@@ -136,19 +136,19 @@ void MainWindow::setupDocumentFlow()
         chrome.showDocumentTabs(shown, active);
     };
     port.showError = [this](const QString &text) {
-        if (overlay)
-            overlay->showError(text);
+        if (chrome.overlay())
+            chrome.overlay()->showError(text);
     };
     port.showWarning = [this](const QString &text, int ms) {
-        if (overlay)
-            overlay->showWarning(text, ms);
+        if (chrome.overlay())
+            chrome.overlay()->showWarning(text, ms);
     };
     port.openFailed = [this](const QString &text) {
         VRO::PlainMessageBox::critical(this, tr("Open Failed"), text, QMessageBox::Ok);
     };
     port.traceReady = [this](const QString &what, bool firstPaint) { traceReadyMarkers(what, firstPaint); };
     port.windowVisible = [this] { return isVisible(); };
-    port.progressBar = [this] { return progressBar; };
+    port.progressBar = [this] { return chrome.progressBar(); };
     port.splashProgress = [this] { return loadProgressCallback; };
     port.benchMode = [this] { return benchMode; };
     flow = new DocumentFlow(documents, *binder, appConfig, lastOpenTimings, std::move(port), this);
@@ -191,6 +191,8 @@ void MainWindow::setDocument(Document *doc)
 
 void MainWindow::updateUndoRedoActions()
 {
+    QAction *undoAction = undoActionItem();
+    QAction *redoAction = redoActionItem();
     if (!undoAction || !redoAction)
         return;
     Document *doc = document();

@@ -44,7 +44,7 @@ void MainWindow::setupSelectionEdits()
 {
     edits = new SelectionEdits(this, {[this] { return document(); }, [this] { return frameSet.designCanvas(); },
                                       [this] { return activeCanvas(); }, [this] { return isPaperworkMode(); },
-                                      [this] { return overlay; }});
+                                      [this] { return chrome.overlay(); }});
 }
 
 AlignDistributePanel *MainWindow::alignDistributePanel() const { return edits->alignDistributePanel(); }
@@ -101,8 +101,8 @@ void MainWindow::onFindInLibraryShortcut()
                 break;
         }
     if (key.isEmpty()) {
-        if (overlay)
-            overlay->showInformation(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
+        if (chrome.overlay())
+            chrome.overlay()->showInformation(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
         return;
     }
     onFindInLibrary(key);
@@ -121,8 +121,8 @@ void MainWindow::onFindInLibrary(const QString &assetId)
         panels.library()->searchField()->clear();
         found = panels.library()->revealItem(QStringLiteral("document"), assetId);
     }
-    if (!found && overlay)
-        overlay->showInformation(tr("That asset is no longer in the Library."), 4000);
+    if (!found && chrome.overlay())
+        chrome.overlay()->showInformation(tr("That asset is no longer in the Library."), 4000);
 }
 
 void MainWindow::onOpenAssetPicker()
@@ -153,13 +153,13 @@ void MainWindow::onOpenAssetPicker()
         if (panels.library()->importItemAt(source, itemId, QPointF())) {
             panels.library()->documentSource()->refresh();
             panels.library()->refreshAssets();
-        } else if (overlay) {
-            overlay->showWarning(tr("Couldn't bring the item into the document."), 4000);
+        } else if (chrome.overlay()) {
+            chrome.overlay()->showWarning(tr("Couldn't bring the item into the document."), 4000);
         }
         return;
     }
-    if (overlay)
-        overlay->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
+    if (chrome.overlay())
+        chrome.overlay()->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
                              4000);
 }
 
@@ -208,8 +208,8 @@ void MainWindow::onPopOutAssetEditor()
                     break;
     if (asset)
         openAssetEditorWindow(asset);
-    else if (overlay)
-        overlay->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
+    else if (chrome.overlay())
+        chrome.overlay()->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
 }
 
 void MainWindow::onNewTitleBlockPart()
