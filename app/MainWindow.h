@@ -401,7 +401,7 @@ public:
     ProjectObjectsPanel *projectObjectsPanel() const;
     ProjectionDebugDialog *projectionDebugDialog() const;
     RescaleTool *rescaleTool();
-    AssetEditorWindow *assetEditorWindow() const { return assetEditor; }
+    AssetEditorWindow *assetEditorWindow() const;
     // Opens the asset in the asset editor window (created on first use).
     void openAssetEditorWindow(Asset *asset);
     // Closes the align panel, putting previewed objects back first.
@@ -649,7 +649,6 @@ private:
     // Canvases going after it still report their selections.
     QPointer<CommandMenus> menus;
     SelectionEdits *edits = nullptr;
-    AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     // The views and the side panels, the window's children.
     FrameSet frameSet;

@@ -7,6 +7,7 @@
 #include "app/StatusOverlay.h"
 
 #include "app/ToolFollower.h"
+#include "app/ToolWindows.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -165,11 +166,8 @@ void MainWindow::setupDocumentBinder()
              // The hidden viewport source lets go before the document can go.
              captureSources->letGoExcept(incoming);
              // The asset editor shows the bound document itself; a new one starts fresh.
-             if (assetEditor && incoming != document()) {
-                 assetEditor->close();
-                 delete assetEditor;
-                 assetEditor = nullptr;
-             }
+             if (toolWindows)
+                 toolWindows->releaseAssetEditor(incoming);
          },
          [this](Document *bound, PaperProperties *firstSheet) {
              if (frameSet.paperCanvas() && bound)

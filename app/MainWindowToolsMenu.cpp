@@ -4,6 +4,7 @@
 
 #include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
+#include "app/ToolWindows.h"
 #include "app/panels/WindowPanels.h"
 #include "ui/palette/ToolSearchPopup.h"
 #include "canvas/Canvas2DView.h"
@@ -177,19 +178,9 @@ void MainWindow::selectDetachedDataTags()
         canvas->selectDetachedDataTags();
 }
 
-void MainWindow::openAssetEditorWindow(Asset *asset)
-{
-    if (!asset || !document() || !documents.activeStore())
-        return;
-    if (!assetEditor) {
-        assetEditor = new AssetEditorWindow(this, assetEditorPanels());
-        connect(assetEditor, &AssetEditorWindow::assetsChanged, this, [this] {
-            if (panels.library())
-                panels.library()->refreshAssets();
-        });
-    }
-    assetEditor->openForAsset(asset, document(), &documents.activeStore()->assetStore());
-}
+void MainWindow::openAssetEditorWindow(Asset *asset) { toolWindows->openAssetEditor(asset); }
+
+AssetEditorWindow *MainWindow::assetEditorWindow() const { return toolWindows->assetEditor(); }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
 {
