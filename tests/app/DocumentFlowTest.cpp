@@ -44,6 +44,9 @@ struct Shown
     PaperProperties *controlsSheet = nullptr;
     bool paperwork = false;
     bool bench = false;
+    bool visible = true;
+    // What the splash was told while the window was hidden.
+    QList<std::pair<double, QString>> splash;
     // Run by the fake's gesture cancel, as a tool ending its step would.
     std::function<void()> onCancel;
 };
@@ -85,9 +88,12 @@ DocumentFlow::Port fakePort(Shown &shown)
     port.showWarning = [](const QString &, int) {};
     port.openFailed = [&shown](const QString &text) { shown.openFailures << text; };
     port.traceReady = [](const QString &, bool) {};
-    port.windowVisible = [] { return true; };
+    port.windowVisible = [&shown] { return shown.visible; };
     port.progressBar = [] { return nullptr; };
-    port.splashProgress = [] { return std::function<void(double, const QString &)>(); };
+    port.splashProgress = [&shown] {
+        return std::function<void(double, const QString &)>(
+            [&shown](double fraction, const QString &stage) { shown.splash.append({fraction, stage}); });
+    };
     port.benchMode = [&shown] { return shown.bench; };
     return port;
 }
@@ -434,4 +440,29 @@ TEST(DocumentFlow, AnInstallFillsAnEmptyDrawingAndKeepsTheSheetTheControlsShow)
     EXPECT_NE(rig.binder.designContainer(), nullptr);
     EXPECT_FALSE(PaperProperties::all(empty).isEmpty());
     EXPECT_NE(empty->activeDesignLayer(), nullptr);
+}
+
+TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    for (bool visible : {false, true}) {
+        SCOPED_TRACE(visible ? "shown" : "hidden");
+        Rig rig;
+        rig.shown.visible = visible;
+        ASSERT_TRUE(rig.flow.open(path, false));
+        if (visible) {
+            // A small file on a shown window has no bar and no splash.
+            EXPECT_TRUE(rig.shown.splash.isEmpty());
+            continue;
+        }
+        ASSERT_GE(rig.shown.splash.size(), 2);
+        double last = 0.0;
+        for (const auto &[fraction, stage] : rig.shown.splash) {
+            EXPECT_GE(fraction, last) << stage.toStdString();
+            EXPECT_LE(fraction, 1.0) << stage.toStdString();
+            last = fraction;
+        }
+        EXPECT_EQ(rig.shown.splash.last().second, QStringLiteral("Drawing\u2026"));
+    }
 }
