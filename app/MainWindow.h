@@ -644,7 +644,7 @@ private:
     void duplicateUnderPointer();
     void connectLibraryActions();
 
-    // The title bar, the document tabs, the input hints and the mode switch.
+    // The title bar, the document tabs, the status line and the mode switch.
     WindowChrome chrome;
     // Canvases going after it still report their selections.
     QPointer<CommandMenus> menus;
