@@ -326,6 +326,55 @@ void DocumentFlow::openNew()
     port.traceReady(QStringLiteral("file-new"), true);
 }
 
+bool DocumentFlow::save(QString *error)
+{
+    flushPostOpenInit();
+    settle();
+    Document *active = documents.active();
+    DocumentStore *store = documents.activeStore();
+    if (!active || !store || !store->isOpen()) {
+        if (error)
+            *error = tr("No document is open.");
+        return false;
+    }
+    lifecycle::Span span(QStringLiteral("file-save"), QString());
+    port.syncViews();
+    if (!store->save(active)) {
+        span.end(QStringLiteral("FAILED"));
+        if (error)
+            *error = store->lastError();
+        return false;
+    }
+    span.end(QString());
+    active->setModified(false);
+    port.traceReady(QStringLiteral("file-save"), false);
+    return true;
+}
+
+bool DocumentFlow::saveAs(const QString &path, QString *error)
+{
+    auto fail = [error](const QString &text) {
+        if (error)
+            *error = text;
+        return false;
+    };
+    if (!documents.active() || !documents.activeStore())
+        return fail(tr("No document is open."));
+    flushPostOpenInit();
+    settle();
+    if (documents.indexForPath(path, documents.activeIndex()) >= 0)
+        return fail(tr("\"%1\" is already open in another tab. Close it there first, or choose a different name.")
+                        .arg(QFileInfo(path).fileName()));
+
+    port.syncViews();
+    QString text;
+    if (!documents.saveActiveAs(path, &text))
+        return fail(text);
+    showTabs();
+    showActiveFile(path);
+    return true;
+}
+
 void DocumentFlow::activate(int index)
 {
     if (index < 0 || index >= documents.count() || index == documents.activeIndex())

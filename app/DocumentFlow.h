@@ -103,6 +103,12 @@ public:
     bool open(const QString &path, bool showErrors);
     // A new untitled tab with an empty document.
     void openNew();
+    // Saves the active document in place; false with the reason when it has
+    // no file yet or the file cannot take it.
+    bool save(QString *error);
+    // Writes the active document into path, which becomes its tab's file;
+    // refused when another tab shows that file.
+    bool saveAs(const QString &path, QString *error);
     void activate(int index);
     // False when the tab stayed open: its document could not be kept, or a
     // script still works on it.

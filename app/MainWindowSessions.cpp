@@ -2,9 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/DocumentFlow.h"
 
-#include "diagnostics/lifecycle/Lifecycle.h"
 #include "exchange/import/LastDirectoryManager.h"
-#include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 #include "widgets/theme/PlainMessageBox.h"
 
@@ -62,30 +60,7 @@ void MainWindow::onOpenDocument()
     openFile(path, true);
 }
 
-bool MainWindow::saveActiveDocument(QString *error)
-{
-    flushPostOpenInit();
-    flow->settle();
-    Document *active = documents.active();
-    DocumentStore *store = documents.activeStore();
-    if (!active || !store || !store->isOpen()) {
-        if (error)
-            *error = tr("No document is open.");
-        return false;
-    }
-    lifecycle::Span span(QStringLiteral("file-save"), QString());
-    syncCanvasViewToDocument();
-    if (!store->save(active)) {
-        span.end(QStringLiteral("FAILED"));
-        if (error)
-            *error = store->lastError();
-        return false;
-    }
-    span.end(QString());
-    active->setModified(false);
-    traceReadyMarkers(QStringLiteral("file-save"), false);
-    return true;
-}
+bool MainWindow::saveActiveDocument(QString *error) { return flow->save(error); }
 
 void MainWindow::onSaveDocument()
 {
@@ -123,28 +98,6 @@ void MainWindow::onSaveAsDocument()
         VRO::PlainMessageBox::critical(this, tr("Save As"), error, QMessageBox::Ok);
 }
 
-bool MainWindow::saveDocumentAs(const QString &path, QString *error)
-{
-    auto fail = [error](const QString &text) {
-        if (error)
-            *error = text;
-        return false;
-    };
-    if (!documents.active() || !documents.activeStore())
-        return fail(tr("No document is open."));
-    flushPostOpenInit();
-    flow->settle();
-    if (sessionIndexForPath(path, documents.activeIndex()) >= 0)
-        return fail(tr("\"%1\" is already open in another tab. Close it there first, or choose a different name.")
-                        .arg(QFileInfo(path).fileName()));
-
-    syncCanvasViewToDocument();
-    QString text;
-    if (!documents.saveActiveAs(path, &text))
-        return fail(text);
-    rebuildDocumentTabs();
-    flow->showActiveFile(path);
-    return true;
-}
+bool MainWindow::saveDocumentAs(const QString &path, QString *error) { return flow->saveAs(path, error); }
 
 } // namespace VRO

@@ -24,6 +24,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 using namespace VRO;
 
 namespace {
@@ -465,4 +467,71 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
         }
         EXPECT_EQ(rig.shown.splash.last().second, QStringLiteral("Drawing\u2026"));
     }
+}
+
+namespace {
+
+int layerCount(const Document &doc)
+{
+    return int(std::count_if(doc.objects().begin(), doc.objects().end(), [](const auto &object) {
+        return object->typeName() == QLatin1String("DesignLayer");
+    }));
+}
+
+int storedLayers(const QString &path)
+{
+    DocumentStore store;
+    Document doc;
+    if (!store.open(path) || !store.load(&doc, false, false))
+        return -1;
+    return layerCount(doc);
+}
+
+} // namespace
+
+TEST(DocumentFlow, SavingWritesTheSettledDrawingAndNeverOverAFileAnotherTabShows)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString second = writeDrawing(dir.filePath(QStringLiteral("Second.VRO")), QStringLiteral("Floor"));
+    const int layersOnDisk = storedLayers(first);
+    ASSERT_GT(layersOnDisk, 0);
+    Rig rig;
+    QString error;
+    // An untitled drawing has no file to be saved in.
+    EXPECT_FALSE(rig.flow.save(&error));
+    EXPECT_FALSE(error.isEmpty());
+
+    ASSERT_TRUE(rig.flow.open(first, false));
+    ASSERT_TRUE(rig.flow.open(second, false));
+    // The first tab's file, however spelled, is not written from the second.
+    for (const QString &taken : {first, dir.path() + QStringLiteral("/./First.VRO")}) {
+        error.clear();
+        EXPECT_FALSE(rig.flow.saveAs(taken, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("First.VRO"))) << error.toStdString();
+    }
+    EXPECT_EQ(storedLayers(first), layersOnDisk);
+    EXPECT_EQ(rig.documents.activeFilePath(), second);
+
+    // A step left open is rolled back before the save: it never reaches the file.
+    Document *doc = rig.documents.active();
+    const int layersBefore = layerCount(*doc);
+    doc->openTransaction(QStringLiteral("Draw"));
+    doc->addDesignLayer(QStringLiteral("Half made"));
+    doc->setModified(true);
+    rig.shown.log.clear();
+    ASSERT_TRUE(rig.flow.save(&error)) << error.toStdString();
+    EXPECT_FALSE(doc->hasActiveTransaction());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(storedLayers(second), layersBefore);
+    EXPECT_EQ(rig.shown.log.mid(0, 3), (QStringList{QStringLiteral("settle"), QStringLiteral("cancel"),
+                                                     QStringLiteral("sync")}));
+
+    const QString third = dir.filePath(QStringLiteral("Third.VRO"));
+    ASSERT_TRUE(rig.flow.saveAs(third, &error)) << error.toStdString();
+    EXPECT_EQ(rig.documents.activeFilePath(), third);
+    EXPECT_EQ(rig.shown.title, QStringLiteral("VRO Quillet \u2014 Third.VRO"));
+    EXPECT_EQ(rig.shown.tabs[1], std::make_pair(QStringLiteral("Third.VRO"), third));
+    EXPECT_EQ(rig.config.lastFilePath, third);
+    EXPECT_EQ(storedLayers(third), layersBefore);
 }
