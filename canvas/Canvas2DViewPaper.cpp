@@ -130,39 +130,45 @@ CanvasGuides &Canvas2DView::guides()
     return parts->guides;
 }
 
+bool CanvasGuideSurface::paperwork() const
+{
+    return view.paperworkMode;
+}
+
+QPointF CanvasGuideSurface::worldAt(const QPoint &globalPos, bool *inside) const
+{
+    const QWidget *host = view.overlayHost ? view.overlayHost : &view;
+    const QPoint local = host->mapFromGlobal(globalPos);
+    if (inside)
+        *inside = host->rect().contains(local);
+    return view.camera.screenToWorld(QPointF(local));
+}
+
+void CanvasGuideSurface::guidesChanged(bool repaint)
+{
+    if (repaint)
+        view.update();
+    Q_EMIT view.overlayChanged();
+}
+
 void Canvas2DView::beginGuideCreate(Qt::Orientation orientation)
 {
-    if (!paperworkMode)
-        return;
-    parts->guides.beginCreate(orientation);
-    Q_EMIT overlayChanged();
+    parts->guides.beginRulerPull(parts->guideSurface, orientation);
 }
 
 void Canvas2DView::updateGuideCreate(const QPoint &globalPos)
 {
-    const QWidget *host = overlayHost ? overlayHost : this;
-    if (!parts->guides.moveCreate(camera.screenToWorld(QPointF(host->mapFromGlobal(globalPos)))))
-        return;
-    update();
-    Q_EMIT overlayChanged();
+    parts->guides.rulerPullTo(parts->guideSurface, globalPos);
 }
 
 void Canvas2DView::finishGuideCreate(const QPoint &globalPos)
 {
-    const QWidget *host = overlayHost ? overlayHost : this;
-    const QPoint local = host->mapFromGlobal(globalPos);
-    if (!parts->guides.finishCreate(camera.screenToWorld(QPointF(local)), host->rect().contains(local)))
-        return;
-    update();
-    Q_EMIT overlayChanged();
+    parts->guides.endRulerPull(parts->guideSurface, globalPos);
 }
 
 void Canvas2DView::setGuidesVisible(bool visible)
 {
-    if (!parts->guides.setVisible(visible))
-        return;
-    update();
-    Q_EMIT overlayChanged();
+    parts->guides.show(parts->guideSurface, visible);
 }
 
 void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,

@@ -27,6 +27,7 @@
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/ProviderTable.h"
+#include "canvas/CanvasRoutingPorts.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
@@ -168,7 +169,7 @@ struct CanvasParts
         : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
           parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
-          editor(editStack, editPort)
+          editor(editStack, editPort), guideSurface(view)
     {
     }
 
@@ -211,6 +212,7 @@ struct CanvasParts
     ContainerEditor editor;
     CanvasInputActions inputs;
     ActiveToolLink toolLink;
+    CanvasGuideSurface guideSurface;
 };
 
 } // namespace VRO
