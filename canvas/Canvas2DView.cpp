@@ -601,10 +601,7 @@ bool Canvas2DView::event(QEvent *e)
 
 void Canvas2DView::leaveEvent(QEvent *e)
 {
-    if (parts->snapMarker.hide())
-        update();
-    InputHintHub::instance().withdraw(this);
-    QWidget::leaveEvent(e);
+    parts->router.leave(e);
 }
 
 bool Canvas2DView::eventFilter(QObject *watched, QEvent *e)

@@ -106,6 +106,7 @@ class Canvas2DView : public QRhiWidget
 
     // First, so that the fields referring into it are bound after it.
     std::unique_ptr<CanvasParts> parts;
+    friend class CanvasRouterPort;
 
 public:
     struct InteractionProbe
@@ -516,8 +517,6 @@ private:
     void createOverlayWidgets();
     void attachSnapOverlayTool();
     bool pressTextEditing(QMouseEvent *event, const QPointF &world);
-    bool finishEditsByKey(QKeyEvent *event);
-    bool runKeyboardCommand(QKeyEvent *event);
     void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
@@ -530,14 +529,6 @@ private:
     bool dispatchObjectChange(DocumentObject *object, const Document *shown);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
-    // Returns the sheet viewport under `world` it handed the active tool.
-    Viewport *prepareToolContext(const QPointF &world);
-    void resolveBandSelection();
-    // The sheet viewport whose source a wheel or middle drag moves, or null
-    // when the view itself zooms or pans.
-    Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);
-    void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
-    void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
     void hideSnapIndicator();
     void acquiredSourceDropped();
     // Sheet viewport snapping: the footprints of a 3D viewport's last

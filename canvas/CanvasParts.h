@@ -169,7 +169,7 @@ struct CanvasParts
         : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
           parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
-          editor(editStack, editPort), guideSurface(view)
+          editor(editStack, editPort), guideSurface(view), routerPort(view, *this), router(routerPort)
     {
     }
 
@@ -213,6 +213,8 @@ struct CanvasParts
     CanvasInputActions inputs;
     ActiveToolLink toolLink;
     CanvasGuideSurface guideSurface;
+    CanvasRouterPort routerPort;
+    CanvasPointerRouter router;
 };
 
 } // namespace VRO
