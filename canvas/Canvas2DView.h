@@ -91,6 +91,7 @@ class SnapSettingsOverlay;
 class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
+class CanvasSnapping;
 
 // The drafting canvas: shows one space of a document through the scene
 // renderer, keeps one view provider per shown object, routes input to its
@@ -214,7 +215,6 @@ public:
     void cancelAcquireDwell();
     void clearAcquiredPoints();
     void syncAcquireSourceConnections();
-    PointAcquisition &pointAcquisition();
     void refreshSnapPreviewAfterSettingChange();
     void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
                                const QColor &colour) const;
@@ -286,7 +286,8 @@ public:
 
     // Pointer and key routing; the active tool is held by its link.
     Tool *&activeTool;
-    int axisLock = -1;
+    // Held by the snapping.
+    int &axisLock;
     CanvasCursor &cursorTrack();
 
     // Attachment repair through a sheet viewport under `paper`.
@@ -297,8 +298,8 @@ public:
     QString lastToolWarning;
 
     // Snapping.
-    SnapEngine snapEngine;
-    SnapMarker &snapMarker();
+    SnapEngine &snapEngine;
+    CanvasSnapping &snapping();
 
     // Selection, held by the selection set.
     QSet<UniqueId> &selection;
@@ -529,15 +530,6 @@ private:
     bool dispatchObjectChange(DocumentObject *object, const Document *shown);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
-    void hideSnapIndicator();
-    void acquiredSourceDropped();
-    // Sheet viewport snapping: the footprints of a 3D viewport's last
-    // render, then the model behind any viewport.
-    bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);
-    bool snapViewportSource(Viewport *viewport, const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
-                            QPointF *out);
-    // Shows or hides the marker when committing; the snapped or the raw point.
-    QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
 
     friend class CanvasParkPort;

@@ -1,12 +1,10 @@
 #include "canvas/Canvas2DView.h"
-#include "canvas/CanvasOverlayItems.h"
 #include "canvas/CanvasParts.h"
 
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
-#include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
@@ -20,14 +18,6 @@
 #include <cmath>
 
 namespace VRO {
-
-namespace {
-
-using namespace CanvasOverlay;
-
-const QColor kChordOutlineColor(0, 174, 255);
-
-} // namespace
 
 void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
 {
@@ -169,25 +159,6 @@ void Canvas2DView::finishGuideCreate(const QPoint &globalPos)
 void Canvas2DView::setGuidesVisible(bool visible)
 {
     parts->guides.show(parts->guideSurface, visible);
-}
-
-void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
-                                         const QColor &colour) const
-{
-    if (snap.outline.size() > 2) {
-        QPainterPath outline;
-        outline.addPolygon(snap.outline);
-        outline.closeSubpath();
-        items.append(fillItem(outline, kChordOutlineColor, 0.2));
-        items.append(strokeItem(outline, kChordOutlineColor, 2.5));
-    }
-    items.append(lineItem(snap.planSegment.p1(), snap.planSegment.p2(), colour, 3.0));
-    const QPointF centre(snap.point.x, snap.point.y);
-    const double radius = std::max(8.0 * pixelSize, 1.5 * snap.radius);
-    QPainterPath circle;
-    circle.addEllipse(centre, radius, radius);
-    items.append(fillItem(circle, colour, 0.35));
-    items.append(strokeItem(circle, colour, 2.0));
 }
 
 } // namespace VRO

@@ -173,7 +173,7 @@ QPointF CanvasRouterPort::axisLocked(const QPointF &world, bool commit)
 
 void CanvasRouterPort::hideSnap()
 {
-    view.hideSnapIndicator();
+    parts.snapping.hideMarker();
 }
 
 void CanvasRouterPort::armAcquire(const QPoint &pixel, const SnapEngine::SnapResult &result)

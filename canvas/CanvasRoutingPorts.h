@@ -5,6 +5,7 @@
 
 #include "canvas/CanvasGuides.h"
 #include "canvas/CanvasPointerRouter.h"
+#include "canvas/CanvasSnapping.h"
 
 namespace VRO {
 
@@ -22,6 +23,30 @@ public:
 
 private:
     Canvas2DView &view;
+};
+
+// The canvas its snapping works on.
+class CanvasSnapPort final : public CanvasSnapping::Port
+{
+public:
+    CanvasSnapPort(Canvas2DView &view, CanvasParts &parts) : view(view), parts(parts) {}
+    Document *document() const override;
+    Tool *tool() const override;
+    const CanvasCamera &camera() const override;
+    const Scene2DRenderer *renderer() const override;
+    std::optional<QRectF> sheet() const override;
+    bool gridShown() const override;
+    Viewport *viewportAt(const QPointF &paper) const override;
+    DocumentObject *taggableAt(const QPointF &paper) override;
+    CanvasSnapping *sourceSnapping() const override;
+    const Scene2DRenderer *sourceRenderer() const override;
+    InteractionTrace &trace() override;
+    std::optional<QPoint> cursorPixel() const override;
+    void repaint() override;
+
+private:
+    Canvas2DView &view;
+    CanvasParts &parts;
 };
 
 // The canvas its pointer and key routing works on.
