@@ -160,6 +160,8 @@ public:
     void cancelActiveToolGesture();
     bool inSelectMode() const;
     InteractionTrace &interactionTrace();
+    // The warning last told through toolWarningChanged.
+    const QString &toolWarning() const;
     BandSelection &band();
     CanvasPan &pan();
 
@@ -293,9 +295,6 @@ public:
     // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);
     AttachmentRepair &attachmentRepair();
-
-    // Wheel and hints.
-    QString lastToolWarning;
 
     // Snapping.
     SnapEngine &snapEngine;

@@ -312,6 +312,11 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
                               !selection.isEmpty(), modifiers);
 }
 
+const QString &Canvas2DView::toolWarning() const
+{
+    return parts->toolLink.warning();
+}
+
 void Canvas2DView::refreshToolWarning()
 {
     QString warning = activeTool ? activeTool->warningForView(camera.zoom, size()) : QString();
@@ -324,10 +329,8 @@ void Canvas2DView::refreshToolWarning()
             warning = tr("Viewport is out of date \u2014 move away and back, or wait for its source render to "
                          "finish.");
     }
-    if (warning != lastToolWarning) {
-        lastToolWarning = warning;
+    if (parts->toolLink.setWarning(warning))
         Q_EMIT toolWarningChanged(warning);
-    }
 }
 
 QList<QPointF> Canvas2DView::benchDenseProbePoints(int count) const
