@@ -83,10 +83,8 @@ void SceneGeometry3D::setSlimEdgeQuadData(QByteArray vertices, QByteArray indice
     showAttributes(PrimitiveType::Triangles,
                    {{Attribute::PositionSemantic, 0},
                     {Attribute::NormalSemantic, 12},
-                    {Attribute::TangentSemantic, 24},
-                    {Attribute::BinormalSemantic, 36},
-                    {Attribute::TexCoord0Semantic, 48},
-                    {Attribute::TexCoord1Semantic, 56}});
+                    {Attribute::TexCoord0Semantic, 24},
+                    {Attribute::TexCoord1Semantic, 32}});
 }
 
 void SceneGeometry3D::showAttributes(PrimitiveType primitive,

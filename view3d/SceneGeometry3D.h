@@ -12,7 +12,7 @@ namespace VRO {
 // A geometry of the 3D scene whose buffers are replaced whole: the mesh
 // layout (40-byte vertices: position, normal, RGBA) or the edge-quad layout
 // (80-byte vertices, expanded into screen bands by the scene's shader), or
-// its slim form for instanced sharp edges (a triangle an edge of 64-byte
+// its slim form for instanced sharp edges (a triangle an edge of 40-byte
 // corners, drawn by shaders of their own).
 class SceneGeometry3D : public QQuick3DGeometry
 {
@@ -32,7 +32,7 @@ class SceneGeometry3D : public QQuick3DGeometry
 public:
     static constexpr int kMeshStride = 40;
     static constexpr int kEdgeQuadStride = 80;
-    static constexpr int kSlimEdgeQuadStride = 64;
+    static constexpr int kSlimEdgeQuadStride = 40;
     // Fills drawn without light: position and RGBA, no normal.
     static constexpr int kUnlitMeshStride = 28;
 
@@ -44,8 +44,7 @@ public:
                           const QVector3D &boundsMax);
     void setEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                          const QVector3D &boundsMax, float keyMax, float spanMax = 0);
-    // The slim layout: P, Q, the two faces' outward normals (or zero),
-    // width factor and role, the alphas at P and Q.
+    // The slim layout: P, Q, width factor and role, the alphas at P and Q.
     void setSlimEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                              const QVector3D &boundsMax, float keyMax, float spanMax);
     void clearMeshData();

@@ -613,14 +613,6 @@ std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vec
     art->closedTurn = closedSoupTurn(soup);
     auto topology = std::make_shared<MeshLineArt::Topology>(MeshLineArt::buildTopology(soup, options));
     art->diagonal = float(glm::length(topology->boundsMax - topology->boundsMin));
-    const SoupPieces pieces = closedSoupPieces(soup);
-    const auto closedTurnOf = [&](const MeshLineArt::Edge &te) -> int8_t {
-        const auto a = size_t(te.faceA), b = size_t(te.faceB);
-        if (te.faceA < 0 || te.faceB < 0 || a >= pieces.turn.size() || b >= pieces.turn.size()
-            || pieces.piece[a] != pieces.piece[b])
-            return 0;
-        return pieces.turn[a];
-    };
     const double s = m_hl.creaseFadeStartDeg();
     const double c = topology->contourThresholdDeg;
     for (const MeshLineArt::Edge &te : topology->edges) {
@@ -630,7 +622,6 @@ std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vec
         e.faceA = te.faceA;
         e.faceB = te.faceB;
         e.smooth = te.smooth;
-        e.closedTurn = closedTurnOf(te);
         if (te.smooth) {
             if (te.faceA < 0 || te.faceB < 0 || size_t(std::max(te.faceA, te.faceB)) >= topology->faceNormals.size())
                 continue;
@@ -699,8 +690,6 @@ HlInstanceGeometry Viewport3D::buildHlInstanceGeometry(const std::vector<glm::dv
     source.color = QColor(Qt::white);
     source.snapSilhouettes = snapSilhouettes;
     source.skipSmooth = skipSmooth;
-    // Behind opaque fills a closed piece hides its own back edges.
-    source.closedNormals = fills;
     emitHiddenLineEdgeQuads(source, g.quads, &none);
     return g;
 }
@@ -730,19 +719,18 @@ void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, E
         const QVector3D p = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.a], 1.0)), about);
         const QVector3D q = bakedPoint(glm::dvec3(source.world * glm::dvec4(verts[e.b], 1.0)), about);
         QVector3D n1, n2;
-        const auto faceNormal = [&](int32_t f, double turn) {
-            if (f < 0 || size_t(f) >= normals.size())
-                return QVector3D();
-            glm::dvec3 n = nm * normals[size_t(f)];
-            const double len = glm::length(n);
-            if (len > 1e-12)
-                n /= len;
-            return bakedDir(n * (source.normalScale * turn));
-        };
-        if (e.smooth || (source.closedNormals && e.closedTurn != 0)) {
-            const double turn = e.smooth ? 1.0 : double(e.closedTurn);
-            n1 = faceNormal(e.faceA, turn);
-            n2 = faceNormal(e.faceB, turn);
+        if (e.smooth) {
+            auto faceNormal = [&](int32_t f) {
+                if (f < 0 || size_t(f) >= normals.size())
+                    return QVector3D();
+                glm::dvec3 n = nm * normals[size_t(f)];
+                const double len = glm::length(n);
+                if (len > 1e-12)
+                    n /= len;
+                return bakedDir(n * source.normalScale);
+            };
+            n1 = faceNormal(e.faceA);
+            n2 = faceNormal(e.faceB);
         }
         const float alphaP = float(e.fade * a * (e.aDangling ? m_hl.endpointFade() : 1.0));
         const float alphaQ = float(e.fade * a * (e.bDangling ? m_hl.endpointFade() : 1.0));

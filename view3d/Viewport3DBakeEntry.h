@@ -41,9 +41,6 @@ struct Viewport3DHlAssetArt
         bool smooth = false;
         bool aDangling = false;
         bool bDangling = false;
-        // +1 or -1 when both faces lie on one closed piece of the soup (see
-        // closedSoupPieces): their normals times it point out of the piece.
-        int8_t closedTurn = 0;
     };
     std::shared_ptr<const MeshLineArt::Topology> topology;
     std::vector<Edge> edges;
@@ -69,9 +66,6 @@ struct Viewport3DHlEdgeSource
     double alphaFactor = 1.0;
     bool snapSilhouettes = false;
     bool skipSmooth = false;
-    // Sharp edges of closed pieces carry their faces' outward normals, for
-    // a shader that leaves those whose faces both look away undrawn.
-    bool closedNormals = false;
 };
 
 // A placement drawing from art taken in frame: placed by its turn or mirror

@@ -275,30 +275,13 @@ SlimEdges slimEdgeQuads(const EdgeQuadAccum &quads, float diagonal)
         fits = fits && c[12] == -1.0f && c1[12] == 1.0f && c2[12] == -1.0f && c3[12] == 1.0f && same(c, c1, 6)
             && same(c2, c3, 6) && same(c, c2 + 3, 3) && same(c + 3, c2, 3) && same(c + 19, c1 + 19, 1)
             && same(c2 + 19, c3 + 19, 1);
-        fits = fits && same(c + 6, c1 + 6, 6) && same(c + 6, c2 + 6, 6) && same(c + 6, c3 + 6, 6);
         if (!fits) {
             out = SlimEdges();
             return out;
         }
-        // Face normals go along only as the bake gives them, unit and
-        // across the edge, both or neither: anything else would leave an
-        // edge undrawn that shows.
-        const auto unit = [](const float *n) {
-            const float l = n[0] * n[0] + n[1] * n[1] + n[2] * n[2];
-            return std::isfinite(l) && std::abs(l - 1.0f) < 1e-3f;
-        };
-        const float dx = c[3] - c[0], dy = c[4] - c[1], dz = c[5] - c[2];
-        const float dl = std::sqrt(dx * dx + dy * dy + dz * dz);
-        const auto across = [&](const float *n) {
-            return dl > 0 && std::isfinite(dl) && std::abs(n[0] * dx + n[1] * dy + n[2] * dz) <= 1e-3f * dl;
-        };
-        const bool normals = unit(c + 6) && unit(c + 9) && across(c + 6) && across(c + 9);
-        const float n1[3] = {normals ? c[6] : 0.0f, normals ? c[7] : 0.0f, normals ? c[8] : 0.0f};
-        const float n2[3] = {normals ? c[9] : 0.0f, normals ? c[10] : 0.0f, normals ? c[11] : 0.0f};
         const uint32_t k0 = uint32_t(out.v.size() / kSlimEdgeFloats);
         for (float role : {0.0f, 1.0f, 2.0f})
-            out.v.insert(out.v.end(), {c[0], c[1], c[2], c[3], c[4], c[5], n1[0], n1[1], n1[2], n2[0], n2[1],
-                                       n2[2], c[13], role, c[19], c2[19]});
+            out.v.insert(out.v.end(), {c[0], c[1], c[2], c[3], c[4], c[5], c[13], role, c[19], c2[19]});
         out.idx.insert(out.idx.end(), {k0, k0 + 1, k0 + 2});
     }
     return out;
@@ -890,8 +873,7 @@ namespace {
 // or -1 where the piece is closed and wound counter-clockwise, or the other
 // way, seen from outside, 0 where it is open or flat to within the rounding
 // of its corners. False when a strict walk meets an edge whose corners meet.
-bool pieceTurns(const std::vector<glm::dvec3> &corners, bool strict, std::vector<int8_t> &turns,
-                std::vector<uint32_t> *pieces = nullptr)
+bool pieceTurns(const std::vector<glm::dvec3> &corners, bool strict, std::vector<int8_t> &turns)
 {
     const size_t triangles = corners.size() / 3;
     std::vector<uint32_t> parent(triangles);
@@ -902,37 +884,24 @@ bool pieceTurns(const std::vector<glm::dvec3> &corners, bool strict, std::vector
             t = parent[t] = parent[parent[t]];
         return t;
     };
-    struct Met
-    {
-        int ways = 0;
-        uint32_t first = 0;
-        // By triangles whose corners are all apart.
-        uint32_t uses = 0;
-    };
-    std::unordered_map<uint64_t, Met> edges;
+    std::unordered_map<uint64_t, std::pair<int, uint32_t>> edges; // ways summed, first triangle
     edges.reserve(corners.size());
     const bool sound = forEachSoupEdge(
         corners,
         [&](uint64_t key, int way, uint32_t t) {
-            const auto [it, added] = edges.try_emplace(key, Met{0, t, 0});
-            it->second.ways += way;
-            if (pieces) {
-                const glm::dvec3 *c = corners.data() + size_t(t) * 3;
-                const uint64_t a = cornerKey(c[0]), b = cornerKey(c[1]), d = cornerKey(c[2]);
-                it->second.uses += a != b && b != d && d != a ? 1 : 0;
-            }
+            const auto [it, added] = edges.try_emplace(key, 0, t);
+            it->second.first += way;
             if (!added)
-                parent[root(t)] = root(it->second.first);
+                parent[root(t)] = root(it->second.second);
         },
         strict);
     if (!sound)
         return false;
-    // A piece is open where one of its edges is met more often one way;
-    // asked for its pieces, also where an edge is met other than twice.
+    // A piece is open where one of its edges is met more often one way.
     std::vector<char> open(triangles, 0);
     for (const auto &[key, e] : edges)
-        if (e.ways != 0 || (pieces && e.uses != 2))
-            open[root(e.first)] = 1;
+        if (e.first != 0)
+            open[root(e.second)] = 1;
     std::vector<double> volume(triangles, 0.0), scale(triangles, 0.0); // by piece: volume, size cubed
     const glm::dvec3 &o = corners[0];
     for (size_t t = 0; t < triangles; ++t) {
@@ -948,11 +917,6 @@ bool pieceTurns(const std::vector<glm::dvec3> &corners, bool strict, std::vector
         // A piece flat to within the rounding of its corners has no side.
         if (!open[r])
             turns[t] = volume[r] > 1e-6 * scale[r] ? 1 : volume[r] < -1e-6 * scale[r] ? -1 : 0;
-    }
-    if (pieces) {
-        pieces->resize(triangles);
-        for (size_t t = 0; t < triangles; ++t)
-            (*pieces)[t] = root(uint32_t(t));
     }
     return true;
 }
@@ -981,17 +945,6 @@ SoupSplit splitOutwardClosedPieces(const std::vector<glm::dvec3> &corners)
     for (size_t t = 0; t < turns.size(); ++t) {
         std::vector<glm::dvec3> &to = turns[t] > 0 ? out.outwardClosed : out.rest;
         to.insert(to.end(), corners.begin() + std::ptrdiff_t(3 * t), corners.begin() + std::ptrdiff_t(3 * t + 3));
-    }
-    return out;
-}
-
-SoupPieces closedSoupPieces(const std::vector<glm::dvec3> &corners)
-{
-    SoupPieces out;
-    const size_t triangles = corners.size() / 3;
-    if (corners.size() < 12 || corners.size() % 3 != 0 || !pieceTurns(corners, false, out.turn, &out.piece)) {
-        out.turn.assign(triangles, 0);
-        out.piece.assign(triangles, 0);
     }
     return out;
 }

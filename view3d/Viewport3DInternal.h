@@ -185,14 +185,12 @@ Accum orderedForCornerReuse(const Accum &acc);
 // Instanced sharp edges in the slim form: a triangle an edge, which the
 // shader makes into one covering the edge's band twice over and its
 // fragment shader cuts to the band: three corners and one triangle for the
-// quad's four and two, a software GPU's main cost. Sixteen floats a
-// corner: P, Q, the outward normals of the edge's two faces where it lies
-// on a closed piece (else zero: a shader leaves it undrawn when both look
-// away), the width factor, the corner's role (0, 1, 2), and the alphas at
-// P and at Q; the colour and the part's diagonal come from the row. Empty
+// quad's four and two, a software GPU's main cost. Ten floats a corner:
+// P, Q, the width factor, the corner's role (0, 1, 2), and the alphas at P
+// and at Q; the colour and the part's diagonal come from the row. Empty
 // when a quad is smooth (its face normals are needed), its diagonal is not
 // `diagonal`, or it is not a quad as the bake makes them.
-constexpr int kSlimEdgeFloats = 16;
+constexpr int kSlimEdgeFloats = 10;
 struct SlimEdges
 {
     std::vector<float> v;
@@ -341,18 +339,6 @@ struct SoupSplit
     std::vector<glm::dvec3> outwardClosed, rest;
 };
 SoupSplit splitOutwardClosedPieces(const std::vector<glm::dvec3> &corners);
-// Each triangle's piece, and its turn as closedSoupTurn tells it (+1, -1)
-// where the piece is closed and each of its edges joins exactly two
-// triangles, else 0: only then is every point of the piece whose faces all
-// look away hidden behind the piece from outside it. A triangle whose
-// corners meet joins its piece but counts at no edge; fewer than four
-// triangles are all 0.
-struct SoupPieces
-{
-    std::vector<int8_t> turn;
-    std::vector<uint32_t> piece;
-};
-SoupPieces closedSoupPieces(const std::vector<glm::dvec3> &corners);
 // The triangles of acc from mark on, as corners.
 std::vector<glm::dvec3> cornersSince(const Accum &acc, const AccumMark &mark);
 // Moves the vertices and triangles of `from` since mark to the end of `to`.

@@ -318,25 +318,6 @@ Item {
             property real wpp: root.wpp
             property real camDist: root.dist
             property real edgeBias: viewport ? viewport.edgeBias : 0.5
-            property real backEdgesHidden: 0
-        }
-        // The same while the camera sees every placement from outside:
-        // back edges of closed pieces are left undrawn.
-        CustomMaterial {
-            id: edgeQuadSlimBackHiddenMaterial
-            shadingMode: CustomMaterial.Unshaded
-            cullMode: Material.NoCulling
-            sourceBlend: CustomMaterial.One
-            destinationBlend: CustomMaterial.OneMinusSrcAlpha
-            vertexShader: "qrc:/vro_quick3d/hl_edge_quad_instanced_slim.vert"
-            fragmentShader: "qrc:/vro_quick3d/hl_edge_band.frag"
-            property vector3d viewDirB: root.viewDirB
-            property vector3d camPosB: root.camPosB
-            property real orthoView: root.ortho ? 1 : 0
-            property real wpp: root.wpp
-            property real camDist: root.dist
-            property real edgeBias: viewport ? viewport.edgeBias : 0.5
-            property real backEdgesHidden: 1
         }
 
         DefaultMaterial {
@@ -641,9 +622,7 @@ Item {
                         instancing: hlGroup.modelData.edgeTable
                         visible: modelData.hasData && root.edgeClassShown(modelData)
                         pickable: false
-                        readonly property bool backEdgesHidden: modelData.slimEdgeQuads && root.closedFillsCulled(modelData)
-                        materials: [!modelData.slimEdgeQuads ? edgeQuadInstancedMaterial
-                                    : backEdgesHidden ? edgeQuadSlimBackHiddenMaterial : edgeQuadSlimMaterial]
+                        materials: [modelData.slimEdgeQuads ? edgeQuadSlimMaterial : edgeQuadInstancedMaterial]
                     }
                 }
             }

@@ -3,37 +3,19 @@ VARYING vec2 vBand;
 
 // The sharp edges of a part mesh drawn once per placement, a triangle an
 // edge: each corner holds the edge's ends P and Q in the mesh's own frame,
-// the outward normals of its faces where it lies on a closed piece (else
-// zero), its width factor, its role and the alphas at P and Q. The row's colour
+// its width factor, its role and the alphas at P and Q. The row's colour
 // comes as COLOR; its data hold the line width and, last, the placed
 // diagonal. Placed, the edge's band (as the full layout's quads make it,
 // along P to Q and a half width across) is covered by a triangle twice its
 // size: P's corner behind one side, one beyond Q twice the length away and
 // one across at three half widths. vBand runs 0 to 1 along the band and -1
-// to 1 across it; the fragment shader cuts the rest. While the camera is
-// outside every placement (backEdgesHidden), an edge of a closed piece
-// whose faces both look away lies behind the piece's own fills: its
-// triangle is left with no area, as a faded edge's is. A face plane looks
-// the same way from all its points, so the three corners agree.
+// to 1 across it; the fragment shader cuts the rest.
 void MAIN()
 {
     mat4 M = INSTANCE_MODEL_MATRIX;
     vec3 P = (M * vec4(VERTEX, 1.0)).xyz;
     vec3 Q = (M * vec4(NORMAL, 1.0)).xyz;
     vec3 v = orthoView > 0.5 ? normalize(viewDirB) : normalize((P + Q) * 0.5 - camPosB);
-    if (backEdgesHidden > 0.5) {
-        mat3 N = mat3(M);
-        // Short of edge-on by a hair, so that an edge along the outline
-        // stays.
-        float s1 = dot(normalize(N * TANGENT), v);
-        float s2 = dot(normalize(N * BINORMAL), v);
-        if (dot(TANGENT, TANGENT) > 0.5 && s1 > 1e-3 && s2 > 1e-3) {
-            vColor = vec4(0.0);
-            vBand = vec2(2.0);
-            POSITION = VIEWPROJECTION_MATRIX * vec4(P, 1.0);
-            return;
-        }
-    }
     float width = UV0.x * INSTANCE_DATA.x;
     float diagonal = INSTANCE_DATA.w;
     float fade = mix(0.55, 1.0, smoothstep(8.0, 16.0, diagonal / max(wpp, 1e-6)));

@@ -176,7 +176,7 @@ TEST(HlModelInstances, APartsEdgesAreDrawnByClassesOfLengthEachKeyedByItsLongest
         const size_t corners = size_t(edges->vertexData().size()) / SceneGeometry3D::kSlimEdgeQuadStride;
         std::vector<float> lengths;
         for (size_t k = 0; k < corners; k += 3)
-            lengths.push_back(v[k * v3d_detail::kSlimEdgeFloats + 14]); // the alpha at P
+            lengths.push_back(v[k * v3d_detail::kSlimEdgeFloats + 8]);
         EXPECT_EQ(lengths, want[c].lengths);
         EXPECT_EQ(edges->indexData().size(), qsizetype(corners * sizeof(uint32_t)));
         EXPECT_FLOAT_EQ(edges->edgeKeyMax(), want[c].key);

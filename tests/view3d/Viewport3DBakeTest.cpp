@@ -87,38 +87,6 @@ std::vector<glm::dvec3> join(std::vector<glm::dvec3> a, const std::vector<glm::d
     return a;
 }
 
-// Cubes 10 across, whole and damaged, and sheets, for the suites that tell
-// a soup's closed pieces.
-struct PieceSoups
-{
-    using Soup = std::vector<glm::dvec3>;
-    Soup sheet = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0}};
-    Soup away = shifted(sheet, {0, 0, 50});
-    Soup far = shifted(cube(10), {50, 0, 0});
-    Soup whole = cube(10);
-    Soup openCube = cut(cube(10), 6);
-    Soup flipped = swapped(cube(10), 1, 2);
-    // A sliver whose two corners meet within the corners' rounding: it joins
-    // the cube by its other edges and leaves it closed.
-    Soup sliver = join(cube(10), {{0, 0, 0}, {10, 0, 0}, {0.001, 0, 0}});
-    // A fin: one edge of the cube met by a third triangle.
-    Soup fin = join(cube(10), {{0, 0, 0}, {10, 0, 0}, {5, -5, 0}});
-    Soup nan = withCoordinate(cube(10), 4, 1, std::numeric_limits<double>::quiet_NaN());
-    Soup infinite = withCoordinate(cube(10), 7, 0, std::numeric_limits<double>::infinity());
-
-    static Soup cut(Soup s, size_t n) { return Soup(s.begin(), s.end() - std::ptrdiff_t(n)); }
-    static Soup swapped(Soup s, size_t a, size_t b)
-    {
-        std::swap(s[a], s[b]);
-        return s;
-    }
-    static Soup withCoordinate(Soup s, size_t corner, int axis, double value)
-    {
-        s[corner][axis] = value;
-        return s;
-    }
-};
-
 SolidFillMesh squareMesh(double s, bool clockwise = false)
 {
     SolidFillMesh m;
@@ -313,10 +281,26 @@ TEST(Viewport3DBake, ASoupIsTurnedOnlyWhenEachOfItsPiecesIsClosedAndTurnedAlike)
 // no whole triangles.
 TEST(Viewport3DBake, TheClosedPiecesOfAPartOpenElsewhereAreToldFromItsOpenOnes)
 {
-    using Soup = PieceSoups::Soup;
-    const PieceSoups soups;
-    const auto &[sheet, away, far, whole, openCube, flipped, sliver, fin, nan, infinite] = soups;
+    using Soup = std::vector<glm::dvec3>;
+    const Soup sheet = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0}};
+    const Soup away = shifted(sheet, {0, 0, 50});
+    Soup openCube = cube(10);
+    openCube.resize(openCube.size() - 6);
+    Soup flipped = cube(10);
+    std::swap(flipped[1], flipped[2]);
+    // A sliver whose two corners meet within the corners' rounding: it joins
+    // the cube by its other edges and leaves it closed.
+    Soup sliver = cube(10);
+    sliver.insert(sliver.end(), {{0, 0, 0}, {10, 0, 0}, {0.001, 0, 0}});
+    // A fin: one edge of the cube met by a third triangle.
+    const Soup fin = join(cube(10), {{0, 0, 0}, {10, 0, 0}, {5, -5, 0}});
+    Soup nan = cube(10);
+    nan[4].y = std::numeric_limits<double>::quiet_NaN();
+    Soup infinite = cube(10);
+    infinite[7].x = std::numeric_limits<double>::infinity();
+    const Soup far = shifted(cube(10), {50, 0, 0});
     const Soup hollowInside = shifted(cube(10, true), {10, 10, 10});
+    const Soup whole = cube(10);
     const struct
     {
         const char *what;
@@ -367,118 +351,6 @@ TEST(Viewport3DBake, TheClosedPiecesOfAPartOpenElsewhereAreToldFromItsOpenOnes)
         if (c.soup.size() % 3 != 0)
             rest = c.soup;
         EXPECT_TRUE(same(split.rest, rest));
-    }
-}
-
-// Each triangle is told its piece and, where the piece is closed with each
-// of its edges between exactly two triangles, how it is wound: only there
-// does a point whose faces all look away lie behind the piece itself.
-TEST(Viewport3DBake, EachTriangleIsToldItsPieceAndWhetherThatIsClosedOnEveryEdge)
-{
-    using Soup = PieceSoups::Soup;
-    using Turns = std::vector<int8_t>;
-    const auto turns = [](std::initializer_list<std::pair<int, int>> runs) {
-        Turns out;
-        for (const auto &[turn, count] : runs)
-            out.insert(out.end(), size_t(count), int8_t(turn));
-        return out;
-    };
-    const PieceSoups soups;
-    const auto &[sheet, away, far, whole, openCube, flipped, sliver, fin, nan, infinite] = soups;
-    const struct
-    {
-        const char *what;
-        Soup soup;
-        Turns want;
-    } cases[] = {
-        {"a cube beside an open sheet", join(cube(10), away), turns({{1, 12}, {0, 2}})},
-        {"a cube wound the other way", join(cube(10, true), away), turns({{-1, 12}, {0, 2}})},
-        {"a hollow's outside and its inside", join(cube(30), shifted(cube(10, true), {10, 10, 10})),
-         turns({{1, 12}, {-1, 12}})},
-        {"two cubes sharing an edge", join(cube(10), shifted(cube(10), {10, 10, 0})), turns({{0, 24}})},
-        {"a cube touching another at a corner", join(cube(10), shifted(cube(10), {10, 10, 10})), turns({{1, 24}})},
-        {"a fin on an edge", join(fin, far), turns({{0, 13}, {1, 12}})},
-        {"an open cube beside a closed one", join(openCube, far), turns({{0, 10}, {1, 12}})},
-        {"a face flipped", flipped, turns({{0, 12}})},
-        {"a sliver of meeting corners", sliver, turns({{1, 13}})},
-        {"a sheet with its back",
-         {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}, {10, 10, 0}, {0, 10, 0},
-          {0, 0, 0}, {10, 10, 0}, {10, 0, 0}, {0, 0, 0}, {0, 10, 0}, {10, 10, 0}},
-         turns({{0, 4}})},
-        {"a place that is no number", join(nan, far), turns({{0, 12}, {1, 12}})},
-        {"an infinite place", join(infinite, far), turns({{0, 12}, {1, 12}})},
-        {"no whole triangles", Soup(whole.begin(), whole.end() - 1), turns({{0, 11}})},
-        {"three triangles", Soup(whole.begin(), whole.begin() + 9), turns({{0, 3}})},
-        {"empty", {}, {}},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        const SoupPieces pieces = closedSoupPieces(c.soup);
-        EXPECT_EQ(pieces.turn, c.want);
-        EXPECT_EQ(pieces.piece.size(), c.want.size());
-    }
-    // Two cubes apart are two pieces, each of its own triangles.
-    const SoupPieces two = closedSoupPieces(join(cube(10), far));
-    ASSERT_EQ(two.piece.size(), 24u);
-    EXPECT_EQ(std::set<uint32_t>(two.piece.begin(), two.piece.begin() + 12).size(), 1u);
-    EXPECT_EQ(std::set<uint32_t>(two.piece.begin() + 12, two.piece.end()).size(), 1u);
-    EXPECT_NE(two.piece.front(), two.piece.back());
-}
-
-// An instanced part with fills gives the sharp edges of its closed pieces
-// the outward normals of their two faces, whichever way a piece is wound,
-// and the slim layout carries them; an open piece's edges, and every edge
-// of a part drawn without fills, carry none.
-TEST(Viewport3DBake, AClosedPiecesSharpEdgesCarryTheirFacesOutwardNormals)
-{
-    Viewport3D view;
-    view.setRenderMode3D(1);
-    std::vector<glm::dvec3> part = join(cube(100), shifted(cube(100, true), {200, 0, 0}));
-    part = join(part, {{0, 0, 300}, {100, 0, 300}, {100, 100, 300}, {0, 0, 300}, {100, 100, 300}, {0, 100, 300}});
-    const auto art = view.buildHlAssetArt(part, view.hlLineArtOptions(10.0, -1.0));
-    ASSERT_TRUE(art && art->topology);
-    const auto normalAt = [](const float *corner, int which) {
-        return QVector3D(corner[6 + 3 * which], corner[7 + 3 * which], corner[8 + 3 * which]);
-    };
-    for (bool fills : {true, false}) {
-        SCOPED_TRACE(fills ? "with fills" : "lines only");
-        const HlInstanceGeometry g = view.buildHlInstanceGeometry(part, art, fills, false, true);
-        int closedEdges = 0, sheetEdges = 0;
-        for (uint32_t q = 0; q < g.quads.quadCount(); ++q) {
-            const float *c = g.quads.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats;
-            const QVector3D mid = (QVector3D(c[0], c[1], c[2]) + QVector3D(c[3], c[4], c[5])) / 2;
-            const QVector3D n1 = normalAt(c, 0), n2 = normalAt(c, 1);
-            if (mid.y() > 200) {
-                ++sheetEdges;
-                EXPECT_TRUE(n1.isNull() && n2.isNull()) << "an open sheet hides nothing";
-                continue;
-            }
-            ++closedEdges;
-            if (!fills) {
-                EXPECT_TRUE(n1.isNull() && n2.isNull()) << "without fills a back edge shows";
-                continue;
-            }
-            const QVector3D centre(mid.x() < 150 ? 50 : 250, 50, 50);
-            for (const QVector3D &n : {n1, n2}) {
-                EXPECT_NEAR(n.length(), 1.0f, 1e-5f);
-                EXPECT_GT(QVector3D::dotProduct(n, mid - centre), 1.0f) << "out of its cube";
-                EXPECT_NEAR(QVector3D::dotProduct(n, QVector3D(c[3], c[4], c[5]) - QVector3D(c[0], c[1], c[2])), 0.0f,
-                            1e-3f);
-            }
-            EXPECT_LT(QVector3D::dotProduct(n1, n2), 0.5f) << "the two faces' own";
-            for (int k = 1; k < 4; ++k)
-                EXPECT_EQ(std::memcmp(c + 6, c + k * EdgeQuadAccum::kFloats + 6, 6 * sizeof(float)), 0);
-        }
-        EXPECT_EQ(closedEdges, 24) << "two cubes' creases";
-        EXPECT_EQ(sheetEdges, 4);
-        const SlimEdges slim = slimEdgeQuads(g.quads, art->diagonal);
-        ASSERT_EQ(slim.idx.size(), size_t(3) * g.quads.quadCount());
-        for (uint32_t q = 0; q < g.quads.quadCount(); ++q)
-            for (int role = 0; role < 3; ++role)
-                EXPECT_EQ(std::memcmp(slim.v.data() + (size_t(q) * 3 + size_t(role)) * kSlimEdgeFloats + 6,
-                                      g.quads.v.data() + size_t(q) * EdgeQuadAccum::kQuadFloats + 6, 6 * sizeof(float)),
-                          0)
-                    << "the slim corners carry the normals";
     }
 }
 
@@ -1383,8 +1255,7 @@ TEST(Viewport3DBake, FillsOrderedForCornerReuseShadeFewerCornersAndKeepEveryTria
 }
 
 // Instanced quads of sharp white edges, all of one part, go slim: a
-// triangle an edge, each corner P, Q, the faces' normals where they are
-// unit and across the edge (else none), the width factor, its role and the
+// triangle an edge, each corner P, Q, the width factor, its role and the
 // alphas at both ends. A smooth edge, another part's diagonal, a colour the
 // row does not give, a quad not laid out as the bake lays one, or a torn
 // array keep the full layout.
@@ -1412,43 +1283,7 @@ TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
     for (int role = 0; role < 3; ++role) {
         const std::vector<float> corner(slim.v.begin() + role * kSlimEdgeFloats,
                                         slim.v.begin() + (role + 1) * kSlimEdgeFloats);
-        EXPECT_EQ(corner, (std::vector<float>{1, 2, 3, 4, 5, 6, 0, 0, 0, 0, 0, 0, 1.2f, float(role), 0.25f, 0.75f}))
-            << "normals along the edge are none of its faces'";
-    }
-    // Normals go along only as the bake makes them: unit, across the edge,
-    // both of them; anything else leaves the edge drawn whichever way it
-    // faces.
-    const float inf = std::numeric_limits<float>::infinity(), nanf = std::numeric_limits<float>::quiet_NaN();
-    const float r = 1.0f / std::sqrt(2.0f);
-    const QVector3D a(r, -r, 0), b(0, r, -r), none;
-    const struct
-    {
-        const char *what;
-        QVector3D n1, n2;
-        bool kept;
-    } normals[] = {
-        {"two faces across the edge", a, b, true},
-        {"one face only", a, none, false},
-        {"none", none, none, false},
-        {"not unit", a * 2, b, false},
-        {"along the edge", a, QVector3D(1, 1, 1).normalized(), false},
-        {"no number", QVector3D(nanf, 0, 0), b, false},
-        {"infinite", a, QVector3D(inf, -inf, 0), false},
-    };
-    for (const auto &c : normals) {
-        SCOPED_TRACE(c.what);
-        EdgeQuadAccum acc;
-        const uint32_t k = acc.addV(p, q, c.n1, c.n2, -1, 1, 0, 7, 1, 1, 1, 1);
-        acc.addV(p, q, c.n1, c.n2, 1, 1, 0, 7, 1, 1, 1, 1);
-        acc.addV(q, p, c.n1, c.n2, -1, 1, 0, 7, 1, 1, 1, 1);
-        acc.addV(q, p, c.n1, c.n2, 1, 1, 0, 7, 1, 1, 1, 1);
-        acc.idx = {k, k + 1, k + 2, k, k + 2, k + 3};
-        const SlimEdges one = slimEdgeQuads(acc, 7);
-        ASSERT_EQ(one.v.size(), size_t(3 * kSlimEdgeFloats));
-        const std::vector<float> carried(one.v.begin() + 6, one.v.begin() + 12);
-        const std::vector<float> want =
-            c.kept ? std::vector<float>{a.x(), a.y(), a.z(), b.x(), b.y(), b.z()} : std::vector<float>(6, 0.0f);
-        EXPECT_EQ(carried, want);
+        EXPECT_EQ(corner, (std::vector<float>{1, 2, 3, 4, 5, 6, 1.2f, float(role), 0.25f, 0.75f}));
     }
 
     struct Case
@@ -1465,8 +1300,6 @@ TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
     movedEnd.v[EdgeQuadAccum::kFloats + 1] = 9;
     twoAlphas.v[EdgeQuadAccum::kFloats + 19] = 0.5f;
     twoWidths.v[3 * EdgeQuadAccum::kFloats + 13] = 2;
-    EdgeQuadAccum twoNormals = quadOf(0, 7, 1, 1, 1);
-    twoNormals.v[2 * EdgeQuadAccum::kFloats + 7] = 0.5f;
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Case refused[] = {
         {"a smooth edge", quadOf(1, 7, 1, 1, 1), 7},
@@ -1481,7 +1314,6 @@ TEST(Viewport3DBake, SharpEdgeQuadsOfOnePartPackIntoTheSlimLayoutAndOthersDoNot)
         {"two widths", twoWidths, 7},
         {"a corner off its end", movedEnd, 7},
         {"two alphas at one end", twoAlphas, 7},
-        {"normals differing at a corner", twoNormals, 7},
         {"a torn array", torn, 7},
         {"torn indices", tornIndices, 7},
     };

@@ -1917,17 +1917,6 @@ std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
     return view;
 }
 
-// A cube's twelve triangles, wound outwards.
-std::vector<glm::dvec3> cubeSoup(double s)
-{
-    std::vector<glm::dvec3> soup;
-    const glm::dvec3 p[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    for (const auto &f : faces)
-        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
-    return soup;
-}
-
 // The scene seen from above at a slant, from twice its radius away.
 QImage obliquePicture(Viewport3D &view)
 {
@@ -2098,7 +2087,12 @@ TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnli
 TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwnBake)
 {
     World w;
-    std::vector<glm::dvec3> soup = cubeSoup(800);
+    std::vector<glm::dvec3> soup;
+    const glm::dvec3 p[8] = {{0, 0, 0}, {800, 0, 0}, {800, 800, 0}, {0, 800, 0},
+                             {0, 0, 800}, {800, 0, 800}, {800, 800, 800}, {0, 800, 800}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto &f : faces)
+        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
     soup.insert(soup.end(), {{0, -300, 0}, {800, -300, 0}, {800, -300, 800}, {0, -300, 0}, {800, -300, 800},
                              {0, -300, 800}});
     for (int i = 0; i < 3; ++i) {
@@ -2142,70 +2136,6 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
         EXPECT_GT(inked, 2000) << "the parts are in the picture";
     }
     env.setSunEnabled(false);
-}
-
-// An instanced closed part seen from outside leaves the edges whose faces
-// both look away undrawn: drawn far forward, as a large edge bias draws
-// them, they still do not show through its front faces, where the merged
-// bake of the same part shows them.
-TEST(Viewport3DContentGpu, AnInstancedClosedPartsBackEdgesStayHiddenHoweverFarTheyAreDrawnForward)
-{
-    World w;
-    w.h.add<SceneObject3D>()->setMesh(cubeSoup(800), {});
-    Environment3D::instance()->setSunEnabled(false);
-    // Seen along the view whatever the bias, so only what the bias uncovers
-    // differs.
-    const auto picture = [](Viewport3D &view, double bias) {
-        view.setEdgeBiasOverride(bias);
-        view.forceRebuildNow();
-        EXPECT_TRUE(rebuildsDone(view));
-        ProviderHarness::processEvents();
-        Viewport3D::HeadlessPose pose;
-        pose.yaw = 35;
-        pose.pitch = -25;
-        pose.dist = 4.0 * double(view.sceneRadius());
-        pose.target = view.sceneCenter();
-        pose.ortho = true;
-        return view.grabHeadless(QSize(360, 240), &pose).convertToFormat(QImage::Format_ARGB32);
-    };
-    // Lines of the far picture more than three pixels from any of the near
-    // one's: what the bias uncovers, not how it settles lines drawn anyway.
-    const auto uncovered = [](const QImage &nearer, const QImage &farther) {
-        const auto ink = [](const QImage &im, int x, int y) { return qGray(im.pixel(x, y)) < 128; };
-        int n = 0;
-        for (int y = 0; y < farther.height(); ++y)
-            for (int x = 0; x < farther.width(); ++x) {
-                if (!ink(farther, x, y))
-                    continue;
-                bool close = false;
-                for (int dy = -3; dy <= 3 && !close; ++dy)
-                    for (int dx = -3; dx <= 3 && !close; ++dx)
-                        close = x + dx >= 0 && y + dy >= 0 && x + dx < nearer.width() && y + dy < nearer.height()
-                            && ink(nearer, x + dx, y + dy);
-                n += close ? 0 : 1;
-            }
-        return n;
-    };
-    auto merged = showHiddenLine(w, false);
-    const QImage mergedNear = picture(*merged, 0.5), mergedFar = picture(*merged, 1000);
-    merged.reset();
-    EXPECT_GT(uncovered(mergedNear, mergedFar), 100) << "drawn that far forward, back edges show";
-
-    auto instanced = showHiddenLine(w, true);
-    ASSERT_EQ(instanced->hlModelInstances()->placementCount(), 1);
-    const QImage near = picture(*instanced, 0.5), far = picture(*instanced, 1000);
-    int hiding = 0;
-    const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
-    for (auto it = objects.begin(); it != objects.end(); ++it)
-        hiding += it.key()->inherits("QQuick3DModel") && it.key()->property("backEdgesHidden").toBool() ? 1 : 0;
-    EXPECT_GE(hiding, 1) << "its edges are drawn by the shader that hides back edges";
-    EXPECT_EQ(uncovered(near, far), 0) << "its back edges stay hidden";
-    EXPECT_LE(differingPixels(near, mergedNear, 24), near.width() * near.height() / 200) << "it looks as its bake";
-    int inked = 0;
-    for (int y = 0; y < near.height(); ++y)
-        for (int x = 0; x < near.width(); ++x)
-            inked += near.pixel(x, y) != near.pixel(0, 0) ? 1 : 0;
-    EXPECT_GT(inked, 2000) << "the part is in the picture";
 }
 
 // A GDTF fixture hung on a truss's bottom chord: each model part is drawn
