@@ -1917,6 +1917,17 @@ std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
     return view;
 }
 
+// A cube's twelve triangles, wound outwards.
+std::vector<glm::dvec3> cubeSoup(double s)
+{
+    std::vector<glm::dvec3> soup;
+    const glm::dvec3 p[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto &f : faces)
+        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
+    return soup;
+}
+
 // The scene seen from above at a slant, from twice its radius away.
 QImage obliquePicture(Viewport3D &view)
 {
@@ -2087,12 +2098,7 @@ TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnli
 TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwnBake)
 {
     World w;
-    std::vector<glm::dvec3> soup;
-    const glm::dvec3 p[8] = {{0, 0, 0}, {800, 0, 0}, {800, 800, 0}, {0, 800, 0},
-                             {0, 0, 800}, {800, 0, 800}, {800, 800, 800}, {0, 800, 800}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    for (const auto &f : faces)
-        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
+    std::vector<glm::dvec3> soup = cubeSoup(800);
     soup.insert(soup.end(), {{0, -300, 0}, {800, -300, 0}, {800, -300, 800}, {0, -300, 0}, {800, -300, 800},
                              {0, -300, 800}});
     for (int i = 0; i < 3; ++i) {
@@ -2136,6 +2142,67 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
         EXPECT_GT(inked, 2000) << "the parts are in the picture";
     }
     env.setSunEnabled(false);
+}
+
+// The slim edges of instanced parts thin out and go as a part shrinks to a
+// few pixels, and then an edge to under one, as the merged bake's quads do:
+// near, through the fade and the cut, seen in perspective and straight on.
+// Each part is nine posts (100 by 100 by 350), so that once it is under 16
+// pixels across its short edges are cut by their own length while its long
+// ones, of the same class, still show.
+TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesDo)
+{
+    World w;
+    std::vector<glm::dvec3> cubes;
+    for (int k = 0; k < 9; ++k) {
+        const std::vector<glm::dvec3> one = cubeSoup(100);
+        for (const glm::dvec3 &p : one)
+            cubes.push_back(glm::dvec3(p.x, p.y, p.z * 3.5) + glm::dvec3((k % 3) * 300.0, (k / 3) * 300.0, 0));
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto *part = w.h.add<SceneObject3D>();
+        part->setMesh(cubes, {});
+        part->setLocation({i * 1600.0, (i % 2) * 1200.0, 0});
+    }
+    Environment3D::instance()->setSunEnabled(false);
+    auto instanced = showHiddenLine(w, true);
+    auto merged = showHiddenLine(w, false);
+    ASSERT_EQ(instanced->hlModelInstances()->placementCount(), 4);
+    ASSERT_EQ(merged->hlModelInstances()->placementCount(), 0);
+    int slim = 0;
+    const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if (auto *g = qobject_cast<SceneGeometry3D *>(it.key()->property("geometry").value<QObject *>()))
+            slim += it.key()->inherits("QQuick3DModel") && g->hasData() && g->slimEdgeQuads() ? 1 : 0;
+    ASSERT_GE(slim, 1) << "the cubes' edges are drawn slim";
+    const QSize size(360, 240);
+    const auto picture = [&](Viewport3D &view, double dist, bool ortho) {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 35;
+        pose.pitch = -25;
+        pose.dist = dist;
+        pose.target = instanced->sceneCenter();
+        pose.ortho = ortho;
+        return view.grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto inked = [](const QImage &a) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += qGray(a.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    };
+    // A part (about 1 050 across) spans 16 pixels of 240 at about 19 000
+    // away and 8 at twice that; its 100-long edges go under a pixel at about
+    // 35 000, its 350-long ones at about 120 000.
+    for (const double dist : {6000.0, 15000.0, 25000.0, 40000.0, 60000.0, 80000.0, 100000.0, 160000.0})
+        for (const bool ortho : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 away%2").arg(dist).arg(ortho ? ", straight on" : "").toStdString());
+            const QImage a = picture(*instanced, dist, ortho), b = picture(*merged, dist, ortho);
+            EXPECT_LE(differingPixels(a, b, 24), 16);
+            if (dist < 10000)
+                EXPECT_GT(inked(a), 200) << "the edges show";
+        }
 }
 
 // A GDTF fixture hung on a truss's bottom chord: each model part is drawn
