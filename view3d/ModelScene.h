@@ -173,7 +173,6 @@ public:
     void storeReplaced();
     // A converted model or its triangles arrived since the last call.
     bool takeAssetsArrived() { return std::exchange(m_assetsArrived, false); }
-    bool assetsArrived() const { return m_assetsArrived; }
 
     // A document rotation (radians about x, then y, then z) acting on baked
     // axes.

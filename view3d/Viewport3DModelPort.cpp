@@ -48,7 +48,7 @@ bool Viewport3DModelPort::testExtrusion() const
 void Viewport3DModelPort::bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry)
 {
     m_view.bakeRecord3D(record.id, record, entry);
-    ++m_view.m_stats.prototypeBakes;
+    ++m_view.m_bake->stats().prototypeBakes;
 }
 
 AssetInstanceTable *Viewport3DModelPort::rigBraceTable() const

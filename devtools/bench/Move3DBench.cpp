@@ -27,9 +27,10 @@ struct Work
 
     static Work of(const Viewport3D &v, qint64 baked, qint64 chunks)
     {
-        return {v.rebuildCount(), v.models().rebuildCount(),
+        return {v.bakePipeline().stats().rebuilds, v.models().rebuildCount(),
                 v.models().meshModelList() ? v.models().meshModelList()->changedRows() : 0,
-                v.models().instanceTableUploads(), v.prototypeBakes(), baked, chunks, v.models().composedRows()};
+                v.models().instanceTableUploads(), v.bakePipeline().stats().prototypeBakes, baked, chunks,
+                v.models().composedRows()};
     }
     Work operator-(const Work &o) const
     {
@@ -50,8 +51,8 @@ public:
         // Bakes and uploads summed over every rebuild, as each rebuild
         // reports only its own.
         connect(viewport, &Viewport3D::rebuilt, this, [this] {
-            m_baked += m_viewport->lastBakedEntries();
-            m_chunks += m_viewport->lastUploadedChunks();
+            m_baked += m_viewport->bakePipeline().stats().lastBakedEntries;
+            m_chunks += m_viewport->bakePipeline().stats().lastUploadedChunks;
             m_rebuiltSeen = true;
         });
     }
