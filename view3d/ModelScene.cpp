@@ -792,6 +792,38 @@ void ModelScene::addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh)
     pass.picks.push_back({box.pickId, box.min, box.max, box.center});
 }
 
+bool ModelScene::makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &more)
+{
+    Document *document = m_port.document();
+    if (!document)
+        return true;
+    if (!pass.listed) {
+        ++m_rebuilds;
+        const ShownModels &shown = shownModelsOfRebuild();
+        pass.carriers.reserve(shown.size());
+        for (const auto &[object, source] : shown)
+            pass.carriers.emplace_back(object->id(), source);
+        pass.rows.reserve(shown.size());
+        pass.shownModels.reserve(qsizetype(shown.size()));
+        pass.procPicks.reserve(m_procPickCache.size());
+        pass.listed = true;
+    }
+    // Nothing changed since they were listed; by id all the same.
+    while (pass.rowsMade < pass.carriers.size() && more()) {
+        const auto &[id, source] = pass.carriers[pass.rowsMade++];
+        if (auto *object = qobject_cast<SceneObject *>(document->objectById(id)))
+            addRow(pass, object, source);
+    }
+    const auto &objects = document->objects();
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+    while (pass.rowsMade >= pass.carriers.size() && pass.walked < objects.size() && more()) {
+        DocumentObject *object = objects[pass.walked++].get();
+        if (meshes.of(object))
+            addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(object));
+    }
+    return pass.walked >= objects.size();
+}
+
 void ModelScene::endRows(MeshRowsPass &pass)
 {
     MeshRowMemo &memo = *m_memo;

@@ -17,6 +17,7 @@
 #include <glm/vec3.hpp>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -127,7 +128,6 @@ public:
     // The model rows.
     void rebuildRows();
     int rebuildCount() const { return m_rebuilds; }
-    void countRebuild() { ++m_rebuilds; }
     bool boundsRebuildPending() const { return m_boundsRebuildPending; }
     // Rows made anew rather than kept, since the scene was made.
     qint64 composedRows() const;
@@ -138,10 +138,10 @@ public:
     ShownModels shownModelObjects() const;
     // The same, walked once for a whole rebuild.
     const ShownModels &shownModelsOfRebuild();
-    // The rows of one pass: added a carrier at a time and a generated mesh
-    // at a time, then taken for the scene's own and shown.
-    void addRow(MeshRowsPass &pass, SceneObject *object, const v3d_detail::ModelSource &source);
-    void addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh);
+    // The rows of a pass spread over turns, made while `more` says so; true
+    // once every carrier has its row and every generated mesh its pick box.
+    // Then the pass is taken for the scene's own and shown.
+    bool makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &more);
     void endRows(MeshRowsPass &pass);
     // An object's row, kept from the last rebuild when its inputs read the
     // same; `readyUrls` holds the converted files already asked for.
@@ -198,6 +198,9 @@ private:
     };
     InstanceGroupSlot makeGroupSlot();
     static QVariantMap groupEntry(const InstanceGroupSlot &slot);
+    // Added a carrier at a time and a generated mesh at a time.
+    void addRow(MeshRowsPass &pass, SceneObject *object, const v3d_detail::ModelSource &source);
+    void addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh);
     void instanceRepeatedRows(std::vector<MeshModelListRow> &rows);
     void noteRowsShown(const std::vector<MeshModelListRow> &rows);
     void updateNodesWanted(bool rowsShown);

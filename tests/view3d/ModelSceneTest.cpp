@@ -16,6 +16,7 @@
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
+#include "view3d/MeshRowsPass.h"
 #include "view3d/ModelScene.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -27,6 +28,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace VRO;
 using VRO::test::ProviderHarness;
@@ -384,4 +386,44 @@ TEST_F(ModelSceneTest, ANewDocumentWantsItsModelNodesAnew)
     EXPECT_EQ(wanted.count(), 2);
     scene.rebuildRows();
     EXPECT_FALSE(scene.nodesWanted()) << "the shaded past does not count";
+}
+
+// A large rig's rows are made a slice a turn: one row or pick box a slice
+// at least, and the rows shown at the end are those made at once.
+TEST_F(ModelSceneTest, RowsMadeOverSlicesAreTheRowsMadeAtOnce)
+{
+    Fixture f;
+    const QString id = f.model();
+    for (int i = 0; i < 3; ++i)
+        f.meshObject(id)->setLocation({i * 1000.0, 0, 0});
+    for (int i = 0; i < 2; ++i)
+        f.h.add<SceneObject3D>()->setMesh({{0, 0, 0}, {100, 0, 0}, {0, 100, 100}}, {});
+    ModelScene scene(f.port);
+    f.convertBoxed(scene, id);
+    const std::vector<MeshModelListRow> atOnce = scene.meshModelList()->rows();
+    const std::vector<MeshPickBox> picksAtOnce = scene.pickBoxes();
+    ASSERT_EQ(atOnce.size(), 3u);
+    ASSERT_EQ(picksAtOnce.size(), 5u);
+
+    const int rebuilds = scene.rebuildCount();
+    scene.memo().rows.clear();
+    MeshRowsPass pass;
+    int slices = 1;
+    // Each slice takes one piece, as a slice whose time is up does.
+    while (!scene.makeRowsSlice(pass, [first = true]() mutable { return std::exchange(first, false); }))
+        ASSERT_LT(++slices, 100);
+    EXPECT_GE(slices, 3) << "a piece a slice";
+    EXPECT_EQ(scene.rebuildCount(), rebuilds + 1) << "one rebuild, however many slices";
+    EXPECT_EQ(scene.meshModelList()->rows().size(), atOnce.size()) << "nothing shown before the end";
+    scene.endRows(pass);
+    ASSERT_EQ(scene.meshModelList()->rows().size(), atOnce.size());
+    for (size_t i = 0; i < atOnce.size(); ++i) {
+        EXPECT_EQ(scene.meshModelList()->rows()[i].objectId, atOnce[i].objectId);
+        EXPECT_EQ(scene.meshModelList()->rows()[i].position, atOnce[i].position);
+    }
+    ASSERT_EQ(scene.pickBoxes().size(), picksAtOnce.size());
+    for (size_t i = 0; i < picksAtOnce.size(); ++i) {
+        EXPECT_EQ(scene.pickBoxes()[i].id, picksAtOnce[i].id);
+        EXPECT_EQ(scene.pickBoxes()[i].max, picksAtOnce[i].max);
+    }
 }
