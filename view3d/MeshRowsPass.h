@@ -1,7 +1,7 @@
 #pragma once
 
+#include "view3d/MeshPickBox.h"
 #include "view3d/MeshRowMemo.h"
-#include "view3d/Viewport3D.h"
 
 #include <QHash>
 #include <QSet>
@@ -14,9 +14,9 @@
 namespace VRO {
 
 // The model rows one pass over the shown carriers makes, and the boxes and
-// lookups that go with them, gathered apart from the view's own: a rebuild
+// lookups that go with them, gathered apart from the model scene's: a rebuild
 // spread over turns makes them a slice at a time and swaps them in at once.
-struct Viewport3D::MeshRowsPass
+struct MeshRowsPass
 {
     std::vector<MeshModelListRow> rows;
     std::vector<std::array<float, 6>> boxes;

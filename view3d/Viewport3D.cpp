@@ -2,7 +2,6 @@
 
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
-#include "mesh/soup/MeshSoupCache.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/ClassKinds.h"
@@ -15,13 +14,11 @@
 #include "tools/TransformTool.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/FrameInFlightGate.h"
-#include "view3d/HlModelInstances.h"
-#include "view3d/MeshModelList.h"
-#include "view3d/MeshRowMemo.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakePort.h"
 #include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DInputPort.h"
+#include "view3d/Viewport3DModelPort.h"
 #include "view3d/Viewport3DPorts.h"
 #include "view3d/Viewport3DRebuildPort.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -35,7 +32,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QResizeEvent>
-#include <QSortFilterProxyModel>
 #include <QVBoxLayout>
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -71,12 +67,17 @@ Viewport3D::Viewport3D(QWidget *parent)
         return record ? sceneObjectForRecord(id, *record) : nullptr;
     })
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
-    , m_meshRowMemo(std::make_unique<MeshRowMemo>())
-    , m_instancing(InstancingSettings::fromEnvironment())
-    , m_meshModels(new MeshModelList(this))
-    , m_hlInstances(new HlModelInstances(this))
     , m_look([this] { return ViewLook::Frame{m_bake->sceneRadius(), size(), bakeOrigin, viewBackground()}; })
 {
+    m_modelPort = std::make_unique<Viewport3DModelPort>(*this);
+    m_models = std::make_unique<ModelScene>(*m_modelPort);
+    connect(m_models.get(), &ModelScene::assetInstanceGroupsChanged, this, &Viewport3D::assetInstanceGroupsChanged);
+    connect(m_models.get(), &ModelScene::meshInstanceGroupsChanged, this, &Viewport3D::meshInstanceGroupsChanged);
+    connect(m_models.get(), &ModelScene::nodesWantedChanged, this, &Viewport3D::meshModelNodesWantedChanged);
+    connect(m_models.get(), &ModelScene::rigBracesTranslucentChanged, this, &Viewport3D::rigBracesTranslucentChanged);
+    // A finished conversion adds its model's row: a full rebuild.
+    connect(m_models.get(), &ModelScene::modelConverted, this, &Viewport3D::scheduleStructuralRebuild);
+    connect(m_models.get(), &ModelScene::trianglesArrived, this, &Viewport3D::scheduleRebuild);
     m_bakePort = std::make_unique<Viewport3DBakePort>(*this);
     m_bake = std::make_unique<BakePipeline>(*m_bakePort);
     connect(m_bake.get(), &BakePipeline::sceneMetricsChanged, this, &Viewport3D::sceneMetricsChanged);
@@ -104,11 +105,6 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(m_gestures.drop.get(), &DropPlacement::libraryItemPlaceRequested, this,
             &Viewport3D::libraryItemPlaceRequested);
     connect(m_gestures.drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
-    // A mask node per row would double the nodes a large rig makes.
-    m_selectedMeshModels = new QSortFilterProxyModel(this);
-    m_selectedMeshModels->setSourceModel(m_meshModels);
-    m_selectedMeshModels->setFilterRole(MeshModelList::SelectedRole);
-    m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
     m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
     m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
@@ -140,8 +136,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&m_gestures.readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
-    connect(this, &Viewport3D::renderModeChanged, this,
-            [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
+    connect(this, &Viewport3D::renderModeChanged, m_models.get(), &ModelScene::followRenderMode);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
         Q_EMIT backgroundColorChanged();
         if (m_quickView && !captureMode())
@@ -151,20 +146,6 @@ Viewport3D::Viewport3D(QWidget *parent)
         m_bake->cache().dropAll();
         m_bake->cache().invalidateChunks();
         scheduleStructuralRebuild();
-    });
-    // A finished conversion adds its model's row: a full rebuild.
-    connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, [this] {
-        // A conversion can bring a model's file and bounds: no row is kept.
-        m_meshRowMemo->rows.clear();
-        m_assetsArrived = true;
-        scheduleStructuralRebuild();
-    });
-    // The hidden-line bake waits on the models' triangles.
-    connect(MeshSoupCache::instance(), &MeshSoupCache::soupReady, this, [this] {
-        if (m_hl.renderMode() == 1) {
-            m_assetsArrived = true;
-            scheduleRebuild();
-        }
     });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -359,7 +340,7 @@ void Viewport3D::scheduleStructuralRebuild()
 
 bool Viewport3D::refreshWaiting() const
 {
-    return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_boundsRebuildPending
+    return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_models->boundsRebuildPending()
         || m_bake->spreadWaiting();
 }
 

@@ -18,6 +18,7 @@
 #include "view3d/HiddenLineArt.h"
 #include "view3d/InstancingSettings.h"
 #include "view3d/ModelAssets.h"
+#include "view3d/ModelScene.h"
 #include "view3d/OrbitPivot.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
@@ -73,7 +74,6 @@ class QMouseEvent;
 class QTextEdit;
 class QQuickView;
 class QQuickItem;
-class QSortFilterProxyModel;
 
 namespace VRO {
 
@@ -82,13 +82,8 @@ class Viewport3DCapturePort;
 class Viewport3DPorts;
 class Viewport3DInputPort;
 class Viewport3DRebuildPort;
-class HlModelInstances;
 class FirstFrameHold;
 class FrameInFlightGate;
-class MeshModelList;
-struct MeshModelListRow;
-struct MeshRowMemo;
-struct MeshRowMade;
 struct GlbMeshData;
 struct ModelAabb;
 class Canvas2DView;
@@ -105,6 +100,7 @@ class SceneGroup;
 class SoftGoodsObject;
 class TextObject;
 class RigMemberCache;
+class Viewport3DModelPort;
 struct RigConnectionPoint;
 class Tool;
 struct Renderable2D;
@@ -801,9 +797,6 @@ public:
     // The bake: its cache, counts and steps (for tests).
     BakePipeline &bakePipeline() { return *m_bake; }
     const BakePipeline &bakePipeline() const { return *m_bake; }
-    // Times any of the view's instance tables was marked for upload since
-    // the view was made.
-    qint64 instanceTableUploads() const;
     QQuickView *quickWindow() const { return m_quickView; }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
@@ -862,74 +855,53 @@ public:
 
     // Instancing of repeated symbol placements, read once from the
     // environment when the view is made.
-    bool instancingEnabled() const { return m_instancing.enabled; }
-    int minPlacements() const { return m_instancing.minPlacements; }
-    int maxGroups() const { return m_instancing.maxGroups; }
-    // Actors drawn through instancing by the last rebuild; the bake skips
-    // their records, picking still finds them.
-    const QSet<UniqueId> &suppressedActorIds() const { return m_suppressedActorIds; }
-    void rebuildAssetInstanceGroups();
-    void clearAssetInstanceGroups();
-    QVariantList assetInstanceGroups() const { return m_assetInstanceGroups; }
-    void rebuildRigBraceInstances();
+    bool instancingEnabled() const { return m_models->instancing().enabled; }
+    int minPlacements() const { return m_models->instancing().minPlacements; }
+    int maxGroups() const { return m_models->instancing().maxGroups; }
+    const QSet<UniqueId> &suppressedActorIds() const { return m_models->suppressedActorIds(); }
+    void rebuildAssetInstanceGroups() { m_models->rebuildAssetInstanceGroups(); }
+    QVariantList assetInstanceGroups() const { return m_models->assetInstanceGroups(); }
+    void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
     AssetInstanceTable *rigBraceInstanceTable() const { return m_rigBraceTable; }
-    bool rigBracesTranslucent() const { return m_rigBracesTranslucent; }
+    bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
 
-    // Converted models, shown as rows of the model list.
+    // Converted models, shown as rows of the model list, their repeats
+    // drawn through instancing and their pick boxes: the model scene's.
+    ModelScene &models() { return *m_models; }
+    const ModelScene &models() const { return *m_models; }
     using MeshPickBox = ::VRO::MeshPickBox;
-    struct ProcPickAabb
-    {
-        quint64 contentHash = 0;
-        qint64 vertexCount = 0;
-        glm::dmat4 matrix{1.0};
-        UniqueId pickId;
-        glm::dvec3 min{0.0};
-        glm::dvec3 max{0.0};
-        glm::dvec3 center{0.0};
-    };
-    QAbstractItemModel *meshModels() const;
-    // The selected rows alone: only they draw into the selection mask.
-    QAbstractItemModel *selectedMeshModels() const;
-    MeshModelList *meshModelList() const { return m_meshModels; }
-    HlModelInstances *hlModelInstances() const { return m_hlInstances; }
+    using ProcPickAabb = ::VRO::ProcPickAabb;
+    QAbstractItemModel *meshModels() const { return m_models->rows(); }
+    QAbstractItemModel *selectedMeshModels() const { return m_models->selectedRows(); }
     QObject *hlModelInstancesObject() const;
-    void rebuildMeshModels();
-    int meshModelRebuildCount() const { return m_meshModelRebuilds; }
-    bool boundsRebuildPending() const { return m_boundsRebuildPending; }
-    // False for a row whose file gives its box: the scene need not measure it.
-    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const
-    {
-        return !m_fileBoxedObjectIds.contains(objectId);
-    }
-    // Whether the scene makes a node for each model row. In hidden-line mode
-    // such a node draws nothing and, with its box known from its file, does
-    // nothing at all; thousands of them held an open up. Once wanted (rows
-    // shown shaded, or a row to measure), the nodes stay for the document,
-    // so a switch back keeps them.
-    bool meshModelNodesWanted() const { return m_meshModelNodesWanted; }
-    // Model rows made anew rather than kept, since the view was made.
-    qint64 composedMeshRows() const;
-    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_meshPickBoxes; }
-    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_modelBakedBoxes; }
-    const QSet<UniqueId> &meshModelObjectIds() const { return m_meshModelObjectIds; }
-    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_procPickCache; }
-    // Rows showing one part mesh many times, drawn through one instance
-    // table per mesh file instead of a node each: maps of "url" and "table".
-    QVariantList meshInstanceGroups() const { return m_meshInstanceGroups; }
+    void rebuildMeshModels() { m_models->rebuildRows(); }
+    bool boundsRebuildPending() const { return m_models->boundsRebuildPending(); }
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_models->measuresBounds(objectId); }
+    bool meshModelNodesWanted() const { return m_models->nodesWanted(); }
+    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_models->pickBoxes(); }
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_models->bakedBoxes(); }
+    const QSet<UniqueId> &meshModelObjectIds() const { return m_models->meshObjectIds(); }
+    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_models->procPickCache(); }
+    QVariantList meshInstanceGroups() const { return m_models->meshInstanceGroups(); }
     QString ensureBalsamModel(const QString &assetId, const QString &format)
     {
-        return m_modelAssets.convertedModel(assetId, format);
+        return m_models->assets().convertedModel(assetId, format);
     }
     QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
     ModelAabb modelBoundsFor(const QString &assetId, const QString &format)
     {
-        return m_modelAssets.boundsOf(assetId, format);
+        return m_models->assets().boundsOf(assetId, format);
     }
-    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId) { return m_modelAssets.glbMesh(assetId); }
-    Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
-    // A document rotation (radians about x, then y, then z) acting on baked
-    // axes.
-    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
+    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId)
+    {
+        return m_models->assets().glbMesh(assetId);
+    }
+    Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax)
+    {
+        m_models->reportBounds(objectId, localMin, localMax);
+    }
+    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation) { return ModelScene::bakedRotationQuat(rotation); }
+
 
     // The reference grid and the working plane.
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
@@ -1092,28 +1064,9 @@ private:
     // Hands the scene's named items to those that draw into them.
     void applySceneBindings();
     void updateCategoryFade();
-    void copyInstancingInto(QQuickItem *captureRoot);
-    bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
-    // The document's objects that show a model and are shown, with the model.
-    std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> shownModelObjects() const;
-    // The same, walked once for a whole rebuild.
-    const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &shownModelsOfRebuild();
-    // The model rows of one pass: added a carrier at a time and a generated
-    // mesh at a time, then taken for the view's own and shown.
-    struct MeshRowsPass;
-    void addMeshRow(MeshRowsPass &pass, SceneObject *object, const v3d_detail::ModelSource &source);
-    void addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh);
-    void endMeshRows(MeshRowsPass &pass);
     // A slice of a spread rebuild's model rows; true once they are shown.
     bool rebuildMeshModelsSlice(MeshRowsPass &pass);
-    // A generated mesh's pick box; false when the mesh is not picked.
-    bool proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const;
-    // An object's model row, kept from the last rebuild when its inputs read
-    // the same; `readyUrls` holds the converted files already asked for.
-    void makeMeshRow(SceneObject *object, const v3d_detail::ModelSource &source, QHash<QString, QString> &readyUrls,
-                     MeshRowMade &out);
-    void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
     QColor viewBackground() const;
 
     SourceLink m_link;
@@ -1199,48 +1152,10 @@ private:
     // The texts' pictures, painted a slice at a time, and their quads.
     std::unique_ptr<TextQuadDrain> m_text;
 
-    // Instancing.
-    struct InstanceGroupSlot
-    {
-        SceneGeometry3D *opaque = nullptr;
-        SceneGeometry3D *blend = nullptr;
-        SceneGeometry3D *edges = nullptr;
-        AssetInstanceTable *table = nullptr;
-    };
-    InstanceGroupSlot makeGroupSlot();
-    InstancingSettings m_instancing;
-    QSet<UniqueId> m_suppressedActorIds;
-    std::vector<InstanceGroupSlot> m_instanceGroupPool;
-    QVariantList m_assetInstanceGroups;
-    std::vector<InstanceGroupSlot> m_captureGroupPool;
-    bool m_rigBracesTranslucent = false;
-
     // Models.
-    MeshModelList *m_meshModels = nullptr;
-    HlModelInstances *m_hlInstances = nullptr;
-    // A converted model or its triangles arrived since the last rebuild began.
-    bool m_assetsArrived = false;
-    QSortFilterProxyModel *m_selectedMeshModels = nullptr;
-    std::vector<MeshPickBox> m_meshPickBoxes;
-    std::vector<std::array<float, 6>> m_modelBakedBoxes;
-    QSet<UniqueId> m_meshModelObjectIds;
-    QHash<UniqueId, ProcPickAabb> m_procPickCache;
-    QHash<QString, std::pair<QVector3D, QVector3D>> m_reportedModelBounds;
-    // The model assets' conversions, boxes and meshes, read from the store.
-    ModelAssets m_modelAssets{[this] { return m_assetStore; }};
-    bool m_boundsRebuildPending = false;
-    // Objects whose rows take their boxes from their files: what the scene
-    // measures of them changes nothing.
-    QSet<QString> m_fileBoxedObjectIds;
-    bool m_meshRowsMeasure = false;
-    bool m_meshModelNodesWanted = false;
-    void noteMeshRowsShown(const std::vector<MeshModelListRow> &rows);
-    void updateMeshModelNodesWanted(bool rowsShown);
-    std::unique_ptr<MeshRowMemo> m_meshRowMemo;
-    std::vector<AssetInstanceTable *> m_meshInstancePool;
-    std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
-    QVariantList m_meshInstanceGroups;
-    int m_meshModelRebuilds = 0;
+    friend class Viewport3DModelPort;
+    std::unique_ptr<Viewport3DModelPort> m_modelPort;
+    std::unique_ptr<ModelScene> m_models;
 
     // The lighting rig, working plane and grid.
     ViewLook m_look;

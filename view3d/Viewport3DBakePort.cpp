@@ -62,7 +62,7 @@ bool Viewport3DBakePort::rebuildEditedOnly(BakeChanges &changes)
 
 bool Viewport3DBakePort::takeAssetsArrived()
 {
-    return std::exchange(m_view.m_assetsArrived, false);
+    return m_view.m_models->takeAssetsArrived();
 }
 
 QPointF &Viewport3DBakePort::bakeOrigin()
@@ -77,7 +77,7 @@ const HiddenLineArt &Viewport3DBakePort::hiddenLineArt() const
 
 const InstancingSettings &Viewport3DBakePort::instancing() const
 {
-    return m_view.m_instancing;
+    return m_view.m_models->instancing();
 }
 
 bool Viewport3DBakePort::effectsEnabled() const
@@ -161,17 +161,17 @@ void Viewport3DBakePort::chunksPushed(qint64 bytes, qint64 sceneBytes)
 
 HlModelInstances &Viewport3DBakePort::hlInstances()
 {
-    return *m_view.m_hlInstances;
+    return *m_view.m_models->hlModelInstances();
 }
 
 MeshRowMemo &Viewport3DBakePort::meshRowMemo()
 {
-    return *m_view.m_meshRowMemo;
+    return m_view.m_models->memo();
 }
 
 bool Viewport3DBakePort::warnOnce(const QString &key)
 {
-    return m_view.m_modelAssets.warnOnce(key);
+    return m_view.m_models->assets().warnOnce(key);
 }
 
 std::shared_ptr<const std::vector<glm::dvec3>>
@@ -182,17 +182,17 @@ Viewport3DBakePort::cachedModelSoup(const QString &assetId, const QString &forma
 
 bool Viewport3DBakePort::suppressedRecord(const Renderable2D &record) const
 {
-    return m_view.isSuppressedRecord(record);
+    return m_view.m_models->isSuppressedRecord(record);
 }
 
 const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3DBakePort::shownModelsOfRebuild()
 {
-    return m_view.shownModelsOfRebuild();
+    return m_view.m_models->shownModelsOfRebuild();
 }
 
 const std::vector<std::array<float, 6>> &Viewport3DBakePort::modelBakedBoxes() const
 {
-    return m_view.m_modelBakedBoxes;
+    return m_view.modelBakedBoxes();
 }
 
 void Viewport3DBakePort::rebuildAssetInstanceGroups()
@@ -217,17 +217,12 @@ bool Viewport3DBakePort::meshRowsSlice(BakePipeline::SpreadRebuild &spread)
 
 void Viewport3DBakePort::clearInstancing()
 {
-    m_view.clearAssetInstanceGroups();
-    if (m_view.m_rigBraceTable)
-        m_view.m_rigBraceTable->setPlacements({});
+    m_view.m_models->clearInstancing();
 }
 
 void Viewport3DBakePort::clearBracesTranslucent()
 {
-    if (m_view.m_rigBracesTranslucent) {
-        m_view.m_rigBracesTranslucent = false;
-        Q_EMIT m_view.rigBracesTranslucentChanged();
-    }
+    m_view.m_models->clearBracesTranslucent();
 }
 
 bool Viewport3DBakePort::cameraRestorePending() const

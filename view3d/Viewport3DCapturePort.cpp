@@ -24,7 +24,7 @@ void Viewport3DCapturePort::fillCapture(QQuickItem *root, const SceneBindings::C
     m_view.pushCamera(root, pose);
     GeometryChunkSink sink(geometries);
     m_view.m_bake->copyChunksInto(sink);
-    m_view.copyInstancingInto(root);
+    m_view.models().copyInstancingInto(root);
 }
 
 QColor Viewport3DCapturePort::windowColour() const

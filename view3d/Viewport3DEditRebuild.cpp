@@ -51,7 +51,7 @@ void Viewport3D::addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &rec
 
 bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict)
 {
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    MeshRowMemo::Base &base = m_models->memo().base;
     // The announced objects, and every object placed in one of them or
     // grouped under one (a group's layer and visibility reach its members).
     const auto parentsOf = [](const SceneObject *object) {
@@ -124,7 +124,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     // Anything else (an object drawn or no longer drawn, another model, a
     // label, a symbol instance, a record of an object not announced, a
     // change of the view's own settings) takes the full rebuild.
-    MeshRowMemo &memo = *m_meshRowMemo;
+    MeshRowMemo &memo = m_models->memo();
     MeshRowMemo::Base &base = memo.base;
     Scene2DRenderer *renderer = m_sourceRenderer;
     const ChangeJournal &journal = m_pace->journal();
@@ -139,7 +139,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
         || base.filters != categoryFilterKey())
         return false;
     if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()
-        || base.recordBounds + m_modelBakedBoxes.size() != scratch.bounds.size())
+        || base.recordBounds + modelBakedBoxes().size() != scratch.bounds.size())
         return false;
     const QRectF content = renderer->contentBounds();
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty())
@@ -258,7 +258,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
                 items.push_back(std::move(item));
             }
             ProcPickAabb box;
-            if (proceduralPickBox(mesh, box) != base.procPickAt.contains(id))
+            if (m_models->proceduralPickBox(mesh, box) != base.procPickAt.contains(id))
                 return false;
             if (base.procPickAt.contains(id))
                 picked.emplace_back(mesh, box);
@@ -273,13 +273,13 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     for (const auto &model : models) {
         const UniqueId &id = model.first->id();
         MeshRowMade made;
-        makeMeshRow(model.first, model.second, readyUrls, made);
+        m_models->makeRow(model.first, model.second, readyUrls, made);
         if (const auto e = memo.rows.find(id); e != memo.rows.end())
             e->seen = false;
         const auto rowAt = base.rowAt.constFind(id);
         if (made.made != (rowAt != base.rowAt.constEnd()) || made.hasBox != base.boxAt.contains(id)
             || made.hasPick != base.pickAt.contains(id)
-            || (made.made && (made.mesh != m_meshModelObjectIds.contains(id) || made.fileBoxed != m_fileBoxedObjectIds.contains(made.row.objectId)
+            || (made.made && (made.mesh != meshModelObjectIds().contains(id) || made.fileBoxed != m_models->fileBoxedIds().contains(made.row.objectId)
                               || base.rows[size_t(*rowAt)].url != made.row.url
                               || base.rows[size_t(*rowAt)].objectId != made.row.objectId)))
             rowsFit = false;
@@ -322,7 +322,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     }
     // Instanced placements the edit moved, models' and meshes' own alike,
     // rewrite their groups' rows.
-    m_hlInstances->flush();
+    m_models->hlModelInstances()->flush();
     mark("editBake");
     // A moved entry keeps its size: written over its old arrays. The
     // patches of a few chunks are written here: handed to the thread pool,
@@ -352,10 +352,8 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
         },
         sideBySide);
     mark("editPush");
-    for (const auto &[mesh, box] : picked) {
-        m_procPickCache.insert(mesh->id(), box);
-        m_meshPickBoxes[size_t(base.procPickAt.value(mesh->id()))] = {box.pickId, box.min, box.max, box.center};
-    }
+    for (const auto &[mesh, box] : picked)
+        m_models->patchProceduralPick(mesh->id(), box);
     bool rowsChanged = false;
     for (auto &[object, made] : rows) {
         if (!made.made)
@@ -365,20 +363,12 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
         rowsChanged = rowsChanged || row.position != made.row.position || row.rotation != made.row.rotation
             || row.scale != made.row.scale;
         row = std::move(made.row);
-        if (made.hasBox) {
-            const int at = base.boxAt.value(id);
-            m_modelBakedBoxes[size_t(at)] = made.box;
-            scratch.bounds[base.recordBounds + size_t(at)] = modelBoxBound(made.box);
-        }
-        if (made.hasPick)
-            m_meshPickBoxes[size_t(base.pickAt.value(id))] = {id, made.pickMin, made.pickMax, made.pickCenter};
+        if (made.hasBox)
+            scratch.bounds[base.recordBounds + size_t(base.boxAt.value(id))] = modelBoxBound(made.box);
+        m_models->patchRow(id, made);
     }
-    if (rowsChanged) {
-        std::vector<MeshModelList::Row> shownRows = base.rows;
-        instanceRepeatedMeshRows(shownRows);
-        if (m_meshModels)
-            m_meshModels->setRows(std::move(shownRows));
-    }
+    if (rowsChanged)
+        m_models->showRows(base.rows);
     mark("editRows");
     if (braces)
         rebuildRigBraceInstances();

@@ -3,7 +3,6 @@
 // after one.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
-#include "view3d/MeshModelList.h"
 #include "view3d/TextEdit3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DPick.h"
@@ -29,13 +28,11 @@ void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
 
 void Viewport3D::rebuildSelection()
 {
-    if (m_meshModels) {
-        QSet<QString> ids;
-        for (const QPointer<DocumentObject> &object : m_selected.objects())
-            if (object)
-                ids.insert(object->id().toString());
-        m_meshModels->setSelectedIds(ids);
-    }
+    QSet<QString> ids;
+    for (const QPointer<DocumentObject> &object : m_selected.objects())
+        if (object)
+            ids.insert(object->id().toString());
+    m_models->setSelectedIds(ids);
     updateReshapeHandles();
     rebuildSelectionMask();
 }

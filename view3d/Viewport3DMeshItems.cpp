@@ -248,11 +248,6 @@ Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, co
     return &item;
 }
 
-QObject *Viewport3D::hlModelInstancesObject() const
-{
-    return m_hlInstances;
-}
-
 bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
                                    const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
                                    const Viewport3DMeshKey &key)

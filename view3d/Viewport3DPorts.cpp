@@ -41,17 +41,17 @@ glm::dvec3 Viewport3DPorts::docFromBaked(const QVector3D &baked) const
 
 const std::vector<MeshPickBox> &Viewport3DPorts::meshPickBoxes() const
 {
-    return m_view.m_meshPickBoxes;
+    return m_view.meshPickBoxes();
 }
 
 bool Viewport3DPorts::isModelRow(const UniqueId &id) const
 {
-    return m_view.m_meshModelObjectIds.contains(id);
+    return m_view.meshModelObjectIds().contains(id);
 }
 
 const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
 {
-    return m_view.m_modelAssets.parsedGlbMesh(assetId);
+    return m_view.models().assets().parsedGlbMesh(assetId);
 }
 
 bool Viewport3DPorts::editContextOpen() const

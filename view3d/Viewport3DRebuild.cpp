@@ -411,34 +411,11 @@ bool Viewport3D::rebuildMeshModelsSlice(MeshRowsPass &pass)
         return true;
     }
     SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
-    if (!pass.listed) {
-        ++m_meshModelRebuilds;
-        const auto &shown = shownModelsOfRebuild();
-        pass.carriers.reserve(shown.size());
-        for (const auto &[object, source] : shown)
-            pass.carriers.emplace_back(object->id(), source);
-        pass.rows.reserve(shown.size());
-        pass.shownModels.reserve(qsizetype(shown.size()));
-        pass.procPicks.reserve(m_procPickCache.size());
-        pass.listed = true;
-    }
-    // Nothing changed since they were listed; by id all the same.
-    while (pass.rowsMade < pass.carriers.size() && slice.more()) {
-        const auto &[id, source] = pass.carriers[pass.rowsMade++];
-        if (auto *object = qobject_cast<SceneObject *>(m_document->objectById(id)))
-            addMeshRow(pass, object, source);
-    }
-    const auto &objects = m_document->objects();
-    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-    while (pass.rowsMade >= pass.carriers.size() && pass.walked < objects.size() && slice.more()) {
-        DocumentObject *object = objects[pass.walked++].get();
-        if (meshes.of(object))
-            addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(object));
-    }
+    const bool made = m_models->makeRowsSlice(pass, [&slice] { return slice.more(); });
     m_bake->markStep("rows");
-    if (pass.walked < objects.size())
+    if (!made)
         return false;
-    endMeshRows(pass);
+    m_models->endRows(pass);
     m_bake->markStep("rowsShown");
     return true;
 }

@@ -41,7 +41,7 @@ bool Viewport3DRebuildPort::bakeCurrent() const
 {
     const Viewport3D &v = m_view;
     const Viewport3DBakeCache &cache = v.m_bake->cache();
-    return !v.m_text->draining() && !v.m_boundsRebuildPending && !v.m_bake->sceneGraphInvalidated()
+    return !v.m_text->draining() && !v.m_models->boundsRebuildPending() && !v.m_bake->sceneGraphInvalidated()
         && !v.cameraRestorePending() && v.m_sourceRenderer && v.m_bake->changes().nothingChanged()
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }

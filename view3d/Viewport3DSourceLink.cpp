@@ -6,7 +6,6 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/Viewport3D.h"
-#include "view3d/MeshRowMemo.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
 #include <QScopeGuard>
@@ -66,12 +65,7 @@ void Viewport3D::setDocument(Document *document)
     m_bake->cache().dropAll();
     m_bake->cache().invalidateChunks();
     m_bake->cache().soupClass.clear();
-    m_meshRowMemo->rows.clear();
-    // Another drawing's rows are all new: its nodes are wanted only as it
-    // wants them.
-    m_meshRowsMeasure = false;
-    if (std::exchange(m_meshModelNodesWanted, false))
-        Q_EMIT meshModelNodesWantedChanged();
+    m_models->documentReplaced();
     m_bake->dropOrigin();
     m_camera->cancelPendingRestore();
     if (document) {
@@ -95,9 +89,7 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     if (!m_link.setAssetStore(store))
         return;
     // What was read from the old store says nothing of the new one.
-    m_modelAssets.forgetStore();
-    m_reportedModelBounds.clear();
-    m_meshRowMemo->rows.clear();
+    m_models->storeReplaced();
     scheduleRebuild();
 }
 

@@ -507,9 +507,9 @@ public:
         // Geometry held out of the first frame after the show is drawn once let go.
         connect(viewport, &Viewport3D::contentHeldChanged, this, changed);
         connect(viewport, &Viewport3D::assetInstanceGroupsChanged, this, changed);
-        if (HlModelInstances *instances = viewport->hlModelInstances())
+        if (HlModelInstances *instances = viewport->models().hlModelInstances())
             connect(instances, &HlModelInstances::groupsChanged, this, changed);
-        if (MeshModelList *rows = viewport->meshModelList()) {
+        if (MeshModelList *rows = viewport->models().meshModelList()) {
             connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
             connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
         }

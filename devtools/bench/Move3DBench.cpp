@@ -27,9 +27,10 @@ struct Work
 
     static Work of(const Viewport3D &v, qint64 baked, qint64 chunks)
     {
-        return {v.bakePipeline().stats().rebuilds, v.meshModelRebuildCount(),
-                v.meshModelList() ? v.meshModelList()->changedRows() : 0,
-                v.instanceTableUploads(), v.bakePipeline().stats().prototypeBakes, baked, chunks, v.composedMeshRows()};
+        return {v.bakePipeline().stats().rebuilds, v.models().rebuildCount(),
+                v.models().meshModelList() ? v.models().meshModelList()->changedRows() : 0,
+                v.models().instanceTableUploads(), v.bakePipeline().stats().prototypeBakes, baked, chunks,
+                v.models().composedRows()};
     }
     Work operator-(const Work &o) const
     {

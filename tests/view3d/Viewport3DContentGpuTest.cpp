@@ -515,9 +515,9 @@ TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
     model->setMeshAssetId(w.store.importRawData(glb, QStringLiteral("model/gltf-binary")));
     model->setLocation({0, 0, 0});
     auto view = w.show();
-    EXPECT_EQ(view->meshModelList()->rowCount(), 0) << "no row while converting";
-    ASSERT_TRUE(test::waitUntil([&] { return view->meshModelList()->rowCount() == 1; }, 60000));
-    EXPECT_TRUE(view->meshModelList()->rows()[0].url.endsWith(QLatin1String(".qml")));
+    EXPECT_EQ(view->models().meshModelList()->rowCount(), 0) << "no row while converting";
+    ASSERT_TRUE(test::waitUntil([&] { return view->models().meshModelList()->rowCount() == 1; }, 60000));
+    EXPECT_TRUE(view->models().meshModelList()->rows()[0].url.endsWith(QLatin1String(".qml")));
     ASSERT_TRUE(test::waitUntil([&] { return !view->meshPickBoxes().empty(); }, 10000));
     const Viewport3D::MeshPickBox box = view->meshPickBoxes()[0];
     const glm::dvec3 centre = box.center;
@@ -1255,7 +1255,7 @@ TEST(Viewport3DContentGpu, ASmallPartsSubPixelEdgesAreNotDrawnAndItsLongOnesAre)
                 [&] {
                     ProviderHarness::processEvents();
                     view->forceRebuildNow();
-                    return instanced ? view->hlModelInstances()->placementCount() > 0
+                    return instanced ? view->models().hlModelInstances()->placementCount() > 0
                                      : bakedItem(view->bakePipeline().cache(), mesh) != nullptr;
                 },
                 20000))
@@ -1402,17 +1402,17 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     auto view = w.show();
     // The converted model rows are what this is about: they draw shaded.
     view->setRenderMode3D(0);
-    EXPECT_EQ(view->meshModelList()->rowCount(), 0) << "no row while converting";
+    EXPECT_EQ(view->models().meshModelList()->rowCount(), 0) << "no row while converting";
     EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
     for (const QString &id : meshAssets)
         EXPECT_TRUE(BalsamCache::instance().isPending(id) || BalsamCache::instance().hasBounds(id));
 
     ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
-    ASSERT_TRUE(test::waitUntil([&] { return view->meshModelList()->rowCount() > 0; }, 10000));
-    for (const MeshModelList::Row &row : view->meshModelList()->rows())
+    ASSERT_TRUE(test::waitUntil([&] { return view->models().meshModelList()->rowCount() > 0; }, 10000));
+    for (const MeshModelList::Row &row : view->models().meshModelList()->rows())
         EXPECT_TRUE(row.url.endsWith(QLatin1String(".qml")) || row.url.endsWith(QLatin1String(".mesh")))
             << row.url.toStdString();
-    const int rows = view->meshModelList()->rowCount();
+    const int rows = view->models().meshModelList()->rowCount();
     // The loaded model reports its bounds, which box the row for picking.
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -1440,9 +1440,9 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_GE(differingPixels(shown, empty, 20), 0.8 * footprint) << "the converted model covers its box";
 
     const QHash<QString, QObject *> before = modelNodes(*view);
-    QSignalSpy inserted(view->meshModelList(), &MeshModelList::rowsInserted);
-    QSignalSpy removed(view->meshModelList(), &MeshModelList::rowsRemoved);
-    QSignalSpy reset(view->meshModelList(), &MeshModelList::modelReset);
+    QSignalSpy inserted(view->models().meshModelList(), &MeshModelList::rowsInserted);
+    QSignalSpy removed(view->models().meshModelList(), &MeshModelList::rowsRemoved);
+    QSignalSpy reset(view->models().meshModelList(), &MeshModelList::modelReset);
     QSignalSpy converted(&BalsamCache::instance(), &BalsamCache::assetConverted);
     const glm::dvec3 shift(4 * span, 0, 0);
     w.h.doc.openTransaction(QStringLiteral("Move"));
@@ -1474,11 +1474,11 @@ TEST(Viewport3DContentGpu, HiddenLineModeMakesModelNodesOnlyOnceTheViewIsShaded)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return view->meshModelList()->rowCount() > 0 && !view->rebuildScheduled();
+            return view->models().meshModelList()->rowCount() > 0 && !view->rebuildScheduled();
         },
         10000));
-    const int rows = view->meshModelList()->rowCount();
-    for (const MeshModelList::Row &row : view->meshModelList()->rows())
+    const int rows = view->models().meshModelList()->rowCount();
+    for (const MeshModelList::Row &row : view->models().meshModelList()->rows())
         ASSERT_FALSE(view->measuresModelBounds(row.objectId)) << "the converted files give the boxes";
     EXPECT_FALSE(view->meshModelNodesWanted());
     EXPECT_TRUE(modelNodes(*view).isEmpty()) << "no node while none would draw";
@@ -1523,7 +1523,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return (view->meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
+            return (view->models().meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
                 && !view->rebuildScheduled();
         },
         10000));
@@ -1537,7 +1537,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
             ++movedMeshParts;
     }
     ASSERT_GT(movedMeshParts, 0);
-    const std::vector<MeshModelList::Row> rowsBefore = view->meshModelList()->rows();
+    const std::vector<MeshModelList::Row> rowsBefore = view->models().meshModelList()->rows();
     std::vector<std::pair<AssetInstanceTable *, QByteArray>> tablesBefore;
     for (const QVariant &group : view->meshInstanceGroups()) {
         auto *table = qobject_cast<AssetInstanceTable *>(group.toMap().value("table").value<QObject *>());
@@ -1546,10 +1546,10 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     }
     ASSERT_TRUE(test::waitUntil([&] { return view->nextChangeShowsAtOnce(); }, 5000));
     const int rebuilds = view->bakePipeline().stats().rebuilds;
-    const qint64 changedRows = view->meshModelList()->changedRows();
-    const qint64 uploads = view->instanceTableUploads();
+    const qint64 changedRows = view->models().meshModelList()->changedRows();
+    const qint64 uploads = view->models().instanceTableUploads();
     const qint64 prototypes = view->bakePipeline().stats().prototypeBakes;
-    const qint64 composed = view->composedMeshRows();
+    const qint64 composed = view->models().composedRows();
 
     ASSERT_TRUE(Ops::translate(&w.h.doc, {moved}, glm::dvec3(500, 700, 0), Ops::TransformSpace::World));
     QCoreApplication::processEvents();
@@ -1564,7 +1564,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     EXPECT_EQ(view->bakePipeline().stats().prototypeBakes, prototypes);
 
     // Rows: the same list, only the moved fixture's transforms changed.
-    const std::vector<MeshModelList::Row> &rowsAfter = view->meshModelList()->rows();
+    const std::vector<MeshModelList::Row> &rowsAfter = view->models().meshModelList()->rows();
     ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
     qint64 movedRows = 0;
     for (size_t i = 0; i < rowsAfter.size(); ++i) {
@@ -1573,7 +1573,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
         EXPECT_EQ(same, !movedParts.contains(rowsAfter[i].objectId)) << rowsAfter[i].objectId.toStdString();
         movedRows += same ? 0 : 1;
     }
-    EXPECT_EQ(view->meshModelList()->changedRows() - changedRows, movedRows);
+    EXPECT_EQ(view->models().meshModelList()->changedRows() - changedRows, movedRows);
 
     // Instance tables: the moved parts' entries change and no other, and
     // only a changed table is uploaded.
@@ -1590,8 +1590,8 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     }
     EXPECT_EQ(movedRows + changedEntries, movedMeshParts) << "every moved part and nothing else";
     // The other fixtures' rows are kept as they were made, not made again.
-    EXPECT_EQ(view->composedMeshRows() - composed, movedMeshParts);
-    EXPECT_EQ(view->instanceTableUploads() - uploads, changedTables);
+    EXPECT_EQ(view->models().composedRows() - composed, movedMeshParts);
+    EXPECT_EQ(view->models().instanceTableUploads() - uploads, changedTables);
     BalsamCache::instance().clear();
 }
 
@@ -1634,7 +1634,7 @@ struct ModelState
         s.chunks = view.bakePipeline().chunkDigests();
         s.centre = view.sceneCenter();
         s.radius = view.sceneRadius();
-        for (const MeshModelList::Row &r : view.meshModelList()->rows())
+        for (const MeshModelList::Row &r : view.models().meshModelList()->rows())
             s.rows.emplace_back(r.objectId, r.url, r.position, r.rotation, r.scale);
         for (const auto &p : view.meshPickBoxes())
             s.picks.emplace_back(p.id.toString(), p.min, p.max, p.center);
@@ -1692,7 +1692,7 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return view->meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0
+            return view->models().meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0
                 && !view->rebuildScheduled();
         },
         10000));
@@ -1758,14 +1758,14 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        const qint64 composed = view->composedMeshRows();
+        const qint64 composed = view->models().composedRows();
         const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
         step.apply();
         ASSERT_TRUE(settled());
         EXPECT_EQ(view->bakePipeline().stats().editedOnlyRebuilds > inPlace, step.inPlace);
         const ModelState kept = ModelState::of(*view);
         ASSERT_FALSE(kept.picks.empty());
-        EXPECT_LT(view->composedMeshRows() - composed, qint64(kept.picks.size()))
+        EXPECT_LT(view->models().composedRows() - composed, qint64(kept.picks.size()))
             << "rows the change did not touch are kept";
         view->bakePipeline().dropBakeCache();
         view->forceRebuildNow();
@@ -1966,11 +1966,11 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     const auto picture = [](Viewport3D &view) { return obliquePicture(view); };
     auto instanced = showIn(true);
     auto merged = showIn(false);
-    ASSERT_NE(instanced->hlModelInstances(), nullptr);
-    EXPECT_EQ(size_t(instanced->hlModelInstances()->placementCount()), parts);
-    EXPECT_GE(instanced->hlModelInstances()->groupCount(), 1);
-    EXPECT_LT(size_t(instanced->hlModelInstances()->groupCount()), parts) << "placements share their part's group";
-    EXPECT_EQ(merged->hlModelInstances()->placementCount(), 0);
+    ASSERT_NE(instanced->models().hlModelInstances(), nullptr);
+    EXPECT_EQ(size_t(instanced->models().hlModelInstances()->placementCount()), parts);
+    EXPECT_GE(instanced->models().hlModelInstances()->groupCount(), 1);
+    EXPECT_LT(size_t(instanced->models().hlModelInstances()->groupCount()), parts) << "placements share their part's group";
+    EXPECT_EQ(merged->models().hlModelInstances()->placementCount(), 0);
     EXPECT_NE(instanced->bakePipeline().chunkDigests(), merged->bakePipeline().chunkDigests()) << "the parts left the chunks";
 
     const QImage a = picture(*instanced), b = picture(*merged);
@@ -1987,22 +1987,22 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
 
     // A full rebuild with nothing changed keeps every row as it stands.
     merged.reset();
-    const qint64 unchanged = instanced->hlModelInstances()->tableWrites();
+    const qint64 unchanged = instanced->models().hlModelInstances()->tableWrites();
     instanced->forceRebuildNow();
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->hlModelInstances()->tableWrites(), unchanged);
-    EXPECT_EQ(size_t(instanced->hlModelInstances()->placementCount()), parts);
+    EXPECT_EQ(instanced->models().hlModelInstances()->tableWrites(), unchanged);
+    EXPECT_EQ(size_t(instanced->models().hlModelInstances()->placementCount()), parts);
 
     // A small move of one fixture, within its groups' box.
-    const qint64 tables = instanced->hlModelInstances()->tableWrites();
-    const qint64 geometry = instanced->hlModelInstances()->geometryWrites();
+    const qint64 tables = instanced->models().hlModelInstances()->tableWrites();
+    const qint64 geometry = instanced->models().hlModelInstances()->geometryWrites();
     const QStringList chunks = instanced->bakePipeline().chunkDigests();
     const int inPlace = instanced->bakePipeline().stats().editedOnlyRebuilds;
     Ops::translate(&w.h.doc, {devices[2]}, {400, 0, 0}, Ops::TransformSpace::World);
     ASSERT_TRUE(rebuildsDone(*instanced));
     EXPECT_EQ(instanced->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
-    EXPECT_GT(instanced->hlModelInstances()->tableWrites(), tables);
-    EXPECT_EQ(instanced->hlModelInstances()->geometryWrites(), geometry);
+    EXPECT_GT(instanced->models().hlModelInstances()->tableWrites(), tables);
+    EXPECT_EQ(instanced->models().hlModelInstances()->geometryWrites(), geometry);
     const QStringList afterMove = instanced->bakePipeline().chunkDigests();
     int changedChunks = 0;
     for (qsizetype k = 0; k < chunks.size() && k < afterMove.size(); ++k)
@@ -2018,18 +2018,18 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     QList<UniqueId> all;
     for (DocumentObject *device : devices)
         all << device->id();
-    const int placed = instanced->hlModelInstances()->placementCount();
+    const int placed = instanced->models().hlModelInstances()->placementCount();
     ASSERT_GT(Ops::deleteObjects(&w.h.doc, {all[2]}), 0);
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->hlModelInstances()->placementCount(), placed - int(parts / size_t(devices.size())));
+    EXPECT_EQ(instanced->models().hlModelInstances()->placementCount(), placed - int(parts / size_t(devices.size())));
     w.h.doc.undo();
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->hlModelInstances()->placementCount(), placed);
+    EXPECT_EQ(instanced->models().hlModelInstances()->placementCount(), placed);
     // Every fixture gone, the drawing empty: nothing is drawn from the tables.
     Ops::deleteObjects(&w.h.doc, all);
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->hlModelInstances()->placementCount(), 0);
-    EXPECT_TRUE(instanced->hlModelInstances()->groups().isEmpty());
+    EXPECT_EQ(instanced->models().hlModelInstances()->placementCount(), 0);
+    EXPECT_TRUE(instanced->models().hlModelInstances()->groups().isEmpty());
     BalsamCache::instance().clear();
 }
 
@@ -2068,7 +2068,7 @@ TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnli
     };
     auto instanced = showIn(true);
     auto merged = showIn(false);
-    ASSERT_GE(instanced->hlModelInstances()->groupCount(), 1);
+    ASSERT_GE(instanced->models().hlModelInstances()->groupCount(), 1);
     EXPECT_EQ(drawnFillStrides(*instanced), std::set<int>{SceneGeometry3D::kUnlitMeshStride});
     const QImage darkA = picture(*instanced), darkB = picture(*merged);
     const int dark = VRO::test::pixelsDifferingBy(darkA, darkB, 24);
@@ -2114,9 +2114,9 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
         env.setSunEnabled(sun);
         auto instanced = showHiddenLine(w, true);
         auto merged = showHiddenLine(w, false);
-        ASSERT_EQ(instanced->hlModelInstances()->placementCount(), 3);
-        ASSERT_EQ(instanced->hlModelInstances()->groupCount(), 1);
-        const QVariantMap group = instanced->hlModelInstances()->groups().at(0).toMap();
+        ASSERT_EQ(instanced->models().hlModelInstances()->placementCount(), 3);
+        ASSERT_EQ(instanced->models().hlModelInstances()->groupCount(), 1);
+        const QVariantMap group = instanced->models().hlModelInstances()->groups().at(0).toMap();
         auto *closed = qobject_cast<SceneGeometry3D *>(group.value(sun ? "closed" : "closedUnlit").value<QObject *>());
         auto *open = qobject_cast<SceneGeometry3D *>(group.value(sun ? "opaque" : "opaqueUnlit").value<QObject *>());
         ASSERT_TRUE(closed && open);
@@ -2167,8 +2167,8 @@ TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesD
     Environment3D::instance()->setSunEnabled(false);
     auto instanced = showHiddenLine(w, true);
     auto merged = showHiddenLine(w, false);
-    ASSERT_EQ(instanced->hlModelInstances()->placementCount(), 4);
-    ASSERT_EQ(merged->hlModelInstances()->placementCount(), 0);
+    ASSERT_EQ(instanced->models().hlModelInstances()->placementCount(), 4);
+    ASSERT_EQ(merged->models().hlModelInstances()->placementCount(), 0);
     int slim = 0;
     const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
     for (auto it = objects.begin(); it != objects.end(); ++it)
@@ -2246,7 +2246,7 @@ TEST(Viewport3DContentGpu, AHungGdtfFixturesPartsAreDrawnAtTheirModelsSizeUnderT
             continue;
         SCOPED_TRACE(mesh->label().toStdString());
         v3d_detail::Bounds3 drawn;
-        ASSERT_TRUE(view->hlModelInstances()->placedBounds(mesh->id(), drawn)) << "drawn from the instance tables";
+        ASSERT_TRUE(view->models().hlModelInstances()->placedBounds(mesh->id(), drawn)) << "drawn from the instance tables";
         std::array<double, 3> size{}, model{1000.0, 2000.0, 3000.0};
         for (int a = 0; a < 3; ++a)
             size[size_t(a)] = double(drawn.mx[a] - drawn.mn[a]);
@@ -2934,7 +2934,7 @@ TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
     model->setLocation({0, 0, 0});
     BalsamCache::instance().seed(assetId, stored);
     auto view = w.show();
-    ASSERT_TRUE(test::waitUntil([&] { return view->meshModelList()->rowCount() == 1; }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->models().meshModelList()->rowCount() == 1; }, 60000));
     ASSERT_TRUE(test::waitUntil([&] { return !view->meshPickBoxes().empty(); }, 10000));
     const Viewport3D::MeshPickBox box = view->meshPickBoxes()[0];
     const double size = std::max({box.max.x - box.min.x, box.max.y - box.min.y, 1.0});
@@ -2973,7 +2973,7 @@ TEST(Viewport3DContentGpu, AHiddenLineModelsRimIsInkedAsWideAsTheViewsEdgeWidth)
             [&] {
                 ProviderHarness::processEvents();
                 view->forceRebuildNow();
-                return instanced ? view->hlModelInstances()->groupCount() > 0
+                return instanced ? view->models().hlModelInstances()->groupCount() > 0
                                  : std::all_of(placed.begin(), placed.end(), [&](const EquipmentObject *object) {
                                        return bakedItem(view->bakePipeline().cache(), object) != nullptr;
                                    });
@@ -3212,7 +3212,7 @@ TEST(Viewport3DContentGpu, ASmallRigLooksAsItsReferenceImagesInBothModes)
             ASSERT_TRUE(test::waitUntil(
                 [&] {
                     ProviderHarness::processEvents();
-                    return view->meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0;
+                    return view->models().meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0;
                 },
                 10000));
         Viewport3D::HeadlessPose pose;

@@ -1,0 +1,59 @@
+#include "view3d/Viewport3DModelPort.h"
+
+#include "render2d/Scene2DRenderer.h"
+#include "view3d/Viewport3D.h"
+
+namespace VRO {
+
+Document *Viewport3DModelPort::document() const
+{
+    return m_view.m_document;
+}
+
+Scene2DRenderer *Viewport3DModelPort::sourceRenderer() const
+{
+    return m_view.m_sourceRenderer;
+}
+
+DocumentAssetStore *Viewport3DModelPort::assetStore() const
+{
+    return m_view.m_assetStore;
+}
+
+bool Viewport3DModelPort::shownInBake(const SceneObject *object) const
+{
+    return m_view.shownInBake(object);
+}
+
+QPointF Viewport3DModelPort::bakeOrigin() const
+{
+    return m_view.bakeOrigin;
+}
+
+bool Viewport3DModelPort::hiddenLineMode() const
+{
+    return m_view.m_hl.renderMode() == 1;
+}
+
+bool Viewport3DModelPort::rebuildRunning() const
+{
+    return m_view.m_pace->running();
+}
+
+bool Viewport3DModelPort::testExtrusion() const
+{
+    return m_view.m_testExtrude != 0.0;
+}
+
+void Viewport3DModelPort::bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry)
+{
+    m_view.bakeRecord3D(record.id, record, entry);
+    ++m_view.m_bake->stats().prototypeBakes;
+}
+
+AssetInstanceTable *Viewport3DModelPort::rigBraceTable() const
+{
+    return m_view.m_rigBraceTable;
+}
+
+} // namespace VRO

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "view3d/ModelScene.h"
+
+namespace VRO {
+
+class Viewport3D;
+
+// The 3D view as its model scene sees it.
+class Viewport3DModelPort final : public ModelScenePort
+{
+public:
+    explicit Viewport3DModelPort(Viewport3D &view) : m_view(view) {}
+
+    Document *document() const override;
+    Scene2DRenderer *sourceRenderer() const override;
+    DocumentAssetStore *assetStore() const override;
+    bool shownInBake(const SceneObject *object) const override;
+    QPointF bakeOrigin() const override;
+    bool hiddenLineMode() const override;
+    bool rebuildRunning() const override;
+    bool testExtrusion() const override;
+    void bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry) override;
+    AssetInstanceTable *rigBraceTable() const override;
+
+private:
+    Viewport3D &m_view;
+};
+
+} // namespace VRO
