@@ -127,10 +127,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
     StatusOverlay *statusOverlay() const { return overlay; }
     StatusProgressBar *statusProgressBar() const { return progressBar; }
-    QTabBar *documentTabBar() const { return chrome.documentTabs(); }
     QAction *undoActionItem() const { return undoAction; }
     QAction *redoActionItem() const { return redoAction; }
     QAction *saveActionItem() const { return saveAction; }
@@ -200,25 +198,13 @@ public:
     void migrateLegacyPaperworkDocks();
 
     // --- panels
-    ToolSelectionPanel *basicToolsPanel() const { return panels.basicTools(); }
-    ToolSelectionPanel *drawingToolsPanel() const { return panels.drawingTools(); }
-    ToolboxPanel *toolboxPanel() const { return panels.toolbox(); }
-    InputHintBar *inputHintBar() const { return chrome.hintBar(); }
-    ModeSwitchWidget *modeSwitch() const { return chrome.modeSwitch(); }
-    DocumentControlsPanel *documentControlsPanel() const { return panels.documentControls(); }
-    UndoRedoPanel *undoRedoPanel() const { return panels.undoRedo(); }
-    AttributesPanel *attributesPanel() const { return panels.attributes(); }
-    ObjectAttributesPanel *objectAttributesPanel() const { return panels.objectAttributes(); }
-    ObjectOrganizationPanel *objectOrganizationPanel() const { return panels.objectOrganization(); }
-    ObjectStackPanel *objectStackPanel() const { return panels.objectStack(); }
-    SheetsPanel *sheetsPanel() const { return panels.sheets(); }
-    DmxPatchPanel *dmxPatchPanel() const { return panels.dmxPatch(); }
-    SchedulePanel *schedulePanel() const { return panels.schedule(); }
-    LibraryPanel *libraryPanel() const { return panels.library(); }
+    // The side panels, the window's chrome and its menus, each from its owner.
+    const DockPanels &sidePanels() const { return panels; }
+    const WindowChrome &windowChrome() const { return chrome; }
+    CommandMenus *commandMenus() const;
     McpService *mcpService() const { return automationService; }
     // Gives the automation service what its tools read of this window.
     void installAutomationHost();
-    HelpFaqPanel *faqPanel() const { return panels.faq(); }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
     // Copies the configuration's snapping switches and strengths into the
@@ -317,26 +303,11 @@ public:
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
     // --- menus
-    QMenu *openRecentMenu() const;
-    QMenu *newFromTemplateMenu() const;
-    QMenu *loadPanelsPresetMenu() const;
-    QMenu *deletePanelsPresetMenu() const;
-    QAction *copyActionItem() const;
-    QAction *cutActionItem() const;
-    QAction *pasteActionItem() const;
-    QAction *pasteInPlaceActionItem() const;
     void rebuildOpenRecentMenu();
-    void rebuildNewFromTemplateMenu();
     void rebuildLoadPanelsMenu();
     void rebuildDeletePanelsMenu();
     // Every panel by title, checked when open; picking one floats it.
     void rebuildWindowsMenu();
-    QMenu *panelListMenu() const;
-    // The usage key a menu command counts, or empty when it counts nothing.
-    static QString menuUsageKey(const QAction *action);
-    // Saves the current arrangement as a preset under name (trimmed); true
-    // when written. Asks before replacing one of the same name.
-    bool savePanelsPreset(const QString &name);
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 

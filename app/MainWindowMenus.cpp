@@ -23,8 +23,6 @@
 
 namespace VRO {
 
-QString MainWindow::menuUsageKey(const QAction *action) { return CommandMenus::usageKey(action); }
-
 void MainWindow::buildMenus()
 {
     CommandMenus::Commands commands{
@@ -86,12 +84,13 @@ void MainWindow::buildMenus()
     saveAction = menus->saveAction();
 }
 
+CommandMenus *MainWindow::commandMenus() const { return menus; }
+
 void MainWindow::rebuildWindowsMenu()
 {
     if (menus)
         menus->rebuildWindowsMenu();
 }
-QMenu *MainWindow::panelListMenu() const { return menus ? menus->windowsMenu() : nullptr; }
 QMenu *MainWindow::toolsMenu() const { return menus ? menus->toolsMenu() : nullptr; }
 QMenu *MainWindow::exportMenu() const { return menus ? menus->exportMenu() : nullptr; }
 QMenu *MainWindow::helpMenu() const { return menus && menus->help() ? menus->help()->menu() : nullptr; }
@@ -127,10 +126,7 @@ void MainWindow::onOpenPreferences()
 
 // --- file menus
 
-QMenu *MainWindow::openRecentMenu() const { return menus->files()->recentMenu(); }
-QMenu *MainWindow::newFromTemplateMenu() const { return menus->files()->templateMenu(); }
 void MainWindow::rebuildOpenRecentMenu() { menus->files()->rebuildRecentMenu(); }
-void MainWindow::rebuildNewFromTemplateMenu() { menus->files()->rebuildTemplateMenu(); }
 
 // --- clipboard
 
@@ -143,20 +139,13 @@ void MainWindow::onCopy() { menus->clipboard()->copy(); }
 void MainWindow::onCut() { menus->clipboard()->cut(); }
 void MainWindow::onPaste() { menus->clipboard()->paste(); }
 void MainWindow::onPasteInPlace() { menus->clipboard()->pasteInPlace(); }
-QAction *MainWindow::copyActionItem() const { return menus->clipboard()->copyAction(); }
-QAction *MainWindow::cutActionItem() const { return menus->clipboard()->cutAction(); }
-QAction *MainWindow::pasteActionItem() const { return menus->clipboard()->pasteAction(); }
-QAction *MainWindow::pasteInPlaceActionItem() const { return menus->clipboard()->pasteInPlaceAction(); }
 
 // --- panel presets
 
-QMenu *MainWindow::loadPanelsPresetMenu() const { return menus->presets()->loadMenu(); }
-QMenu *MainWindow::deletePanelsPresetMenu() const { return menus->presets()->deleteMenu(); }
 void MainWindow::rebuildLoadPanelsMenu() { menus->presets()->rebuildLoadMenu(); }
 void MainWindow::rebuildDeletePanelsMenu() { menus->presets()->rebuildDeleteMenu(); }
 void MainWindow::loadPanelsPreset(const QString &name) { menus->presets()->load(name); }
 void MainWindow::onSavePanelsPreset() { menus->presets()->askAndSave(); }
-bool MainWindow::savePanelsPreset(const QString &name) { return menus->presets()->save(name); }
 void MainWindow::deletePanelsPreset(const QString &name) { menus->presets()->remove(name); }
 
 } // namespace VRO

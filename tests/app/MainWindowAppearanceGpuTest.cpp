@@ -63,7 +63,7 @@ TEST(MainWindowAppearance, BarPopoverRecoloursTheCanvasInOneStepAndTheDockShowsI
     design->selection.clear();
     design->selection.insert(rect->id());
     emit design->selectionChanged({rect});
-    AttributesPanel *dock = window.attributesPanel();
+    AttributesPanel *dock = window.sidePanels().attributes();
     ASSERT_EQ(dock->objects(), QList<DocumentObject *>{rect});
     ContextStrokeFillBar *bar = window.contextStrokeFillBar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
@@ -129,7 +129,7 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
     ASSERT_NE(doc, nullptr);
     Canvas2DView *design = window.designCanvasView();
     emit design->selectionChanged({});
-    AttributesPanel *dock = window.attributesPanel();
+    AttributesPanel *dock = window.sidePanels().attributes();
     QDoubleSpinBox *weight = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         weight = dock->findChild<QDoubleSpinBox *>(QStringLiteral("default-weight"));

@@ -406,7 +406,7 @@ TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
             break;
         case Row::Asset: {
             EXPECT_NE(shown_, noKey);
-            QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+            QListWidgetItem *current = window.sidePanels().library()->itemList()->currentItem();
             ASSERT_TRUE(current);
             EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
             break;

@@ -241,7 +241,7 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
         SCOPED_TRACE(press == 0 ? "first press" : "second press");
         window->libraryButton()->click();
         EXPECT_EQ(libraryStyles(), starters) << "the nine starters, never twice";
-        QListWidgetItem *shown = w.window.libraryPanel()->itemList()->currentItem();
+        QListWidgetItem *shown = w.window.sidePanels().library()->itemList()->currentItem();
         ASSERT_NE(shown, nullptr) << "a starter is shown in the library";
         EXPECT_EQ(shown->data(LibraryRoles::ContentTypeRole).toString(), QStringLiteral("data-tag-style"));
         EXPECT_EQ(shown->data(LibraryRoles::SourceIdRole).toString(), QStringLiteral("global"));
@@ -249,7 +249,7 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
     }
 
     // Picked in the library, it comes into the document as the tool's style.
-    QListWidget *grid = w.window.libraryPanel()->itemList();
+    QListWidget *grid = w.window.sidePanels().library()->itemList();
     emit grid->itemActivated(grid->currentItem());
     QCoreApplication::processEvents();
     Asset *picked = w.lastStyle();
@@ -266,7 +266,7 @@ TEST(DataTagsWindowWiring, FromLibraryShowsAStylePastTheLastSearch)
 {
     Window w;
     ASSERT_NE(w.activateTags(), nullptr);
-    LibraryPanel *panel = w.window.libraryPanel();
+    LibraryPanel *panel = w.window.sidePanels().library();
     for (const char *searched : {"Standard", "no such thing", "Channel"}) {
         SCOPED_TRACE(searched);
         panel->searchField()->setText(QString::fromLatin1(searched));

@@ -351,11 +351,11 @@ TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
     for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
         ASSERT_NE(canvas, nullptr);
         emit canvas->selectionChanged({line});
-        EXPECT_EQ(window.objectAttributesPanel()->objects(), QList<DocumentObject *>{line});
-        EXPECT_EQ(window.schedulePanel()->selectedIds(), QStringList{line->id().toString()});
+        EXPECT_EQ(window.sidePanels().objectAttributes()->objects(), QList<DocumentObject *>{line});
+        EXPECT_EQ(window.sidePanels().schedule()->selectedIds(), QStringList{line->id().toString()});
         emit canvas->selectionChanged({});
-        EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
-        EXPECT_TRUE(window.schedulePanel()->selectedIds().isEmpty());
+        EXPECT_TRUE(window.sidePanels().objectAttributes()->objects().isEmpty());
+        EXPECT_TRUE(window.sidePanels().schedule()->selectedIds().isEmpty());
     }
 }
 
@@ -379,7 +379,7 @@ TEST(MainWindowFrames, TextEditingInEveryCanvasReachesTheAttributesDock)
     Canvas2DPanel *secondSheet = second->ensurePaperCanvas();
     ASSERT_TRUE(secondDesign && secondSheet && secondSheet->canvasView());
 
-    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
     const std::pair<const char *, Canvas2DView *> canvases[] = {{"design", window.designCanvasView()},
                                                                  {"sheet", window.paperCanvasView()},
                                                                  {"second design frame", secondDesign},

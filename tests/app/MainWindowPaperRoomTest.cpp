@@ -175,8 +175,8 @@ TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
     auto *second = doc->addObject<PaperProperties>();
     second->setLabel(QStringLiteral("Second"));
     doc->clearUndos();
-    ASSERT_NE(window.documentControlsPanel(), nullptr);
-    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(second);
+    ASSERT_NE(window.sidePanels().documentControls(), nullptr);
+    window.sidePanels().documentControls()->sheetControls()->setActiveSheetExternally(second);
     QPainterPath box;
     box.addRect(0, 0, 4000, 2000);
     DialogAccepter accepter;
@@ -185,7 +185,7 @@ TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
     EXPECT_EQ(viewportCount(doc), 1);
     EXPECT_EQ(doc->undoStackNames().size(), 1);
     EXPECT_TRUE(window.isPaperworkMode());
-    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), second)
+    EXPECT_EQ(window.sidePanels().documentControls()->sheetControls()->activeSheet(), second)
         << "the dialog starts on the active sheet";
 }
 
@@ -200,7 +200,7 @@ TEST(ViewportFromCrop, TheDialogSaysWhenTheScaleDoesNotFitBesideTheTitleBlock)
     PaperProperties *sheet = Ops::addSheet(doc, QStringLiteral("Plot"));
     Ops::applySheetTitleBlock(doc, sheet, TitleBlockStarter::build(doc), QString());
     doc->commitTransaction();
-    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(sheet);
+    window.sidePanels().documentControls()->sheetControls()->setActiveSheetExternally(sheet);
     struct Case
     {
         QRectF crop;

@@ -110,7 +110,7 @@ struct Window : ShownMainWindow
 {
     Window()
     {
-        window.libraryPanel()->addLibrarySource(source);
+        window.sidePanels().library()->addLibrarySource(source);
         QCoreApplication::processEvents();
         // The fixture type exists before any ghost, so each placement adds
         // exactly a fixture and its companion.
@@ -1047,7 +1047,7 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
     ASSERT_NE(tool, nullptr);
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(nullptr);
     w.window.onSearchedToolChosen(set, tool);
     TitleBlockWindow *window = w.window.titleBlockWindow();
@@ -1113,7 +1113,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
     ASSERT_NE(tool, nullptr);
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(sheet);
     emit controls->activeSheetChanged(sheet); // as picking it in the sheet bar does
     ASSERT_EQ(w.window.paperCanvasView()->contentContainer, w.window.sheetContainerFor(sheet));
@@ -1196,7 +1196,7 @@ TEST(ToolWindows, TheFirstSheetOfANewDrawingTakesItsTitleBlockAndTheStatusTellsW
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
     ASSERT_NE(tool, nullptr);
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     w.window.onSearchedToolChosen(set, tool);
     TitleBlockWindow *window = w.window.titleBlockWindow();
     ASSERT_NE(window, nullptr);
@@ -1283,7 +1283,7 @@ TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
     w.doc->clearUndos();
     w.doc->setModified(false);
 
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(first);
     emit controls->activeSheetChanged(first);
     TitleBlockInstance *instance = sheetTitleBlock(w.doc, first);

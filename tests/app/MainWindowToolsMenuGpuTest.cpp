@@ -921,7 +921,7 @@ TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
     EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
     EXPECT_FALSE(window.userLibraryStore()->thumbnail(QStringLiteral("generic-truss-curved-3m")).isEmpty());
     // The library panel lists the new rows at once.
-    EXPECT_TRUE(window.libraryPanel()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
+    EXPECT_TRUE(window.sidePanels().library()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
 
     // A store that refuses a row part way: the warning names the reason.
     {
@@ -1160,7 +1160,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
             step = asset;
     ASSERT_TRUE(step);
     EXPECT_EQ(step->childObjects().linkedObjects().size(), 1u);
-    EXPECT_TRUE(window.libraryPanel()->documentSource()->assetById(step->id().toString()));
+    EXPECT_TRUE(window.sidePanels().library()->documentSource()->assetById(step->id().toString()));
 
     // A drop elsewhere leaves its point behind in no source: the next Open
     // Asset brings the row in where its content was stored.
@@ -1171,7 +1171,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
                 last = actor;
         return last;
     };
-    window.libraryPanel()->placeItemAt(QStringLiteral("global"), QStringLiteral("row-2"), QPointF(5000, 7000));
+    window.sidePanels().library()->placeItemAt(QStringLiteral("global"), QStringLiteral("row-2"), QPointF(5000, 7000));
     VRO::Actor *dropped = lastActor();
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->location(), glm::dvec3(5000, 7000, 0));
@@ -1203,9 +1203,9 @@ TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
     asset->setName(QStringLiteral("Lectern"));
     doc->addObject<VRO::Asset>()->setName(QStringLiteral("Podium"));
     doc->commitTransaction();
-    window.libraryPanel()->searchField()->setText(QStringLiteral("podium"));
+    window.sidePanels().library()->searchField()->setText(QStringLiteral("podium"));
     window.onFindInLibrary(asset->id().toString());
-    QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+    QListWidgetItem *current = window.sidePanels().library()->itemList()->currentItem();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
     EXPECT_FALSE(current->isHidden());

@@ -262,7 +262,7 @@ TEST(MainWindowViewports3D, EveryViewPlacesDroppedItemsAndReportsFailedDrops)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto source = std::make_shared<RecordingSource>();
-    window.libraryPanel()->addLibrarySource(source);
+    window.sidePanels().library()->addLibrarySource(source);
     ViewportSplitHost *host = window.viewportSplitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     host->frames()[1]->showMode3D(false);
@@ -293,7 +293,7 @@ TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto source = std::make_shared<RecordingSource>();
-    window.libraryPanel()->addLibrarySource(source);
+    window.sidePanels().library()->addLibrarySource(source);
     ViewportSplitHost *host = window.viewportSplitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     const QList<Canvas2DView *> secondary = host->secondaryCanvases();
