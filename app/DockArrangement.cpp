@@ -5,6 +5,7 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/cursor/StaleResizeCursor.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -22,6 +23,12 @@ void restrict(ads::CDockAreaWidget *area)
         area->setAllowedAreas(ads::DockWidgetAreas(ads::OuterDockAreas));
 }
 
+bool isResizeCursor(Qt::CursorShape shape)
+{
+    return (shape >= Qt::SizeVerCursor && shape <= Qt::SizeAllCursor) || shape == Qt::SplitVCursor
+        || shape == Qt::SplitHCursor;
+}
+
 } // namespace
 
 DockArrangement::DockArrangement(QMainWindow *window, Port port)
@@ -32,6 +39,33 @@ DockArrangement::DockArrangement(QMainWindow *window, Port port)
 }
 
 DockArrangement::~DockArrangement() = default;
+
+ads::CDockWidget *DockArrangement::dock(const QString &objectName) const
+{
+    ads::CDockManager *docks = port.docks ? port.docks() : nullptr;
+    return docks ? docks->findDockWidget(objectName) : nullptr;
+}
+
+void DockArrangement::showDockCommand(const QString &objectName)
+{
+    ads::CDockWidget *panel = dock(objectName);
+    if (!panel)
+        return;
+    if (panel->isClosed())
+        showPanelFloating(panel);
+    else
+        panel->toggleView(true);
+    panel->raise();
+    if (QWidget *host = panel->window(); host && host != window)
+        host->raise();
+}
+
+void DockArrangement::resetStrayCursor()
+{
+    while (QGuiApplication::overrideCursor() && isResizeCursor(QGuiApplication::overrideCursor()->shape()))
+        QGuiApplication::restoreOverrideCursor();
+    clearStaleNativeResizeCursor();
+}
 
 QRect DockArrangement::floatingPanelGeometry(const QSize &hint, const QRect &available)
 {

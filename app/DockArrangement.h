@@ -10,6 +10,7 @@
 
 class QMainWindow;
 class QSize;
+class QString;
 
 namespace ads {
 class CDockManager;
@@ -73,6 +74,13 @@ public:
     void ensurePaperworkPanelRoom();
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
+    // The dock of that object name, or null.
+    ads::CDockWidget *dock(const QString &objectName) const;
+    // Tools menu commands for a panel: a closed one floats, an open one is
+    // brought into view.
+    void showDockCommand(const QString &objectName);
+    // Drops splitter cursors a dock drag left behind.
+    static void resetStrayCursor();
 
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);

@@ -198,8 +198,10 @@ public:
     void migrateLegacyPaperworkDocks();
 
     // --- panels
-    // The side panels, the window's chrome and its menus, each from its owner.
+    // The side panels, the window's chrome, its menus and where the docks
+    // stand, each from its owner.
     const DockPanels &sidePanels() const { return panels; }
+    DockArrangement *dockArrangement() const { return arrangement; }
     const WindowChrome &windowChrome() const { return chrome; }
     CommandMenus *commandMenus() const;
     McpService *mcpService() const { return automationService; }
@@ -210,24 +212,13 @@ public:
     // Copies the configuration's snapping switches and strengths into the
     // snap engine of each canvas.
     void applySnapSettings();
-    // The dock of that object name, or null.
-    ads::CDockWidget *dock(const QString &objectName) const;
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
-    // Tools menu commands for a panel: a closed one floats, an open one is
-    // brought into view.
-    void showDockCommand(const QString &objectName);
-    // At least 340 x 440, at most two thirds of the area, centred on it.
-    static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
     void applyDefaultLayout();
     // Sizing when no built-in layout could be restored.
     void applyDefaultDockSizing();
-    // Left, centre and right widths of the design column row.
-    static QList<int> defaultColumnSizes(int width, int charWidth);
     // The default layout again, with a note in the status overlay.
     void restoreDefaultPanels();
-    bool isDefaultLayoutPending() const;
-    int defaultLayoutApplications() const;
 
     // A load-progress report reaches the loading bar only while a job runs.
     void loadProgressStep(double fraction, const QString &caption);
@@ -531,12 +522,6 @@ public:
     // The title block layout editor, one at a time; null edits a new layout.
     void openLayoutEditor(VRO::TitleBlockLayout *layout);
     LayoutEditorDialog *layoutEditorDialog() const;
-    // The room rule on one splitter's sizes; wanted holds (index, fraction)
-    // pairs. False when nothing changed.
-    static bool growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted);
-    // Side-by-side Stack and Sheets areas: the smaller gets half when it
-    // holds less than a third. False when nothing changed.
-    static bool balanceSideBySide(int &first, int &second);
 
 public slots:
     void onStartDuplicate();
@@ -598,7 +583,6 @@ private:
     void connectLifecycleObservers();
     void setupDocumentBinder();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
-    void restoreDockLayout();
     // Ends whatever is half-placed in the bound document so it is never saved.
     void settleTransientState();
     // A script run (an automation request's too) that waits in a nested

@@ -2,6 +2,8 @@
 // follower, and tells it of selections and frame changes.
 #include "app/MainWindow.h"
 
+#include "app/DockArrangement.h"
+
 #include "app/Canvas2DPanel.h"
 #include "app/ContextBarFollower.h"
 #include "app/UnifiedViewport.h"
@@ -35,7 +37,7 @@ void MainWindow::setupContextBar()
         this, {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
                [this] { return overlay; },
                [this] {
-                   if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
+                   if (ads::CDockWidget *panel = arrangement->dock(QStringLiteral("dock-object-attributes"))) {
                        panel->toggleView(true);
                        panel->setAsCurrentTab();
                    }

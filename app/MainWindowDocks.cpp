@@ -51,33 +51,12 @@ void MainWindow::setupDockArrangement()
                [this] { return isPaperworkMode(); }, [this] { updateModePanels(); }, [this] { return overlay; }});
 }
 
-QRect MainWindow::floatingPanelGeometry(const QSize &hint, const QRect &available)
-{
-    return DockArrangement::floatingPanelGeometry(hint, available);
-}
-QList<int> MainWindow::defaultColumnSizes(int width, int charWidth)
-{
-    return DockArrangement::defaultColumnSizes(width, charWidth);
-}
-bool MainWindow::growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted)
-{
-    return DockArrangement::growPanelShares(sizes, wanted);
-}
-bool MainWindow::balanceSideBySide(int &first, int &second) { return DockArrangement::balanceSideBySide(first, second); }
 void MainWindow::showPanelFloating(ads::CDockWidget *panel) { arrangement->showPanelFloating(panel); }
-void MainWindow::restoreDockLayout() { arrangement->restore(QSettings().value(windowStateKey()).toByteArray()); }
 void MainWindow::applyDefaultLayout() { arrangement->applyDefault(); }
 void MainWindow::applyDefaultDockSizing() { arrangement->applyDefaultSizing(); }
 void MainWindow::restoreDefaultPanels() { arrangement->restoreDefaultPanels(); }
 void MainWindow::migrateLegacyPaperworkDocks() { arrangement->migrateLegacyPaperworkDocks(); }
 void MainWindow::ensurePaperworkPanelRoom() { arrangement->ensurePaperworkPanelRoom(); }
-bool MainWindow::isDefaultLayoutPending() const { return arrangement->isDefaultPending(); }
-int MainWindow::defaultLayoutApplications() const { return arrangement->defaultApplications(); }
-
-ads::CDockWidget *MainWindow::dock(const QString &objectName) const
-{
-    return dockManager ? dockManager->findDockWidget(objectName) : nullptr;
-}
 
 ads::CDockWidget *MainWindow::makeCentreDock(const QString &objectName, const QString &title, QWidget *content)
 {
@@ -93,7 +72,7 @@ ads::CDockWidget *MainWindow::makeCentreDock(const QString &objectName, const QS
         if (!centre->isFloating())
             return;
         for (const QString &name : {QStringLiteral("dock-unified-view"), QStringLiteral("dock-canvas-paper")}) {
-            ads::CDockWidget *candidate = dock(name);
+            ads::CDockWidget *candidate = arrangement->dock(name);
             if (candidate && candidate != centre && !candidate->isFloating() && candidate->dockAreaWidget()) {
                 dockManager->addDockWidgetTabToArea(centre, candidate->dockAreaWidget());
                 return;

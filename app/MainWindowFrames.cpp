@@ -3,6 +3,7 @@
 // status bar's input hints.
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
+#include "app/DockArrangement.h"
 #include "app/WorkbenchSwitch.h"
 
 #include "app/ReadyMarkers.h"
@@ -16,7 +17,6 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/SelectionModel.h"
-#include "platform/cursor/StaleResizeCursor.h"
 #include "platform/turns/TurnQueue.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "scene/data/document/Document.h"
@@ -46,12 +46,6 @@
 namespace VRO {
 
 namespace {
-
-bool isResizeCursor(Qt::CursorShape shape)
-{
-    return (shape >= Qt::SizeVerCursor && shape <= Qt::SizeAllCursor) || shape == Qt::SplitVCursor
-        || shape == Qt::SplitHCursor;
-}
 
 // Frames a canvas once it is on screen. Framing a canvas that is not shown yet
 // (a file opened on start-up before the window appears) fits its placeholder
@@ -190,7 +184,7 @@ void MainWindow::raise3DDock()
 {
     if (frameSet.primaryFrame())
         frameSet.primaryFrame()->showMode3D(false);
-    if (ads::CDockWidget *designDock = dock(QStringLiteral("dock-unified-view"))) {
+    if (ads::CDockWidget *designDock = arrangement->dock(QStringLiteral("dock-unified-view"))) {
         designDock->toggleView(true);
         designDock->setAsCurrentTab();
         designDock->raise();
@@ -406,12 +400,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     return panel;
 }
 
-void MainWindow::resetStrayDockCursor()
-{
-    while (QGuiApplication::overrideCursor() && isResizeCursor(QGuiApplication::overrideCursor()->shape()))
-        QGuiApplication::restoreOverrideCursor();
-    clearStaleNativeResizeCursor();
-}
+void MainWindow::resetStrayDockCursor() { DockArrangement::resetStrayCursor(); }
 
 void MainWindow::changeEvent(QEvent *event)
 {

@@ -2,6 +2,8 @@
 // commands; the menus' parts are reached through it.
 #include "app/MainWindow.h"
 
+#include "app/DockArrangement.h"
+
 #include "app/CommandMenus.h"
 #include "app/FramelessTitleBar.h"
 #include "app/ImportRunner.h"
@@ -53,7 +55,7 @@ void MainWindow::buildMenus()
         .popOutAssetEditor = [this] { onPopOutAssetEditor(); },
         .newTitleBlockPart = [this] { onNewTitleBlockPart(); },
         .paperworkMode = [this] { return isPaperworkMode(); },
-        .showDock = [this](const QString &objectName) { showDockCommand(objectName); },
+        .showDock = [this](const QString &objectName) { arrangement->showDockCommand(objectName); },
         .primary3D = [this] { return frameSet.primary3D(); },
         .docks = [this] { return dockManager; },
         .showPanelFloating = [this](ads::CDockWidget *panel) { showPanelFloating(panel); },
@@ -72,7 +74,7 @@ void MainWindow::buildMenus()
                       connect(this, &MainWindow::documentChanged, panel, &ProjectObjectsPanel::setDocument);
                   }},
         .help = {[this] {
-                     if (ads::CDockWidget *faq = dock(QStringLiteral("dock-faq")))
+                     if (ads::CDockWidget *faq = arrangement->dock(QStringLiteral("dock-faq")))
                          showPanelFloating(faq);
                  },
                  [this] { return benchMode; }},
@@ -94,20 +96,6 @@ void MainWindow::rebuildWindowsMenu()
 QMenu *MainWindow::toolsMenu() const { return menus ? menus->toolsMenu() : nullptr; }
 QMenu *MainWindow::exportMenu() const { return menus ? menus->exportMenu() : nullptr; }
 QMenu *MainWindow::helpMenu() const { return menus && menus->help() ? menus->help()->menu() : nullptr; }
-
-void MainWindow::showDockCommand(const QString &objectName)
-{
-    ads::CDockWidget *panel = dock(objectName);
-    if (!panel)
-        return;
-    if (panel->isClosed())
-        showPanelFloating(panel);
-    else
-        panel->toggleView(true);
-    panel->raise();
-    if (QWidget *host = panel->window(); host && host != this)
-        host->raise();
-}
 
 void MainWindow::onOpenPreferences()
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMainWindow>
@@ -118,4 +119,60 @@ TEST(DockArrangement, APanelBroughtUpFloatsCentredOnItsScreen)
     const QRect available = f.window.screen()->availableGeometry();
     EXPECT_EQ(floating->geometry(), DockArrangement::floatingPanelGeometry(panel->sizeHint(), available));
     f.arrangement.showPanelFloating(nullptr);
+}
+
+TEST(DockArrangement, APanelCommandFloatsAClosedPanelAndBringsAnOpenOneForward)
+{
+    Fixture f;
+    EXPECT_EQ(f.arrangement.dock(QStringLiteral("dock-second")), f.panels.value(1));
+    EXPECT_EQ(f.arrangement.dock(QStringLiteral("dock-none")), nullptr);
+    // A command for a panel the window does not have does nothing.
+    f.arrangement.showDockCommand(QStringLiteral("dock-none"));
+
+    ads::CDockWidget *closed = f.panels.value(1);
+    closed->toggleView(false);
+    f.arrangement.showDockCommand(QStringLiteral("dock-second"));
+    EXPECT_FALSE(closed->isClosed());
+    EXPECT_TRUE(closed->isFloating());
+
+    // An open docked panel stays where it stands.
+    ads::CDockWidget *open = f.panels.value(0);
+    ASSERT_FALSE(open->isClosed());
+    f.arrangement.showDockCommand(QStringLiteral("dock-first"));
+    EXPECT_FALSE(open->isClosed());
+    EXPECT_FALSE(open->isFloating());
+
+    f.docks = nullptr;
+    EXPECT_EQ(f.arrangement.dock(QStringLiteral("dock-first")), nullptr);
+    f.arrangement.showDockCommand(QStringLiteral("dock-first"));
+}
+
+TEST(DockArrangement, OnlyResizeCursorsLeftByADragAreDropped)
+{
+    struct Row
+    {
+        const char *name;
+        QList<Qt::CursorShape> pushed;
+        int left;
+    };
+    const Row rows[] = {
+        {"none", {}, 0},
+        {"one splitter cursor", {Qt::SplitHCursor}, 0},
+        {"stacked resize cursors", {Qt::SizeVerCursor, Qt::SizeHorCursor, Qt::SplitVCursor, Qt::SizeAllCursor}, 0},
+        {"a busy cursor stays", {Qt::WaitCursor}, 1},
+        {"a resize cursor over a busy one", {Qt::WaitCursor, Qt::SizeFDiagCursor}, 1},
+        {"a busy cursor over a resize one", {Qt::SizeBDiagCursor, Qt::BusyCursor}, 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (Qt::CursorShape shape : row.pushed)
+            QGuiApplication::setOverrideCursor(QCursor(shape));
+        DockArrangement::resetStrayCursor();
+        int left = 0;
+        while (QGuiApplication::overrideCursor()) {
+            ++left;
+            QGuiApplication::restoreOverrideCursor();
+        }
+        EXPECT_EQ(left, row.left);
+    }
 }

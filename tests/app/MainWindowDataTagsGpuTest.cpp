@@ -1,6 +1,7 @@
 // The data tags window inside the main window: the style it starts with,
 // each request carried out on the tool, the document and the other windows,
 // and the detached-tag count kept current.
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
@@ -207,7 +208,7 @@ TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
 TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)
 {
     Window w;
-    ads::CDockWidget *library = w.window.dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *library = w.window.dockArrangement()->dock(QStringLiteral("dock-library"));
     ASSERT_NE(library, nullptr);
     library->toggleView(false);
     ASSERT_TRUE(library->isClosed());

@@ -1,4 +1,5 @@
 #include "app/CommandMenus.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
 #include "app/PreferencesDialog.h"
@@ -157,8 +158,8 @@ TEST(MainWindowMenus, LibraryBrowserShortcutWorksFromAFloatingPanel)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ads::CDockWidget *library = window.dock(QStringLiteral("dock-library"));
-    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ads::CDockWidget *library = window.dockArrangement()->dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *undo = window.dockArrangement()->dock(QStringLiteral("dock-undo-redo"));
     ASSERT_TRUE(library && undo);
     library->toggleView(false);
     ASSERT_TRUE(library->isClosed());
@@ -217,7 +218,7 @@ TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
     const QList<QAction *> actions = window.commandMenus()->windowsMenu()->actions();
     const auto library = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == QStringLiteral("Library"); });
     ASSERT_NE(library, actions.end());
-    ads::CDockWidget *dock = window.dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *dock = window.dockArrangement()->dock(QStringLiteral("dock-library"));
     EXPECT_EQ((*library)->isChecked(), !dock->isClosed());
     (*library)->trigger();
     EXPECT_TRUE(dock->isFloating());

@@ -1,6 +1,7 @@
 // What the window's docks hold and how they follow the window: the tool
 // panels and the toolbox, the document panels, the mode switch, the hint bar
 // and the split host (offscreen: the frames carry no canvas here).
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/FramelessTitleBar.h"
 #include "app/UnifiedViewport.h"
@@ -116,13 +117,13 @@ TEST(MainWindowPanels, DocksHoldTheirPanels)
     };
     for (const Row &row : rows) {
         ASSERT_NE(row.held, nullptr) << row.name;
-        EXPECT_EQ(window.dock(QString::fromLatin1(row.name)), row.held) << row.name;
+        EXPECT_EQ(window.dockArrangement()->dock(QString::fromLatin1(row.name)), row.held) << row.name;
     }
     EXPECT_EQ(window.sidePanels().basicTools()->windowTitle(), QStringLiteral("Basic Tools"));
     EXPECT_EQ(window.sidePanels().drawingTools()->windowTitle(), QStringLiteral("Drawing Tools"));
     // The centre docks hold the split host and the paper canvas panel.
-    EXPECT_EQ(window.dock(QStringLiteral("dock-unified-view"))->widget(), window.viewportSplitHost());
-    EXPECT_EQ(window.dock(QStringLiteral("dock-canvas-paper"))->widget(),
+    EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->widget(), window.viewportSplitHost());
+    EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"))->widget(),
               reinterpret_cast<QWidget *>(window.paperCanvasPanel()));
     EXPECT_EQ(window.viewportSplitHost()->frames().value(0), window.primaryViewport());
     // The document controls carry the mode switch and their three control rows.

@@ -1,4 +1,5 @@
 // Room for the Stack and Sheets panels, and sheet containers made once.
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
 #include "paperwork/ui/CreateViewportDialog.h"
@@ -46,7 +47,7 @@ TEST(PaperworkPanelRoom, StackedPanesGrowOnlyFromWhatTheOthersCanGive)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QList<int> sizes = c.sizes;
-        EXPECT_EQ(MainWindow::growPanelShares(sizes, c.wanted), c.changed);
+        EXPECT_EQ(DockArrangement::growPanelShares(sizes, c.wanted), c.changed);
         EXPECT_EQ(sizes, c.expected);
     }
 }
@@ -68,7 +69,7 @@ TEST(PaperworkPanelRoom, SideBySidePanesShareWhenOneIsUnderAThird)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.stack << " " << c.sheets);
         int stack = c.stack, sheets = c.sheets;
-        EXPECT_EQ(MainWindow::balanceSideBySide(stack, sheets), c.changed);
+        EXPECT_EQ(DockArrangement::balanceSideBySide(stack, sheets), c.changed);
         EXPECT_EQ(stack, c.expectedStack);
         EXPECT_EQ(sheets, c.expectedSheets);
     }

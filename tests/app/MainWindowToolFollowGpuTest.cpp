@@ -2,6 +2,7 @@
 // pickers on activation, the fixture ghost and its undo steps, placement
 // duplicates of fixtures, truss and pipes, and the mode panels.
 #include "app/Canvas2DPanel.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
@@ -315,7 +316,7 @@ TEST(ToolFollow, EachPlacementToolOpensItsPickerOnceAndTakesTheChoice)
         picker->hide();
 
         // Browsing from the picker brings the closed Library panel back.
-        ads::CDockWidget *libraryDock = w.window.dock(QStringLiteral("dock-library"));
+        ads::CDockWidget *libraryDock = w.window.dockArrangement()->dock(QStringLiteral("dock-library"));
         ASSERT_NE(libraryDock, nullptr);
         libraryDock->toggleView(false);
         ASSERT_TRUE(libraryDock->isClosed());
@@ -1315,7 +1316,7 @@ TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
     w.window.setWorkbench(w.window.paperworkWorkbench);
     QCoreApplication::processEvents();
     auto open = [&w](const char *name) {
-        ads::CDockWidget *dock = w.window.dock(QString::fromLatin1(name));
+        ads::CDockWidget *dock = w.window.dockArrangement()->dock(QString::fromLatin1(name));
         return dock && !dock->isClosed();
     };
     EXPECT_TRUE(open("dock-sheets"));

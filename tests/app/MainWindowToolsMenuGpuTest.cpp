@@ -1,5 +1,6 @@
 // The Tools, Debug, Import and Export menus of the main window and what
 // their commands launch.
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/Canvas2DPanel.h"
 #include "ui/palette/TrussContextActions.h"
@@ -570,7 +571,7 @@ TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ads::CDockWidget *undo = window.dockArrangement()->dock(QStringLiteral("dock-undo-redo"));
     ASSERT_TRUE(undo);
     window.showPanelFloating(undo);
     QWidget *floating = undo->window();
@@ -679,7 +680,7 @@ TEST(MainWindowToolsMenu, AssetCommands)
     window.statusOverlay()->showReady();
     window.onFindInLibrary(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
     EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->isClosed());
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-library"))->isClosed());
 
     VRO::Document *doc = window.document();
     entry(window.toolsMenu(), QStringLiteral("New Title Block &Part\u2026"))->trigger();
