@@ -183,8 +183,6 @@ public:
     // Gives the keyboard to the canvas a 2D tool works on, when it shows.
     void focusShownCanvas();
     QAction *toggle2D3DAction() const { return frameSet.toggle3D(); }
-    ContextStrokeFillBar *contextStrokeFillBar() const;
-    TrussContextActions *trussContextActions() const;
     // Shows, fills and places the bar and the truss actions for a selection.
     void updateContextBar(const QList<VRO::DocumentObject *> &selection);
     void repositionContextBar();
@@ -202,6 +200,8 @@ public:
     // stand, each from its owner.
     const DockPanels &sidePanels() const { return panels; }
     DockArrangement *dockArrangement() const { return arrangement; }
+    // The stroke-and-fill bar and the truss actions, and what they follow.
+    ContextBarFollower *contextBar() const;
     const WindowChrome &windowChrome() const { return chrome; }
     CommandMenus *commandMenus() const;
     McpService *mcpService() const { return automationService; }
@@ -441,8 +441,6 @@ public:
     void applyTitleBlockToCurrentSheet();
     // Where a tool window first opens: beside the active canvas's corner.
     QPoint toolWindowPosition() const;
-    // Reposition triggers held for the current selection.
-    int contextBarConnectionCount() const;
     // Activates a tool of a set as if it was picked in tool search.
     void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
     // The fixture that follows the cursor before a click places it.

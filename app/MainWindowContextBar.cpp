@@ -61,11 +61,8 @@ void MainWindow::setupContextBar()
     contextFollower->watchSelection(frameSet.designCanvas(), true);
     contextFollower->watchSelection(frameSet.paperCanvas(), false);
     if (frameSet.primaryFrame())
-        connect(frameSet.primaryFrame(), &UnifiedViewport::modeChanged, contextFollower, [this] {
-            contextFollower->bar()->setAlwaysShowFill(workFrameShows3D(frameSet.splitHost(), frameSet.primaryFrame()));
-            if (contextFollower->bar()->isVisible())
-                contextFollower->reposition();
-        });
+        connect(frameSet.primaryFrame(), &UnifiedViewport::modeChanged, contextFollower,
+                &ContextBarFollower::workFrameModeChanged);
     if (frameSet.splitHost())
         connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
 }
@@ -82,14 +79,7 @@ void MainWindow::onActiveFrameChanged()
         contextFollower->workFrameChanged(activeCanvas());
 }
 
-ContextStrokeFillBar *MainWindow::contextStrokeFillBar() const
-{
-    return contextFollower ? contextFollower->bar() : nullptr;
-}
-TrussContextActions *MainWindow::trussContextActions() const
-{
-    return contextFollower ? contextFollower->trussActions() : nullptr;
-}
+ContextBarFollower *MainWindow::contextBar() const { return contextFollower; }
 void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
 {
     if (contextFollower)
@@ -104,10 +94,6 @@ void MainWindow::scheduleContextBarReposition()
 {
     if (contextFollower)
         contextFollower->scheduleReposition();
-}
-int MainWindow::contextBarConnectionCount() const
-{
-    return contextFollower ? contextFollower->connectionCount() : 0;
 }
 
 } // namespace VRO

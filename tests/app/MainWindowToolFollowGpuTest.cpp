@@ -3,6 +3,7 @@
 // duplicates of fixtures, truss and pipes, and the mode panels.
 #include "app/Canvas2DPanel.h"
 #include "app/DockArrangement.h"
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
@@ -468,15 +469,15 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
         for (int i = 0; i < c.lines; ++i)
             lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
         emit w.view->selectionChanged(lines);
-        ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+        ContextStrokeFillBar *bar = w.window.contextBar()->bar();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->isVisible(), c.shown);
-        EXPECT_EQ(w.window.contextBarConnectionCount(), c.connections);
+        EXPECT_EQ(w.window.contextBar()->connectionCount(), c.connections);
         if (c.pick == Case::Select) {
             // Picking a drawing tool takes the bar away from the same selection.
             w.choose<RectangleTool>();
             EXPECT_FALSE(bar->isVisible());
-            EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
+            EXPECT_EQ(w.window.contextBar()->connectionCount(), 0);
         }
     }
 }
@@ -488,7 +489,7 @@ TEST(ContextBar, StaysInsideItsViewAndFollowsThe3DCamera)
 {
     Window w;
     w.choose<SelectTool>();
-    ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = w.window.contextBar()->bar();
     ASSERT_NE(bar, nullptr);
     const auto globalRect = [](const QWidget *widget) {
         return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());

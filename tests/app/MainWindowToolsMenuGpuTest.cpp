@@ -1,6 +1,7 @@
 // The Tools, Debug, Import and Export menus of the main window and what
 // their commands launch.
 #include "app/DockArrangement.h"
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "app/Canvas2DPanel.h"
 #include "ui/palette/TrussContextActions.h"
@@ -974,7 +975,7 @@ TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
     for (const Case &c : cases) {
         canvas->setSelectedObjects(c.selected);
         // What the truss context actions ask for is what the window does.
-        Q_EMIT window.trussContextActions()->selectConnectedRequested();
+        Q_EMIT window.contextBar()->trussActions()->selectConnectedRequested();
         const QList<VRO::DocumentObject *> now = canvas->selectedObjects();
         EXPECT_EQ(QSet<VRO::DocumentObject *>(now.begin(), now.end()), c.after) << c.selected.size();
     }
@@ -999,8 +1000,8 @@ TEST(MainWindowToolsMenu, TheSelectConnectedPillStandsUnderTheBar)
     doc->commitTransaction();
     VRO::Canvas2DView *canvas = window.designCanvasView();
     canvas->frameVisibleContent();
-    VRO::ContextStrokeFillBar *bar = window.contextStrokeFillBar();
-    VRO::TrussContextActions *pill = window.trussContextActions();
+    VRO::ContextStrokeFillBar *bar = window.contextBar()->bar();
+    VRO::TrussContextActions *pill = window.contextBar()->trussActions();
     const auto underTheBar = [&] { return QPoint(bar->x(), bar->y() + bar->height() + 4); };
 
     const struct

@@ -1,5 +1,6 @@
 // The window's own answers to canvas and frame signals: one message of each
 // kind, title block drops onto the active sheet, and F4 on the active frame.
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
@@ -315,7 +316,7 @@ TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
 TEST(PanelWiring, AStrokeAndFillBarErrorGoesAfterFiveSeconds)
 {
     Window w;
-    emit w.window.contextStrokeFillBar()->errorRequested(QStringLiteral("That fill cannot be used"));
+    emit w.window.contextBar()->bar()->errorRequested(QStringLiteral("That fill cannot be used"));
     EXPECT_EQ(w.shown(), QStringLiteral("That fill cannot be used"));
     EXPECT_EQ(w.window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
     // Past its 5 s (and the coarse timer's slack), well before 6 s.
