@@ -163,7 +163,6 @@ public:
     void applyFrameViewState(UnifiedViewport *frame, int index);
     // Split layout and primary frame view of the bound document.
     void restoreDesignViewState();
-    bool isDesignViewRestorePending() const { return designViewRestorePending; }
     // Wires a secondary frame's design canvas like the primary one.
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
@@ -180,8 +179,6 @@ public:
     void applyActive3DTool(Tool *tool);
     // The primary frame in 3D, its dock open and in front.
     void raise3DDock();
-    // Gives the keyboard to the canvas a 2D tool works on, when it shows.
-    void focusShownCanvas();
     QAction *toggle2D3DAction() const { return frameSet.toggle3D(); }
     // Shows, fills and places the bar and the truss actions for a selection.
     void updateContextBar(const QList<VRO::DocumentObject *> &selection);
@@ -202,6 +199,8 @@ public:
     DockArrangement *dockArrangement() const { return arrangement; }
     // The stroke-and-fill bar and the truss actions, and what they follow.
     ContextBarFollower *contextBar() const;
+    // The views, their frames and the state the document keeps of them.
+    const FrameSet &viewFrames() const { return frameSet; }
     const WindowChrome &windowChrome() const { return chrome; }
     CommandMenus *commandMenus() const;
     McpService *mcpService() const { return automationService; }
@@ -637,8 +636,6 @@ private:
     // the frame the user works in.
     void onActiveFrameChanged();
     QPointer<CaptureSources> captureSources;
-    // The design frames wait for the design to show again (set in paperwork).
-    bool designViewRestorePending = false;
 
     // The tabs, and the active tab's document and store.
     DocumentSessions documents;

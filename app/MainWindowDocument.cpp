@@ -202,9 +202,7 @@ void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
     if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == doc)
         source->activateLoadedViewportRenders();
     // In paperwork the design frames are restored when the design shows again.
-    designViewRestorePending = isPaperworkMode();
-    if (!designViewRestorePending)
-        restoreDesignViewState();
+    frameSet.documentBound(isPaperworkMode());
 
     binder->announceScene();
     phaseEnd("post-wiring");

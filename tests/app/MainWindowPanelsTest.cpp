@@ -690,10 +690,10 @@ TEST(MainWindowPanels, DesignFramesOfADocumentInstalledInPaperworkWaitForTheDesi
     auto doc = std::make_unique<Document>();
     doc->setSplitLayout(ViewportSplitHost::Quad);
     window.applyNewDocument(std::move(doc));
-    EXPECT_TRUE(window.isDesignViewRestorePending());
+    EXPECT_TRUE(window.viewFrames().isRestorePending());
     EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
     window.setWorkbench(window.designWorkbench);
-    EXPECT_FALSE(window.isDesignViewRestorePending());
+    EXPECT_FALSE(window.viewFrames().isRestorePending());
     EXPECT_EQ(window.viewportSplitHost()->frames().size(), 4);
     EXPECT_EQ(window.sidePanels().documentControls()->splitLayout(), 4);
 }
