@@ -60,6 +60,32 @@ void DockArrangement::showDockCommand(const QString &objectName)
         host->raise();
 }
 
+ads::CDockWidget *DockArrangement::makeCentreDock(const QString &objectName, const QString &title, QWidget *content)
+{
+    auto *centre = new ads::CDockWidget(title, window);
+    centre->setObjectName(objectName);
+    centre->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
+    centre->setFeature(ads::CDockWidget::DockWidgetClosable, false);
+    centre->setFeature(ads::CDockWidget::CustomCloseHandling, true);
+    connect(centre, &ads::CDockWidget::topLevelChanged, centre,
+            [centre](bool floating) { centre->setFeature(ads::CDockWidget::DockWidgetClosable, floating); });
+    // A document surface is never closed: its floating window docks it back.
+    connect(centre, &ads::CDockWidget::closeRequested, this, [this, centre] {
+        ads::CDockManager *docks = port.docks ? port.docks() : nullptr;
+        if (!centre->isFloating() || !docks)
+            return;
+        for (const QString &name : {QStringLiteral("dock-unified-view"), QStringLiteral("dock-canvas-paper")}) {
+            ads::CDockWidget *candidate = dock(name);
+            if (candidate && candidate != centre && !candidate->isFloating() && candidate->dockAreaWidget()) {
+                docks->addDockWidgetTabToArea(centre, candidate->dockAreaWidget());
+                return;
+            }
+        }
+        docks->addDockWidget(ads::CenterDockWidgetArea, centre);
+    });
+    return centre;
+}
+
 void DockArrangement::resetStrayCursor()
 {
     while (QGuiApplication::overrideCursor() && isResizeCursor(QGuiApplication::overrideCursor()->shape()))

@@ -11,6 +11,7 @@
 class QMainWindow;
 class QSize;
 class QString;
+class QWidget;
 
 namespace ads {
 class CDockManager;
@@ -81,6 +82,9 @@ public:
     void showDockCommand(const QString &objectName);
     // Drops splitter cursors a dock drag left behind.
     static void resetStrayCursor();
+    // A document surface of the centre: never closed, only its floating
+    // window closes, docking it back beside the other surface.
+    ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
 
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);

@@ -569,8 +569,6 @@ private:
     void buildMenus();
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
-    // A text edited in place in the view is formatted from the Object Attributes dock.
-    void connectTextEditing(Canvas2DView *view);
     void setupDesignFrames();
     // Gives the hidden viewport source the bound document once it holds a
     // sheet viewport: until then nothing renders from it, and its providers
@@ -579,7 +577,6 @@ private:
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
     void setupDocumentBinder();
-    ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     // Ends whatever is half-placed in the bound document so it is never saved.
     void settleTransientState();
     // A script run (an automation request's too) that waits in a nested

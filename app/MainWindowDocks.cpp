@@ -58,31 +58,6 @@ void MainWindow::restoreDefaultPanels() { arrangement->restoreDefaultPanels(); }
 void MainWindow::migrateLegacyPaperworkDocks() { arrangement->migrateLegacyPaperworkDocks(); }
 void MainWindow::ensurePaperworkPanelRoom() { arrangement->ensurePaperworkPanelRoom(); }
 
-ads::CDockWidget *MainWindow::makeCentreDock(const QString &objectName, const QString &title, QWidget *content)
-{
-    auto *centre = new ads::CDockWidget(title, this);
-    centre->setObjectName(objectName);
-    centre->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
-    centre->setFeature(ads::CDockWidget::DockWidgetClosable, false);
-    centre->setFeature(ads::CDockWidget::CustomCloseHandling, true);
-    connect(centre, &ads::CDockWidget::topLevelChanged, centre,
-            [centre](bool floating) { centre->setFeature(ads::CDockWidget::DockWidgetClosable, floating); });
-    // A document surface is never closed: its floating window docks it back.
-    connect(centre, &ads::CDockWidget::closeRequested, this, [this, centre] {
-        if (!centre->isFloating())
-            return;
-        for (const QString &name : {QStringLiteral("dock-unified-view"), QStringLiteral("dock-canvas-paper")}) {
-            ads::CDockWidget *candidate = arrangement->dock(name);
-            if (candidate && candidate != centre && !candidate->isFloating() && candidate->dockAreaWidget()) {
-                dockManager->addDockWidgetTabToArea(centre, candidate->dockAreaWidget());
-                return;
-            }
-        }
-        dockManager->addDockWidget(ads::CenterDockWidgetArea, centre);
-    });
-    return centre;
-}
-
 void MainWindow::setupDockWidgets(QWidget *host)
 {
     ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
@@ -119,9 +94,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
         }
 
     ads::CDockWidget *designDock
-        = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), frameSet.splitHost());
+        = arrangement->makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), frameSet.splitHost());
     ads::CDockWidget *paperDock
-        = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), frameSet.paperPanel());
+        = arrangement->makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), frameSet.paperPanel());
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
@@ -192,7 +167,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
         connect(canvas, &Canvas2DView::selectionChanged, panels.objectAttributes(),
                 &ObjectAttributesPanel::setObjects);
         connect(canvas, &Canvas2DView::selectionChanged, attributes, &AttributesPanel::setObjects);
-        connectTextEditing(canvas);
+        panels.connectTextEditing(canvas);
     }
 
     if (frameSet.designPanel())
@@ -211,13 +186,6 @@ void MainWindow::setupDockWidgets(QWidget *host)
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
         dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
     });
-}
-
-void MainWindow::connectTextEditing(Canvas2DView *view)
-{
-    if (view && panels.objectAttributes())
-        connect(view, &Canvas2DView::textEditingStarted, panels.objectAttributes(),
-                &ObjectAttributesPanel::setTextEditingProvider, Qt::UniqueConnection);
 }
 
 } // namespace VRO

@@ -250,7 +250,7 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
         connect(view, &Canvas2DView::viewTransformChanged, source, &Canvas2DView::notifyViewportRenderOpportunity,
                 Qt::UniqueConnection);
     connectCanvasRequests(view);
-    connectTextEditing(view);
+    panels.connectTextEditing(view);
     if (panels.schedule())
         connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects,
                 Qt::UniqueConnection);
@@ -280,7 +280,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
         view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connectCanvasRequests(view);
-    connectTextEditing(view);
+    panels.connectTextEditing(view);
     // A schedule table picked on any sheet view links the schedule panel to it.
     if (panels.schedule())
         connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects);

@@ -176,3 +176,49 @@ TEST(DockArrangement, OnlyResizeCursorsLeftByADragAreDropped)
         EXPECT_EQ(left, row.left);
     }
 }
+
+TEST(DockArrangement, ACentreSurfaceIsNeverClosedAndItsFloatingWindowDocksItBack)
+{
+    struct Row
+    {
+        const char *name;
+        bool otherSurface;
+        bool floated;
+        bool backBesideTheOther;
+    };
+    const Row rows[] = {
+        {"docked: a close request does nothing", true, false, false},
+        {"floating beside a docked surface", true, true, true},
+        {"floating, alone", false, true, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f;
+        auto *content = new QLabel(QStringLiteral("paper"));
+        ads::CDockWidget *paper
+            = f.arrangement.makeCentreDock(QStringLiteral("dock-canvas-paper"), QStringLiteral("Paper"), content);
+        ASSERT_TRUE(paper);
+        EXPECT_EQ(paper->objectName(), QStringLiteral("dock-canvas-paper"));
+        EXPECT_EQ(paper->windowTitle(), QStringLiteral("Paper"));
+        EXPECT_EQ(paper->widget(), content);
+        ads::CDockWidget *design = nullptr;
+        if (row.otherSurface) {
+            design = f.arrangement.makeCentreDock(QStringLiteral("dock-unified-view"), QStringLiteral("Design View"),
+                                                  new QLabel(QStringLiteral("design")));
+            f.docks->addDockWidget(ads::CenterDockWidgetArea, design);
+        }
+        f.docks->addDockWidget(ads::CenterDockWidgetArea, paper);
+        EXPECT_FALSE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
+        if (row.floated) {
+            paper->setFloating();
+            ASSERT_TRUE(paper->isFloating());
+            EXPECT_TRUE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
+        }
+        paper->requestCloseDockWidget();
+        EXPECT_FALSE(paper->isClosed());
+        EXPECT_FALSE(paper->isFloating());
+        if (row.backBesideTheOther)
+            EXPECT_EQ(paper->dockAreaWidget(), design->dockAreaWidget());
+        EXPECT_FALSE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
+    }
+}
