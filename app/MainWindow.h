@@ -23,7 +23,6 @@ class QPainterPath;
 class QMenu;
 class QMenuBar;
 class QTimer;
-class QTabBar;
 
 namespace ads {
 class CDockManager;
@@ -36,34 +35,17 @@ namespace Scripting {
 struct ImportPlan;
 } // namespace Scripting
 
-class AttributesPanel;
 class Canvas2DPanel;
-class DmxPatchPanel;
 class DockArrangement;
 class Document;
-class DocumentControlsPanel;
-class HelpFaqPanel;
-class InputHintBar;
-class LibraryPanel;
 class McpService;
-class ModeSwitchWidget;
-class ObjectAttributesPanel;
-class ObjectOrganizationPanel;
-class ObjectStackPanel;
-class SchedulePanel;
 class SelectionEdits;
 class SelectionModel;
-class SheetsPanel;
-class ToolboxPanel;
-class ToolSelectionPanel;
-class UndoRedoPanel;
 class UnifiedViewport;
 class ViewportSplitHost;
 class Viewport3D;
 class Viewport3DSource;
-class ContextStrokeFillBar;
 class ContextBarFollower;
-class TrussContextActions;
 class LightingDeviceTool;
 class LightingDevice;
 class GlobalLibrarySource;
@@ -91,7 +73,6 @@ class Actor;
 class Asset;
 struct ImportContext;
 class FileExports;
-class FramelessTitleBar;
 class Canvas2DView;
 class CommandMenus;
 struct ParkedCanvasView;
