@@ -610,9 +610,6 @@ private:
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();
-    // The work plane, the snap controls and the stroke-and-fill bar follow
-    // the frame the user works in.
-    void onActiveFrameChanged();
     QPointer<CaptureSources> captureSources;
 
     // The tabs, and the active tab's document and store.

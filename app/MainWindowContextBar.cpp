@@ -63,20 +63,20 @@ void MainWindow::setupContextBar()
     if (frameSet.primaryFrame())
         connect(frameSet.primaryFrame(), &UnifiedViewport::modeChanged, contextFollower,
                 &ContextBarFollower::workFrameModeChanged);
+    // The work plane, the snap controls and the bar follow the frame the
+    // user works in.
     if (frameSet.splitHost())
-        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
-}
-
-void MainWindow::onActiveFrameChanged()
-{
-    if (UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr)
-        frame->activateWorkPlane();
-    Canvas2DPanel *panel = activeCanvasPanel();
-    if (SnapControlsWidget *snaps = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
-        snaps && panel)
-        snaps->setSnapEngine(panel->snapEngine());
-    if (contextFollower)
-        contextFollower->workFrameChanged(activeCanvas());
+        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, [this] {
+            if (UnifiedViewport *frame = frameSet.splitHost()->activeFrame())
+                frame->activateWorkPlane();
+            Canvas2DPanel *panel = activeCanvasPanel();
+            if (SnapControlsWidget *snaps
+                = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
+                snaps && panel)
+                snaps->setSnapEngine(panel->snapEngine());
+            if (contextFollower)
+                contextFollower->workFrameChanged(activeCanvas());
+        });
 }
 
 ContextBarFollower *MainWindow::contextBar() const { return contextFollower; }
