@@ -193,7 +193,6 @@ void DockArrangement::applyDefaultSizing()
     ads::CDockManager *dockManager = port.docks();
     if (!dockManager)
         return;
-    const auto dock = [dockManager](const QString &name) { return dockManager->findDockWidget(name); };
     if (ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view")); design && design->dockAreaWidget()) {
         QSplitter *outer = nullptr;
         for (QWidget *w = design->dockAreaWidget()->parentWidget(); w; w = w->parentWidget())
