@@ -1,11 +1,15 @@
 #include "app/DockArrangement.h"
 
 #include "app/DockLayouts.h"
+#include "app/DockStyleSheet.h"
+#include "diagnostics/usage/UsageMetrics.h"
 #include "app/StatusOverlay.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/docking/FloatingDockContainer.h"
 #include "platform/cursor/StaleResizeCursor.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -39,6 +43,46 @@ DockArrangement::DockArrangement(QMainWindow *window, Port port)
 }
 
 DockArrangement::~DockArrangement() = default;
+
+ads::CDockManager *DockArrangement::makeManager(QWidget *host)
+{
+    QWidget *shownWindow = window;
+    ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, false);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::ActiveTabHasCloseButton, false);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::DockAreaHasCloseButton, true);
+    ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
+    auto *docks = new ads::CDockManager(host);
+    // Set before the docks go in: each dock is re-polished as it is added
+    // anyway, and a sheet set afterwards would re-polish them all once more.
+    docks->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
+
+    // A floating window made mid-drag can leave the splitter cursor behind.
+    connect(docks, &ads::CDockManager::floatingWidgetCreated, shownWindow,
+            [shownWindow] { QTimer::singleShot(0, shownWindow, &DockArrangement::resetStrayCursor); });
+    connect(docks, &ads::CDockManager::dockWidgetAdded, shownWindow, [shownWindow](ads::CDockWidget *added) {
+        connect(added, &ads::CDockWidget::viewToggled, shownWindow, [shownWindow, added](bool open) {
+            if (!open || !shownWindow->isVisible() || !telemetry::UsageMetrics::enabled())
+                return;
+            QString name = telemetry::UsageMetrics::sanitize(added->objectName().isEmpty() ? added->windowTitle()
+                                                                                            : added->objectName());
+            if (name.startsWith(QStringLiteral("dock-")))
+                name.remove(0, 5);
+            if (!name.isEmpty())
+                telemetry::UsageMetrics::count(QStringLiteral("panel.") + name + QStringLiteral(".open"));
+        });
+    });
+    return docks;
+}
+
+void DockArrangement::followTheme()
+{
+    ads::CDockManager *docks = port.docks ? port.docks() : nullptr;
+    if (!docks)
+        return;
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, docks,
+            [docks] { docks->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette())); });
+}
 
 ads::CDockWidget *DockArrangement::dock(const QString &objectName) const
 {

@@ -54,6 +54,13 @@ public:
     DockArrangement(QMainWindow *window, Port port);
     ~DockArrangement() override;
 
+    // The dock manager in host, styled, set up as the window's docks are:
+    // a floating window made mid-drag drops the splitter cursor it left,
+    // and each panel opened in the shown window is counted.
+    ads::CDockManager *makeManager(QWidget *host);
+    // The docks' style follows the theme.
+    void followTheme();
+
     // The arrangement the panels were built in, the fallback of the default.
     void keepBuiltState();
     // The kept arrangement; without a readable one the default layout waits

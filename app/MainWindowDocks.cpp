@@ -4,7 +4,6 @@
 
 #include "app/DockArrangement.h"
 #include "app/DockPanels.h"
-#include "app/DockStyleSheet.h"
 #include "app/ObjectStackFollower.h"
 #include "app/StarterLibraryOffer.h"
 #include "app/StatusOverlay.h"
@@ -21,22 +20,18 @@
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
 #include "canvas/Canvas2DView.h"
-#include "render2d/providers/TextViewProvider.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/organisation/Asset.h"
-#include "widgets/theme/ThemeManager.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
-#include <QSettings>
-#include <QTimer>
 
 namespace VRO {
 
@@ -60,31 +55,7 @@ void MainWindow::ensurePaperworkPanelRoom() { arrangement->ensurePaperworkPanelR
 
 void MainWindow::setupDockWidgets(QWidget *host)
 {
-    ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
-    ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, false);
-    ads::CDockManager::setConfigFlag(ads::CDockManager::ActiveTabHasCloseButton, false);
-    ads::CDockManager::setConfigFlag(ads::CDockManager::DockAreaHasCloseButton, true);
-    ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
-    dockManager = new ads::CDockManager(host);
-    // Set before the docks go in: each dock is re-polished as it is added
-    // anyway, and a sheet set afterwards would re-polish them all once more.
-    dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
-
-    // A floating window made mid-drag can leave the splitter cursor behind.
-    connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this,
-            [this] { QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor); });
-    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget *added) {
-        connect(added, &ads::CDockWidget::viewToggled, this, [this, added](bool open) {
-            if (!open || !isVisible() || !telemetry::UsageMetrics::enabled())
-                return;
-            QString name = telemetry::UsageMetrics::sanitize(added->objectName().isEmpty() ? added->windowTitle()
-                                                                                            : added->objectName());
-            if (name.startsWith(QStringLiteral("dock-")))
-                name.remove(0, 5);
-            if (!name.isEmpty())
-                telemetry::UsageMetrics::count(QStringLiteral("panel.") + name + QStringLiteral(".open"));
-        });
-    });
+    dockManager = arrangement->makeManager(host);
 
     setupDesignFrames();
     for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
@@ -183,9 +154,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
                 view->refreshSnapPreviewAfterSettingChange();
     });
     arrangement->keepBuiltState();
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
-        dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
-    });
+    arrangement->followTheme();
 }
 
 } // namespace VRO

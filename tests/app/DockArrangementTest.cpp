@@ -2,9 +2,11 @@
 // two panels behind a fake port.
 #include "app/DockArrangement.h"
 
+#include "app/DockStyleSheet.h"
 #include "app/StatusOverlay.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include "support/WaitUntil.h"
 
@@ -221,4 +223,48 @@ TEST(DockArrangement, ACentreSurfaceIsNeverClosedAndItsFloatingWindowDocksItBack
             EXPECT_EQ(paper->dockAreaWidget(), design->dockAreaWidget());
         EXPECT_FALSE(paper->features().testFlag(ads::CDockWidget::DockWidgetClosable));
     }
+}
+
+TEST(DockArrangement, TheDockManagerIsMadeStyledDropsAStrayCursorAndFollowsTheTheme)
+{
+    const std::string original(ThemeManager::instance().palette().name);
+    ThemeManager::instance().setTheme("Light");
+    QMainWindow window;
+    auto *central = new QWidget(&window);
+    window.setCentralWidget(central);
+    ads::CDockManager *docks = nullptr;
+    DockArrangement arrangement{&window,
+                                {[&docks] { return docks; }, [] { return DockArrangement::Panels{}; },
+                                 [] { return false; }, [] {}, [] { return nullptr; }}};
+    // Without a manager there is nothing to restyle.
+    arrangement.followTheme();
+    docks = arrangement.makeManager(central);
+    ASSERT_TRUE(docks);
+    EXPECT_EQ(docks->parent(), central);
+    EXPECT_TRUE(ads::CDockManager::testConfigFlag(ads::CDockManager::OpaqueSplitterResize));
+    EXPECT_FALSE(ads::CDockManager::testConfigFlag(ads::CDockManager::FocusHighlighting));
+    EXPECT_FALSE(ads::CDockManager::testConfigFlag(ads::CDockManager::ActiveTabHasCloseButton));
+    EXPECT_TRUE(ads::CDockManager::testConfigFlag(ads::CDockManager::DockAreaHasCloseButton));
+    EXPECT_EQ(int(ads::CDockManager::autoHideConfigFlags()), 0x121);
+    const QString light = buildAdsStyleSheet(ThemeManager::instance().palette());
+    EXPECT_EQ(docks->styleSheet(), light);
+
+    arrangement.followTheme();
+    ThemeManager::instance().setTheme("Dark");
+    const QString dark = buildAdsStyleSheet(ThemeManager::instance().palette());
+    ASSERT_NE(dark, light);
+    EXPECT_EQ(docks->styleSheet(), dark);
+    ThemeManager::instance().setTheme(original);
+
+    // A floating window made while a splitter cursor is up takes it down.
+    auto *panel = new ads::CDockWidget(QStringLiteral("Panel"));
+    panel->setObjectName(QStringLiteral("dock-panel"));
+    panel->setWidget(new QLabel(QStringLiteral("panel")));
+    docks->addDockWidget(ads::LeftDockWidgetArea, panel);
+    QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
+    panel->setFloating();
+    ASSERT_TRUE(panel->isFloating());
+    EXPECT_TRUE(test::waitUntil([] { return QGuiApplication::overrideCursor() == nullptr; }));
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
 }
