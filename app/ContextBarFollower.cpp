@@ -80,6 +80,15 @@ void ContextBarFollower::workFrameChanged(Canvas2DView *active)
     reposition();
 }
 
+void ContextBarFollower::workFrameModeChanged()
+{
+    if (!contextBar)
+        return;
+    contextBar->setAlwaysShowFill(port.workFrameIn3D());
+    if (contextBar->isVisible())
+        reposition();
+}
+
 void ContextBarFollower::follow(Canvas2DView *view)
 {
     for (QMetaObject::Connection &connection : viewConnections)

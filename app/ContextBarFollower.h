@@ -71,6 +71,9 @@ public:
     void selectionReported(Canvas2DView *view, bool followActive, const QList<DocumentObject *> &selection);
     // The frames changed: the bar follows the active canvas.
     void workFrameChanged(Canvas2DView *active);
+    // The work frame turned between plan and 3D: the fill offer follows,
+    // and a shown bar moves over the view now shown.
+    void workFrameModeChanged();
     void follow(Canvas2DView *view);
     Canvas2DView *followedCanvas() const;
 

@@ -1,10 +1,15 @@
 #include "app/DockArrangement.h"
 
 #include "app/DockLayouts.h"
+#include "app/DockStyleSheet.h"
+#include "diagnostics/usage/UsageMetrics.h"
 #include "app/StatusOverlay.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/docking/FloatingDockContainer.h"
+#include "platform/cursor/StaleResizeCursor.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -22,6 +27,12 @@ void restrict(ads::CDockAreaWidget *area)
         area->setAllowedAreas(ads::DockWidgetAreas(ads::OuterDockAreas));
 }
 
+bool isResizeCursor(Qt::CursorShape shape)
+{
+    return (shape >= Qt::SizeVerCursor && shape <= Qt::SizeAllCursor) || shape == Qt::SplitVCursor
+        || shape == Qt::SplitHCursor;
+}
+
 } // namespace
 
 DockArrangement::DockArrangement(QMainWindow *window, Port port)
@@ -32,6 +43,99 @@ DockArrangement::DockArrangement(QMainWindow *window, Port port)
 }
 
 DockArrangement::~DockArrangement() = default;
+
+ads::CDockManager *DockArrangement::makeManager(QWidget *host)
+{
+    QWidget *shownWindow = window;
+    ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, false);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::ActiveTabHasCloseButton, false);
+    ads::CDockManager::setConfigFlag(ads::CDockManager::DockAreaHasCloseButton, true);
+    ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
+    auto *docks = new ads::CDockManager(host);
+    // Set before the docks go in: each dock is re-polished as it is added
+    // anyway, and a sheet set afterwards would re-polish them all once more.
+    docks->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
+
+    // A floating window made mid-drag can leave the splitter cursor behind.
+    connect(docks, &ads::CDockManager::floatingWidgetCreated, shownWindow,
+            [shownWindow] { QTimer::singleShot(0, shownWindow, &DockArrangement::resetStrayCursor); });
+    connect(docks, &ads::CDockManager::dockWidgetAdded, shownWindow, [shownWindow](ads::CDockWidget *added) {
+        connect(added, &ads::CDockWidget::viewToggled, shownWindow, [shownWindow, added](bool open) {
+            if (!open || !shownWindow->isVisible() || !telemetry::UsageMetrics::enabled())
+                return;
+            QString name = telemetry::UsageMetrics::sanitize(added->objectName().isEmpty() ? added->windowTitle()
+                                                                                            : added->objectName());
+            if (name.startsWith(QStringLiteral("dock-")))
+                name.remove(0, 5);
+            if (!name.isEmpty())
+                telemetry::UsageMetrics::count(QStringLiteral("panel.") + name + QStringLiteral(".open"));
+        });
+    });
+    return docks;
+}
+
+void DockArrangement::followTheme()
+{
+    ads::CDockManager *docks = port.docks ? port.docks() : nullptr;
+    if (!docks)
+        return;
+    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, docks,
+            [docks] { docks->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette())); });
+}
+
+ads::CDockWidget *DockArrangement::dock(const QString &objectName) const
+{
+    ads::CDockManager *docks = port.docks ? port.docks() : nullptr;
+    return docks ? docks->findDockWidget(objectName) : nullptr;
+}
+
+void DockArrangement::showDockCommand(const QString &objectName)
+{
+    ads::CDockWidget *panel = dock(objectName);
+    if (!panel)
+        return;
+    if (panel->isClosed())
+        showPanelFloating(panel);
+    else
+        panel->toggleView(true);
+    panel->raise();
+    if (QWidget *host = panel->window(); host && host != window)
+        host->raise();
+}
+
+ads::CDockWidget *DockArrangement::makeCentreDock(const QString &objectName, const QString &title, QWidget *content)
+{
+    auto *centre = new ads::CDockWidget(title, window);
+    centre->setObjectName(objectName);
+    centre->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
+    centre->setFeature(ads::CDockWidget::DockWidgetClosable, false);
+    centre->setFeature(ads::CDockWidget::CustomCloseHandling, true);
+    connect(centre, &ads::CDockWidget::topLevelChanged, centre,
+            [centre](bool floating) { centre->setFeature(ads::CDockWidget::DockWidgetClosable, floating); });
+    // A document surface is never closed: its floating window docks it back.
+    connect(centre, &ads::CDockWidget::closeRequested, this, [this, centre] {
+        ads::CDockManager *docks = port.docks ? port.docks() : nullptr;
+        if (!centre->isFloating() || !docks)
+            return;
+        for (const QString &name : {QStringLiteral("dock-unified-view"), QStringLiteral("dock-canvas-paper")}) {
+            ads::CDockWidget *candidate = dock(name);
+            if (candidate && candidate != centre && !candidate->isFloating() && candidate->dockAreaWidget()) {
+                docks->addDockWidgetTabToArea(centre, candidate->dockAreaWidget());
+                return;
+            }
+        }
+        docks->addDockWidget(ads::CenterDockWidgetArea, centre);
+    });
+    return centre;
+}
+
+void DockArrangement::resetStrayCursor()
+{
+    while (QGuiApplication::overrideCursor() && isResizeCursor(QGuiApplication::overrideCursor()->shape()))
+        QGuiApplication::restoreOverrideCursor();
+    clearStaleNativeResizeCursor();
+}
 
 QRect DockArrangement::floatingPanelGeometry(const QSize &hint, const QRect &available)
 {
@@ -133,7 +237,6 @@ void DockArrangement::applyDefaultSizing()
     ads::CDockManager *dockManager = port.docks();
     if (!dockManager)
         return;
-    const auto dock = [dockManager](const QString &name) { return dockManager->findDockWidget(name); };
     if (ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view")); design && design->dockAreaWidget()) {
         QSplitter *outer = nullptr;
         for (QWidget *w = design->dockAreaWidget()->parentWidget(); w; w = w->parentWidget())

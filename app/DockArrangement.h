@@ -10,6 +10,8 @@
 
 class QMainWindow;
 class QSize;
+class QString;
+class QWidget;
 
 namespace ads {
 class CDockManager;
@@ -52,6 +54,13 @@ public:
     DockArrangement(QMainWindow *window, Port port);
     ~DockArrangement() override;
 
+    // The dock manager in host, styled, set up as the window's docks are:
+    // a floating window made mid-drag drops the splitter cursor it left,
+    // and each panel opened in the shown window is counted.
+    ads::CDockManager *makeManager(QWidget *host);
+    // The docks' style follows the theme.
+    void followTheme();
+
     // The arrangement the panels were built in, the fallback of the default.
     void keepBuiltState();
     // The kept arrangement; without a readable one the default layout waits
@@ -73,6 +82,16 @@ public:
     void ensurePaperworkPanelRoom();
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
+    // The dock of that object name, or null.
+    ads::CDockWidget *dock(const QString &objectName) const;
+    // Tools menu commands for a panel: a closed one floats, an open one is
+    // brought into view.
+    void showDockCommand(const QString &objectName);
+    // Drops splitter cursors a dock drag left behind.
+    static void resetStrayCursor();
+    // A document surface of the centre: never closed, only its floating
+    // window closes, docking it back beside the other surface.
+    ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
 
     // At least 340 x 440, at most two thirds of the area, centred on it.
     static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);

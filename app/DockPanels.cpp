@@ -2,6 +2,8 @@
 
 #include "app/ObjectStackFollower.h"
 #include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
+#include "render2d/providers/TextViewProvider.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -88,6 +90,13 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     ads::CDockAreaWidget *sheetsArea = docks->addDockWidget(ads::BottomDockWidgetArea, sheetsPanel, right);
     restrict(sheetsArea);
     restrict(docks->addDockWidget(ads::RightDockWidgetArea, stack, sheetsArea));
+}
+
+void DockPanels::connectTextEditing(Canvas2DView *view) const
+{
+    if (view && objectAttributesPanel)
+        QObject::connect(view, &Canvas2DView::textEditingStarted, objectAttributesPanel,
+                         &ObjectAttributesPanel::setTextEditingProvider, Qt::UniqueConnection);
 }
 
 } // namespace VRO

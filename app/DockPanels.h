@@ -55,6 +55,10 @@ public:
     SchedulePanel *schedule() const { return schedulePanel; }
     HelpFaqPanel *faq() const { return faqPanel; }
 
+    // A text edited in place in the view is formatted from the Object
+    // Attributes panel; once per view.
+    void connectTextEditing(Canvas2DView *view) const;
+
 private:
     LibraryPanel *libraryPanel = nullptr;
     DocumentControlsPanel *controls = nullptr;

@@ -120,7 +120,7 @@ MainWindow::MainWindow(QWidget *parent)
     appConfig = std::move(loaded);
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
     applySnapSettings();
-    restoreDockLayout();
+    arrangement->restore(QSettings().value(windowStateKey()).toByteArray());
     connectPanelWiring();
 
     if (QScreen *screen = QGuiApplication::primaryScreen())

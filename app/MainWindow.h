@@ -23,7 +23,6 @@ class QPainterPath;
 class QMenu;
 class QMenuBar;
 class QTimer;
-class QTabBar;
 
 namespace ads {
 class CDockManager;
@@ -36,34 +35,17 @@ namespace Scripting {
 struct ImportPlan;
 } // namespace Scripting
 
-class AttributesPanel;
 class Canvas2DPanel;
-class DmxPatchPanel;
 class DockArrangement;
 class Document;
-class DocumentControlsPanel;
-class HelpFaqPanel;
-class InputHintBar;
-class LibraryPanel;
 class McpService;
-class ModeSwitchWidget;
-class ObjectAttributesPanel;
-class ObjectOrganizationPanel;
-class ObjectStackPanel;
-class SchedulePanel;
 class SelectionEdits;
 class SelectionModel;
-class SheetsPanel;
-class ToolboxPanel;
-class ToolSelectionPanel;
-class UndoRedoPanel;
 class UnifiedViewport;
 class ViewportSplitHost;
 class Viewport3D;
 class Viewport3DSource;
-class ContextStrokeFillBar;
 class ContextBarFollower;
-class TrussContextActions;
 class LightingDeviceTool;
 class LightingDevice;
 class GlobalLibrarySource;
@@ -91,7 +73,6 @@ class Actor;
 class Asset;
 struct ImportContext;
 class FileExports;
-class FramelessTitleBar;
 class Canvas2DView;
 class CommandMenus;
 struct ParkedCanvasView;
@@ -129,10 +110,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
     StatusOverlay *statusOverlay() const { return chrome.overlay(); }
     StatusProgressBar *statusProgressBar() const { return chrome.progressBar(); }
-    QTabBar *documentTabBar() const { return chrome.documentTabs(); }
     QAction *undoActionItem() const;
     QAction *redoActionItem() const;
     QAction *saveActionItem() const;
@@ -167,7 +146,6 @@ public:
     void applyFrameViewState(UnifiedViewport *frame, int index);
     // Split layout and primary frame view of the bound document.
     void restoreDesignViewState();
-    bool isDesignViewRestorePending() const { return designViewRestorePending; }
     // Wires a secondary frame's design canvas like the primary one.
     void bindSecondaryDesignFrame(Canvas2DView *view);
     Canvas2DPanel *createSecondaryPaperCanvas(UnifiedViewport *frame);
@@ -184,11 +162,7 @@ public:
     void applyActive3DTool(Tool *tool);
     // The primary frame in 3D, its dock open and in front.
     void raise3DDock();
-    // Gives the keyboard to the canvas a 2D tool works on, when it shows.
-    void focusShownCanvas();
     QAction *toggle2D3DAction() const { return frameSet.toggle3D(); }
-    ContextStrokeFillBar *contextStrokeFillBar() const;
-    TrussContextActions *trussContextActions() const;
     // Shows, fills and places the bar and the truss actions for a selection.
     void updateContextBar(const QList<VRO::DocumentObject *> &selection);
     void repositionContextBar();
@@ -202,48 +176,31 @@ public:
     void migrateLegacyPaperworkDocks();
 
     // --- panels
-    ToolSelectionPanel *basicToolsPanel() const { return panels.basicTools(); }
-    ToolSelectionPanel *drawingToolsPanel() const { return panels.drawingTools(); }
-    ToolboxPanel *toolboxPanel() const { return panels.toolbox(); }
-    InputHintBar *inputHintBar() const { return chrome.hintBar(); }
-    ModeSwitchWidget *modeSwitch() const { return chrome.modeSwitch(); }
-    DocumentControlsPanel *documentControlsPanel() const { return panels.documentControls(); }
-    UndoRedoPanel *undoRedoPanel() const { return panels.undoRedo(); }
-    AttributesPanel *attributesPanel() const { return panels.attributes(); }
-    ObjectAttributesPanel *objectAttributesPanel() const { return panels.objectAttributes(); }
-    ObjectOrganizationPanel *objectOrganizationPanel() const { return panels.objectOrganization(); }
-    ObjectStackPanel *objectStackPanel() const { return panels.objectStack(); }
-    SheetsPanel *sheetsPanel() const { return panels.sheets(); }
-    DmxPatchPanel *dmxPatchPanel() const { return panels.dmxPatch(); }
-    SchedulePanel *schedulePanel() const { return panels.schedule(); }
-    LibraryPanel *libraryPanel() const { return panels.library(); }
+    // The side panels, the window's chrome, its menus and where the docks
+    // stand, each from its owner.
+    const DockPanels &sidePanels() const { return panels; }
+    DockArrangement *dockArrangement() const { return arrangement; }
+    // The stroke-and-fill bar and the truss actions, and what they follow.
+    ContextBarFollower *contextBar() const;
+    // The views, their frames and the state the document keeps of them.
+    const FrameSet &viewFrames() const { return frameSet; }
+    const WindowChrome &windowChrome() const { return chrome; }
+    CommandMenus *commandMenus() const;
     McpService *mcpService() const { return automationService; }
     // Gives the automation service what its tools read of this window.
     void installAutomationHost();
-    HelpFaqPanel *faqPanel() const { return panels.faq(); }
     // The active tool's name, shortcut and mode before the input hints.
     void updateToolStatusMessage();
     // Copies the configuration's snapping switches and strengths into the
     // snap engine of each canvas.
     void applySnapSettings();
-    // The dock of that object name, or null.
-    ads::CDockWidget *dock(const QString &objectName) const;
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
-    // Tools menu commands for a panel: a closed one floats, an open one is
-    // brought into view.
-    void showDockCommand(const QString &objectName);
-    // At least 340 x 440, at most two thirds of the area, centred on it.
-    static QRect floatingPanelGeometry(const QSize &hint, const QRect &available);
     void applyDefaultLayout();
     // Sizing when no built-in layout could be restored.
     void applyDefaultDockSizing();
-    // Left, centre and right widths of the design column row.
-    static QList<int> defaultColumnSizes(int width, int charWidth);
     // The default layout again, with a note in the status overlay.
     void restoreDefaultPanels();
-    bool isDefaultLayoutPending() const;
-    int defaultLayoutApplications() const;
 
     // A load-progress report reaches the loading bar only while a job runs.
     void loadProgressStep(double fraction, const QString &caption);
@@ -319,26 +276,11 @@ public:
     std::array<qint64, 5> lastOpenTimings{-1, -1, -1, -1, -1};
 
     // --- menus
-    QMenu *openRecentMenu() const;
-    QMenu *newFromTemplateMenu() const;
-    QMenu *loadPanelsPresetMenu() const;
-    QMenu *deletePanelsPresetMenu() const;
-    QAction *copyActionItem() const;
-    QAction *cutActionItem() const;
-    QAction *pasteActionItem() const;
-    QAction *pasteInPlaceActionItem() const;
     void rebuildOpenRecentMenu();
-    void rebuildNewFromTemplateMenu();
     void rebuildLoadPanelsMenu();
     void rebuildDeletePanelsMenu();
     // Every panel by title, checked when open; picking one floats it.
     void rebuildWindowsMenu();
-    QMenu *panelListMenu() const;
-    // The usage key a menu command counts, or empty when it counts nothing.
-    static QString menuUsageKey(const QAction *action);
-    // Saves the current arrangement as a preset under name (trimmed); true
-    // when written. Asks before replacing one of the same name.
-    bool savePanelsPreset(const QString &name);
     void loadPanelsPreset(const QString &name);
     void deletePanelsPreset(const QString &name);
 
@@ -481,8 +423,6 @@ public:
     void applyTitleBlockToCurrentSheet();
     // Where a tool window first opens: beside the active canvas's corner.
     QPoint toolWindowPosition() const;
-    // Reposition triggers held for the current selection.
-    int contextBarConnectionCount() const;
     // Activates a tool of a set as if it was picked in tool search.
     void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
     // The fixture that follows the cursor before a click places it.
@@ -562,12 +502,6 @@ public:
     // The title block layout editor, one at a time; null edits a new layout.
     void openLayoutEditor(VRO::TitleBlockLayout *layout);
     LayoutEditorDialog *layoutEditorDialog() const;
-    // The room rule on one splitter's sizes; wanted holds (index, fraction)
-    // pairs. False when nothing changed.
-    static bool growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted);
-    // Side-by-side Stack and Sheets areas: the smaller gets half when it
-    // holds less than a third. False when nothing changed.
-    static bool balanceSideBySide(int &first, int &second);
 
 public slots:
     void onStartDuplicate();
@@ -618,8 +552,6 @@ private:
     void buildMenus();
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
-    // A text edited in place in the view is formatted from the Object Attributes dock.
-    void connectTextEditing(Canvas2DView *view);
     void setupDesignFrames();
     // Gives the hidden viewport source the bound document once it holds a
     // sheet viewport: until then nothing renders from it, and its providers
@@ -628,8 +560,6 @@ private:
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
     void setupDocumentBinder();
-    ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
-    void restoreDockLayout();
     // Imports, desktop drops and merges into the active document.
     void setupImports();
     void setupFileExports();
@@ -657,12 +587,7 @@ private:
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();
-    // The work plane, the snap controls and the stroke-and-fill bar follow
-    // the frame the user works in.
-    void onActiveFrameChanged();
     QPointer<CaptureSources> captureSources;
-    // The design frames wait for the design to show again (set in paperwork).
-    bool designViewRestorePending = false;
 
     // The tabs, and the active tab's document and store.
     // Opening, switching and closing them, in the order views follow.

@@ -2,6 +2,8 @@
 // follower, and tells it of selections and frame changes.
 #include "app/MainWindow.h"
 
+#include "app/DockArrangement.h"
+
 #include "app/Canvas2DPanel.h"
 #include "app/ContextBarFollower.h"
 #include "app/UnifiedViewport.h"
@@ -35,7 +37,7 @@ void MainWindow::setupContextBar()
         this, {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
                [this] { return chrome.overlay(); },
                [this] {
-                   if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
+                   if (ads::CDockWidget *panel = arrangement->dock(QStringLiteral("dock-object-attributes"))) {
                        panel->toggleView(true);
                        panel->setAsCurrentTab();
                    }
@@ -59,35 +61,25 @@ void MainWindow::setupContextBar()
     contextFollower->watchSelection(frameSet.designCanvas(), true);
     contextFollower->watchSelection(frameSet.paperCanvas(), false);
     if (frameSet.primaryFrame())
-        connect(frameSet.primaryFrame(), &UnifiedViewport::modeChanged, contextFollower, [this] {
-            contextFollower->bar()->setAlwaysShowFill(workFrameShows3D(frameSet.splitHost(), frameSet.primaryFrame()));
-            if (contextFollower->bar()->isVisible())
-                contextFollower->reposition();
-        });
+        connect(frameSet.primaryFrame(), &UnifiedViewport::modeChanged, contextFollower,
+                &ContextBarFollower::workFrameModeChanged);
+    // The work plane, the snap controls and the bar follow the frame the
+    // user works in.
     if (frameSet.splitHost())
-        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, &MainWindow::onActiveFrameChanged);
+        connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, [this] {
+            if (UnifiedViewport *frame = frameSet.splitHost()->activeFrame())
+                frame->activateWorkPlane();
+            Canvas2DPanel *panel = activeCanvasPanel();
+            if (SnapControlsWidget *snaps
+                = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
+                snaps && panel)
+                snaps->setSnapEngine(panel->snapEngine());
+            if (contextFollower)
+                contextFollower->workFrameChanged(activeCanvas());
+        });
 }
 
-void MainWindow::onActiveFrameChanged()
-{
-    if (UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr)
-        frame->activateWorkPlane();
-    Canvas2DPanel *panel = activeCanvasPanel();
-    if (SnapControlsWidget *snaps = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
-        snaps && panel)
-        snaps->setSnapEngine(panel->snapEngine());
-    if (contextFollower)
-        contextFollower->workFrameChanged(activeCanvas());
-}
-
-ContextStrokeFillBar *MainWindow::contextStrokeFillBar() const
-{
-    return contextFollower ? contextFollower->bar() : nullptr;
-}
-TrussContextActions *MainWindow::trussContextActions() const
-{
-    return contextFollower ? contextFollower->trussActions() : nullptr;
-}
+ContextBarFollower *MainWindow::contextBar() const { return contextFollower; }
 void MainWindow::updateContextBar(const QList<DocumentObject *> &selection)
 {
     if (contextFollower)
@@ -102,10 +94,6 @@ void MainWindow::scheduleContextBarReposition()
 {
     if (contextFollower)
         contextFollower->scheduleReposition();
-}
-int MainWindow::contextBarConnectionCount() const
-{
-    return contextFollower ? contextFollower->connectionCount() : 0;
 }
 
 } // namespace VRO

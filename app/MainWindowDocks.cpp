@@ -4,7 +4,6 @@
 
 #include "app/DockArrangement.h"
 #include "app/DockPanels.h"
-#include "app/DockStyleSheet.h"
 #include "app/ObjectStackFollower.h"
 #include "app/StarterLibraryOffer.h"
 #include "app/StatusOverlay.h"
@@ -21,22 +20,18 @@
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
 #include "canvas/Canvas2DView.h"
-#include "render2d/providers/TextViewProvider.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/organisation/Asset.h"
-#include "widgets/theme/ThemeManager.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
 #include <QSplitter>
-#include <QSettings>
-#include <QTimer>
 
 namespace VRO {
 
@@ -51,86 +46,16 @@ void MainWindow::setupDockArrangement()
                [this] { return isPaperworkMode(); }, [this] { updateModePanels(); }, [this] { return chrome.overlay(); }});
 }
 
-QRect MainWindow::floatingPanelGeometry(const QSize &hint, const QRect &available)
-{
-    return DockArrangement::floatingPanelGeometry(hint, available);
-}
-QList<int> MainWindow::defaultColumnSizes(int width, int charWidth)
-{
-    return DockArrangement::defaultColumnSizes(width, charWidth);
-}
-bool MainWindow::growPanelShares(QList<int> &sizes, const QList<QPair<int, double>> &wanted)
-{
-    return DockArrangement::growPanelShares(sizes, wanted);
-}
-bool MainWindow::balanceSideBySide(int &first, int &second) { return DockArrangement::balanceSideBySide(first, second); }
 void MainWindow::showPanelFloating(ads::CDockWidget *panel) { arrangement->showPanelFloating(panel); }
-void MainWindow::restoreDockLayout() { arrangement->restore(QSettings().value(windowStateKey()).toByteArray()); }
 void MainWindow::applyDefaultLayout() { arrangement->applyDefault(); }
 void MainWindow::applyDefaultDockSizing() { arrangement->applyDefaultSizing(); }
 void MainWindow::restoreDefaultPanels() { arrangement->restoreDefaultPanels(); }
 void MainWindow::migrateLegacyPaperworkDocks() { arrangement->migrateLegacyPaperworkDocks(); }
 void MainWindow::ensurePaperworkPanelRoom() { arrangement->ensurePaperworkPanelRoom(); }
-bool MainWindow::isDefaultLayoutPending() const { return arrangement->isDefaultPending(); }
-int MainWindow::defaultLayoutApplications() const { return arrangement->defaultApplications(); }
-
-ads::CDockWidget *MainWindow::dock(const QString &objectName) const
-{
-    return dockManager ? dockManager->findDockWidget(objectName) : nullptr;
-}
-
-ads::CDockWidget *MainWindow::makeCentreDock(const QString &objectName, const QString &title, QWidget *content)
-{
-    auto *centre = new ads::CDockWidget(title, this);
-    centre->setObjectName(objectName);
-    centre->setWidget(content, ads::CDockWidget::ForceNoScrollArea);
-    centre->setFeature(ads::CDockWidget::DockWidgetClosable, false);
-    centre->setFeature(ads::CDockWidget::CustomCloseHandling, true);
-    connect(centre, &ads::CDockWidget::topLevelChanged, centre,
-            [centre](bool floating) { centre->setFeature(ads::CDockWidget::DockWidgetClosable, floating); });
-    // A document surface is never closed: its floating window docks it back.
-    connect(centre, &ads::CDockWidget::closeRequested, this, [this, centre] {
-        if (!centre->isFloating())
-            return;
-        for (const QString &name : {QStringLiteral("dock-unified-view"), QStringLiteral("dock-canvas-paper")}) {
-            ads::CDockWidget *candidate = dock(name);
-            if (candidate && candidate != centre && !candidate->isFloating() && candidate->dockAreaWidget()) {
-                dockManager->addDockWidgetTabToArea(centre, candidate->dockAreaWidget());
-                return;
-            }
-        }
-        dockManager->addDockWidget(ads::CenterDockWidgetArea, centre);
-    });
-    return centre;
-}
 
 void MainWindow::setupDockWidgets(QWidget *host)
 {
-    ads::CDockManager::setConfigFlag(ads::CDockManager::OpaqueSplitterResize, true);
-    ads::CDockManager::setConfigFlag(ads::CDockManager::FocusHighlighting, false);
-    ads::CDockManager::setConfigFlag(ads::CDockManager::ActiveTabHasCloseButton, false);
-    ads::CDockManager::setConfigFlag(ads::CDockManager::DockAreaHasCloseButton, true);
-    ads::CDockManager::setAutoHideConfigFlags(ads::CDockManager::AutoHideFlags(0x121));
-    dockManager = new ads::CDockManager(host);
-    // Set before the docks go in: each dock is re-polished as it is added
-    // anyway, and a sheet set afterwards would re-polish them all once more.
-    dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
-
-    // A floating window made mid-drag can leave the splitter cursor behind.
-    connect(dockManager, &ads::CDockManager::floatingWidgetCreated, this,
-            [this] { QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor); });
-    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, [this](ads::CDockWidget *added) {
-        connect(added, &ads::CDockWidget::viewToggled, this, [this, added](bool open) {
-            if (!open || !isVisible() || !telemetry::UsageMetrics::enabled())
-                return;
-            QString name = telemetry::UsageMetrics::sanitize(added->objectName().isEmpty() ? added->windowTitle()
-                                                                                            : added->objectName());
-            if (name.startsWith(QStringLiteral("dock-")))
-                name.remove(0, 5);
-            if (!name.isEmpty())
-                telemetry::UsageMetrics::count(QStringLiteral("panel.") + name + QStringLiteral(".open"));
-        });
-    });
+    dockManager = arrangement->makeManager(host);
 
     setupDesignFrames();
     for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
@@ -140,9 +65,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
         }
 
     ads::CDockWidget *designDock
-        = makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), frameSet.splitHost());
+        = arrangement->makeCentreDock(QStringLiteral("dock-unified-view"), tr("Design View"), frameSet.splitHost());
     ads::CDockWidget *paperDock
-        = makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), frameSet.paperPanel());
+        = arrangement->makeCentreDock(QStringLiteral("dock-canvas-paper"), tr("Paper"), frameSet.paperPanel());
     ads::CDockAreaWidget *centreArea = dockManager->addDockWidget(ads::CenterDockWidgetArea, designDock);
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
@@ -213,7 +138,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
         connect(canvas, &Canvas2DView::selectionChanged, panels.objectAttributes(),
                 &ObjectAttributesPanel::setObjects);
         connect(canvas, &Canvas2DView::selectionChanged, attributes, &AttributesPanel::setObjects);
-        connectTextEditing(canvas);
+        panels.connectTextEditing(canvas);
     }
 
     if (frameSet.designPanel())
@@ -229,16 +154,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
                 view->refreshSnapPreviewAfterSettingChange();
     });
     arrangement->keepBuiltState();
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, dockManager, [this] {
-        dockManager->setStyleSheet(buildAdsStyleSheet(ThemeManager::instance().palette()));
-    });
-}
-
-void MainWindow::connectTextEditing(Canvas2DView *view)
-{
-    if (view && panels.objectAttributes())
-        connect(view, &Canvas2DView::textEditingStarted, panels.objectAttributes(),
-                &ObjectAttributesPanel::setTextEditingProvider, Qt::UniqueConnection);
+    arrangement->followTheme();
 }
 
 } // namespace VRO

@@ -106,9 +106,7 @@ void MainWindow::setupDocumentFlow()
         if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == shown.document)
             source->activateLoadedViewportRenders();
         // In paperwork the design frames are restored when the design shows again.
-        designViewRestorePending = shown.paperwork;
-        if (!designViewRestorePending)
-            restoreDesignViewState();
+        frameSet.documentBound(shown.paperwork);
     };
     port.installed = [this](bool paperwork) {
         if (paperwork)

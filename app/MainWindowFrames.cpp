@@ -3,21 +3,19 @@
 // status bar's input hints.
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
+#include "app/DockArrangement.h"
 #include "app/WorkbenchSwitch.h"
 
 #include "app/ReadyMarkers.h"
 #include "app/SnapSettingsSync.h"
 
 #include "app/Canvas2DPanel.h"
-#include "app/EmptyPlanView.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/SelectionModel.h"
-#include "platform/cursor/StaleResizeCursor.h"
-#include "platform/turns/TurnQueue.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -45,50 +43,15 @@
 
 namespace VRO {
 
-namespace {
-
-bool isResizeCursor(Qt::CursorShape shape)
-{
-    return (shape >= Qt::SizeVerCursor && shape <= Qt::SizeAllCursor) || shape == Qt::SplitVCursor
-        || shape == Qt::SplitHCursor;
-}
-
-// Frames a canvas once it is on screen. Framing a canvas that is not shown yet
-// (a file opened on start-up before the window appears) fits its placeholder
-// size, and the real view then shows far more than the drawing.
-class FrameOnFirstShow : public QObject
-{
-public:
-    FrameOnFirstShow(QWidget *watched, std::function<void()> frame)
-        : QObject(watched), frame(std::move(frame))
-    {
-        watched->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Show && !armed) {
-            armed = true;
-            // After the layout has given the canvas its size.
-            QTimer::singleShot(0, this, [this] {
-                frame();
-                deleteLater();
-            });
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> frame;
-    bool armed = false;
-};
-
-} // namespace
-
 void MainWindow::setupDesignFrames()
 {
     frameSet.makeCanvases(this);
+    frameSet.setDocuments({[this] { return documents.active(); }, [this] { return document(); },
+                           [this] { return binder->bindings(); },
+                           [this](int code) {
+                               if (panels.documentControls())
+                                   panels.documentControls()->setSplitLayout(code);
+                           }});
     Canvas2DView *designCanvas = frameSet.designCanvas();
     Canvas2DView *paperCanvas = frameSet.paperCanvas();
     if (designCanvas && paperCanvas) {
@@ -121,7 +84,6 @@ void MainWindow::setupDesignFrames()
     ViewportSplitHost *splitHost = frameSet.splitHost();
     splitHost->onDesignCanvasCreated = [this](Canvas2DView *view) { bindSecondaryDesignFrame(view); };
     splitHost->setCreate3DCallback([this](UnifiedViewport *frame) { return createSecondaryViewport3D(frame); });
-    splitHost->onFrameView = [this](UnifiedViewport *frame, int index) { applyFrameViewState(frame, index); };
     auto paperFactory = [this](UnifiedViewport *frame) { return createSecondaryPaperCanvas(frame); };
     splitHost->setCreatePaperCallback(paperFactory);
     frameSet.primaryFrame()->paperCanvasFactory = paperFactory;
@@ -180,17 +142,13 @@ void MainWindow::showPlacementFailure(const QString &text)
 
 QList<Viewport3D *> MainWindow::allViewports3D() const { return frameSet.all3D(); }
 
-void MainWindow::applyActive3DTool(Tool *tool)
-{
-    for (Viewport3D *view : allViewports3D())
-        view->setActiveTool(tool);
-}
+void MainWindow::applyActive3DTool(Tool *tool) { frameSet.set3DTool(tool); }
 
 void MainWindow::raise3DDock()
 {
     if (frameSet.primaryFrame())
         frameSet.primaryFrame()->showMode3D(false);
-    if (ads::CDockWidget *designDock = dock(QStringLiteral("dock-unified-view"))) {
+    if (ads::CDockWidget *designDock = arrangement->dock(QStringLiteral("dock-unified-view"))) {
         designDock->toggleView(true);
         designDock->setAsCurrentTab();
         designDock->raise();
@@ -242,82 +200,9 @@ void MainWindow::syncCanvasViewToDocument()
     captureFrameViewStates();
 }
 
-void MainWindow::captureFrameViewStates()
-{
-    if (!documents.active() || !frameSet.splitHost())
-        return;
-    documents.active()->setSplitLayout(int(frameSet.splitHost()->layout()));
-    const QList<UnifiedViewport *> frames = frameSet.splitHost()->frames();
-    for (int i = 0; i < frames.size() && i < 4; ++i)
-        documents.active()->setFrameView(i, frames[i]->captureFrameView(documents.active()->frameView(i)));
-}
-
-void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index)
-{
-    Document *doc = document();
-    if (!frame || !doc || index < 0 || index > 3)
-        return;
-    const Document::FrameView stored = doc->frameView(index);
-    Document::FrameView view = stored.valid ? stored : Document::defaultFrameView(index);
-    if (!stored.valid && index > 0 && frameSet.splitHost()) {
-        UnifiedViewport *activeFrame = frameSet.splitHost()->activeFrame();
-        // A split pairs a 3D frame with a plan.
-        if (activeFrame && activeFrame != frame && activeFrame->mode() == UnifiedViewport::View3D)
-            view.is3D = false;
-    }
-    frame->applyFrameView(view);
-    if (!stored.valid && frame->canvasPanel()) {
-        // Runs after the current event: only while the same document is shown.
-        QPointer<Canvas2DPanel> panel = frame->canvasPanel();
-        QPointer<Viewport3D> view3D = frame->viewport3D();
-        const quint64 binding = binder->bindings();
-        const QPointF centre(view.cx, view.cy);
-        const double zoom = view.zoom;
-        auto frameNow = [this, panel, view3D, binding, centre, zoom] {
-            if (binding != binder->bindings())
-                return;
-            // A large drawing's plan is measured over turns, so the window
-            // answers meanwhile.
-            if (panel)
-                panel->frameContentOverTurns([panel, centre, zoom](bool framed) {
-                    if (!framed && panel)
-                        showEmptyPlanIfUnmoved(*panel, centre, zoom);
-                });
-            if (view3D)
-                view3D->frameSceneNow();
-        };
-        // A plan only covered by its frame's 3D page (the warm-up) has its
-        // size already: it is framed now, not when it shows again.
-        QPointer<UnifiedViewport> shownIn = frame;
-        turns::post(this, [panel, shownIn, frameNow] {
-            QWidget *watched = shownIn ? static_cast<QWidget *>(shownIn) : panel.data();
-            if (watched && !watched->isVisible())
-                new FrameOnFirstShow(watched, frameNow);
-            else
-                frameNow();
-        });
-    }
-}
-
-void MainWindow::restoreDesignViewState()
-{
-    if (!frameSet.splitHost() || !documents.active())
-        return;
-    const int stored = documents.active()->splitLayout();
-    // Files written before frames were kept say 1 with no second frame on
-    // record: they were one view, and open as one.
-    int layout = stored >= 1 && stored <= 3 ? stored : 0;
-    if (layout == 1 && !documents.active()->frameView(1).valid)
-        layout = 0;
-    frameSet.splitHost()->setLayout(ViewportSplitHost::Layout(layout));
-    // The controls show the stored code; one that the host read as another
-    // layout shows what the host shows.
-    if (panels.documentControls())
-        panels.documentControls()->setSplitLayout(layout == 0 && stored == 1 ? 0 : stored);
-    applyFrameViewState(frameSet.primaryFrame(), 0);
-    if (UnifiedViewport *active = frameSet.splitHost()->activeFrame())
-        active->activateWorkPlane();
-}
+void MainWindow::captureFrameViewStates() { frameSet.captureViewStates(); }
+void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index) { frameSet.applyViewState(frame, index); }
+void MainWindow::restoreDesignViewState() { frameSet.restoreViewState(); }
 
 void MainWindow::setupCaptureSources()
 {
@@ -365,7 +250,7 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
         connect(view, &Canvas2DView::viewTransformChanged, source, &Canvas2DView::notifyViewportRenderOpportunity,
                 Qt::UniqueConnection);
     connectCanvasRequests(view);
-    connectTextEditing(view);
+    panels.connectTextEditing(view);
     if (panels.schedule())
         connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects,
                 Qt::UniqueConnection);
@@ -395,7 +280,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
         view->setAssetStore(&documents.activeStore()->assetStore());
     connect(this, &MainWindow::documentChanged, view, &Canvas2DView::setDocument, Qt::UniqueConnection);
     connectCanvasRequests(view);
-    connectTextEditing(view);
+    panels.connectTextEditing(view);
     // A schedule table picked on any sheet view links the schedule panel to it.
     if (panels.schedule())
         connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects);
@@ -406,12 +291,7 @@ Canvas2DPanel *MainWindow::createSecondaryPaperCanvas(UnifiedViewport *frame)
     return panel;
 }
 
-void MainWindow::resetStrayDockCursor()
-{
-    while (QGuiApplication::overrideCursor() && isResizeCursor(QGuiApplication::overrideCursor()->shape()))
-        QGuiApplication::restoreOverrideCursor();
-    clearStaleNativeResizeCursor();
-}
+void MainWindow::resetStrayDockCursor() { DockArrangement::resetStrayCursor(); }
 
 void MainWindow::changeEvent(QEvent *event)
 {

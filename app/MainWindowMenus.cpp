@@ -2,6 +2,8 @@
 // commands; the menus' parts are reached through it.
 #include "app/MainWindow.h"
 
+#include "app/DockArrangement.h"
+
 #include "app/CommandMenus.h"
 #include "app/FramelessTitleBar.h"
 #include "app/ImportRunner.h"
@@ -22,8 +24,6 @@
 #include <QSettings>
 
 namespace VRO {
-
-QString MainWindow::menuUsageKey(const QAction *action) { return CommandMenus::usageKey(action); }
 
 void MainWindow::buildMenus()
 {
@@ -55,7 +55,7 @@ void MainWindow::buildMenus()
         .popOutAssetEditor = [this] { onPopOutAssetEditor(); },
         .newTitleBlockPart = [this] { onNewTitleBlockPart(); },
         .paperworkMode = [this] { return isPaperworkMode(); },
-        .showDock = [this](const QString &objectName) { showDockCommand(objectName); },
+        .showDock = [this](const QString &objectName) { arrangement->showDockCommand(objectName); },
         .primary3D = [this] { return frameSet.primary3D(); },
         .docks = [this] { return dockManager; },
         .showPanelFloating = [this](ads::CDockWidget *panel) { showPanelFloating(panel); },
@@ -74,7 +74,7 @@ void MainWindow::buildMenus()
                       connect(this, &MainWindow::documentChanged, panel, &ProjectObjectsPanel::setDocument);
                   }},
         .help = {[this] {
-                     if (ads::CDockWidget *faq = dock(QStringLiteral("dock-faq")))
+                     if (ads::CDockWidget *faq = arrangement->dock(QStringLiteral("dock-faq")))
                          showPanelFloating(faq);
                  },
                  [this] { return benchMode; }},
@@ -83,6 +83,7 @@ void MainWindow::buildMenus()
     menus->build(chrome.menuBar());
 }
 
+CommandMenus *MainWindow::commandMenus() const { return menus; }
 QAction *MainWindow::undoActionItem() const { return menus ? menus->undoAction() : nullptr; }
 QAction *MainWindow::redoActionItem() const { return menus ? menus->redoAction() : nullptr; }
 QAction *MainWindow::saveActionItem() const { return menus ? menus->saveAction() : nullptr; }
@@ -92,24 +93,9 @@ void MainWindow::rebuildWindowsMenu()
     if (menus)
         menus->rebuildWindowsMenu();
 }
-QMenu *MainWindow::panelListMenu() const { return menus ? menus->windowsMenu() : nullptr; }
 QMenu *MainWindow::toolsMenu() const { return menus ? menus->toolsMenu() : nullptr; }
 QMenu *MainWindow::exportMenu() const { return menus ? menus->exportMenu() : nullptr; }
 QMenu *MainWindow::helpMenu() const { return menus && menus->help() ? menus->help()->menu() : nullptr; }
-
-void MainWindow::showDockCommand(const QString &objectName)
-{
-    ads::CDockWidget *panel = dock(objectName);
-    if (!panel)
-        return;
-    if (panel->isClosed())
-        showPanelFloating(panel);
-    else
-        panel->toggleView(true);
-    panel->raise();
-    if (QWidget *host = panel->window(); host && host != this)
-        host->raise();
-}
 
 void MainWindow::onOpenPreferences()
 {
@@ -128,10 +114,7 @@ void MainWindow::onOpenPreferences()
 
 // --- file menus
 
-QMenu *MainWindow::openRecentMenu() const { return menus->files()->recentMenu(); }
-QMenu *MainWindow::newFromTemplateMenu() const { return menus->files()->templateMenu(); }
 void MainWindow::rebuildOpenRecentMenu() { menus->files()->rebuildRecentMenu(); }
-void MainWindow::rebuildNewFromTemplateMenu() { menus->files()->rebuildTemplateMenu(); }
 
 // --- clipboard
 
@@ -144,20 +127,13 @@ void MainWindow::onCopy() { menus->clipboard()->copy(); }
 void MainWindow::onCut() { menus->clipboard()->cut(); }
 void MainWindow::onPaste() { menus->clipboard()->paste(); }
 void MainWindow::onPasteInPlace() { menus->clipboard()->pasteInPlace(); }
-QAction *MainWindow::copyActionItem() const { return menus->clipboard()->copyAction(); }
-QAction *MainWindow::cutActionItem() const { return menus->clipboard()->cutAction(); }
-QAction *MainWindow::pasteActionItem() const { return menus->clipboard()->pasteAction(); }
-QAction *MainWindow::pasteInPlaceActionItem() const { return menus->clipboard()->pasteInPlaceAction(); }
 
 // --- panel presets
 
-QMenu *MainWindow::loadPanelsPresetMenu() const { return menus->presets()->loadMenu(); }
-QMenu *MainWindow::deletePanelsPresetMenu() const { return menus->presets()->deleteMenu(); }
 void MainWindow::rebuildLoadPanelsMenu() { menus->presets()->rebuildLoadMenu(); }
 void MainWindow::rebuildDeletePanelsMenu() { menus->presets()->rebuildDeleteMenu(); }
 void MainWindow::loadPanelsPreset(const QString &name) { menus->presets()->load(name); }
 void MainWindow::onSavePanelsPreset() { menus->presets()->askAndSave(); }
-bool MainWindow::savePanelsPreset(const QString &name) { return menus->presets()->save(name); }
 void MainWindow::deletePanelsPreset(const QString &name) { menus->presets()->remove(name); }
 
 } // namespace VRO

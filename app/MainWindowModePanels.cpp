@@ -1,5 +1,7 @@
 // Docks, snapping, tint and the active container follow the workbench.
 #include "app/MainWindow.h"
+
+#include "app/DockArrangement.h"
 #include "app/ContextBarFollower.h"
 
 #include "app/Canvas2DPanel.h"
@@ -24,7 +26,7 @@ void MainWindow::updateModePanels()
     lifecycle::Span all(QStringLiteral("mode-switch:panels"), QString());
     const bool paperwork = isPaperworkMode();
     auto showDock = [this](const char *name, bool visible) {
-        if (ads::CDockWidget *panel = dock(QString::fromLatin1(name)))
+        if (ads::CDockWidget *panel = arrangement->dock(QString::fromLatin1(name)))
             panel->toggleView(visible);
     };
     {
@@ -47,8 +49,8 @@ void MainWindow::updateModePanels()
     }
     {
         lifecycle::Span span(QStringLiteral("panels:surface-docks"), QString());
-        ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view"));
-        ads::CDockWidget *paper = dock(QStringLiteral("dock-canvas-paper"));
+        ads::CDockWidget *design = arrangement->dock(QStringLiteral("dock-unified-view"));
+        ads::CDockWidget *paper = arrangement->dock(QStringLiteral("dock-canvas-paper"));
         if (design)
             design->toggleView(!paperwork);
         if (paper)

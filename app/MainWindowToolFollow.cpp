@@ -2,6 +2,8 @@
 // tool follower; tool search and the library browser stay with the window.
 #include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
+
+#include "app/DockArrangement.h"
 #include "app/WorkbenchSwitch.h"
 #include "app/ToolFollower.h"
 #include "app/ContextBarFollower.h"
@@ -107,9 +109,9 @@ void MainWindow::finishPlacementDuplicate()
 
 void MainWindow::openLibraryBrowser()
 {
-    if (!dock(QStringLiteral("dock-library")))
+    if (!arrangement->dock(QStringLiteral("dock-library")))
         return;
-    showDockCommand(QStringLiteral("dock-library"));
+    arrangement->showDockCommand(QStringLiteral("dock-library"));
     if (panels.library())
         panels.library()->focusSearch();
 }

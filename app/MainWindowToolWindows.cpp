@@ -1,6 +1,8 @@
 // The window's tool windows (data tags, title block, layout editor) have an
 // owner of their own; the window gives it what it reads and forwards.
 #include "app/MainWindow.h"
+
+#include "app/DockArrangement.h"
 #include "app/ToolWindows.h"
 
 #include "app/Canvas2DPanel.h"
@@ -32,7 +34,7 @@ void MainWindow::setupToolWindows()
                   .selectTool = [this] { onSelectToolRequested(); },
                   .openAssetEditor = [this](Asset *asset) { openAssetEditorWindow(asset); },
                   .selectDetachedTags = [this] { selectDetachedDataTags(); },
-                  .showDock = [this](const QString &objectName) { showDockCommand(objectName); },
+                  .showDock = [this](const QString &objectName) { arrangement->showDockCommand(objectName); },
                   .undoStateChanged = [this] { updateUndoRedoActions(); },
                   .watchDocument =
                       [this](QObject *context, std::function<void()> changed) {

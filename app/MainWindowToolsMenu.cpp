@@ -2,6 +2,8 @@
 // information, tool search and finding a placed asset in the library.
 #include "app/MainWindow.h"
 
+#include "app/DockArrangement.h"
+
 #include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
 #include "app/ToolWindows.h"
@@ -111,9 +113,9 @@ void MainWindow::onFindInLibraryShortcut()
 
 void MainWindow::onFindInLibrary(const QString &assetId)
 {
-    if (assetId.isEmpty() || !dock(QStringLiteral("dock-library")))
+    if (assetId.isEmpty() || !arrangement->dock(QStringLiteral("dock-library")))
         return;
-    showDockCommand(QStringLiteral("dock-library"));
+    arrangement->showDockCommand(QStringLiteral("dock-library"));
     bool found = panels.library() && panels.library()->revealItem(QStringLiteral("document"), assetId);
     // A search that hides the asset would make it look gone: the user
     // asked for the asset, so the search gives way.

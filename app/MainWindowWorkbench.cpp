@@ -56,10 +56,8 @@ void MainWindow::setupWorkbenchSwitch()
                  panels.documentControls()->setPaperworkMode(isPaperworkMode());
              if (switching)
                  updateModePanels();
-             if (!isPaperworkMode() && designViewRestorePending) {
-                 designViewRestorePending = false;
-                 restoreDesignViewState();
-             }
+             if (!isPaperworkMode())
+                 frameSet.designShown();
              if (isPaperworkMode() && chrome.overlay())
                  chrome.overlay()->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."),
                                           7000, -1, QStringLiteral("paperwork-mode-wip"));
@@ -69,7 +67,7 @@ void MainWindow::setupWorkbenchSwitch()
              applyActive3DTool(in3D);
          },
          [this](Tool *tool) { onActiveToolChanged(tool); }, [this] { updateToolStatusMessage(); },
-         [this] { raise3DDock(); }, [this] { focusShownCanvas(); }, [this] { onStartDuplicate(); },
+         [this] { raise3DDock(); }, [this] { frameSet.focusShownCanvas(isPaperworkMode()); }, [this] { onStartDuplicate(); },
          [this] { forgetWaitingDuplicate(); }, [this] { duplicateUnderPointer(); }});
 }
 
@@ -88,21 +86,6 @@ void MainWindow::onToolSetSelected(ToolSet *set) { workbenches->selectToolboxSet
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool) { workbenches->toolActivated(set, tool); }
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool) { workbenches->activationRequested(set, tool); }
 void MainWindow::onSelectToolRequested() { workbenches->selectTool(); }
-
-void MainWindow::focusShownCanvas()
-{
-    // Typed lengths and tool keys belong to the canvas the tool works on,
-    // unless the frame shows its 3D view.
-    UnifiedViewport *frame = frameSet.splitHost() && frameSet.splitHost()->activeFrame()
-                                 ? frameSet.splitHost()->activeFrame()
-                                 : frameSet.primaryFrame();
-    if (frame && frame->mode() == UnifiedViewport::View3D)
-        return;
-    Canvas2DPanel *panel = activeCanvasPanel();
-    Canvas2DView *view = panel ? panel->canvasView() : nullptr;
-    if (view && view->isVisible())
-        view->setFocus(Qt::OtherFocusReason);
-}
 
 void MainWindow::duplicateUnderPointer()
 {

@@ -180,7 +180,7 @@ public:
 QList<LibraryHit> searchLibrary(MainWindow &window, const QString &query, const QString &type)
 {
     QList<LibraryHit> hits;
-    LibraryPanel *panel = window.libraryPanel();
+    LibraryPanel *panel = window.sidePanels().library();
     if (!panel)
         return hits;
     const QString words = query.trimmed();
@@ -207,7 +207,7 @@ std::optional<LibraryPick> pickLibraryItem(MainWindow &window, const QString &ty
     if (type.compare(truss, Qt::CaseInsensitive) != 0)
         return std::nullopt;
     offerGenericTrusses(window);
-    LibraryPanel *panel = window.libraryPanel();
+    LibraryPanel *panel = window.sidePanels().library();
     const QList<LibrarySource *> sources = panel ? panel->librarySources() : QList<LibrarySource *>();
     auto *popup = new TrussPickerPopup(&window);
     popup->setAttribute(Qt::WA_DeleteOnClose, false);

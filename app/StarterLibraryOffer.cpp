@@ -22,7 +22,7 @@ void reportOffer(MainWindow &window, int written, const QString &refusal)
         return;
     }
     if (written > 0)
-        if (LibraryPanel *panel = window.libraryPanel())
+        if (LibraryPanel *panel = window.sidePanels().library())
             panel->refreshUserLibrary();
 }
 

@@ -73,7 +73,7 @@ struct GhostWindow
         view = window.designCanvasView();
         if (!view)
             return;
-        window.libraryPanel()->addLibrarySource(std::make_shared<PartsSource>());
+        window.sidePanels().library()->addLibrarySource(std::make_shared<PartsSource>());
         for (ToolSet *set : window.currentWorkbench()->toolSets())
             for (Tool *candidate : set->tools())
                 if (auto *typed = qobject_cast<LightingDeviceTool *>(candidate)) {

@@ -52,7 +52,9 @@ struct Fixture
                                      ++placings;
                                      return nullptr;
                                  },
-                                 [] { return false; }}};
+                                 [this] { return in3D; }}};
+    // Whether the work frame shows 3D, as the port answers.
+    bool in3D = false;
 };
 
 } // namespace
@@ -179,4 +181,36 @@ TEST(ContextBarFollower, ANewDocumentEmptiesBoth)
     EXPECT_FALSE(f.follower.bar()->hasTargets());
     EXPECT_TRUE(f.follower.trussActions()->isHidden());
     f.follower.setDocument(nullptr);
+}
+
+TEST(ContextBarFollower, AWorkFrameTurnedTo3DOffersTheFillAndMovesOnlyAShownBar)
+{
+    Fixture f;
+    ContextBarFollower &follower = f.follower;
+    struct Row
+    {
+        const char *name;
+        bool in3D;
+        bool selected;
+        bool shown;
+        int placings;
+    };
+    const Row rows[] = {
+        {"to 3D, nothing selected", true, false, false, 0},
+        {"back to the plan, nothing selected", false, false, false, 0},
+        {"to 3D with a selection shown", true, true, true, 1},
+        {"back to the plan with a selection shown", false, true, true, 1},
+        {"to 3D with the selection out of sight", true, true, false, 0},
+    };
+    RectangleObject *rect = f.addRect(0);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        follower.update(row.selected ? QList<DocumentObject *>{rect} : QList<DocumentObject *>{});
+        follower.bar()->setVisible(row.shown);
+        f.in3D = row.in3D;
+        const int before = f.placings;
+        follower.workFrameModeChanged();
+        EXPECT_EQ(follower.bar()->alwaysShowFill(), row.in3D);
+        EXPECT_EQ(f.placings - before, row.placings);
+    }
 }

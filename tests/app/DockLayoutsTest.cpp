@@ -1,4 +1,5 @@
 #include "app/DockLayouts.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
@@ -135,10 +136,10 @@ TEST(DockLayouts, DefaultLayoutRestoresABuiltInArrangement)
     window.resize(1910, 1000);
     window.applyDefaultLayout();
     // 1080p closes the undo panel in a floating window; the start-up state keeps it docked.
-    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ads::CDockWidget *undo = window.dockArrangement()->dock(QStringLiteral("dock-undo-redo"));
     ASSERT_NE(undo, nullptr);
     EXPECT_TRUE(undo->isClosed());
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-unified-view"))->isClosed());
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->isClosed());
 }
 
 TEST(DockLayouts, TheDefaultLayoutKeepsThePanelsOfTheCurrentMode)
@@ -163,12 +164,12 @@ TEST(DockLayouts, TheDefaultLayoutKeepsThePanelsOfTheCurrentMode)
             window.setWorkbench(window.paperworkWorkbench);
         window.restoreDefaultPanels();
         for (const QString &name : row.open) {
-            ads::CDockWidget *panel = window.dock(name);
+            ads::CDockWidget *panel = window.dockArrangement()->dock(name);
             ASSERT_NE(panel, nullptr) << name.toStdString();
             EXPECT_FALSE(panel->isClosed()) << name.toStdString();
         }
         for (const QString &name : row.closed) {
-            ads::CDockWidget *panel = window.dock(name);
+            ads::CDockWidget *panel = window.dockArrangement()->dock(name);
             ASSERT_NE(panel, nullptr) << name.toStdString();
             EXPECT_TRUE(panel->isClosed()) << name.toStdString();
         }

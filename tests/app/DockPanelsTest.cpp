@@ -4,9 +4,13 @@
 
 #include "app/ObjectStackFollower.h"
 #include "app/panels/WindowPanels.h"
+#include "canvas/Canvas2DView.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "render2d/providers/TextViewProvider.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/TextObject.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
 
@@ -148,4 +152,18 @@ TEST(DockPanels, TheColumnsStandInTheirDefaultOrder)
     ASSERT_TRUE(middle);
     EXPECT_EQ(middle->orientation(), Qt::Vertical);
     EXPECT_TRUE(ascending(placesIn(middle, {p.documentControls(), f.centre, p.library()})));
+}
+
+TEST(DockPanels, ATextEditedInAViewIsFormattedFromTheObjectAttributesPanel)
+{
+    Fixture f;
+    Document document;
+    auto *text = document.addObject<TextObject>();
+    Canvas2DView view;
+    TextViewProvider provider(text, &view.renderer);
+    f.panels.connectTextEditing(nullptr);
+    EXPECT_EQ(f.panels.objectAttributes()->textEditingProvider(), nullptr);
+    f.panels.connectTextEditing(&view);
+    emit view.textEditingStarted(&provider);
+    EXPECT_EQ(f.panels.objectAttributes()->textEditingProvider(), &provider);
 }

@@ -7,6 +7,8 @@
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/SelectionModel.h"
+#include "scene/data/document/Document.h"
+#include "tools/SelectTool.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -133,4 +135,144 @@ TEST(FrameSet, ToolsGoToThePaperInPaperworkElseToTheActiveDesignFrame)
     Viewport3D *second3D = second->ensureView3D();
     ASSERT_TRUE(second3D);
     EXPECT_EQ(frames.all3D(), (QList<Viewport3D *>{frames.primary3D(), second3D}));
+}
+
+namespace {
+
+// Frames made in a bare window over a document the fake port answers for.
+struct KeptViews
+{
+    KeptViews()
+    {
+        frames.makeCanvases(&window);
+        frames.makePrimary3D();
+        frames.makeFrames(&window);
+        frames.splitHost()->setCreate3DCallback([](UnifiedViewport *frame) {
+            auto *view = new Viewport3D(frame);
+            view->setSceneSource(frame->canvasPanel()->canvasView());
+            return view;
+        });
+        frames.setDocuments({[this] { return active; }, [this] { return bound; }, [this] { return bindings; },
+                             [this](int code) { shownCodes << code; }});
+    }
+
+    // Goes after the views that show it.
+    Document document;
+    QWidget window;
+    FrameSet frames;
+    Document *active = &document;
+    Document *bound = &document;
+    quint64 bindings = 1;
+    QList<int> shownCodes;
+};
+
+} // namespace
+
+TEST(FrameSet, TheSplitAndEachFrameGoIntoTheDocumentAndComeBackFromIt)
+{
+    KeptViews kept;
+    kept.frames.splitHost()->setLayout(ViewportSplitHost::Quad);
+    kept.frames.captureViewStates();
+    EXPECT_EQ(kept.document.splitLayout(), int(ViewportSplitHost::Quad));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(kept.document.frameView(i).valid) << i;
+
+    Document::FrameView second;
+    second.valid = true;
+    second.cx = 12.5;
+    second.zoom = 3.0;
+    struct Row
+    {
+        const char *name;
+        int stored;
+        bool secondKept;
+        ViewportSplitHost::Layout layout;
+        int shownCode;
+    };
+    const Row rows[] = {
+        {"one view", 0, false, ViewportSplitHost::Single, 0},
+        {"two side by side, second frame kept", 1, true, ViewportSplitHost::TwoH, 1},
+        {"an older file's 1 without a second frame", 1, false, ViewportSplitHost::Single, 0},
+        {"two stacked", 2, false, ViewportSplitHost::TwoV, 2},
+        {"four", 3, false, ViewportSplitHost::Quad, 3},
+        {"out of range above", 7, false, ViewportSplitHost::Single, 7},
+        {"negative", -4, false, ViewportSplitHost::Single, -4},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        KeptViews back;
+        back.document.setSplitLayout(row.stored);
+        if (row.secondKept)
+            back.document.setFrameView(1, second);
+        back.frames.restoreViewState();
+        EXPECT_EQ(back.frames.splitHost()->layout(), row.layout);
+        EXPECT_EQ(back.shownCodes, QList<int>{row.shownCode});
+        if (row.secondKept) {
+            const Document::FrameView shown
+                = back.frames.splitHost()->frames().at(1)->captureFrameView(Document::FrameView());
+            EXPECT_DOUBLE_EQ(shown.cx, second.cx);
+            EXPECT_DOUBLE_EQ(shown.zoom, second.zoom);
+        }
+    }
+
+    // Without a document or a frame nothing is read or written.
+    KeptViews none;
+    none.active = nullptr;
+    none.bound = nullptr;
+    none.frames.restoreViewState();
+    none.frames.captureViewStates();
+    none.frames.applyViewState(none.frames.primaryFrame(), 0);
+    EXPECT_TRUE(none.shownCodes.isEmpty());
+    for (int index : {-1, 4})
+        none.frames.applyViewState(none.frames.primaryFrame(), index);
+    KeptViews some;
+    some.frames.applyViewState(nullptr, 0);
+    for (int index : {-1, 4, 99})
+        some.frames.applyViewState(some.frames.primaryFrame(), index);
+    EXPECT_EQ(some.frames.splitHost()->layout(), ViewportSplitHost::Single);
+}
+
+TEST(FrameSet, ADocumentBoundInPaperworkRestoresItsFramesWhenTheDesignShowsAgain)
+{
+    KeptViews kept;
+    kept.document.setSplitLayout(3);
+    kept.frames.documentBound(true);
+    EXPECT_TRUE(kept.frames.isRestorePending());
+    EXPECT_EQ(kept.frames.splitHost()->layout(), ViewportSplitHost::Single);
+    EXPECT_TRUE(kept.shownCodes.isEmpty());
+    kept.frames.designShown();
+    EXPECT_FALSE(kept.frames.isRestorePending());
+    EXPECT_EQ(kept.frames.splitHost()->layout(), ViewportSplitHost::Quad);
+    EXPECT_EQ(kept.shownCodes, QList<int>{3});
+    // Shown again, the design keeps what the user made of it since.
+    kept.frames.splitHost()->setLayout(ViewportSplitHost::TwoV);
+    kept.frames.designShown();
+    EXPECT_EQ(kept.frames.splitHost()->layout(), ViewportSplitHost::TwoV);
+
+    // Bound in the design, the frames come back at once.
+    KeptViews design;
+    design.document.setSplitLayout(2);
+    design.frames.documentBound(false);
+    EXPECT_FALSE(design.frames.isRestorePending());
+    EXPECT_EQ(design.frames.splitHost()->layout(), ViewportSplitHost::TwoV);
+}
+
+TEST(FrameSet, EveryThreeDViewTakesTheToolAndTheKeyboardGoesToAShownPlan)
+{
+    KeptViews kept;
+    kept.frames.splitHost()->setLayout(ViewportSplitHost::TwoH);
+    UnifiedViewport *second = kept.frames.splitHost()->frames().at(1);
+    ASSERT_TRUE(second->ensureView3D());
+    SelectTool tool;
+    kept.frames.set3DTool(&tool);
+    for (Viewport3D *view : kept.frames.all3D())
+        EXPECT_EQ(view->activeTool(), &tool);
+    kept.frames.set3DTool(nullptr);
+    for (Viewport3D *view : kept.frames.all3D())
+        EXPECT_EQ(view->activeTool(), nullptr);
+
+    EXPECT_EQ(kept.frames.workFrame(), kept.frames.splitHost()->activeFrame());
+    FrameSet unmade;
+    EXPECT_EQ(unmade.workFrame(), nullptr);
+    unmade.focusShownCanvas(false);
 }

@@ -422,7 +422,7 @@ TEST_F(GraphicalStart, RunsAndTearsDownInOrder)
             return;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *window = qobject_cast<MainWindow *>(widget); window && window->isVisible()) {
-                for (QAction *action : window->titleBar()->windowMenuBar()->actions())
+                for (QAction *action : window->windowChrome().titleBar()->windowMenuBar()->actions())
                     if (action->menu())
                         menusWhenUp << action->menu()->title();
                 // A script run while the window is up reaches the watchdog, not ours.

@@ -127,7 +127,7 @@ struct HelpWindow : ::testing::Test
 
 TEST_F(HelpWindow, RestingOnTheRectangleButtonPlaysItsDemoBesideTheDock)
 {
-    QWidget *dock = window.drawingToolsPanel();
+    QWidget *dock = window.sidePanels().drawingTools();
     ASSERT_TRUE(dock);
     ASSERT_TRUE(VRO::test::waitUntil([&] { return buttonFor(dock, k_rectangle) != nullptr; }));
     VRO::ToolWidget *button = buttonFor(dock, k_rectangle);
@@ -156,7 +156,7 @@ TEST_F(HelpWindow, RestingOnTheRectangleButtonPlaysItsDemoBesideTheDock)
 TEST_F(HelpWindow, HoveringALinkedWordChainsASecondCard)
 {
     VRO::ToolWidget *button = nullptr;
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return (button = buttonFor(window.drawingToolsPanel(), k_rectangle)); }));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return (button = buttonFor(window.sidePanels().drawingTools(), k_rectangle)); }));
     moveAway();
     QTest::mouseMove(button, button->rect().center());
     ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));
@@ -184,7 +184,7 @@ TEST_F(HelpWindow, ClickingAWordInTheFaqOpensItsTopic)
             faqAction = action;
     ASSERT_TRUE(faqAction);
     faqAction->trigger();
-    VRO::HelpFaqPanel *faq = window.faqPanel();
+    VRO::HelpFaqPanel *faq = window.sidePanels().faq();
     ASSERT_TRUE(VRO::test::waitUntil([&] { return faq->isVisible(); }));
     const VRO::HelpFaqPanel::Row *linked = nullptr;
     for (const VRO::HelpFaqPanel::Row &row : faq->rows())
@@ -223,7 +223,7 @@ TEST_F(HelpWindow, TheCircleButtonsCardAnimatesAndClosesWhenLeft)
 {
     const QString circle = QStringLiteral(":/icons/tools/design/Circle.svg");
     VRO::ToolWidget *button = nullptr;
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return (button = buttonFor(window.drawingToolsPanel(), circle)); }));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return (button = buttonFor(window.sidePanels().drawingTools(), circle)); }));
     moveAway();
     QTest::mouseMove(button, button->rect().center());
     ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 1; }));

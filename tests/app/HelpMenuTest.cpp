@@ -1,4 +1,5 @@
 #include "app/ContactDialog.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "platform/docking/DockWidget.h"
@@ -36,7 +37,7 @@ TEST(HelpMenu, EntriesStartWithTheFaqWhichShowsItsPanelFloating)
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     EXPECT_EQ(texts, (QStringList{"&FAQ…", "--", "&Email me…", "&Call me…", "--",
                                   "Check for &Updates…", "&About…"}));
-    ads::CDockWidget *faq = window.dock(QStringLiteral("dock-faq"));
+    ads::CDockWidget *faq = window.dockArrangement()->dock(QStringLiteral("dock-faq"));
     ASSERT_TRUE(faq);
     EXPECT_TRUE(faq->isClosed());
     window.helpMenu()->actions().value(0)->trigger();

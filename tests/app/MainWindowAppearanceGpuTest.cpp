@@ -1,6 +1,7 @@
 // Appearance editing in the main window: the window feeds the Attributes
 // dock the canvas's selection, the bar's fill popover recolours the drawing
 // in one undo step, and the dock's defaults reach the next shape drawn.
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
@@ -63,9 +64,9 @@ TEST(MainWindowAppearance, BarPopoverRecoloursTheCanvasInOneStepAndTheDockShowsI
     design->selection.clear();
     design->selection.insert(rect->id());
     emit design->selectionChanged({rect});
-    AttributesPanel *dock = window.attributesPanel();
+    AttributesPanel *dock = window.sidePanels().attributes();
     ASSERT_EQ(dock->objects(), QList<DocumentObject *>{rect});
-    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
     ASSERT_TRUE(bar->fillButton()->isVisible());
     QTest::mouseClick(bar->fillButton(), Qt::LeftButton);
@@ -129,7 +130,7 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
     ASSERT_NE(doc, nullptr);
     Canvas2DView *design = window.designCanvasView();
     emit design->selectionChanged({});
-    AttributesPanel *dock = window.attributesPanel();
+    AttributesPanel *dock = window.sidePanels().attributes();
     QDoubleSpinBox *weight = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         weight = dock->findChild<QDoubleSpinBox *>(QStringLiteral("default-weight"));
@@ -155,7 +156,7 @@ TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
     ASSERT_NE(rect, nullptr);
     design->frameVisibleContent();
     design->setSelectedObjects({rect});
-    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
     ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
     const double zoom = design->camera.zoom;
     const QPointF home = design->camera.center;

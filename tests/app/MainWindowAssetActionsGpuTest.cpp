@@ -3,6 +3,7 @@
 // selection commands "Edit Asset in Window…" and "Find in Library".
 #include "ImportTestSupport.h"
 
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
@@ -402,11 +403,11 @@ TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
         case Row::Texture:
             // The texture's id is looked up in the library, which is shown.
             EXPECT_NE(shown_, noKey);
-            EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->isClosed());
+            EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-library"))->isClosed());
             break;
         case Row::Asset: {
             EXPECT_NE(shown_, noKey);
-            QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+            QListWidgetItem *current = window.sidePanels().library()->itemList()->currentItem();
             ASSERT_TRUE(current);
             EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
             break;

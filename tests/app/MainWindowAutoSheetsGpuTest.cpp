@@ -118,7 +118,7 @@ TEST(WindowAutoSheets, TheSettleStepsCancelThePreview)
         addDesign(window);
         Document *doc = window.document();
         const std::set<UniqueId> before = idsOf(doc);
-        SheetControlsWidget *controls = window.documentControlsPanel()->sheetControls();
+        SheetControlsWidget *controls = window.sidePanels().documentControls()->sheetControls();
         emit controls->autoSheetsRequested();
         QPointer<AutoSheetsSession> session = window.autoSheetsPreview();
         ASSERT_NE(session, nullptr) << c.name;
@@ -150,7 +150,7 @@ TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
     PaperProperties *shown = session->previewSheets().first();
     ASSERT_NE(window.paperCanvasView(), nullptr);
     EXPECT_EQ(window.paperCanvasView()->contentContainer, window.sheetContainerFor(shown));
-    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), shown);
+    EXPECT_EQ(window.sidePanels().documentControls()->sheetControls()->activeSheet(), shown);
     session->accept();
     EXPECT_TRUE(sessionGone(window));
     EXPECT_EQ(doc->undoStackNames(), QStringList{QStringLiteral("Auto Sheets")});
@@ -160,7 +160,7 @@ TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
     EXPECT_EQ(idsOf(doc), before);
     EXPECT_EQ(window.paperCanvasView()->contentContainer, nullptr);
     // The bar falls back to the first sheet left, none of the removed ones.
-    SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
     EXPECT_TRUE(waitUntil(
         [&] {
             const QList<PaperProperties *> left = PaperProperties::all(doc);
@@ -175,7 +175,7 @@ TEST(WindowAutoSheets, WithoutAnActiveSheetCancelLeavesNoRemovedSheetOnShow)
 {
     MainWindow window;
     addDesign(window);
-    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(nullptr);
+    window.sidePanels().documentControls()->sheetControls()->setActiveSheetExternally(nullptr);
     window.onAutoSheetsRequested();
     ASSERT_NE(window.autoSheetsPreview(), nullptr);
     window.cancelAutoSheets();
@@ -248,7 +248,7 @@ TEST(WindowPaperRoom, UndoingTheShownSheetTakesThePaperOffIt)
     ASSERT_EQ(doc->objectById(addedId), nullptr);
     GeneralSceneDescription *shown = window.paperCanvasView()->contentContainer;
     EXPECT_TRUE(shown == nullptr || doc->objectById(shown->id()) != nullptr);
-    EXPECT_NE(window.documentControlsPanel()->sheetControls()->activeSheet(), added);
+    EXPECT_NE(window.sidePanels().documentControls()->sheetControls()->activeSheet(), added);
     // The canvas walks its container on the next add: it must not be freed.
     addDesign(window);
 }
@@ -257,7 +257,7 @@ TEST(WindowAutoSheets, TheSheetBarButtonStartsASession)
 {
     MainWindow window;
     addDesign(window);
-    auto *button = window.documentControlsPanel()->sheetControls()->findChild<QToolButton *>(QStringLiteral("auto-sheets"));
+    auto *button = window.sidePanels().documentControls()->sheetControls()->findChild<QToolButton *>(QStringLiteral("auto-sheets"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("Auto Sheets\u2026"));
     ASSERT_TRUE(button->isEnabled());

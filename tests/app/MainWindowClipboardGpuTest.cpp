@@ -1,4 +1,5 @@
 // The Edit menu's clipboard commands on a real canvas.
+#include "app/CommandMenus.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
@@ -30,8 +31,8 @@ TEST(MainWindowClipboard, EnablingFollowsSelectionAndClipboard)
         bool paste;
     };
     auto state = [&window] {
-        return State{window.copyActionItem()->isEnabled() && window.cutActionItem()->isEnabled(),
-                     window.pasteActionItem()->isEnabled() && window.pasteInPlaceActionItem()->isEnabled()};
+        return State{window.commandMenus()->clipboard()->copyAction()->isEnabled() && window.commandMenus()->clipboard()->cutAction()->isEnabled(),
+                     window.commandMenus()->clipboard()->pasteAction()->isEnabled() && window.commandMenus()->clipboard()->pasteInPlaceAction()->isEnabled()};
     };
     EXPECT_FALSE(state().copy);
     EXPECT_FALSE(state().paste);
@@ -61,7 +62,7 @@ TEST(MainWindowClipboard, CutIsOneUndoableDeletionAndPasteInPlaceAcrossDocuments
     EXPECT_EQ(doc->objectById(id), nullptr);
     EXPECT_EQ(doc->undoStackNames().size(), before + 1);
     EXPECT_TRUE(window.undoActionItem()->isEnabled());
-    EXPECT_TRUE(window.pasteActionItem()->isEnabled());
+    EXPECT_TRUE(window.commandMenus()->clipboard()->pasteAction()->isEnabled());
 
     // Another tab: pasted in place, selected and brought into view.
     window.onNewDocument();

@@ -22,7 +22,7 @@ namespace {
 TEST(DocumentControlsWiring, GuidesShowOrHideOnPaperOnly)
 {
     ShownMainWindow w;
-    DocumentControlsPanel *controls = w.window.documentControlsPanel();
+    DocumentControlsPanel *controls = w.window.sidePanels().documentControls();
     ASSERT_NE(controls, nullptr);
     Canvas2DView *paper = w.window.paperCanvasView();
     Canvas2DView *design = w.window.designCanvasView();
@@ -37,7 +37,7 @@ TEST(DocumentControlsWiring, GuidesShowOrHideOnPaperOnly)
 TEST(DocumentControlsWiring, TheRenderModeReachesEvery3DViewAndTheDocument)
 {
     ShownMainWindow w;
-    DocumentControlsPanel *controls = w.window.documentControlsPanel();
+    DocumentControlsPanel *controls = w.window.sidePanels().documentControls();
     const QList<Viewport3D *> views = w.window.allViewports3D();
     ASSERT_FALSE(views.isEmpty());
     for (int mode : {1, 0, 1}) {
@@ -52,7 +52,7 @@ TEST(DocumentControlsWiring, TheRenderModeReachesEvery3DViewAndTheDocument)
 TEST(DocumentControlsWiring, ViewSelectionFramesTheSelectionOrWarns)
 {
     ShownMainWindow w;
-    DocumentControlsPanel *controls = w.window.documentControlsPanel();
+    DocumentControlsPanel *controls = w.window.sidePanels().documentControls();
     Canvas2DView *canvas = w.window.activeCanvas();
     ASSERT_NE(canvas, nullptr);
     canvas->camera.center = QPointF(0, 0);
@@ -80,7 +80,7 @@ TEST(DocumentControlsWiring, ViewEverythingFramesTheShownCanvas)
     auto *far = Ops::drawLine(w.doc, QPointF(-70000, 40000), QPointF(-69000, 41000));
     QCoreApplication::processEvents();
     ASSERT_FALSE(canvas->camera.visibleWorldRect().contains(far->worldBounds()));
-    emit w.window.documentControlsPanel()->viewEverythingRequested();
+    emit w.window.sidePanels().documentControls()->viewEverythingRequested();
     EXPECT_TRUE(canvas->camera.visibleWorldRect().contains(far->worldBounds()));
 }
 

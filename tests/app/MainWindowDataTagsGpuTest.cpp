@@ -1,6 +1,7 @@
 // The data tags window inside the main window: the style it starts with,
 // each request carried out on the tool, the document and the other windows,
 // and the detached-tag count kept current.
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
@@ -207,7 +208,7 @@ TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
 TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)
 {
     Window w;
-    ads::CDockWidget *library = w.window.dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *library = w.window.dockArrangement()->dock(QStringLiteral("dock-library"));
     ASSERT_NE(library, nullptr);
     library->toggleView(false);
     ASSERT_TRUE(library->isClosed());
@@ -241,7 +242,7 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
         SCOPED_TRACE(press == 0 ? "first press" : "second press");
         window->libraryButton()->click();
         EXPECT_EQ(libraryStyles(), starters) << "the nine starters, never twice";
-        QListWidgetItem *shown = w.window.libraryPanel()->itemList()->currentItem();
+        QListWidgetItem *shown = w.window.sidePanels().library()->itemList()->currentItem();
         ASSERT_NE(shown, nullptr) << "a starter is shown in the library";
         EXPECT_EQ(shown->data(LibraryRoles::ContentTypeRole).toString(), QStringLiteral("data-tag-style"));
         EXPECT_EQ(shown->data(LibraryRoles::SourceIdRole).toString(), QStringLiteral("global"));
@@ -249,7 +250,7 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
     }
 
     // Picked in the library, it comes into the document as the tool's style.
-    QListWidget *grid = w.window.libraryPanel()->itemList();
+    QListWidget *grid = w.window.sidePanels().library()->itemList();
     emit grid->itemActivated(grid->currentItem());
     QCoreApplication::processEvents();
     Asset *picked = w.lastStyle();
@@ -266,7 +267,7 @@ TEST(DataTagsWindowWiring, FromLibraryShowsAStylePastTheLastSearch)
 {
     Window w;
     ASSERT_NE(w.activateTags(), nullptr);
-    LibraryPanel *panel = w.window.libraryPanel();
+    LibraryPanel *panel = w.window.sidePanels().library();
     for (const char *searched : {"Standard", "no such thing", "Channel"}) {
         SCOPED_TRACE(searched);
         panel->searchField()->setText(QString::fromLatin1(searched));

@@ -86,10 +86,10 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
         devices << d;
     }
     doc->commitTransaction();
-    emit window.documentControlsPanel()->viewEverythingRequested();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
     QApplication::processEvents();
 
-    DmxPatchPanel *dmx = window.dmxPatchPanel();
+    DmxPatchPanel *dmx = window.sidePanels().dmxPatch();
     EXPECT_FALSE(dmx->isVisible());
     EXPECT_EQ(dmx->rowCount(), 0);
     QAction *showDmx = menuAction(window, QStringLiteral("Tools"), QStringLiteral("DMX Patch"));
@@ -122,7 +122,7 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     dmx->toggleView(false);
     EXPECT_TRUE(test::waitUntil([&] { return routePixels(design->grabFramebuffer()) == 0; }));
 
-    SchedulePanel *schedule = window.schedulePanel();
+    SchedulePanel *schedule = window.sidePanels().schedule();
     QAction *showSchedule = menuAction(window, QStringLiteral("Tools"), QStringLiteral("Schedules  Tables…"));
     ASSERT_NE(showSchedule, nullptr);
     showSchedule->trigger();
@@ -186,7 +186,7 @@ TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSche
     Canvas2DView *secondDesign = second->canvasPanel()->canvasView();
     ASSERT_NE(secondDesign, nullptr);
 
-    SchedulePanel *panel = window.schedulePanel();
+    SchedulePanel *panel = window.sidePanels().schedule();
     const std::tuple<const char *, Canvas2DView *, DocumentObject *> cases[] = {
         {"second frame's sheet", secondSheet->canvasView(), table},
         {"second design frame", secondDesign, box},

@@ -1,3 +1,4 @@
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/DockStyleSheet.h"
 #include "widgets/theme/ThemeManager.h"
@@ -46,22 +47,22 @@ TEST(MainWindowDocks, SixteenDocksWithTheirNamesAndVisibility)
     };
     ASSERT_EQ(window.docks()->allDockWidgets().size(), 16);
     for (const Row &row : rows) {
-        ads::CDockWidget *d = window.dock(QString::fromLatin1(row.name));
+        ads::CDockWidget *d = window.dockArrangement()->dock(QString::fromLatin1(row.name));
         ASSERT_NE(d, nullptr) << row.name;
         EXPECT_EQ(d->windowTitle(), QString::fromLatin1(row.title)) << row.name;
         EXPECT_EQ(d->isClosed(), !row.open) << row.name;
     }
-    ads::CDockWidget *design = window.dock(QStringLiteral("dock-unified-view"));
-    ads::CDockWidget *paper = window.dock(QStringLiteral("dock-canvas-paper"));
+    ads::CDockWidget *design = window.dockArrangement()->dock(QStringLiteral("dock-unified-view"));
+    ads::CDockWidget *paper = window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"));
     EXPECT_EQ(paper->dockAreaWidget(), design->dockAreaWidget());
     EXPECT_TRUE(design->isCurrentTab());
     EXPECT_FALSE(paper->isCurrentTab());
     EXPECT_FALSE(design->features().testFlag(ads::CDockWidget::DockWidgetClosable));
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->features().testFlag(ads::CDockWidget::DockWidgetPinnable));
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-library"))->features().testFlag(ads::CDockWidget::DockWidgetPinnable));
     // Side columns take panels beside them, not as tabs.
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-basic-tools"))->dockAreaWidget()->allowedAreas().testFlag(ads::CenterDockWidgetArea));
-    EXPECT_NE(window.dock(QStringLiteral("dock-sheets"))->dockAreaWidget(),
-              window.dock(QStringLiteral("dock-object-stack"))->dockAreaWidget());
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-basic-tools"))->dockAreaWidget()->allowedAreas().testFlag(ads::CenterDockWidgetArea));
+    EXPECT_NE(window.dockArrangement()->dock(QStringLiteral("dock-sheets"))->dockAreaWidget(),
+              window.dockArrangement()->dock(QStringLiteral("dock-object-stack"))->dockAreaWidget());
 }
 
 // Every area outside the centre, the Library's included, takes panels beside
@@ -70,7 +71,7 @@ TEST(MainWindowDocks, EveryAreaOutsideTheCentreTakesPanelsOnlyBesideIt)
 {
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
     MainWindow window;
-    ads::CDockAreaWidget *centre = window.dock(QStringLiteral("dock-unified-view"))->dockAreaWidget();
+    ads::CDockAreaWidget *centre = window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->dockAreaWidget();
     ASSERT_NE(centre, nullptr);
     EXPECT_TRUE(centre->allowedAreas().testFlag(ads::CenterDockWidgetArea));
     int checked = 0;
@@ -89,8 +90,8 @@ TEST(MainWindowDocks, ClosingFloatingPaperDocksItBesideDesignView)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ads::CDockWidget *design = window.dock(QStringLiteral("dock-unified-view"));
-    ads::CDockWidget *paper = window.dock(QStringLiteral("dock-canvas-paper"));
+    ads::CDockWidget *design = window.dockArrangement()->dock(QStringLiteral("dock-unified-view"));
+    ads::CDockWidget *paper = window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"));
     // Design mode hides the paper dock; the user opens it from the Panels menu.
     paper->toggleView(true);
     paper->setFloating();
@@ -121,12 +122,12 @@ TEST(MainWindowDocks, FloatingPanelSizeAndPlace)
         {{500, 500}, {1920, 0, 1920, 1080}, {2630, 290, 500, 500}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MainWindow::floatingPanelGeometry(c.hint, c.area), c.expected) << c.hint.width() << "x" << c.hint.height();
+        EXPECT_EQ(VRO::DockArrangement::floatingPanelGeometry(c.hint, c.area), c.expected) << c.hint.width() << "x" << c.hint.height();
 
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ads::CDockWidget *faq = window.dock(QStringLiteral("dock-faq"));
+    ads::CDockWidget *faq = window.dockArrangement()->dock(QStringLiteral("dock-faq"));
     ASSERT_TRUE(faq->isClosed());
     window.showPanelFloating(faq);
     EXPECT_FALSE(faq->isClosed());
@@ -140,27 +141,27 @@ TEST(MainWindowDocks, DefaultLayoutRunsOnceAfterFirstShowOnlyWithoutSavedState)
     QByteArray saved;
     {
         MainWindow window;
-        EXPECT_TRUE(window.isDefaultLayoutPending());
+        EXPECT_TRUE(window.dockArrangement()->isDefaultPending());
         QApplication::processEvents();
-        EXPECT_EQ(window.defaultLayoutApplications(), 0);
+        EXPECT_EQ(window.dockArrangement()->defaultApplications(), 0);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         QApplication::processEvents();
-        EXPECT_EQ(window.defaultLayoutApplications(), 1);
+        EXPECT_EQ(window.dockArrangement()->defaultApplications(), 1);
         window.hide();
         window.show();
         QApplication::processEvents();
-        EXPECT_EQ(window.defaultLayoutApplications(), 1);
+        EXPECT_EQ(window.dockArrangement()->defaultApplications(), 1);
         window.close();
         saved = QSettings().value(QStringLiteral("mainWindow/state-v3")).toByteArray();
     }
     ASSERT_FALSE(saved.isEmpty());
     MainWindow window;
-    EXPECT_FALSE(window.isDefaultLayoutPending());
+    EXPECT_FALSE(window.dockArrangement()->isDefaultPending());
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();
-    EXPECT_EQ(window.defaultLayoutApplications(), 0);
+    EXPECT_EQ(window.dockArrangement()->defaultApplications(), 0);
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
 }
 
@@ -169,15 +170,15 @@ TEST(MainWindowDocks, AWindowClosedInPaperworkStartsInDesignWithTheDesignPanels)
     {
         MainWindow window;
         window.setWorkbench(window.paperworkWorkbench);
-        ASSERT_TRUE(window.dock(QStringLiteral("dock-unified-view"))->isClosed());
+        ASSERT_TRUE(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->isClosed());
         QSettings().setValue(QStringLiteral("mainWindow/state-v3"), window.docks()->saveState(0));
     }
     MainWindow window;
     EXPECT_FALSE(window.isPaperworkMode());
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-unified-view"))->isClosed());
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-object-organization"))->isClosed());
-    EXPECT_TRUE(window.dock(QStringLiteral("dock-canvas-paper"))->isClosed());
-    EXPECT_TRUE(window.dock(QStringLiteral("dock-sheets"))->isClosed());
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->isClosed());
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-object-organization"))->isClosed());
+    EXPECT_TRUE(window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"))->isClosed());
+    EXPECT_TRUE(window.dockArrangement()->dock(QStringLiteral("dock-sheets"))->isClosed());
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
 }
 
@@ -206,5 +207,5 @@ TEST(MainWindowDocks, FallbackColumnSizes)
         {1000, 1, {80, 720, 200}},   // plain 8 % and 20 %
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MainWindow::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
+        EXPECT_EQ(VRO::DockArrangement::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
 }

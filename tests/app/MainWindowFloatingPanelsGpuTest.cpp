@@ -43,7 +43,7 @@ TEST(MainWindowFloatingPanels, APanelLeftFloatingIsOnTopOfTheWindowAfterARestart
         MainWindow window;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ads::CDockWidget *panel = window.objectAttributesPanel();
+        ads::CDockWidget *panel = window.sidePanels().objectAttributes();
         ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible() && panel->width() > 20; }));
         QAbstractButton *detach = panel->dockAreaWidget()->titleBarButton(ads::TitleBarButtonUndock);
         ASSERT_NE(detach, nullptr);
@@ -55,7 +55,7 @@ TEST(MainWindowFloatingPanels, APanelLeftFloatingIsOnTopOfTheWindowAfterARestart
         window.close();
     }
     MainWindow again;
-    ads::CDockWidget *panel = again.objectAttributesPanel();
+    ads::CDockWidget *panel = again.sidePanels().objectAttributes();
     ASSERT_TRUE(panel->isFloating());
     again.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&again));

@@ -2,6 +2,7 @@
 // survive a save and reopen, secondary canvases are bound like the primary
 // one, rulers pull guides onto the paper, and ready marks follow the canvas.
 #include "app/Canvas2DPanel.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -230,7 +231,7 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
         EXPECT_EQ(panel->verticalRuler()->orientation(), Qt::Vertical);
     }
     window.setWorkbench(window.paperworkWorkbench);
-    window.dock(QStringLiteral("dock-canvas-paper"))->setAsCurrentTab();
+    window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"))->setAsCurrentTab();
     QApplication::processEvents();
     Canvas2DPanel *paper = window.paperCanvasPanel();
     Canvas2DView *view = paper->canvasView();
@@ -249,7 +250,7 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
 
     // In design mode the design rulers start nothing.
     window.setWorkbench(window.designWorkbench);
-    window.dock(QStringLiteral("dock-unified-view"))->setAsCurrentTab();
+    window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->setAsCurrentTab();
     QApplication::processEvents();
     Canvas2DView *design = window.designCanvasView();
     QTest::mousePress(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 10));
@@ -351,11 +352,11 @@ TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
     for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
         ASSERT_NE(canvas, nullptr);
         emit canvas->selectionChanged({line});
-        EXPECT_EQ(window.objectAttributesPanel()->objects(), QList<DocumentObject *>{line});
-        EXPECT_EQ(window.schedulePanel()->selectedIds(), QStringList{line->id().toString()});
+        EXPECT_EQ(window.sidePanels().objectAttributes()->objects(), QList<DocumentObject *>{line});
+        EXPECT_EQ(window.sidePanels().schedule()->selectedIds(), QStringList{line->id().toString()});
         emit canvas->selectionChanged({});
-        EXPECT_TRUE(window.objectAttributesPanel()->objects().isEmpty());
-        EXPECT_TRUE(window.schedulePanel()->selectedIds().isEmpty());
+        EXPECT_TRUE(window.sidePanels().objectAttributes()->objects().isEmpty());
+        EXPECT_TRUE(window.sidePanels().schedule()->selectedIds().isEmpty());
     }
 }
 
@@ -379,7 +380,7 @@ TEST(MainWindowFrames, TextEditingInEveryCanvasReachesTheAttributesDock)
     Canvas2DPanel *secondSheet = second->ensurePaperCanvas();
     ASSERT_TRUE(secondDesign && secondSheet && secondSheet->canvasView());
 
-    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
     const std::pair<const char *, Canvas2DView *> canvases[] = {{"design", window.designCanvasView()},
                                                                  {"sheet", window.paperCanvasView()},
                                                                  {"second design frame", secondDesign},

@@ -187,7 +187,7 @@ public:
 TEST(ScriptHooks, PlacingReturnsTheFixtureOnly)
 {
     Window w;
-    w.window.libraryPanel()->addLibrarySource(std::make_shared<FixtureSource>());
+    w.window.sidePanels().library()->addLibrarySource(std::make_shared<FixtureSource>());
     struct Case
     {
         const char *source;
@@ -321,12 +321,12 @@ TEST(ScriptHooks, TheCaptureViewIsTheHiddenViewOfTheCaptureSourceAndFakesNothing
 TEST(ScriptHooks, MenuBarAndSnapControlsAreTheWindowsOwn)
 {
     Window w;
-    ASSERT_NE(w.window.titleBar(), nullptr);
+    ASSERT_NE(w.window.windowChrome().titleBar(), nullptr);
     EXPECT_NE(w.window.appMenuBar(), nullptr);
-    EXPECT_EQ(w.window.appMenuBar(), w.window.titleBar()->windowMenuBar());
-    ASSERT_NE(w.window.documentControlsPanel(), nullptr);
+    EXPECT_EQ(w.window.appMenuBar(), w.window.windowChrome().titleBar()->windowMenuBar());
+    ASSERT_NE(w.window.sidePanels().documentControls(), nullptr);
     EXPECT_NE(w.window.snapControls(), nullptr);
-    EXPECT_EQ(w.window.snapControls(), w.window.documentControlsPanel()->snapControls());
+    EXPECT_EQ(w.window.snapControls(), w.window.sidePanels().documentControls()->snapControls());
 }
 
 TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
@@ -420,7 +420,7 @@ TEST(ScriptHooks, PlacingWaitsForADownloadAndPlacesNothingWhenItFails)
 {
     Window w;
     auto source = std::make_shared<RemoteSource>();
-    w.window.libraryPanel()->addLibrarySource(source);
+    w.window.sidePanels().library()->addLibrarySource(source);
     struct Case
     {
         const char *item;

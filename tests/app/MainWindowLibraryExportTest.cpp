@@ -140,7 +140,7 @@ TEST_F(MainWindowLibraryExport, AssetAndLayoutRowsCarryRecordThumbnailAndType)
     auto *empty = doc->addObject<Asset>();
     empty->setName(QStringLiteral("Blank"));
     doc->commitTransaction();
-    emit window.libraryPanel()->actorExportToLibraryRequested(empty);
+    emit window.sidePanels().library()->actorExportToLibraryRequested(empty);
     EXPECT_EQ(rowCount(store), 3);
     EXPECT_TRUE(store->thumbnail(empty->id().toString()).isEmpty()) << "nothing to draw, still exported";
     EXPECT_FALSE(store->geometryJson(empty->id().toString()).isEmpty());
@@ -169,7 +169,7 @@ TEST_F(MainWindowLibraryExport, WhatCannotBeExportedTouchesNoRow)
     window.onExportTitleBlockLayoutToLibrary(rectId);
     window.onExportTitleBlockLayoutToLibrary(QStringLiteral("nonsense"));
     window.onExportAssetToLibrary(nullptr);
-    emit window.libraryPanel()->titleBlockLayoutExportRequested(QString());
+    emit window.sidePanels().library()->titleBlockLayoutExportRequested(QString());
     QCoreApplication::processEvents();
     EXPECT_TRUE(script.titles.isEmpty());
     EXPECT_EQ(rowCount(store), 0);
@@ -316,7 +316,7 @@ TEST_F(MainWindowLibraryExport, ALibraryOnDiskIsListedFromTheStart)
     }
     {
         ShownWindow shown;
-        LibraryPanel *panel = shown.window.libraryPanel();
+        LibraryPanel *panel = shown.window.sidePanels().library();
         panel->navigateToFolder(QStringLiteral("global"), QString());
         // Shows the path's new buttons (a widget put in a layout is shown
         // by a queued call); deleting the old ones waits for the event loop.

@@ -1,3 +1,5 @@
+#include "app/CommandMenus.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
 #include "app/PreferencesDialog.h"
@@ -66,19 +68,19 @@ TEST(MainWindowMenus, GeneratedSubmenusAndTheirEmptyForms)
 {
     MainWindow window;
     window.appConfig.recentFiles.clear();
-    EXPECT_EQ(texts(window.openRecentMenu()), QStringList{"(No Recent Files)" " [off]"});
+    EXPECT_EQ(texts(window.commandMenus()->files()->recentMenu()), QStringList{"(No Recent Files)" " [off]"});
     window.appConfig.recentFiles = {QDir::toNativeSeparators(QStringLiteral("/shows/Client Tour.VRO"))};
-    const QStringList recent = texts(window.openRecentMenu());
+    const QStringList recent = texts(window.commandMenus()->files()->recentMenu());
     EXPECT_EQ(recent, QStringList{"Client Tour.VRO"});
-    QAction *entry = window.openRecentMenu()->actions().value(0);
+    QAction *entry = window.commandMenus()->files()->recentMenu()->actions().value(0);
     EXPECT_EQ(entry->toolTip(), window.appConfig.recentFiles[0]);
     // Client names never reach the counters through the generic key.
-    EXPECT_TRUE(MainWindow::menuUsageKey(entry).isEmpty());
+    EXPECT_TRUE(VRO::CommandMenus::usageKey(entry).isEmpty());
 
     if (VRO::ShippedTemplates::templatePaths().isEmpty()) {
-        EXPECT_EQ(texts(window.newFromTemplateMenu()), QStringList{"(no templates installed)" " [off]"});
+        EXPECT_EQ(texts(window.commandMenus()->files()->templateMenu()), QStringList{"(no templates installed)" " [off]"});
     } else {
-        EXPECT_FALSE(texts(window.newFromTemplateMenu()).isEmpty());
+        EXPECT_FALSE(texts(window.commandMenus()->files()->templateMenu()).isEmpty());
     }
 }
 
@@ -90,32 +92,32 @@ TEST(MainWindowMenus, UsageKeysFollowTheMenuPath)
     QAction *png = exports->addAction(QStringLiteral("PN&G Image\u2026"));
     QAction *script = exports->addAction(QStringLiteral("My Script"));
     script->setProperty("vroNoTelemetry", true);
-    const QString key = MainWindow::menuUsageKey(png);
+    const QString key = VRO::CommandMenus::usageKey(png);
     EXPECT_TRUE(key.startsWith(QStringLiteral("menu."))) << key.toStdString();
     EXPECT_EQ(key.count(QLatin1Char('.')), 3) << key.toStdString();
-    EXPECT_TRUE(MainWindow::menuUsageKey(script).isEmpty());
-    EXPECT_TRUE(MainWindow::menuUsageKey(nullptr).isEmpty());
+    EXPECT_TRUE(VRO::CommandMenus::usageKey(script).isEmpty());
+    EXPECT_TRUE(VRO::CommandMenus::usageKey(nullptr).isEmpty());
 }
 
 TEST(MainWindowMenus, PanelPresetMenusAndSaving)
 {
     QDir(VRO::PanelPresets::panelPresetsDir()).removeRecursively();
     MainWindow window;
-    EXPECT_EQ(texts(window.loadPanelsPresetMenu()), QStringList{"&Default"});
-    EXPECT_EQ(texts(window.deletePanelsPresetMenu()), QStringList{"(No saved presets)" " [off]"});
-    EXPECT_FALSE(window.savePanelsPreset(QStringLiteral(" default ")));
-    EXPECT_TRUE(window.savePanelsPreset(QStringLiteral(" Stage ")));
-    EXPECT_TRUE(window.savePanelsPreset(QStringLiteral("stage")));
-    EXPECT_EQ(texts(window.loadPanelsPresetMenu()), (QStringList{"&Default", "--", "Stage", "stage"}));
+    EXPECT_EQ(texts(window.commandMenus()->presets()->loadMenu()), QStringList{"&Default"});
+    EXPECT_EQ(texts(window.commandMenus()->presets()->deleteMenu()), QStringList{"(No saved presets)" " [off]"});
+    EXPECT_FALSE(window.commandMenus()->presets()->save(QStringLiteral(" default ")));
+    EXPECT_TRUE(window.commandMenus()->presets()->save(QStringLiteral(" Stage ")));
+    EXPECT_TRUE(window.commandMenus()->presets()->save(QStringLiteral("stage")));
+    EXPECT_EQ(texts(window.commandMenus()->presets()->loadMenu()), (QStringList{"&Default", "--", "Stage", "stage"}));
     EXPECT_TRUE(QFile::exists(VRO::PanelPresets::panelPresetsDir() + QStringLiteral("/stage (2).pre")));
     // A same name asks; No keeps the old one.
     answerNext(QMessageBox::No);
-    EXPECT_FALSE(window.savePanelsPreset(QStringLiteral("Stage")));
+    EXPECT_FALSE(window.commandMenus()->presets()->save(QStringLiteral("Stage")));
     answerNext(QMessageBox::Yes);
     window.deletePanelsPreset(QStringLiteral("Stage"));
-    EXPECT_EQ(texts(window.deletePanelsPresetMenu()), QStringList{"stage"});
-    for (QAction *action : window.deletePanelsPresetMenu()->actions())
-        EXPECT_TRUE(MainWindow::menuUsageKey(action).isEmpty());
+    EXPECT_EQ(texts(window.commandMenus()->presets()->deleteMenu()), QStringList{"stage"});
+    for (QAction *action : window.commandMenus()->presets()->deleteMenu()->actions())
+        EXPECT_TRUE(VRO::CommandMenus::usageKey(action).isEmpty());
 }
 
 TEST(MainWindowMenus, PasteGoesToTheOffsetAwayFromTheCanvas)
@@ -126,7 +128,7 @@ TEST(MainWindowMenus, PasteGoesToTheOffsetAwayFromTheCanvas)
     VRO::DocumentObject *original = doc->objects().back().get();
     VRO::SceneClipboard::copy({original});
     window.updateClipboardActions();
-    ASSERT_TRUE(window.pasteActionItem()->isEnabled());
+    ASSERT_TRUE(window.commandMenus()->clipboard()->pasteAction()->isEnabled());
     const size_t before = doc->objects().size();
     window.onPaste(); // the window is not shown: the pointer is over no canvas
     ASSERT_GT(doc->objects().size(), before);
@@ -156,8 +158,8 @@ TEST(MainWindowMenus, LibraryBrowserShortcutWorksFromAFloatingPanel)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ads::CDockWidget *library = window.dock(QStringLiteral("dock-library"));
-    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ads::CDockWidget *library = window.dockArrangement()->dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *undo = window.dockArrangement()->dock(QStringLiteral("dock-undo-redo"));
     ASSERT_TRUE(library && undo);
     library->toggleView(false);
     ASSERT_TRUE(library->isClosed());
@@ -176,7 +178,7 @@ TEST(MainWindowMenus, EachCommandCountsOnceAndUserNamesNever)
     ASSERT_TRUE(UsageMetrics::enabled()); // tests run with counting on
     MainWindow window;
     window.appConfig.recentFiles = {QStringLiteral("/nowhere/Secret Client.VRO")};
-    emit window.openRecentMenu()->aboutToShow();
+    emit window.commandMenus()->files()->recentMenu()->aboutToShow();
     UsageMetrics::take();
     // The missing file's "Open Failed" box is dismissed.
     QTimer closer;
@@ -186,7 +188,7 @@ TEST(MainWindowMenus, EachCommandCountsOnceAndUserNamesNever)
             box->done(QMessageBox::Ok);
     });
     closer.start();
-    window.openRecentMenu()->actions().value(0)->trigger();
+    window.commandMenus()->files()->recentMenu()->actions().value(0)->trigger();
     QAction *newAction = nullptr;
     for (QAction *menu : window.findChild<QMenuBar *>()->actions())
         if (menu->menu() && menu->text() == QStringLiteral("&File"))
@@ -203,7 +205,7 @@ TEST(MainWindowMenus, EachCommandCountsOnceAndUserNamesNever)
 TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
 {
     MainWindow window;
-    const QStringList shown = texts(window.panelListMenu());
+    const QStringList shown = texts(window.commandMenus()->windowsMenu());
     ASSERT_FALSE(shown.isEmpty());
     QStringList sorted = shown;
     std::sort(sorted.begin(), sorted.end(), [](const QString &a, const QString &b) { return QString::localeAwareCompare(a, b) < 0; });
@@ -213,10 +215,10 @@ TEST(MainWindowMenus, PanelListIsSortedByTitleAndFloatsThePick)
     EXPECT_TRUE(shown.contains(QStringLiteral("FAQ")));
     // The design and paper views are no panels of the list.
     EXPECT_FALSE(shown.contains(QStringLiteral("Design View")));
-    const QList<QAction *> actions = window.panelListMenu()->actions();
+    const QList<QAction *> actions = window.commandMenus()->windowsMenu()->actions();
     const auto library = std::find_if(actions.begin(), actions.end(), [](QAction *a) { return a->text() == QStringLiteral("Library"); });
     ASSERT_NE(library, actions.end());
-    ads::CDockWidget *dock = window.dock(QStringLiteral("dock-library"));
+    ads::CDockWidget *dock = window.dockArrangement()->dock(QStringLiteral("dock-library"));
     EXPECT_EQ((*library)->isChecked(), !dock->isClosed());
     (*library)->trigger();
     EXPECT_TRUE(dock->isFloating());
@@ -269,7 +271,7 @@ TEST(MainWindowMenus, PreferencesApplyTheServerSwitchAndWorkgroupWhateverTheAnsw
         closer.start();
         window.onOpenPreferences();
         EXPECT_EQ(window.mcpService()->isEnabled(), c.server) << c.typed.toStdString();
-        VRO::VROFolderSource *workgroup = window.libraryPanel()->workgroupSource();
+        VRO::VROFolderSource *workgroup = window.sidePanels().library()->workgroupSource();
         if (c.typed.trimmed().isEmpty()) {
             EXPECT_EQ(workgroup, nullptr);
         } else {

@@ -1,3 +1,4 @@
+#include "app/CommandMenus.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -52,7 +53,7 @@ int differingPixels(const QImage &a, const QImage &b)
 QStringList undoRows(MainWindow &window)
 {
     QStringList out;
-    QListWidget *list = window.undoRedoPanel()->list();
+    QListWidget *list = window.sidePanels().undoRedo()->list();
     for (int i = 0; i < list->count(); ++i)
         out << list->item(i)->text().trimmed();
     return out;
@@ -106,14 +107,14 @@ TEST(MainWindowOrganisation, TheLayerEyeHidesItsObjectsOnTheCanvasAndUndoBringsT
     const QImage empty = design->grabFramebuffer();
     VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(2000, 1000));
     // View All frames the drawing: the rectangle shows.
-    emit window.documentControlsPanel()->viewEverythingRequested();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
     QImage drawn;
     ASSERT_TRUE(test::waitUntil([&] {
         drawn = design->grabFramebuffer();
         return differingPixels(empty, drawn) > 200;
     })) << differingPixels(empty, drawn);
 
-    ObjectOrganizationPanel *organisation = window.objectOrganizationPanel();
+    ObjectOrganizationPanel *organisation = window.sidePanels().objectOrganization();
     organisation->toggleView(true);
     organisation->raise();
     QListView *layers = organisation->designLayerView();
@@ -165,7 +166,7 @@ TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingO
     ASSERT_TRUE(showWindow(window));
     window.setWorkbench(window.paperworkWorkbench);
     Document *doc = window.document();
-    SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
     if (PaperProperties::all(doc).isEmpty())
         bar->addSheet();
     GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(doc, bar->activeSheet());
@@ -176,7 +177,7 @@ TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingO
 
     const std::array<RectangleObject *, 2> squares = drawOverlappingSquares(doc, 60, space);
 
-    ObjectStackPanel *stack = window.objectStackPanel();
+    ObjectStackPanel *stack = window.sidePanels().objectStack();
     stack->toggleView(true);
     stack->raise();
     ASSERT_TRUE(test::waitUntil([&] { return stack->itemFor(squares[0]) && stack->itemFor(squares[1]); }));
@@ -222,10 +223,10 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
     const QImage blank = design->grabFramebuffer();
 
     const std::array<RectangleObject *, 2> squares = drawOverlappingSquares(doc, 600);
-    emit window.documentControlsPanel()->viewEverythingRequested();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
 
     // Opened from the Panels menu, as a user does on the plan.
-    QMenu *panels = window.panelListMenu();
+    QMenu *panels = window.commandMenus()->windowsMenu();
     emit panels->aboutToShow();
     QAction *open = nullptr;
     for (QAction *action : panels->actions())
@@ -233,7 +234,7 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
             open = action;
     ASSERT_NE(open, nullptr);
     open->trigger();
-    ObjectStackPanel *stack = window.objectStackPanel();
+    ObjectStackPanel *stack = window.sidePanels().objectStack();
     ASSERT_FALSE(stack->isClosed());
     ASSERT_TRUE(test::waitUntil([&] { return stack->itemFor(squares[0]) && stack->itemFor(squares[1]); }))
         << "the stack lists " << stack->tree()->topLevelItemCount() << " rows";
@@ -290,10 +291,10 @@ TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectang
     RectangleObject *a = VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(800, 400));
     RectangleObject *b = VRO::Ops::drawRectangle(doc, QPointF(1200, 600), QPointF(2000, 1000));
     doc->commitTransaction();
-    emit window.documentControlsPanel()->viewEverythingRequested();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
     design->setSelectedObjects({a, b});
 
-    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
     attributes->toggleView(true);
     attributes->raise();
     TransformSpinBox *y = nullptr;
@@ -340,8 +341,8 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
     ASSERT_NE(design, nullptr);
     TextObject *label = Ops::drawText(doc, QRectF(0, 0, 4000, 1000), QStringLiteral("Hello"));
     ASSERT_NE(label, nullptr);
-    emit window.documentControlsPanel()->viewEverythingRequested();
-    ObjectAttributesPanel *attributes = window.objectAttributesPanel();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
     attributes->toggleView(true);
     attributes->raise();
 

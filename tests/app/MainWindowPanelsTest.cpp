@@ -1,6 +1,7 @@
 // What the window's docks hold and how they follow the window: the tool
 // panels and the toolbox, the document panels, the mode switch, the hint bar
 // and the split host (offscreen: the frames carry no canvas here).
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/FramelessTitleBar.h"
 #include "app/UnifiedViewport.h"
@@ -99,40 +100,40 @@ TEST(MainWindowPanels, DocksHoldTheirPanels)
         QObject *held;
     };
     const Row rows[] = {
-        {"dock-basic-tools", window.basicToolsPanel()},
-        {"dock-drawing-tools", window.drawingToolsPanel()},
-        {"dock-toolbox", window.toolboxPanel()},
-        {"dock-attributes", window.attributesPanel()},
-        {"dock-undo-redo", window.undoRedoPanel()},
-        {"dock-object-organization", window.objectOrganizationPanel()},
-        {"dock-object-attributes", window.objectAttributesPanel()},
-        {"dock-sheets", window.sheetsPanel()},
-        {"dock-object-stack", window.objectStackPanel()},
-        {"dock-dmx-patch", window.dmxPatchPanel()},
-        {"dock-schedule", window.schedulePanel()},
-        {"dock-faq", window.faqPanel()},
-        {"dock-library", window.libraryPanel()},
-        {"dock-document-controls", window.documentControlsPanel()},
+        {"dock-basic-tools", window.sidePanels().basicTools()},
+        {"dock-drawing-tools", window.sidePanels().drawingTools()},
+        {"dock-toolbox", window.sidePanels().toolbox()},
+        {"dock-attributes", window.sidePanels().attributes()},
+        {"dock-undo-redo", window.sidePanels().undoRedo()},
+        {"dock-object-organization", window.sidePanels().objectOrganization()},
+        {"dock-object-attributes", window.sidePanels().objectAttributes()},
+        {"dock-sheets", window.sidePanels().sheets()},
+        {"dock-object-stack", window.sidePanels().objectStack()},
+        {"dock-dmx-patch", window.sidePanels().dmxPatch()},
+        {"dock-schedule", window.sidePanels().schedule()},
+        {"dock-faq", window.sidePanels().faq()},
+        {"dock-library", window.sidePanels().library()},
+        {"dock-document-controls", window.sidePanels().documentControls()},
     };
     for (const Row &row : rows) {
         ASSERT_NE(row.held, nullptr) << row.name;
-        EXPECT_EQ(window.dock(QString::fromLatin1(row.name)), row.held) << row.name;
+        EXPECT_EQ(window.dockArrangement()->dock(QString::fromLatin1(row.name)), row.held) << row.name;
     }
-    EXPECT_EQ(window.basicToolsPanel()->windowTitle(), QStringLiteral("Basic Tools"));
-    EXPECT_EQ(window.drawingToolsPanel()->windowTitle(), QStringLiteral("Drawing Tools"));
+    EXPECT_EQ(window.sidePanels().basicTools()->windowTitle(), QStringLiteral("Basic Tools"));
+    EXPECT_EQ(window.sidePanels().drawingTools()->windowTitle(), QStringLiteral("Drawing Tools"));
     // The centre docks hold the split host and the paper canvas panel.
-    EXPECT_EQ(window.dock(QStringLiteral("dock-unified-view"))->widget(), window.viewportSplitHost());
-    EXPECT_EQ(window.dock(QStringLiteral("dock-canvas-paper"))->widget(),
+    EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->widget(), window.viewportSplitHost());
+    EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"))->widget(),
               reinterpret_cast<QWidget *>(window.paperCanvasPanel()));
     EXPECT_EQ(window.viewportSplitHost()->frames().value(0), window.primaryViewport());
     // The document controls carry the mode switch and their three control rows.
-    DocumentControlsPanel *controls = window.documentControlsPanel();
-    EXPECT_EQ(controls->modeSwitch(), window.modeSwitch());
+    DocumentControlsPanel *controls = window.sidePanels().documentControls();
+    EXPECT_EQ(controls->modeSwitch(), window.windowChrome().modeSwitch());
     EXPECT_FALSE(controls->splitControls()->isHidden());
     EXPECT_FALSE(controls->renderModeControls()->isHidden());
     EXPECT_FALSE(controls->snapControls()->isHidden());
-    EXPECT_EQ(window.sheetsPanel()->sheetControls(), controls->sheetControls());
-    EXPECT_NE(window.libraryPanel()->userLibrary(), nullptr);
+    EXPECT_EQ(window.sidePanels().sheets()->sheetControls(), controls->sheetControls());
+    EXPECT_NE(window.sidePanels().library()->userLibrary(), nullptr);
 }
 
 TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
@@ -142,8 +143,8 @@ TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
                                  static_cast<Workbench *>(window.designWorkbench)}) {
         SCOPED_TRACE(workbench->metaObject()->className());
         window.setWorkbench(workbench);
-        ToolSelectionPanel *basic = window.basicToolsPanel();
-        ToolSelectionPanel *drawing = window.drawingToolsPanel();
+        ToolSelectionPanel *basic = window.sidePanels().basicTools();
+        ToolSelectionPanel *drawing = window.sidePanels().drawingTools();
         ASSERT_NE(window.generalSet(), nullptr);
         ASSERT_NE(window.drawingSet(), nullptr);
         EXPECT_TRUE(workbench->toolSets().contains(window.generalSet()));
@@ -152,12 +153,12 @@ TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
         EXPECT_EQ(drawing->flow()->setName, QStringLiteral("Drawing"));
         EXPECT_EQ(basic->flow()->findChildren<ToolWidget *>().size(), displayToolsFor(window.generalSet(), true).size());
         // The toolbox offers every other set in the workbench's order.
-        ToolboxPanel *toolbox = window.toolboxPanel();
+        ToolboxPanel *toolbox = window.sidePanels().toolbox();
         EXPECT_EQ(setNames(toolbox->setButtons()), expectedToolboxSets(workbench));
         ASSERT_NE(toolbox->selectedToolSet(), nullptr);
         EXPECT_TRUE(workbench->toolSets().contains(toolbox->selectedToolSet()));
         // The mode switch shows the workbench even when code switched it.
-        EXPECT_EQ(window.modeSwitch()->mode(), window.isPaperworkMode() ? ModeSwitchWidget::Paperwork
+        EXPECT_EQ(window.windowChrome().modeSwitch()->mode(), window.isPaperworkMode() ? ModeSwitchWidget::Paperwork
                                                                          : ModeSwitchWidget::Design);
     }
 }
@@ -165,8 +166,8 @@ TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
 TEST(MainWindowPanels, ModeSwitchChangesTheWorkbench)
 {
     MainWindow window;
-    auto *paper = window.modeSwitch()->findChild<QAbstractButton *>(QStringLiteral("mode-paperwork"));
-    auto *design = window.modeSwitch()->findChild<QAbstractButton *>(QStringLiteral("mode-design"));
+    auto *paper = window.windowChrome().modeSwitch()->findChild<QAbstractButton *>(QStringLiteral("mode-paperwork"));
+    auto *design = window.windowChrome().modeSwitch()->findChild<QAbstractButton *>(QStringLiteral("mode-design"));
     ASSERT_NE(paper, nullptr);
     ASSERT_NE(design, nullptr);
     paper->click();
@@ -178,7 +179,7 @@ TEST(MainWindowPanels, ModeSwitchChangesTheWorkbench)
 TEST(MainWindowPanels, ToolboxSelectsSetsAndActivatesTheirTools)
 {
     MainWindow window;
-    ToolboxPanel *toolbox = window.toolboxPanel();
+    ToolboxPanel *toolbox = window.sidePanels().toolbox();
     ASSERT_GE(toolbox->setButtons().size(), 2);
     ToolSetWidget *second = toolbox->setButtons()[1];
     second->click();
@@ -217,23 +218,23 @@ TEST(MainWindowPanels, OptionsBarAndModeStripFollowTheActiveTool)
     MainWindow window;
     auto [controls, boolean] = booleanTool(window);
     ASSERT_NE(boolean, nullptr);
-    window.toolboxPanel()->selectToolSet(controls);
+    window.sidePanels().toolbox()->selectToolSet(controls);
     boolean->trigger();
-    ASSERT_NE(window.toolboxPanel()->options(), nullptr);
-    auto *strip = qobject_cast<InsertionModeOptionsWidget *>(window.toolboxPanel()->options());
+    ASSERT_NE(window.sidePanels().toolbox()->options(), nullptr);
+    auto *strip = qobject_cast<InsertionModeOptionsWidget *>(window.sidePanels().toolbox()->options());
     if (!strip)
-        strip = window.toolboxPanel()->options()->findChild<InsertionModeOptionsWidget *>();
+        strip = window.sidePanels().toolbox()->options()->findChild<InsertionModeOptionsWidget *>();
     EXPECT_NE(strip, nullptr);
     // Select has no options: the Basic Tools panel shows none for it.
     window.onSelectToolRequested();
-    EXPECT_EQ(window.basicToolsPanel()->options(), nullptr);
-    EXPECT_TRUE(window.basicToolsPanel()->optionsArea()->isHidden());
+    EXPECT_EQ(window.sidePanels().basicTools()->options(), nullptr);
+    EXPECT_TRUE(window.sidePanels().basicTools()->optionsArea()->isHidden());
 }
 
 TEST(MainWindowPanels, HintBarPrefixDescribesTheActiveTool)
 {
     MainWindow window;
-    InputHintBar *bar = window.inputHintBar();
+    InputHintBar *bar = window.windowChrome().hintBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_EQ(bar->parentWidget(), window.statusBar());
     EXPECT_EQ(bar->objectName(), QStringLiteral("vro-input-hint-bar"));
@@ -282,19 +283,19 @@ TEST(MainWindowPanels, EveryDocumentReachesThePanels)
 {
     MainWindow window;
     auto documentPanels = [&] {
-        return QList<DocumentPanel *>{window.undoRedoPanel(),         window.attributesPanel(),
-                                      window.objectAttributesPanel(), window.objectOrganizationPanel(),
-                                      window.objectStackPanel(),      window.dmxPatchPanel(),
-                                      window.schedulePanel(),         window.libraryPanel()};
+        return QList<DocumentPanel *>{window.sidePanels().undoRedo(),         window.sidePanels().attributes(),
+                                      window.sidePanels().objectAttributes(), window.sidePanels().objectOrganization(),
+                                      window.sidePanels().objectStack(),      window.sidePanels().dmxPatch(),
+                                      window.sidePanels().schedule(),         window.sidePanels().library()};
     };
     auto expectBound = [&](const char *when) {
         SCOPED_TRACE(when);
         ASSERT_NE(window.document(), nullptr);
         for (DocumentPanel *panel : documentPanels())
             EXPECT_EQ(panel->document(), window.document()) << panel->objectName().toStdString();
-        EXPECT_EQ(window.documentControlsPanel()->sheetControls()->document(), window.document());
-        EXPECT_EQ(window.objectAttributesPanel()->scene(), window.scene());
-        EXPECT_EQ(window.objectOrganizationPanel()->scene(), window.scene());
+        EXPECT_EQ(window.sidePanels().documentControls()->sheetControls()->document(), window.document());
+        EXPECT_EQ(window.sidePanels().objectAttributes()->scene(), window.scene());
+        EXPECT_EQ(window.sidePanels().objectOrganization()->scene(), window.scene());
     };
     expectBound("new window");
     Document *first = window.document();
@@ -415,7 +416,7 @@ TEST(MainWindowPanels, DocumentControlsSplitButtons)
 TEST(MainWindowPanels, ToolOfAnotherSetBringsItsSetIntoTheToolbox)
 {
     MainWindow window;
-    ToolboxPanel *toolbox = window.toolboxPanel();
+    ToolboxPanel *toolbox = window.sidePanels().toolbox();
     ASSERT_GE(toolbox->setButtons().size(), 2);
     ToolSet *shown = toolbox->selectedToolSet();
     ToolSet *other = nullptr;
@@ -487,42 +488,42 @@ TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
     const Case cases[] = {
         {"current default", [](MainWindow &) {}, false},
         {"stack tabbed with object organization",
-         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.objectStackPanel(), area(w.objectOrganizationPanel())); },
+         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().objectOrganization())); },
          true},
         {"stack in the left column",
          [&](MainWindow &w) {
-             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.objectStackPanel(), area(w.basicToolsPanel()));
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().basicTools()));
          },
          true},
         {"stack and sheets stacked on the right",
          [&](MainWindow &w) {
-             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sheetsPanel(), area(w.objectAttributesPanel()));
-             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.objectStackPanel(), area(w.sheetsPanel()));
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().sheets(), area(w.sidePanels().objectAttributes()));
+             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().sheets()));
          },
          true},
         {"sheets and stack tabbed together on the right",
-         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.objectStackPanel(), area(w.sheetsPanel())); }, false},
+         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().sheets())); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         MainWindow window;
         c.arrange(window);
-        ads::CDockAreaWidget *stackBefore = area(window.objectStackPanel());
-        ads::CDockAreaWidget *sheetsBefore = area(window.sheetsPanel());
+        ads::CDockAreaWidget *stackBefore = area(window.sidePanels().objectStack());
+        ads::CDockAreaWidget *sheetsBefore = area(window.sidePanels().sheets());
         const QByteArray before = window.docks()->saveState(0);
         window.migrateLegacyPaperworkDocks();
         if (!c.moves) {
             EXPECT_EQ(window.docks()->saveState(0), before);
-            EXPECT_EQ(area(window.objectStackPanel()), stackBefore);
-            EXPECT_EQ(area(window.sheetsPanel()), sheetsBefore);
+            EXPECT_EQ(area(window.sidePanels().objectStack()), stackBefore);
+            EXPECT_EQ(area(window.sidePanels().sheets()), sheetsBefore);
             continue;
         }
-        ads::CDockAreaWidget *sheets = area(window.sheetsPanel());
-        ads::CDockAreaWidget *stack = area(window.objectStackPanel());
+        ads::CDockAreaWidget *sheets = area(window.sidePanels().sheets());
+        ads::CDockAreaWidget *stack = area(window.sidePanels().objectStack());
         ASSERT_NE(sheets, nullptr);
         ASSERT_NE(stack, nullptr);
         EXPECT_NE(sheets, stack);
-        EXPECT_NE(stack, area(window.objectOrganizationPanel()));
+        EXPECT_NE(stack, area(window.sidePanels().objectOrganization()));
         // Stack beside Sheets in a row of their own.
         auto *row = qobject_cast<QSplitter *>(stack->parentWidget());
         ASSERT_NE(row, nullptr);
@@ -539,7 +540,7 @@ TEST(MainWindowPanels, FloatingAPanelDropsTheSplitterCursor)
 {
     MainWindow window;
     QGuiApplication::setOverrideCursor(QCursor(Qt::SplitHCursor));
-    window.showPanelFloating(window.undoRedoPanel());
+    window.showPanelFloating(window.sidePanels().undoRedo());
     ASSERT_TRUE(VRO::test::waitUntil([&] { return QGuiApplication::overrideCursor() == nullptr; }));
 }
 
@@ -563,7 +564,7 @@ TEST(MainWindowPanels, AFloatedPanelOpensWhereItLayAndComesBackAfterARestart)
             MainWindow window;
             window.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            ads::CDockWidget *panel = window.objectAttributesPanel();
+            ads::CDockWidget *panel = window.sidePanels().objectAttributes();
             ASSERT_TRUE(VRO::test::waitUntil([&] { return panel->isVisible() && panel->width() > 20; }));
             const QRect docked(panel->mapToGlobal(QPoint(0, 0)), panel->size());
             QAbstractButton *detach = panel->dockAreaWidget()->titleBarButton(ads::TitleBarButtonUndock);
@@ -580,7 +581,7 @@ TEST(MainWindowPanels, AFloatedPanelOpensWhereItLayAndComesBackAfterARestart)
                 << text(floating->frameGeometry()) << " on " << text(screen) << " window " << text(window.frameGeometry())
                 << " min " << floating->minimumSizeHint().width() << "x" << floating->minimumSizeHint().height();
             EXPECT_TRUE(floating->frameGeometry().contains(docked.center())) << "opens where it lay";
-            QWidget *menus = window.titleBar()->windowMenuBar();
+            QWidget *menus = window.windowChrome().titleBar()->windowMenuBar();
             EXPECT_FALSE(floating->frameGeometry().intersects(QRect(menus->mapToGlobal(QPoint(0, 0)), menus->size())));
             if (!c.leftAt.isNull())
                 floating->move(c.leftAt);
@@ -588,7 +589,7 @@ TEST(MainWindowPanels, AFloatedPanelOpensWhereItLayAndComesBackAfterARestart)
             window.close();
         }
         MainWindow again;
-        ads::CDockWidget *panel = again.objectAttributesPanel();
+        ads::CDockWidget *panel = again.sidePanels().objectAttributes();
         ASSERT_TRUE(panel->isFloating());
         EXPECT_FALSE(panel->isClosed());
         again.show();
@@ -618,7 +619,7 @@ TEST(MainWindowPanels, TheDuplicateButtonComesUpAgainAfterItsClick)
     for (ToolSet *set : window.currentWorkbench()->toolSets())
         for (Tool *tool : set->tools())
             if (qobject_cast<DuplicateTool *>(tool) && set != window.generalSet())
-                window.toolboxPanel()->selectToolSet(set);
+                window.sidePanels().toolbox()->selectToolSet(set);
     ToolWidget *button = nullptr;
     ASSERT_TRUE(VRO::test::waitUntil([&] {
         for (ToolWidget *candidate : window.findChildren<ToolWidget *>())
@@ -638,7 +639,7 @@ TEST(MainWindowPanels, TheDuplicateButtonComesUpAgainAfterItsClick)
 TEST(MainWindowPanels, DocumentTabsSitInTheirOwnToolBar)
 {
     MainWindow window;
-    QTabBar *tabs = window.documentTabBar();
+    QTabBar *tabs = window.windowChrome().documentTabs();
     ASSERT_NE(tabs, nullptr);
     EXPECT_EQ(tabs->objectName(), QStringLiteral("document-tabs"));
     auto *strip = qobject_cast<QToolBar *>(tabs->parentWidget());
@@ -689,10 +690,10 @@ TEST(MainWindowPanels, DesignFramesOfADocumentInstalledInPaperworkWaitForTheDesi
     auto doc = std::make_unique<Document>();
     doc->setSplitLayout(ViewportSplitHost::Quad);
     window.applyNewDocument(std::move(doc));
-    EXPECT_TRUE(window.isDesignViewRestorePending());
+    EXPECT_TRUE(window.viewFrames().isRestorePending());
     EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
     window.setWorkbench(window.designWorkbench);
-    EXPECT_FALSE(window.isDesignViewRestorePending());
+    EXPECT_FALSE(window.viewFrames().isRestorePending());
     EXPECT_EQ(window.viewportSplitHost()->frames().size(), 4);
-    EXPECT_EQ(window.documentControlsPanel()->splitLayout(), 4);
+    EXPECT_EQ(window.sidePanels().documentControls()->splitLayout(), 4);
 }

@@ -1,4 +1,5 @@
 // Room for the Stack and Sheets panels, and sheet containers made once.
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
 #include "paperwork/ui/CreateViewportDialog.h"
@@ -46,7 +47,7 @@ TEST(PaperworkPanelRoom, StackedPanesGrowOnlyFromWhatTheOthersCanGive)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         QList<int> sizes = c.sizes;
-        EXPECT_EQ(MainWindow::growPanelShares(sizes, c.wanted), c.changed);
+        EXPECT_EQ(DockArrangement::growPanelShares(sizes, c.wanted), c.changed);
         EXPECT_EQ(sizes, c.expected);
     }
 }
@@ -68,7 +69,7 @@ TEST(PaperworkPanelRoom, SideBySidePanesShareWhenOneIsUnderAThird)
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << c.stack << " " << c.sheets);
         int stack = c.stack, sheets = c.sheets;
-        EXPECT_EQ(MainWindow::balanceSideBySide(stack, sheets), c.changed);
+        EXPECT_EQ(DockArrangement::balanceSideBySide(stack, sheets), c.changed);
         EXPECT_EQ(stack, c.expectedStack);
         EXPECT_EQ(sheets, c.expectedSheets);
     }
@@ -175,8 +176,8 @@ TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
     auto *second = doc->addObject<PaperProperties>();
     second->setLabel(QStringLiteral("Second"));
     doc->clearUndos();
-    ASSERT_NE(window.documentControlsPanel(), nullptr);
-    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(second);
+    ASSERT_NE(window.sidePanels().documentControls(), nullptr);
+    window.sidePanels().documentControls()->sheetControls()->setActiveSheetExternally(second);
     QPainterPath box;
     box.addRect(0, 0, 4000, 2000);
     DialogAccepter accepter;
@@ -185,7 +186,7 @@ TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
     EXPECT_EQ(viewportCount(doc), 1);
     EXPECT_EQ(doc->undoStackNames().size(), 1);
     EXPECT_TRUE(window.isPaperworkMode());
-    EXPECT_EQ(window.documentControlsPanel()->sheetControls()->activeSheet(), second)
+    EXPECT_EQ(window.sidePanels().documentControls()->sheetControls()->activeSheet(), second)
         << "the dialog starts on the active sheet";
 }
 
@@ -200,7 +201,7 @@ TEST(ViewportFromCrop, TheDialogSaysWhenTheScaleDoesNotFitBesideTheTitleBlock)
     PaperProperties *sheet = Ops::addSheet(doc, QStringLiteral("Plot"));
     Ops::applySheetTitleBlock(doc, sheet, TitleBlockStarter::build(doc), QString());
     doc->commitTransaction();
-    window.documentControlsPanel()->sheetControls()->setActiveSheetExternally(sheet);
+    window.sidePanels().documentControls()->sheetControls()->setActiveSheetExternally(sheet);
     struct Case
     {
         QRectF crop;

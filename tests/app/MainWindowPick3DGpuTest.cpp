@@ -542,7 +542,7 @@ TEST(MainWindowPick3D, ViewSelectionFramesAFixtureInThe3DView)
     LightingDevice *fixture = fixtures.last();
     glm::dvec3 lo, hi;
     ASSERT_TRUE(meshBounds(fixture, lo, hi));
-    DocumentControlsPanel *controls = s.window.documentControlsPanel();
+    DocumentControlsPanel *controls = s.window.sidePanels().documentControls();
     ASSERT_NE(controls, nullptr);
     for (const bool ortho : {false, true}) {
         SCOPED_TRACE(ortho ? "orthographic" : "perspective");

@@ -1,5 +1,6 @@
 // Usage counters the window keeps. The panel preset entries carry the user's
 // own names: using them counts a fixed key, never the name.
+#include "app/CommandMenus.h"
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
 #include "diagnostics/usage/UsageMetrics.h"
@@ -24,7 +25,7 @@ TEST(MainWindowPresetUsage, LoadAndDeleteCountFixedKeysWithoutTheName)
     ASSERT_TRUE(UsageMetrics::enabled()); // tests run with counting on
     QDir(VRO::PanelPresets::panelPresetsDir()).removeRecursively();
     MainWindow window;
-    ASSERT_TRUE(window.savePanelsPreset(QStringLiteral("Secret Client Rig")));
+    ASSERT_TRUE(window.commandMenus()->presets()->save(QStringLiteral("Secret Client Rig")));
     // Any question (the delete asks) is answered Yes.
     QTimer answer;
     answer.setInterval(10);
@@ -40,8 +41,8 @@ TEST(MainWindowPresetUsage, LoadAndDeleteCountFixedKeysWithoutTheName)
         const char *key;
     };
     const Case cases[] = {
-        {window.loadPanelsPresetMenu(), "menu.panels.load-preset"},
-        {window.deletePanelsPresetMenu(), "menu.panels.delete-preset"},
+        {window.commandMenus()->presets()->loadMenu(), "menu.panels.load-preset"},
+        {window.commandMenus()->presets()->deleteMenu(), "menu.panels.delete-preset"},
     };
     for (const Case &c : cases) {
         emit c.menu->aboutToShow();
@@ -58,8 +59,8 @@ TEST(MainWindowPresetUsage, LoadAndDeleteCountFixedKeysWithoutTheName)
             EXPECT_FALSE(it.key().contains(QStringLiteral("secret"))) << it.key().toStdString();
     }
     // The delete went through: the name is gone from the menu.
-    emit window.deletePanelsPresetMenu()->aboutToShow();
-    for (QAction *action : window.deletePanelsPresetMenu()->actions())
+    emit window.commandMenus()->presets()->deleteMenu()->aboutToShow();
+    for (QAction *action : window.commandMenus()->presets()->deleteMenu()->actions())
         EXPECT_NE(action->text(), QStringLiteral("Secret Client Rig"));
 }
 
@@ -70,7 +71,7 @@ TEST(MainWindowPresetUsage, EveryChosenSplitLayoutCountsOnce)
     // Side by side, stacked, four frames, back to one.
     for (const int layout : {2, -2, 4, 1}) {
         UsageMetrics::take();
-        emit window.documentControlsPanel()->splitLayoutRequested(layout);
+        emit window.sidePanels().documentControls()->splitLayoutRequested(layout);
         const UsageMetrics::Counts counts = UsageMetrics::take();
         EXPECT_EQ(counts.value(QStringLiteral("viewport.split")), 1u) << layout;
         EXPECT_EQ(counts.size(), 1) << layout;

@@ -1,3 +1,4 @@
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -55,7 +56,7 @@ TEST(MainWindowQuit, QuitWithFloatingPanelsLeavesNoWindowOfTheProgramShown)
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         for (const char *name : {"dock-canvas-paper", "dock-library"}) {
-            ads::CDockWidget *dock = window.dock(QString::fromLatin1(name));
+            ads::CDockWidget *dock = window.dockArrangement()->dock(QString::fromLatin1(name));
             ASSERT_NE(dock, nullptr) << name;
             // Design mode hides the paper dock; the user opens it from the Panels menu.
             dock->toggleView(true);
@@ -74,5 +75,5 @@ TEST(MainWindowQuit, QuitWithFloatingPanelsLeavesNoWindowOfTheProgramShown)
     MainWindow next;
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
-    EXPECT_TRUE(next.dock(QStringLiteral("dock-library"))->isFloating());
+    EXPECT_TRUE(next.dockArrangement()->dock(QStringLiteral("dock-library"))->isFloating());
 }

@@ -131,7 +131,7 @@ struct ExampleWindow
     // The Library dock's tile of a document item, shown as the user finds it.
     QListWidgetItem *documentTile(const QString &itemId) const
     {
-        LibraryPanel *panel = window.libraryPanel();
+        LibraryPanel *panel = window.sidePanels().library();
         panel->refreshAssets();
         if (!panel->revealItem(QStringLiteral("document"), itemId))
             return nullptr;
@@ -145,7 +145,7 @@ struct ExampleWindow
     void dropTile(QListWidgetItem *tile, QPoint at) const
     {
         std::unique_ptr<QMimeData> mime(
-            static_cast<LibraryGridWidget *>(window.libraryPanel()->itemList())->mimeData({tile}));
+            static_cast<LibraryGridWidget *>(window.sidePanels().library()->itemList())->mimeData({tile}));
         QDragEnterEvent enter(at, Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &enter);
         EXPECT_TRUE(enter.isAccepted());
@@ -350,7 +350,7 @@ TEST(RigFixtures, AFixtureDroppedOnTheTrussInThreeDOrDoubleClickedOntoItHangsOnI
              QListWidgetItem *tile = w.documentTile(type->id().toString());
              ASSERT_NE(tile, nullptr) << "the Library does not show it";
              // What a double-click or Enter on the tile emits.
-             emit w.window.libraryPanel()->itemList()->itemActivated(tile);
+             emit w.window.sidePanels().library()->itemList()->itemActivated(tile);
          }},
     };
     for (const Case &c : cases) {

@@ -128,9 +128,9 @@ TEST(MainWindowSessions, NewWindowHoldsOnePristineUntitledTabWithDefaults)
     EXPECT_TRUE(session.tabTitle.startsWith(QStringLiteral("Untitled "))) << session.tabTitle.toStdString();
     EXPECT_TRUE(session.scratchPath.endsWith(session.tabTitle + QStringLiteral(".VRO")));
     EXPECT_FALSE(QFileInfo::exists(session.scratchPath));
-    EXPECT_EQ(window.documentTabBar()->count(), 1);
-    EXPECT_EQ(window.documentTabBar()->tabText(0), session.tabTitle);
-    EXPECT_TRUE(window.documentTabBar()->tabToolTip(0).isEmpty());
+    EXPECT_EQ(window.windowChrome().documentTabs()->count(), 1);
+    EXPECT_EQ(window.windowChrome().documentTabs()->tabText(0), session.tabTitle);
+    EXPECT_TRUE(window.windowChrome().documentTabs()->tabToolTip(0).isEmpty());
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet"));
 
     Document *doc = window.document();
@@ -203,8 +203,8 @@ TEST(MainWindowSessions, ClosingTabsKeepsTheRightOneActive)
         Document *before = window.document();
         EXPECT_TRUE(window.closeSession(c.close));
         ASSERT_EQ(int(window.documentSessions().size()), c.expectedCount) << c.tabs << c.close;
-        EXPECT_EQ(window.documentTabBar()->count(), c.expectedCount);
-        EXPECT_EQ(window.documentTabBar()->currentIndex(), window.activeSession());
+        EXPECT_EQ(window.windowChrome().documentTabs()->count(), c.expectedCount);
+        EXPECT_EQ(window.windowChrome().documentTabs()->currentIndex(), window.activeSession());
         if (c.expectedActiveTab < 0) {
             EXPECT_NE(window.document(), before);
             EXPECT_TRUE(window.appConfig.lastFilePath.isEmpty());
@@ -235,7 +235,7 @@ TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
     EXPECT_EQ(session.filePath, path);
     EXPECT_EQ(session.tabTitle, QStringLiteral("Plot.VRO"));
     EXPECT_TRUE(session.scratchPath.isEmpty());
-    EXPECT_EQ(window.documentTabBar()->tabToolTip(0), path);
+    EXPECT_EQ(window.windowChrome().documentTabs()->tabToolTip(0), path);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 Plot.VRO"));
     EXPECT_EQ(countType(window.document(), QStringLiteral("LineObject")), 3);
     EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(path));
@@ -267,7 +267,7 @@ QString fileNamePlaceholder(MainWindow &window)
     dynamic_cast<VRO::AttributeStringList *>(instance->attributeByName(QStringLiteral("UsedTokens")))
         ->setValue({QStringLiteral("file.name")});
     doc->commitTransaction();
-    VRO::ObjectAttributesPanel *panel = window.objectAttributesPanel();
+    VRO::ObjectAttributesPanel *panel = window.sidePanels().objectAttributes();
     panel->setObjects({instance});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *field = panel->findChild<QLineEdit *>(QStringLiteral("override-file.name"));
@@ -318,7 +318,7 @@ TEST(MainWindowSessions, AFloatingAttributesDockStillNamesTheOpenFile)
     const QString path = writeDocument(dir.filePath(QStringLiteral("Plot.VRO")), 1);
     MainWindow window;
     ASSERT_TRUE(window.openFile(path, false));
-    VRO::ObjectAttributesPanel *panel = window.objectAttributesPanel();
+    VRO::ObjectAttributesPanel *panel = window.sidePanels().objectAttributes();
     ASSERT_NE(panel, nullptr);
     panel->setFloating();
     ASSERT_TRUE(panel->isFloating());
@@ -405,8 +405,8 @@ TEST(MainWindowSessions, SaveAsRulesAndFailures)
     ASSERT_TRUE(window.saveDocumentAs(first, &error)) << error.toStdString();
     EXPECT_FALSE(doc->isModified());
     EXPECT_EQ(window.documentSessions()[0]->filePath, first);
-    EXPECT_EQ(window.documentTabBar()->tabText(0), QStringLiteral("first.VRO"));
-    EXPECT_EQ(window.documentTabBar()->tabToolTip(0), first);
+    EXPECT_EQ(window.windowChrome().documentTabs()->tabText(0), QStringLiteral("first.VRO"));
+    EXPECT_EQ(window.windowChrome().documentTabs()->tabToolTip(0), first);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 first.VRO"));
     EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(first));
     // Saving over its own file is allowed.
@@ -668,7 +668,7 @@ TEST(MainWindowSessions, TheUndoPanelListsTheHistoryAnOpenedFileStores)
     const QString path = writeDocument(dir.filePath(QStringLiteral("hist.VRO")), 2, true);
     const auto rows = [](MainWindow &window) {
         QStringList out;
-        QListWidget *list = window.undoRedoPanel()->list();
+        QListWidget *list = window.sidePanels().undoRedo()->list();
         for (int i = 0; i < list->count(); ++i)
             out << list->item(i)->text();
         return out;
@@ -785,7 +785,7 @@ TEST(MainWindowSessions, TabCloseAutosaveNeverLosesTheDrawing)
         blocker.close();
         EXPECT_FALSE(window.closeSession(1));
         EXPECT_EQ(window.documentSessions().size(), 2u);
-        EXPECT_EQ(window.documentTabBar()->count(), 2);
+        EXPECT_EQ(window.windowChrome().documentTabs()->count(), 2);
         EXPECT_TRUE(doc->isModified());
         EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Error);
         EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 1);
@@ -806,7 +806,7 @@ TEST(MainWindowSessions, ThemeChangeRestylesCloseButtonsInPlace)
 {
     MainWindow window;
     window.onNewDocument();
-    QTabBar *tabs = window.documentTabBar();
+    QTabBar *tabs = window.windowChrome().documentTabs();
     QWidget *button = tabs->tabButton(0, QTabBar::RightSide);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->objectName(), QStringLiteral("document-tab-close"));

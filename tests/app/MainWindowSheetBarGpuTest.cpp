@@ -25,7 +25,7 @@ namespace {
 // What the canvas shows is a sheet that exists, and the one the bar holds.
 bool canvasFollowsTheBar(MainWindow &window)
 {
-    SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
     Canvas2DView *paper = window.paperCanvasView();
     const QList<PaperProperties *> sheets = PaperProperties::all(window.document());
     return bar->sheetList() == sheets && sheets.contains(bar->activeSheet())
@@ -43,8 +43,8 @@ TEST(WindowSheetBar, AddRemoveUndoAndRedoKeepBarCanvasAndDockOnExistingSheets)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.setWorkbench(window.paperworkWorkbench);
     Document *doc = window.document();
-    SheetControlsWidget *bar = window.documentControlsPanel()->sheetControls();
-    SheetsPanel *dock = window.sheetsPanel();
+    SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
+    SheetsPanel *dock = window.sidePanels().sheets();
     ASSERT_NE(dock, nullptr);
     if (PaperProperties::all(doc).isEmpty())
         bar->addSheet();

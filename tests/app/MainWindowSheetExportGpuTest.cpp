@@ -108,8 +108,8 @@ TEST_F(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
                 // Picking a sheet shows it on the canvas and in the sheet bar.
                 d->sheetCombo()->setCurrentIndex(1);
                 EXPECT_EQ(paper->paperProperties, second);
-                VRO::SheetControlsWidget *bar = window.documentControlsPanel()
-                                                    ? window.documentControlsPanel()->sheetControls()
+                VRO::SheetControlsWidget *bar = window.sidePanels().documentControls()
+                                                    ? window.sidePanels().documentControls()->sheetControls()
                                                     : nullptr;
                 ASSERT_NE(bar, nullptr);
                 EXPECT_EQ(bar->activeSheet(), second);
@@ -139,7 +139,7 @@ TEST_F(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
 TEST_F(MainWindowSheetExport, TheImageExportSaysWhichSheetItWritesAndWhenItIsBlank)
 {
     QAction *png = nullptr;
-    for (QAction *menu : window.titleBar()->windowMenuBar()->actions())
+    for (QAction *menu : window.windowChrome().titleBar()->windowMenuBar()->actions())
         if (menu->menu() && menu->text() == QStringLiteral("&File"))
             for (QAction *item : menu->menu()->actions())
                 if (item->menu() && item->text() == QStringLiteral("&Export"))

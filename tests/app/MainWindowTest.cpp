@@ -53,7 +53,7 @@ TEST(MainWindow, FramelessWithTitleBarOverlayAndLoadingBar)
 {
     VRO::MainWindow window;
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
-    EXPECT_EQ(window.menuWidget(), window.titleBar());
+    EXPECT_EQ(window.menuWidget(), window.windowChrome().titleBar());
     ASSERT_NE(window.statusOverlay(), nullptr);
     EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
     EXPECT_TRUE(window.statusOverlay()->shownTextValue().isEmpty());

@@ -2,6 +2,8 @@
 // pickers on activation, the fixture ghost and its undo steps, placement
 // duplicates of fixtures, truss and pipes, and the mode panels.
 #include "app/Canvas2DPanel.h"
+#include "app/DockArrangement.h"
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
@@ -110,7 +112,7 @@ struct Window : ShownMainWindow
 {
     Window()
     {
-        window.libraryPanel()->addLibrarySource(source);
+        window.sidePanels().library()->addLibrarySource(source);
         QCoreApplication::processEvents();
         // The fixture type exists before any ghost, so each placement adds
         // exactly a fixture and its companion.
@@ -315,7 +317,7 @@ TEST(ToolFollow, EachPlacementToolOpensItsPickerOnceAndTakesTheChoice)
         picker->hide();
 
         // Browsing from the picker brings the closed Library panel back.
-        ads::CDockWidget *libraryDock = w.window.dock(QStringLiteral("dock-library"));
+        ads::CDockWidget *libraryDock = w.window.dockArrangement()->dock(QStringLiteral("dock-library"));
         ASSERT_NE(libraryDock, nullptr);
         libraryDock->toggleView(false);
         ASSERT_TRUE(libraryDock->isClosed());
@@ -467,15 +469,15 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
         for (int i = 0; i < c.lines; ++i)
             lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
         emit w.view->selectionChanged(lines);
-        ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+        ContextStrokeFillBar *bar = w.window.contextBar()->bar();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->isVisible(), c.shown);
-        EXPECT_EQ(w.window.contextBarConnectionCount(), c.connections);
+        EXPECT_EQ(w.window.contextBar()->connectionCount(), c.connections);
         if (c.pick == Case::Select) {
             // Picking a drawing tool takes the bar away from the same selection.
             w.choose<RectangleTool>();
             EXPECT_FALSE(bar->isVisible());
-            EXPECT_EQ(w.window.contextBarConnectionCount(), 0);
+            EXPECT_EQ(w.window.contextBar()->connectionCount(), 0);
         }
     }
 }
@@ -487,7 +489,7 @@ TEST(ContextBar, StaysInsideItsViewAndFollowsThe3DCamera)
 {
     Window w;
     w.choose<SelectTool>();
-    ContextStrokeFillBar *bar = w.window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = w.window.contextBar()->bar();
     ASSERT_NE(bar, nullptr);
     const auto globalRect = [](const QWidget *widget) {
         return QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size());
@@ -1047,7 +1049,7 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
     ASSERT_NE(tool, nullptr);
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(nullptr);
     w.window.onSearchedToolChosen(set, tool);
     TitleBlockWindow *window = w.window.titleBlockWindow();
@@ -1113,7 +1115,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
     ASSERT_NE(tool, nullptr);
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(sheet);
     emit controls->activeSheetChanged(sheet); // as picking it in the sheet bar does
     ASSERT_EQ(w.window.paperCanvasView()->contentContainer, w.window.sheetContainerFor(sheet));
@@ -1196,7 +1198,7 @@ TEST(ToolWindows, TheFirstSheetOfANewDrawingTakesItsTitleBlockAndTheStatusTellsW
     w.window.setWorkbench(w.window.paperworkWorkbench);
     auto [set, tool] = w.find<TitleBlockTool>();
     ASSERT_NE(tool, nullptr);
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     w.window.onSearchedToolChosen(set, tool);
     TitleBlockWindow *window = w.window.titleBlockWindow();
     ASSERT_NE(window, nullptr);
@@ -1283,7 +1285,7 @@ TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
     w.doc->clearUndos();
     w.doc->setModified(false);
 
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(first);
     emit controls->activeSheetChanged(first);
     TitleBlockInstance *instance = sheetTitleBlock(w.doc, first);
@@ -1315,7 +1317,7 @@ TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
     w.window.setWorkbench(w.window.paperworkWorkbench);
     QCoreApplication::processEvents();
     auto open = [&w](const char *name) {
-        ads::CDockWidget *dock = w.window.dock(QString::fromLatin1(name));
+        ads::CDockWidget *dock = w.window.dockArrangement()->dock(QString::fromLatin1(name));
         return dock && !dock->isClosed();
     };
     EXPECT_TRUE(open("dock-sheets"));

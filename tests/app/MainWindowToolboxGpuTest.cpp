@@ -54,7 +54,7 @@ TEST(MainWindowToolbox, AClickedChipIsShownAgainAfterARestart)
         MainWindow window;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        ToolboxPanel *toolbox = window.toolboxPanel();
+        ToolboxPanel *toolbox = window.sidePanels().toolbox();
         ASSERT_EQ(toolbox->objectName(), QStringLiteral("dock-toolbox"));
         ToolSetWidget *other = nullptr;
         for (ToolSetWidget *chip : toolbox->setButtons())
@@ -66,9 +66,9 @@ TEST(MainWindowToolbox, AClickedChipIsShownAgainAfterARestart)
         ASSERT_EQ(toolbox->selectedToolSet()->name(), chosen);
     }
     MainWindow restarted;
-    ASSERT_NE(restarted.toolboxPanel()->selectedToolSet(), nullptr);
-    EXPECT_EQ(restarted.toolboxPanel()->selectedToolSet()->name(), chosen);
-    for (ToolSetWidget *chip : restarted.toolboxPanel()->setButtons())
+    ASSERT_NE(restarted.sidePanels().toolbox()->selectedToolSet(), nullptr);
+    EXPECT_EQ(restarted.sidePanels().toolbox()->selectedToolSet()->name(), chosen);
+    for (ToolSetWidget *chip : restarted.sidePanels().toolbox()->setButtons())
         EXPECT_EQ(chip->isChecked(), chip->text() == chosen) << chip->text().toStdString();
 }
 
@@ -77,8 +77,8 @@ TEST(MainWindowToolbox, AToolDroppedOnBasicToolsMovesThere)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ToolFlowContainer *basic = window.basicToolsPanel()->flow();
-    ToolFlowContainer *drawing = window.drawingToolsPanel()->flow();
+    ToolFlowContainer *basic = window.sidePanels().basicTools()->flow();
+    ToolFlowContainer *drawing = window.sidePanels().drawingTools()->flow();
     ASSERT_TRUE(test::waitUntil([&] { return shownKeys(basic).size() > 1 && !shownKeys(drawing).isEmpty(); }));
     const QString key = shownKeys(drawing).constFirst();
     ASSERT_FALSE(shownKeys(basic).contains(key));

@@ -1,5 +1,7 @@
 // The Tools, Debug, Import and Export menus of the main window and what
 // their commands launch.
+#include "app/DockArrangement.h"
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "app/Canvas2DPanel.h"
 #include "ui/palette/TrussContextActions.h"
@@ -570,7 +572,7 @@ TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ads::CDockWidget *undo = window.dock(QStringLiteral("dock-undo-redo"));
+    ads::CDockWidget *undo = window.dockArrangement()->dock(QStringLiteral("dock-undo-redo"));
     ASSERT_TRUE(undo);
     window.showPanelFloating(undo);
     QWidget *floating = undo->window();
@@ -679,7 +681,7 @@ TEST(MainWindowToolsMenu, AssetCommands)
     window.statusOverlay()->showReady();
     window.onFindInLibrary(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
     EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
-    EXPECT_FALSE(window.dock(QStringLiteral("dock-library"))->isClosed());
+    EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-library"))->isClosed());
 
     VRO::Document *doc = window.document();
     entry(window.toolsMenu(), QStringLiteral("New Title Block &Part\u2026"))->trigger();
@@ -921,7 +923,7 @@ TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
     EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
     EXPECT_FALSE(window.userLibraryStore()->thumbnail(QStringLiteral("generic-truss-curved-3m")).isEmpty());
     // The library panel lists the new rows at once.
-    EXPECT_TRUE(window.libraryPanel()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
+    EXPECT_TRUE(window.sidePanels().library()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
 
     // A store that refuses a row part way: the warning names the reason.
     {
@@ -973,7 +975,7 @@ TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
     for (const Case &c : cases) {
         canvas->setSelectedObjects(c.selected);
         // What the truss context actions ask for is what the window does.
-        Q_EMIT window.trussContextActions()->selectConnectedRequested();
+        Q_EMIT window.contextBar()->trussActions()->selectConnectedRequested();
         const QList<VRO::DocumentObject *> now = canvas->selectedObjects();
         EXPECT_EQ(QSet<VRO::DocumentObject *>(now.begin(), now.end()), c.after) << c.selected.size();
     }
@@ -998,8 +1000,8 @@ TEST(MainWindowToolsMenu, TheSelectConnectedPillStandsUnderTheBar)
     doc->commitTransaction();
     VRO::Canvas2DView *canvas = window.designCanvasView();
     canvas->frameVisibleContent();
-    VRO::ContextStrokeFillBar *bar = window.contextStrokeFillBar();
-    VRO::TrussContextActions *pill = window.trussContextActions();
+    VRO::ContextStrokeFillBar *bar = window.contextBar()->bar();
+    VRO::TrussContextActions *pill = window.contextBar()->trussActions();
     const auto underTheBar = [&] { return QPoint(bar->x(), bar->y() + bar->height() + 4); };
 
     const struct
@@ -1160,7 +1162,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
             step = asset;
     ASSERT_TRUE(step);
     EXPECT_EQ(step->childObjects().linkedObjects().size(), 1u);
-    EXPECT_TRUE(window.libraryPanel()->documentSource()->assetById(step->id().toString()));
+    EXPECT_TRUE(window.sidePanels().library()->documentSource()->assetById(step->id().toString()));
 
     // A drop elsewhere leaves its point behind in no source: the next Open
     // Asset brings the row in where its content was stored.
@@ -1171,7 +1173,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
                 last = actor;
         return last;
     };
-    window.libraryPanel()->placeItemAt(QStringLiteral("global"), QStringLiteral("row-2"), QPointF(5000, 7000));
+    window.sidePanels().library()->placeItemAt(QStringLiteral("global"), QStringLiteral("row-2"), QPointF(5000, 7000));
     VRO::Actor *dropped = lastActor();
     ASSERT_TRUE(dropped);
     EXPECT_EQ(dropped->location(), glm::dvec3(5000, 7000, 0));
@@ -1203,9 +1205,9 @@ TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
     asset->setName(QStringLiteral("Lectern"));
     doc->addObject<VRO::Asset>()->setName(QStringLiteral("Podium"));
     doc->commitTransaction();
-    window.libraryPanel()->searchField()->setText(QStringLiteral("podium"));
+    window.sidePanels().library()->searchField()->setText(QStringLiteral("podium"));
     window.onFindInLibrary(asset->id().toString());
-    QListWidgetItem *current = window.libraryPanel()->itemList()->currentItem();
+    QListWidgetItem *current = window.sidePanels().library()->itemList()->currentItem();
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
     EXPECT_FALSE(current->isHidden());

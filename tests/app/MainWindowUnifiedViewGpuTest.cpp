@@ -201,7 +201,7 @@ TEST(MainWindowUnifiedView, SplitButtonsAndAClickIntoASecondary3DView)
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showReady(window));
     ASSERT_NE(Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3000, 2000)), nullptr);
-    DocumentControlsPanel *controls = window.documentControlsPanel();
+    DocumentControlsPanel *controls = window.sidePanels().documentControls();
     ASSERT_NE(controls, nullptr);
     auto button = [&](int frames) {
         return controls->findChild<QAbstractButton *>(QStringLiteral("split-%1").arg(frames));

@@ -3,6 +3,7 @@
 // cameras are kept in the document, and the floating stroke-and-fill bar
 // follows the canvas selection; what the 3D view draws of the document.
 #include "app/Canvas2DPanel.h"
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
@@ -262,7 +263,7 @@ TEST(MainWindowViewports3D, EveryViewPlacesDroppedItemsAndReportsFailedDrops)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto source = std::make_shared<RecordingSource>();
-    window.libraryPanel()->addLibrarySource(source);
+    window.sidePanels().library()->addLibrarySource(source);
     ViewportSplitHost *host = window.viewportSplitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     host->frames()[1]->showMode3D(false);
@@ -293,7 +294,7 @@ TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto source = std::make_shared<RecordingSource>();
-    window.libraryPanel()->addLibrarySource(source);
+    window.sidePanels().library()->addLibrarySource(source);
     ViewportSplitHost *host = window.viewportSplitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     const QList<Canvas2DView *> secondary = host->secondaryCanvases();
@@ -486,9 +487,9 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
     ASSERT_NE(bar, nullptr);
-    ASSERT_NE(window.trussContextActions(), nullptr);
+    ASSERT_NE(window.contextBar()->trussActions(), nullptr);
     EXPECT_FALSE(bar->isVisible());
     Document *doc = window.document();
     LineObject *line = Ops::drawLine(doc, QPointF(-200, -100), QPointF(200, 100));
@@ -499,7 +500,7 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
     canvas->setSelectedObjects({line});
     ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
     EXPECT_EQ(bar->targets(), QList<DocumentObject *>{line});
-    EXPECT_FALSE(window.trussContextActions()->isVisible());
+    EXPECT_FALSE(window.contextBar()->trussActions()->isVisible());
     // Beside the selection as the canvas shows it.
     const QPointF a = canvas->camera.worldToScreen(QPointF(-200, -100));
     const QPointF b = canvas->camera.worldToScreen(QPointF(200, 100));
@@ -545,7 +546,7 @@ TEST(MainWindowViewports3D, StrokeFillBarFillFollowsTheActiveFramesMode)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
     ViewportSplitHost *host = window.viewportSplitHost();
     UnifiedViewport *primary = window.primaryViewport();
     host->setLayout(ViewportSplitHost::TwoH);
@@ -587,7 +588,7 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     // Until then the 3D view's warm-up shows in place of the plan.
     ASSERT_TRUE(VRO::test::waitUntil([&] { return ready; }));
     ASSERT_TRUE(VRO::test::waitPast(1));
-    ContextStrokeFillBar *bar = window.contextStrokeFillBar();
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
     LineObject *line = Ops::drawLine(window.document(), QPointF(0, 0), QPointF(300, 0));
     Canvas2DView *canvas = window.designCanvasView();
     ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->renderer.renderable(line->id(), false) != nullptr; }));

@@ -1,5 +1,6 @@
 // The window's own answers to canvas and frame signals: one message of each
 // kind, title block drops onto the active sheet, and F4 on the active frame.
+#include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
@@ -120,7 +121,7 @@ TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
         SCOPED_TRACE(c.name);
         w.doc->clearUndos();
         // A bar bound to a document always has a sheet active while one exists.
-        SheetControlsWidget *bar = w.window.documentControlsPanel()->sheetControls();
+        SheetControlsWidget *bar = w.window.sidePanels().documentControls()->sheetControls();
         bar->setDocument(c.activeSheet ? w.doc : nullptr);
         bar->setActiveSheetExternally(c.activeSheet ? sheet : nullptr);
         emit paper->titleBlockLayoutDropRequested(c.source, layoutId);
@@ -150,7 +151,7 @@ TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
                                        QStringLiteral("title-block"), QString(), {}, {}));
     }
     auto *sheet = w.doc->addObject<PaperProperties>();
-    SheetControlsWidget *bar = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *bar = w.window.sidePanels().documentControls()->sheetControls();
     bar->setDocument(w.doc);
     bar->setActiveSheetExternally(sheet);
     w.doc->clearUndos();
@@ -161,10 +162,10 @@ TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
     ASSERT_NE(applied, nullptr) << w.shown().toStdString();
     EXPECT_EQ(applied, LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-drop")));
     EXPECT_TRUE(w.doc->undoStackNames().contains(QStringLiteral("Sheet Title Block")));
-    EXPECT_EQ(w.window.libraryPanel()->titleBlockLayoutFor(QStringLiteral("global"), QStringLiteral("tb-drop")),
+    EXPECT_EQ(w.window.sidePanels().library()->titleBlockLayoutFor(QStringLiteral("global"), QStringLiteral("tb-drop")),
               applied)
         << "a second ask finds the earlier import";
-    EXPECT_EQ(w.window.libraryPanel()->titleBlockLayoutFor(QStringLiteral("nowhere"), QStringLiteral("tb-drop")),
+    EXPECT_EQ(w.window.sidePanels().library()->titleBlockLayoutFor(QStringLiteral("nowhere"), QStringLiteral("tb-drop")),
               nullptr);
 
     // Activating a library title block tile imports it and opens it in the layout editor.
@@ -172,7 +173,7 @@ TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
     tile.setData(LibraryRoles::SourceIdRole, QStringLiteral("global"));
     tile.setData(LibraryRoles::ItemIdRole, QStringLiteral("tb-open"));
     tile.setData(LibraryRoles::ContentTypeRole, QStringLiteral("title-block"));
-    emit w.window.libraryPanel()->itemList()->itemActivated(&tile);
+    emit w.window.sidePanels().library()->itemList()->itemActivated(&tile);
     auto *opened = qobject_cast<TitleBlockLayout *>(LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-open")));
     ASSERT_NE(opened, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return w.window.layoutEditorDialog() != nullptr; }, 5000));
@@ -184,7 +185,7 @@ TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
     Window w;
     auto *layout = w.doc->addObject<TitleBlockLayout>();
     auto *sheet = w.doc->addObject<PaperProperties>();
-    SheetControlsWidget *controls = w.window.documentControlsPanel()->sheetControls();
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     // Its container exists from the first request on, as every sheet's does.
     GeneralSceneDescription *container = w.window.sheetContainerFor(sheet);
     w.doc->clearUndos();
@@ -215,7 +216,7 @@ TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
 TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
 {
     Window w;
-    LibraryPanel *library = w.window.libraryPanel();
+    LibraryPanel *library = w.window.sidePanels().library();
     Canvas2DView *design = w.window.designCanvasView();
     ASSERT_TRUE(library && design);
     const QString gone = QStringLiteral("That asset is no longer in the Library.");
@@ -285,7 +286,7 @@ TEST(PanelWiring, ASplitRequestIsCounted)
     ASSERT_TRUE(UsageMetrics::enabled());
     Window w;
     UsageMetrics::take();
-    emit w.window.documentControlsPanel()->splitLayoutRequested(-2);
+    emit w.window.sidePanels().documentControls()->splitLayoutRequested(-2);
     EXPECT_EQ(w.window.viewportSplitHost()->layout(), ViewportSplitHost::TwoV);
     EXPECT_EQ(UsageMetrics::take().value(QStringLiteral("viewport.split")), 1u);
 }
@@ -294,7 +295,7 @@ TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
 {
     Window w;
     ViewportSplitHost *host = w.window.viewportSplitHost();
-    SnapControlsWidget *snaps = w.window.documentControlsPanel()->snapControls();
+    SnapControlsWidget *snaps = w.window.sidePanels().documentControls()->snapControls();
     ASSERT_TRUE(host && snaps);
     host->setLayout(ViewportSplitHost::TwoH);
     ASSERT_EQ(host->frames().size(), 2);
@@ -315,7 +316,7 @@ TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
 TEST(PanelWiring, AStrokeAndFillBarErrorGoesAfterFiveSeconds)
 {
     Window w;
-    emit w.window.contextStrokeFillBar()->errorRequested(QStringLiteral("That fill cannot be used"));
+    emit w.window.contextBar()->bar()->errorRequested(QStringLiteral("That fill cannot be used"));
     EXPECT_EQ(w.shown(), QStringLiteral("That fill cannot be used"));
     EXPECT_EQ(w.window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
     // Past its 5 s (and the coarse timer's slack), well before 6 s.

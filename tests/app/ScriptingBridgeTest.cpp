@@ -225,8 +225,8 @@ TEST_F(Bridge, LibrarySearchFiltersEverySourceOfThePanel)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Scripting::installScriptingUi(&window);
-    ASSERT_NE(window.libraryPanel(), nullptr);
-    window.libraryPanel()->addLibrarySource(std::make_shared<FixedSource>());
+    ASSERT_NE(window.sidePanels().library(), nullptr);
+    window.sidePanels().library()->addLibrarySource(std::make_shared<FixedSource>());
     const Scripting::ScriptHost &host = Scripting::host();
 
     const auto fixedIds = [&host](const QString &query, const QString &type) {
@@ -254,7 +254,7 @@ TEST_F(Bridge, LibrarySearchFiltersEverySourceOfThePanel)
         EXPECT_EQ(fixedIds(c.query, c.type), c.ids) << c.what;
     // Every source of the panel is searched, in its order.
     int everything = 0;
-    for (LibrarySource *source : window.libraryPanel()->librarySources())
+    for (LibrarySource *source : window.sidePanels().library()->librarySources())
         everything += source ? int(source->allItems().size()) : 0;
     EXPECT_EQ(host.searchLibrary(QString(), QString()).size(), everything);
     const QList<Scripting::LibraryHit> spot = host.searchLibrary(QStringLiteral("warm"), QString());

@@ -88,7 +88,7 @@ TEST(StarterLibrary, ANewDrawingsFixturePickerOffersTheExamplesTypesOnceAndTheyP
     ASSERT_EQ(rowNames(*list).count(QStringLiteral("Example Wash")), 1) << rowNames(*list).join(", ").toStdString();
 
     // Browse in Library shows the same type in the User Library.
-    GlobalLibrarySource *user = w.window.libraryPanel()->userLibrarySource();
+    GlobalLibrarySource *user = w.window.sidePanels().library()->userLibrarySource();
     ASSERT_NE(user, nullptr);
     int listed = 0;
     const QStringList folders = user->folders() << QString();
@@ -143,7 +143,7 @@ TEST(StarterLibrary, ASearchFindsTheReadyMadeTitleBlockAndTagStylesByTheirNames)
 {
     ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
     Window w;
-    LibraryPanel *panel = w.window.libraryPanel();
+    LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
     panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
@@ -189,7 +189,7 @@ TEST(StarterLibrary, ASearchLeavesAUsersOwnTagStylesAndTitleBlockAlone)
                                    QStringLiteral("data-tag-style"), {}, {}, {}));
     ASSERT_TRUE(store->exportAsset(QStringLiteral("{mine-block}"), QStringLiteral("Standard"), QStringLiteral("[]"), {},
                                    QStringLiteral("title-block"), {}, {}, {}));
-    LibraryPanel *panel = w.window.libraryPanel();
+    LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     panel->refreshUserLibrary();
     panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
@@ -214,7 +214,7 @@ TEST(StarterLibrary, AUserLibraryFixtureTypesTilePlacesInANewDrawing)
     ASSERT_NE(picker, nullptr);
     picker->close();
     w.choose<SelectTool>();
-    LibraryPanel *panel = w.window.libraryPanel();
+    LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
     ASSERT_FALSE(w.window.activeStore()->isOpen());

@@ -36,7 +36,7 @@ inline std::unique_ptr<QMimeData> userLibraryRowDrag(MainWindow &window, const A
 {
     EXPECT_TRUE(window.userLibraryStore()->exportAsset(rowId, rowName, LibraryAssetCodec::encodeAsset(asset), {},
                                                        QStringLiteral("2d-object"), QString(), {}, {}));
-    LibraryPanel *panel = window.libraryPanel();
+    LibraryPanel *panel = window.sidePanels().library();
     panel->refreshUserLibrary();
     panel->navigateToFolder(QStringLiteral("global"), QString());
     QListWidgetItem *tile = nullptr;
