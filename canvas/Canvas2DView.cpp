@@ -207,8 +207,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     const bool resuming = parts->parking.pending() && newDocument;
     GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
-    if (isTextEditing())
-        textEditor->finish(false);
+    parts->textEditing.cancel();
     endViewportViewEdits();
     exitContainerEdit();
     // Guides belong to the document being looked at.
@@ -434,8 +433,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
     parts->sheetViewports.forget(id);
-    if (isTextEditing() && textEditor->editedObject()->id() == id)
-        textEditor->finish(false);
+    parts->textEditing.forget(id);
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();

@@ -91,6 +91,7 @@ class SnapSettingsOverlay;
 class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
+class InlineTextEditing;
 
 // The drafting canvas: shows one space of a document through the scene
 // renderer, keeps one view provider per shown object, routes input to its
@@ -275,9 +276,7 @@ public:
     OverlayWidgetSet &overlayWidgets();
 
     // In-place text editing.
-    bool isTextEditing() const;
-    void startTextEditing(TextViewProvider *provider, const QPointF *world);
-    TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
+    InlineTextEditing &textEditing();
 
     // Providers, held by the provider table.
     bool &rebuildingProviders;
@@ -515,7 +514,6 @@ private:
     QList<DocumentObject *> commandSelection() const;
     void createOverlayWidgets();
     void attachSnapOverlayTool();
-    bool pressTextEditing(QMouseEvent *event, const QPointF &world);
     bool finishEditsByKey(QKeyEvent *event);
     bool runKeyboardCommand(QKeyEvent *event);
     void prepareNewProvider(ViewProvider *provider);

@@ -131,11 +131,9 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
     // Drawing into an edited group or asset is one step with the drawing.
     adoptIntoEditContainer({object}, true);
     warnIfFilteredByObjectType(object);
-    if (ViewProvider *provider = viewProviders.value(object->id())) {
+    if (viewProviders.value(object->id())) {
         setSelectedObjects({object});
-        auto *text = qobject_cast<TextViewProvider *>(provider);
-        if (text && isVisible())
-            startTextEditing(text, nullptr);
+        parts->textEditing.startOn(object);
     }
     update();
 }
@@ -190,8 +188,10 @@ void Canvas2DView::mousePressEvent(QMouseEvent *event)
         event->accept();
         return;
     }
-    if (pressTextEditing(event, world))
+    if (parts->textEditing.press(event->button(), world, activeTool)) {
+        event->accept();
         return;
+    }
     // Toggles combine (Shift+Control removes), so each modifier counts on
     // its own rather than through the exact chords of the hint map.
     const bool shift = event->modifiers().testFlag(Qt::ShiftModifier);
@@ -378,7 +378,7 @@ void Canvas2DView::mouseDoubleClickEvent(QMouseEvent *event)
             return;
         }
         if (auto *text = qobject_cast<TextViewProvider *>(viewProviders.value(hit))) {
-            startTextEditing(text, &world);
+            parts->textEditing.start(text, &world);
             event->accept();
             return;
         }

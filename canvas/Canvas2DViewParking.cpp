@@ -2,7 +2,6 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
 
-#include "tools/CanvasTextEditor.h"
 #include "tools/Tool.h"
 
 namespace VRO {
@@ -16,8 +15,7 @@ TabParking::Shown CanvasParkPort::shown()
 void CanvasParkPort::endGestures()
 {
     view.cancelQuickDuplicate();
-    if (view.isTextEditing())
-        view.textEditor->finish(false);
+    view.parts->textEditing.cancel();
     view.endViewportViewEdits();
     view.exitContainerEdit();
     if (view.activeTool)

@@ -20,6 +20,7 @@
 #include "canvas/EditBanner.h"
 #include "canvas/EditContextStack.h"
 #include "canvas/GradientHandles.h"
+#include "canvas/InlineTextEditing.h"
 #include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
 #include "canvas/SelectionMenu.h"
@@ -158,6 +159,24 @@ private:
     Canvas2DView &view;
 };
 
+// What in-place text editing asks of the canvas.
+class CanvasTextEditPort final : public InlineTextEditing::Host
+{
+public:
+    explicit CanvasTextEditPort(Canvas2DView &view) : view(view) {}
+    InPlaceTextEditor *editor() const override;
+    Document *document() const override;
+    UniqueId hitTest(const QPointF &world) override;
+    ViewProvider *provider(const UniqueId &id) const override;
+    bool shown() const override;
+    bool routedToTagFields(TextViewProvider *provider) override;
+    void select(DocumentObject *object) override;
+    void started(TextViewProvider *provider) override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     // First: the others may refer to it.
@@ -168,7 +187,7 @@ struct CanvasParts
         : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
           parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
-          editor(editStack, editPort)
+          editor(editStack, editPort), textEditPort(view), textEditing(textEditPort)
     {
     }
 
@@ -211,6 +230,8 @@ struct CanvasParts
     ContainerEditor editor;
     CanvasInputActions inputs;
     ActiveToolLink toolLink;
+    CanvasTextEditPort textEditPort;
+    InlineTextEditing textEditing;
 };
 
 } // namespace VRO
