@@ -383,7 +383,7 @@ public:
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
     TileFlashes &tileFlashes();
-    QList<UniqueId> numberingPreviewIds;
+    const QList<UniqueId> &numberingPreviewIds() const;
 
     // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);

@@ -21,6 +21,7 @@
 #include "canvas/EditContextStack.h"
 #include "canvas/GradientHandles.h"
 #include "canvas/InlineTextEditing.h"
+#include "canvas/NumberingPreview.h"
 #include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
 #include "canvas/SelectionMenu.h"
@@ -232,6 +233,7 @@ struct CanvasParts
     ActiveToolLink toolLink;
     CanvasTextEditPort textEditPort;
     InlineTextEditing textEditing;
+    NumberingPreview numbering;
 };
 
 } // namespace VRO
