@@ -22,4 +22,12 @@ void ActiveToolLink::bind(Tool *tool)
         });
 }
 
+bool ActiveToolLink::tellWarning(const QString &warning)
+{
+    if (warning == toldWarning)
+        return false;
+    toldWarning = warning;
+    return true;
+}
+
 } // namespace VRO

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QString>
 
 namespace VRO {
 
@@ -28,9 +29,15 @@ public:
     // The canvas's activeTool field refers to it.
     Tool *&tool() { return active; }
 
+    // The warning the canvas last told for its tool; false when `warning`
+    // is that one already, so that each change is told once.
+    bool tellWarning(const QString &warning);
+    const QString &warning() const { return toldWarning; }
+
 private:
     Tool *active = nullptr;
     QList<QMetaObject::Connection> connections;
+    QString toldWarning;
 };
 
 } // namespace VRO

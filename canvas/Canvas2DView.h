@@ -291,8 +291,8 @@ public:
     bool repairAttachmentAt(const QPointF &paper);
     AttachmentRepair &attachmentRepair();
 
-    // Wheel and hints.
-    QString lastToolWarning;
+    // Wheel and hints: the tool warning last told.
+    const QString &toolWarning() const;
 
     // Snapping.
     SnapEngine snapEngine;

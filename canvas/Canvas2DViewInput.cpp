@@ -963,10 +963,13 @@ void Canvas2DView::refreshToolWarning()
             warning = tr("Viewport is out of date \u2014 move away and back, or wait for its source render to "
                          "finish.");
     }
-    if (warning != lastToolWarning) {
-        lastToolWarning = warning;
+    if (parts->toolLink.tellWarning(warning))
         Q_EMIT toolWarningChanged(warning);
-    }
+}
+
+const QString &Canvas2DView::toolWarning() const
+{
+    return parts->toolLink.warning();
 }
 
 QList<QPointF> Canvas2DView::benchDenseProbePoints(int count) const
