@@ -124,7 +124,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         update();
     });
     connect(&parts->viewportViewEdit, &ViewportViewEdit::cropRejected, this, &Canvas2DView::toolErrorRaised);
-    connect(&parts->editBanner, &EditBanner::toggleClicked, this, &Canvas2DView::toggleViewportEditMode);
+    connect(&parts->editBanner, &EditBanner::toggleClicked, this, [this] { parts->viewportEditFlow.switchEdit(); });
     connect(&parts->editBanner, &EditBanner::doneClicked, this, &Canvas2DView::finishEditSession);
     connect(&parts->sharedSelection, &SharedSelectionLink::syncWanted, this, &Canvas2DView::syncSharedSelectionNow);
     // A model's triangles come after the import that placed it: its provider
@@ -208,7 +208,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
     parts->textEditing.cancel();
-    endViewportViewEdits();
+    parts->viewportEditFlow.endAll();
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document)

@@ -397,17 +397,9 @@ public:
     void cancelViewportViewEdit();
     void ensureViewportEditSelection();
     void updateViewportEditHint();
-    void toggleViewportEditMode();
-    // Whether the banner offers switching between crop and camera editing.
-    bool viewportEditToggleAvailable() const;
     ViewportViewEdit &viewportViewEdit();
     void positionViewportCameraEditor();
     void syncCameraViewport();
-    // Ends a crop and a camera edit without keeping them.
-    void endViewportViewEdits();
-    // During a crop edit a drawn closed shape proposes the new outline; true
-    // when the object was taken for that (and removed).
-    bool proposeDrawnCropOutline(DocumentObject *object);
 
     // Data tag field editing and scripted text editing.
     bool maybeRouteTagFieldEdit(TextViewProvider *provider);

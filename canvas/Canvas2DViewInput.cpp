@@ -122,7 +122,7 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
 {
     if (!object)
         return;
-    if (proposeDrawnCropOutline(object))
+    if (parts->viewportEditFlow.proposeCropOutline(object))
         return;
     if (axisLock != -1) {
         axisLock = -1;

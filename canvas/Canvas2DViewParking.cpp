@@ -16,7 +16,7 @@ void CanvasParkPort::endGestures()
 {
     view.cancelQuickDuplicate();
     view.parts->textEditing.cancel();
-    view.endViewportViewEdits();
+    view.parts->viewportEditFlow.endAll();
     view.exitContainerEdit();
     if (view.activeTool)
         view.activeTool->cancelGesture(view.document);

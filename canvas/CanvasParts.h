@@ -37,6 +37,7 @@
 #include "canvas/TagFieldRouter.h"
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
+#include "canvas/ViewportEditFlow.h"
 #include "canvas/ViewportDetailSchedule.h"
 #include "canvas/ViewportRenderQueue.h"
 #include "canvas/ViewportSources.h"
@@ -178,6 +179,25 @@ private:
     Canvas2DView &view;
 };
 
+// What the sheet viewport edits' flow asks of the canvas.
+class CanvasViewportEditPort final : public ViewportEditFlow::Host
+{
+public:
+    explicit CanvasViewportEditPort(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    bool cameraEditing() const override;
+    void beginCrop(Viewport *viewport) override;
+    void beginCamera(Viewport *viewport) override;
+    void finishCrop(bool commit) override;
+    void finishCamera(bool commit) override;
+    void refused(const QString &reason) override;
+    void select(DocumentObject *object) override;
+    void repaint() override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     // First: the others may refer to it.
@@ -188,7 +208,8 @@ struct CanvasParts
         : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
           parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
-          editor(editStack, editPort), textEditPort(view), textEditing(textEditPort)
+          editor(editStack, editPort), textEditPort(view), textEditing(textEditPort),
+          viewportEditPort(view), viewportEditFlow(viewportViewEdit, viewportEditPort)
     {
     }
 
@@ -234,6 +255,8 @@ struct CanvasParts
     CanvasTextEditPort textEditPort;
     InlineTextEditing textEditing;
     NumberingPreview numbering;
+    CanvasViewportEditPort viewportEditPort;
+    ViewportEditFlow viewportEditFlow;
 };
 
 } // namespace VRO
