@@ -5,6 +5,7 @@
 #include "settings/AppConfig.h"
 #include "settings/GridSettings.h"
 #include "canvas/SelectionModel.h"
+#include "tools/AlignDistributePreview.h"
 #include "tools/CanvasTextEditor.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/soup/MeshSoupCache.h"
@@ -26,6 +27,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
+#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -148,7 +150,11 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
     });
-    installPreviewConnections();
+    // The pending align and array operations' ghosts are drawn by
+    // buildOverlay; they repaint as the operations change.
+    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
+    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
+    connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::positionViewportCameraEditor);
     connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
     parts->viewportDetails.bind(
         [this] {

@@ -372,7 +372,6 @@ public:
 
     // Overlay sources: tile debug, key vertices, crop outline, previews and
     // gradient handles.
-    void installPreviewConnections();
     bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);

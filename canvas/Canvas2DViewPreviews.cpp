@@ -180,11 +180,4 @@ void Canvas2DView::appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items)
     }
 }
 
-void Canvas2DView::installPreviewConnections()
-{
-    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
-    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
-    connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::positionViewportCameraEditor);
-}
-
 } // namespace VRO
