@@ -22,12 +22,4 @@ void ActiveToolLink::bind(Tool *tool)
         });
 }
 
-bool ActiveToolLink::tellWarning(const QString &warning)
-{
-    if (warning == toldWarning)
-        return false;
-    toldWarning = warning;
-    return true;
-}
-
 } // namespace VRO

@@ -29,15 +29,21 @@ public:
     // The canvas's activeTool field refers to it.
     Tool *&tool() { return active; }
 
-    // The warning the canvas last told for its tool; false when `warning`
-    // is that one already, so that each change is told once.
-    bool tellWarning(const QString &warning);
-    const QString &warning() const { return toldWarning; }
+    // The warning last told for the tool (the view's scale or size may
+    // warrant one); false when `warning` is that already.
+    bool setWarning(const QString &warning)
+    {
+        if (warning == told)
+            return false;
+        told = warning;
+        return true;
+    }
+    const QString &warning() const { return told; }
 
 private:
     Tool *active = nullptr;
     QList<QMetaObject::Connection> connections;
-    QString toldWarning;
+    QString told;
 };
 
 } // namespace VRO

@@ -22,9 +22,9 @@ void Viewport3D::reloadScene()
     m_host.reloadSource();
     pushCamera(m_quickView->rootObject(), nullptr);
     bindSceneGeometry();
-    m_bakeOriginValid = false;
+    m_bake->dropOrigin();
     // The new scene's geometries start empty: every chunk goes up again.
-    m_sceneGraphInvalidated = true;
+    m_bake->noteSceneGraphInvalidated();
     forceRebuildNow();
     rebuildGrid();
     rebuildSelection();

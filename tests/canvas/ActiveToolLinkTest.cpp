@@ -97,34 +97,18 @@ TEST(ActiveToolLink, ALinkThatGoesFirstLeavesNoWatchBehind)
     EXPECT_EQ(listener.heard, 0);
 }
 
-// Each change of the warning is told once; a repeat is not, and binding
-// another tool leaves the last told one until the canvas tells another.
-TEST(ActiveToolLink, EachChangeOfTheWarningIsToldOnce)
+// The warning is told once per change, and another tool does not clear it:
+// the canvas asks the new tool and tells only what differs.
+TEST(ActiveToolLink, TheWarningCountsAsToldOnlyOnAChange)
 {
+    Tool tool;
     ActiveToolLink link;
     EXPECT_TRUE(link.warning().isEmpty());
-    struct Step
-    {
-        const char *name;
-        QString warning;
-        bool told;
-    };
-    const Step steps[] = {
-        {"nothing to tell at first", QString(), false},
-        {"a warning", QStringLiteral("Zoom in to place"), true},
-        {"the same again", QStringLiteral("Zoom in to place"), false},
-        {"another", QStringLiteral("Viewport is out of date"), true},
-        {"cleared", QString(), true},
-        {"an empty string reads as cleared", QStringLiteral(""), false},
-        {"back again", QStringLiteral("Zoom in to place"), true},
-    };
-    for (const Step &s : steps) {
-        SCOPED_TRACE(s.name);
-        EXPECT_EQ(link.tellWarning(s.warning), s.told);
-        EXPECT_EQ(link.warning(), s.warning);
-    }
-    Tool other;
-    link.bind(&other);
-    EXPECT_EQ(link.warning(), QStringLiteral("Zoom in to place"));
-    EXPECT_FALSE(link.tellWarning(QStringLiteral("Zoom in to place")));
+    EXPECT_FALSE(link.setWarning(QString())) << "none was told and none is";
+    EXPECT_TRUE(link.setWarning(QStringLiteral("Zoom in to draw")));
+    EXPECT_FALSE(link.setWarning(QStringLiteral("Zoom in to draw")));
+    link.bind(&tool);
+    EXPECT_EQ(link.warning(), QStringLiteral("Zoom in to draw"));
+    EXPECT_TRUE(link.setWarning(QString()));
+    EXPECT_TRUE(link.warning().isEmpty());
 }
