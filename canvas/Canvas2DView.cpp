@@ -5,6 +5,7 @@
 #include "settings/AppConfig.h"
 #include "settings/GridSettings.h"
 #include "canvas/SelectionModel.h"
+#include "tools/AlignDistributePreview.h"
 #include "tools/CanvasTextEditor.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/soup/MeshSoupCache.h"
@@ -26,6 +27,7 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
+#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/MoveNudgeTool.h"
@@ -126,7 +128,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         update();
     });
     connect(&parts->viewportViewEdit, &ViewportViewEdit::cropRejected, this, &Canvas2DView::toolErrorRaised);
-    connect(&parts->editBanner, &EditBanner::toggleClicked, this, &Canvas2DView::toggleViewportEditMode);
+    connect(&parts->editBanner, &EditBanner::toggleClicked, this, [this] { parts->viewportEditFlow.switchEdit(); });
     connect(&parts->editBanner, &EditBanner::doneClicked, this, &Canvas2DView::finishEditSession);
     connect(&parts->sharedSelection, &SharedSelectionLink::syncWanted, this, &Canvas2DView::syncSharedSelectionNow);
     // A model's triangles come after the import that placed it: its provider
@@ -149,7 +151,11 @@ Canvas2DView::Canvas2DView(QWidget *parent)
         if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
     });
-    installPreviewConnections();
+    // The pending align and array operations' ghosts are drawn by
+    // buildOverlay; they repaint as the operations change.
+    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
+    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
+    connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::positionViewportCameraEditor);
     connect(this, &Canvas2DView::tagFieldEditRequested, this, &Canvas2DView::openTagFieldEditPopup);
     parts->viewportDetails.bind(
         [this] {
@@ -208,9 +214,8 @@ void Canvas2DView::setDocument(Document *newDocument)
     const bool resuming = parts->parking.pending() && newDocument;
     GeneralSceneDescription *const shownBefore = contentContainer;
     cancelQuickDuplicate();
-    if (isTextEditing())
-        textEditor->finish(false);
-    endViewportViewEdits();
+    parts->textEditing.cancel();
+    parts->viewportEditFlow.endAll();
     exitContainerEdit();
     // Guides belong to the document being looked at.
     if (newDocument != document)
@@ -435,8 +440,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     unwindEditStackForRemoval(id);
     notifyViewportSourceChanged(id);
     parts->sheetViewports.forget(id);
-    if (isTextEditing() && textEditor->editedObject()->id() == id)
-        textEditor->finish(false);
+    parts->textEditing.forget(id);
     if (activeTool)
         activeTool->onObjectRemoved(id);
     cancelAcquireDwell();

@@ -91,6 +91,7 @@ class SnapSettingsOverlay;
 class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
+class InlineTextEditing;
 class CanvasSnapping;
 
 // The drafting canvas: shows one space of a document through the scene
@@ -278,9 +279,7 @@ public:
     OverlayWidgetSet &overlayWidgets();
 
     // In-place text editing.
-    bool isTextEditing() const;
-    void startTextEditing(TextViewProvider *provider, const QPointF *world);
-    TextViewProvider *textProviderAt(const QPointF &world, bool dataTagsOnly);
+    InlineTextEditing &textEditing();
 
     // Providers, held by the provider table.
     bool &rebuildingProviders;
@@ -374,7 +373,6 @@ public:
 
     // Overlay sources: tile debug, key vertices, crop outline, previews and
     // gradient handles.
-    void installPreviewConnections();
     bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
@@ -385,7 +383,7 @@ public:
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
     TileFlashes &tileFlashes();
-    QList<UniqueId> numberingPreviewIds;
+    const QList<UniqueId> &numberingPreviewIds() const;
 
     // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);
@@ -399,17 +397,9 @@ public:
     void cancelViewportViewEdit();
     void ensureViewportEditSelection();
     void updateViewportEditHint();
-    void toggleViewportEditMode();
-    // Whether the banner offers switching between crop and camera editing.
-    bool viewportEditToggleAvailable() const;
     ViewportViewEdit &viewportViewEdit();
     void positionViewportCameraEditor();
     void syncCameraViewport();
-    // Ends a crop and a camera edit without keeping them.
-    void endViewportViewEdits();
-    // During a crop edit a drawn closed shape proposes the new outline; true
-    // when the object was taken for that (and removed).
-    bool proposeDrawnCropOutline(DocumentObject *object);
 
     // Data tag field editing and scripted text editing.
     bool maybeRouteTagFieldEdit(TextViewProvider *provider);
@@ -516,7 +506,6 @@ private:
     QList<DocumentObject *> commandSelection() const;
     void createOverlayWidgets();
     void attachSnapOverlayTool();
-    bool pressTextEditing(QMouseEvent *event, const QPointF &world);
     void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);

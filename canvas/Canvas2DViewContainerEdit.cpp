@@ -207,7 +207,7 @@ void Canvas2DView::updateEditBanner()
     }
     parts->editBanner.show(overlayHost ? overlayHost : this, containerEditBreadcrumb(),
                            parts->viewportViewEdit.cameraViewport().isNull() ? tr("Camera") : tr("Crop"),
-                           viewEdit && viewportEditToggleAvailable());
+                           viewEdit && parts->viewportEditFlow.switchOffered());
     updateViewportEditHint();
     positionEditBanner();
 }

@@ -99,7 +99,7 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
 {
     if (!object)
         return;
-    if (proposeDrawnCropOutline(object))
+    if (parts->viewportEditFlow.proposeCropOutline(object))
         return;
     if (axisLock != -1) {
         axisLock = -1;
@@ -108,11 +108,9 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
     // Drawing into an edited group or asset is one step with the drawing.
     adoptIntoEditContainer({object}, true);
     warnIfFilteredByObjectType(object);
-    if (ViewProvider *provider = viewProviders.value(object->id())) {
+    if (viewProviders.value(object->id())) {
         setSelectedObjects({object});
-        auto *text = qobject_cast<TextViewProvider *>(provider);
-        if (text && isVisible())
-            startTextEditing(text, nullptr);
+        parts->textEditing.startOn(object);
     }
     update();
 }

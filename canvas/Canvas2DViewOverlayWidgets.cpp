@@ -22,7 +22,7 @@ void Canvas2DView::createOverlayWidgets()
     parts->overlayWidgets.adopt(pill, forwarder, new CanvasTextEditor(this, &camera, this));
     textEditor->overlayHost = [this] { return overlayHost; };
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
-        if (isTextEditing())
+        if (parts->textEditing.editing())
             textEditor->updateGeometry();
     });
 }
@@ -54,7 +54,7 @@ void Canvas2DView::setSnapOverlayHoverRedirect(std::function<bool(const QPoint &
 
 void Canvas2DView::refreshOverlayWidgetPositions()
 {
-    if (isTextEditing())
+    if (parts->textEditing.editing())
         textEditor->updateGeometry();
     if (parts->overlayWidgets.readoutShown())
         updateMoveReadout();

@@ -46,7 +46,7 @@ void Canvas2DView::setPaperworkMode(bool on)
 {
     if (on == paperworkMode)
         return;
-    endViewportViewEdits();
+    parts->viewportEditFlow.endAll();
     // Group and asset edits belong to model space.
     if (on)
         exitContainerEdit();

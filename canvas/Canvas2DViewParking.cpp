@@ -2,7 +2,6 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
 
-#include "tools/CanvasTextEditor.h"
 #include "tools/Tool.h"
 
 namespace VRO {
@@ -16,9 +15,8 @@ TabParking::Shown CanvasParkPort::shown()
 void CanvasParkPort::endGestures()
 {
     view.cancelQuickDuplicate();
-    if (view.isTextEditing())
-        view.textEditor->finish(false);
-    view.endViewportViewEdits();
+    view.parts->textEditing.cancel();
+    view.parts->viewportEditFlow.endAll();
     view.exitContainerEdit();
     if (view.activeTool)
         view.activeTool->cancelGesture(view.document);

@@ -1,5 +1,6 @@
 // Overlays that preview what is not yet in the document: gradient handles,
-// the numbering order and the ghosts of pending align and array operations.
+// the numbering order (see NumberingPreview) and the ghosts of pending align
+// and array operations.
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasOverlayItems.h"
 #include "canvas/CanvasParts.h"
@@ -14,7 +15,6 @@
 #include "tools/GhostPreview.h"
 #include "tools/SelectTool.h"
 
-#include <QLineF>
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +26,6 @@ namespace {
 
 using namespace CanvasOverlay;
 
-const QColor kNumberingColour(235, 90, 200);
 constexpr double kGradientHandleTolerancePx = 8.0;
 
 // Appends the ink of each record, mapped and faded by `alpha`.
@@ -125,65 +124,20 @@ void Canvas2DView::appendGradientHandleOverlay(QList<OverlayItem> &items)
 
 void Canvas2DView::setNumberingPreview(const QList<DocumentObject *> &objects)
 {
-    QList<UniqueId> ids;
-    for (DocumentObject *object : objects)
-        if (object)
-            ids.append(object->id());
-    if (ids == numberingPreviewIds)
+    if (!parts->numbering.set(objects))
         return;
-    numberingPreviewIds = ids;
     update();
     Q_EMIT numberingPreviewChanged();
 }
 
+const QList<UniqueId> &Canvas2DView::numberingPreviewIds() const
+{
+    return parts->numbering.ids();
+}
+
 void Canvas2DView::appendNumberingPreviewOverlay(QList<OverlayItem> &items)
 {
-    if (!document || numberingPreviewIds.size() < 2)
-        return;
-    QList<QPointF> centres;
-    for (const UniqueId &id : std::as_const(numberingPreviewIds)) {
-        DocumentObject *object = document->objectById(id);
-        if (!object)
-            continue;
-        if (auto *scene = qobject_cast<SceneObject *>(object)) {
-            const QRectF bounds = scene->worldBounds().normalized();
-            if (bounds.width() > 0.0 && bounds.height() > 0.0) {
-                centres.append(bounds.center());
-                continue;
-            }
-        }
-        if (const Renderable2D *record = renderer.records.value(id))
-            centres.append(record->worldBounds.center());
-    }
-    if (centres.size() < 2)
-        return;
-    const double px = pixelSize(camera.zoom);
-    QPainterPath polyline;
-    polyline.moveTo(centres.first());
-    for (qsizetype i = 1; i < centres.size(); ++i)
-        polyline.lineTo(centres.at(i));
-    items.append(strokeItem(polyline, kNumberingColour, 4.0));
-    QPainterPath arrows;
-    for (qsizetype i = 0; i + 1 < centres.size(); ++i) {
-        const QPointF a = centres.at(i);
-        const QPointF b = centres.at(i + 1);
-        const double length = QLineF(a, b).length();
-        if (length < 1e-6)
-            continue;
-        const QPointF d = (b - a) / length;
-        const QPointF n(-d.y(), d.x());
-        const QPointF tip = (a + b) / 2.0 + d * (5.5 * px);
-        const QPointF base = tip - d * (11.0 * px);
-        arrows.moveTo(tip);
-        arrows.lineTo(base + n * (5.0 * px));
-        arrows.lineTo(base - n * (5.0 * px));
-        arrows.closeSubpath();
-    }
-    if (!arrows.isEmpty())
-        items.append(fillItem(arrows, kNumberingColour, 1.0));
-    QPainterPath ring;
-    ring.addEllipse(centres.first(), 6.0 * px, 6.0 * px);
-    items.append(strokeItem(ring, kNumberingColour, 2.0));
+    parts->numbering.appendOverlay(items, document, renderer.records, pixelSize(camera.zoom));
 }
 
 void Canvas2DView::appendAlignDistributePreviewOverlay(QList<OverlayItem> &items)
@@ -224,13 +178,6 @@ void Canvas2DView::appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items)
         }
         appendGhostPreviewRecords(items, it.value(), ghost.transform, 0.35);
     }
-}
-
-void Canvas2DView::installPreviewConnections()
-{
-    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this, [this] { update(); });
-    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this, [this] { update(); });
-    connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::positionViewportCameraEditor);
 }
 
 } // namespace VRO

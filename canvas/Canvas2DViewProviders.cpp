@@ -156,7 +156,7 @@ void Canvas2DView::adoptGroupChildren(const QList<SceneGroup *> &groups)
 
 void Canvas2DView::rebuildViewProviders()
 {
-    endViewportViewEdits();
+    parts->viewportEditFlow.endAll();
     exitContainerEdit();
     clearAcquiredPoints();
     const QList<ViewProvider *> old = viewProviders.values();

@@ -384,7 +384,10 @@ void CanvasRouterPort::repairAt(const QPointF &paper)
 
 bool CanvasRouterPort::pressTextEditing(QMouseEvent *event, const QPointF &world)
 {
-    return view.pressTextEditing(event, world);
+    if (!view.parts->textEditing.press(event->button(), world, view.activeTool))
+        return false;
+    event->accept();
+    return true;
 }
 
 bool CanvasRouterPort::editTextOf(const UniqueId &hit, const QPointF &world)
@@ -392,7 +395,7 @@ bool CanvasRouterPort::editTextOf(const UniqueId &hit, const QPointF &world)
     auto *text = qobject_cast<TextViewProvider *>(view.viewProviders.value(hit));
     if (!text)
         return false;
-    view.startTextEditing(text, &world);
+    view.parts->textEditing.start(text, &world);
     return true;
 }
 

@@ -41,13 +41,7 @@ QRectF Canvas2DView::dataTagTargetBox(DocumentObject *target, Viewport *viewport
 
 void Canvas2DView::beginScriptedTextEdit(DocumentObject *object)
 {
-    if (!object || !isVisible())
-        return;
-    auto *provider = qobject_cast<TextViewProvider *>(viewProviders.value(object->id()));
-    if (!provider)
-        return;
-    startTextEditing(provider, nullptr);
-    update();
+    parts->textEditing.startOn(object);
 }
 
 } // namespace VRO

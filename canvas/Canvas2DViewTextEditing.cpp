@@ -7,79 +7,61 @@
 
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
-#include "scene/data/document/Document.h"
-#include "scene/data/drawing/TextObject.h"
-#include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/CanvasTextEditor.h"
-#include "tools/DrawingTool.h"
-#include "tools/PaperworkTools.h"
-
-#include <QMouseEvent>
 
 namespace VRO {
 
-bool Canvas2DView::isTextEditing() const
+InlineTextEditing &Canvas2DView::textEditing()
 {
-    return textEditor && textEditor->editedObject();
+    return parts->textEditing;
 }
 
-void Canvas2DView::startTextEditing(TextViewProvider *provider, const QPointF *world)
+InPlaceTextEditor *CanvasTextEditPort::editor() const
 {
-    if (!provider)
-        return;
-    // A text built from a data tag's style edits the tag's fields instead.
-    if (maybeRouteTagFieldEdit(provider))
-        return;
-    if (DocumentObject *object = provider->object())
-        setSelectedObjects({object});
-    if (world)
-        provider->beginEditing(*world);
-    else
-        provider->beginEditing();
-    Q_EMIT textEditingStarted(provider);
-    update();
+    return view.textEditor;
 }
 
-TextViewProvider *Canvas2DView::textProviderAt(const QPointF &world, bool dataTagsOnly)
+Document *CanvasTextEditPort::document() const
 {
-    if (!document)
-        return nullptr;
-    const UniqueId id = hitTest(world);
-    if (id.isNull())
-        return nullptr;
-    if (dataTagsOnly && !qobject_cast<DataTag *>(document->objectById(id)))
-        return nullptr;
-    return qobject_cast<TextViewProvider *>(viewProviders.value(id));
+    return view.document;
 }
 
-bool Canvas2DView::pressTextEditing(QMouseEvent *event, const QPointF &world)
+UniqueId CanvasTextEditPort::hitTest(const QPointF &world)
 {
-    if (event->button() != Qt::LeftButton)
-        return false;
-    // A press elsewhere commits the open edit; the press then goes on.
-    if (isTextEditing())
-        textEditor->finish(true);
-    if (!document)
-        return false;
-    TextViewProvider *provider = nullptr;
-    if (auto *text = qobject_cast<TextTool *>(activeTool); text && !text->hasCorner)
-        provider = textProviderAt(world, false);
-    else if (auto *tags = qobject_cast<DataTagsTool *>(activeTool); tags && tags->state == DrawingTool::Idle)
-        provider = textProviderAt(world, true);
-    if (!provider)
-        return false;
-    startTextEditing(provider, &world);
-    event->accept();
-    return true;
+    return view.hitTest(world);
+}
+
+ViewProvider *CanvasTextEditPort::provider(const UniqueId &id) const
+{
+    return view.viewProviders.value(id);
+}
+
+bool CanvasTextEditPort::shown() const
+{
+    return view.isVisible();
+}
+
+bool CanvasTextEditPort::routedToTagFields(TextViewProvider *provider)
+{
+    return view.maybeRouteTagFieldEdit(provider);
+}
+
+void CanvasTextEditPort::select(DocumentObject *object)
+{
+    view.setSelectedObjects({object});
+}
+
+void CanvasTextEditPort::started(TextViewProvider *provider)
+{
+    Q_EMIT view.textEditingStarted(provider);
+    view.update();
 }
 
 void Canvas2DView::prepareNewProvider(ViewProvider *provider)
 {
-    if (auto *text = qobject_cast<TextViewProvider *>(provider)) {
-        text->setEditor(textEditor);
+    if (parts->textEditing.adopt(provider))
         return;
-    }
     auto *viewportProvider = qobject_cast<ViewportViewProvider *>(provider);
     if (!viewportProvider)
         return;

@@ -4,11 +4,8 @@
 
 #include "canvas/CanvasParts.h"
 
-#include "scene/data/paperwork/PaperViewportAttachment.h"
-#include "render2d/providers/ObjectOutlinePaths.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "view3d/Viewport3D.h"
@@ -21,15 +18,6 @@
 
 namespace VRO {
 
-namespace {
-
-bool is3D(const Viewport *viewport)
-{
-    return viewport && viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0;
-}
-
-} // namespace
-
 ViewportViewEdit &Canvas2DView::viewportViewEdit()
 {
     return parts->viewportViewEdit;
@@ -39,7 +27,7 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
 {
     if (!paperworkMode || !document || !viewport || !viewProviders.contains(viewport->id()))
         return false;
-    if (!is3D(viewport))
+    if (!ViewportEditFlow::is3D(viewport))
         return beginViewportCropEdit(viewport);
     finishViewportCropEdit(false);
     finishViewportCameraEdit(false);
@@ -104,12 +92,6 @@ void Canvas2DView::finishViewportCameraEdit(bool commit)
     updateEditBanner();
     Q_EMIT containerEditModeChanged();
     update();
-}
-
-void Canvas2DView::endViewportViewEdits()
-{
-    finishViewportCropEdit(false);
-    finishViewportCameraEdit(false);
 }
 
 void Canvas2DView::syncCameraViewport()
@@ -200,64 +182,49 @@ void Canvas2DView::cancelViewportViewEdit()
     finishViewportCropEdit(false);
 }
 
-void Canvas2DView::toggleViewportEditMode()
+Document *CanvasViewportEditPort::document() const
 {
-    if (!document)
-        return;
-    if (!parts->viewportViewEdit.cameraViewport().isNull()) {
-        const UniqueId id = parts->viewportViewEdit.cameraViewport();
-        finishViewportCameraEdit(true);
-        if (auto *viewport = qobject_cast<Viewport *>(document->objectById(id)))
-            beginViewportCropEdit(viewport);
-    } else if (!parts->viewportViewEdit.cropViewport().isNull()) {
-        const UniqueId id = parts->viewportViewEdit.cropViewport();
-        finishViewportCropEdit(true);
-        if (auto *viewport = qobject_cast<Viewport *>(document->objectById(id)))
-            beginViewportCameraEdit(viewport);
-    }
+    return view.document;
 }
 
-bool Canvas2DView::viewportEditToggleAvailable() const
+bool CanvasViewportEditPort::cameraEditing() const
 {
-    if (!document || !viewportSource3D)
-        return false;
-    const ViewportViewEdit &edit = parts->viewportViewEdit;
-    const UniqueId id = edit.cameraViewport().isNull() ? edit.cropViewport() : edit.cameraViewport();
-    return is3D(qobject_cast<Viewport *>(document->objectById(id)));
+    return view.viewportSource3D;
 }
 
-bool Canvas2DView::proposeDrawnCropOutline(DocumentObject *object)
+void CanvasViewportEditPort::beginCrop(Viewport *viewport)
 {
-    if (parts->viewportViewEdit.cropViewport().isNull() || !document || !object)
-        return false;
-    auto *viewport = qobject_cast<Viewport *>(document->objectById(parts->viewportViewEdit.cropViewport()));
-    auto *shape = qobject_cast<SceneObject2D *>(object);
-    QString reason;
-    bool accepted = false;
-    bool offered = false;
-    if (viewport && shape && isFillableShape(shape)) {
-        const QPainterPath world = toQTransform(shape->worldTransform()).map(buildPathForObject(shape));
-        const QPainterPath local = toQTransform(viewport->worldTransform()).inverted().map(world);
-        const QList<QPolygonF> polygons = local.toSubpathPolygons();
-        if (polygons.size() == 1 && polygons.first().size() > 2) {
-            QPolygonF points = polygons.first();
-            if (points.size() > 3 && points.isClosed())
-                points.removeLast(); // the closing point repeats the first
-            Viewport::CropPath path;
-            path.kind = 1;
-            path.points = QList<QPointF>(points.cbegin(), points.cend());
-            offered = true;
-            accepted = viewport->updateCropEdit(path, &reason);
-        }
-    }
-    // A refused outline is announced by the viewport with its reason.
-    if (!offered)
-        Q_EMIT toolErrorRaised(tr("Viewport crop must be one closed, contiguous filled shape without holes."));
-    document->removeObject(object->id());
-    if (viewport)
-        setSelectedObjects({viewport});
-    update();
-    return true;
+    view.beginViewportCropEdit(viewport);
+}
+
+void CanvasViewportEditPort::beginCamera(Viewport *viewport)
+{
+    view.beginViewportCameraEdit(viewport);
+}
+
+void CanvasViewportEditPort::finishCrop(bool commit)
+{
+    view.finishViewportCropEdit(commit);
+}
+
+void CanvasViewportEditPort::finishCamera(bool commit)
+{
+    view.finishViewportCameraEdit(commit);
+}
+
+void CanvasViewportEditPort::refused(const QString &reason)
+{
+    Q_EMIT view.toolErrorRaised(reason);
+}
+
+void CanvasViewportEditPort::select(DocumentObject *object)
+{
+    view.setSelectedObjects({object});
+}
+
+void CanvasViewportEditPort::repaint()
+{
+    view.update();
 }
 
 void Canvas2DView::ensureViewportEditSelection()
@@ -289,7 +256,7 @@ void Canvas2DView::updateViewportEditHint()
                  {tr("Crop button: reshape frame"), false},
                  {tr("Enter: apply"), false},
                  {tr("Esc: cancel"), false}};
-    } else if (is3D(cropped)) {
+    } else if (ViewportEditFlow::is3D(cropped)) {
         items = {{tr("Drag handle or edge: reshape crop"), true},
                  {tr("Double-click edge: add point"), false},
                  {tr("Camera button: orbit view"), false},

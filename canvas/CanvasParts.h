@@ -20,6 +20,8 @@
 #include "canvas/EditBanner.h"
 #include "canvas/EditContextStack.h"
 #include "canvas/GradientHandles.h"
+#include "canvas/InlineTextEditing.h"
+#include "canvas/NumberingPreview.h"
 #include "canvas/OverlayWidgetSet.h"
 #include "canvas/PaperSpace.h"
 #include "canvas/SelectionMenu.h"
@@ -37,6 +39,7 @@
 #include "canvas/TagHighlightCache.h"
 #include "canvas/TileFlashes.h"
 #include "canvas/ViewportDetailSchedule.h"
+#include "canvas/ViewportEditFlow.h"
 #include "canvas/ViewportRenderQueue.h"
 #include "canvas/ViewportSources.h"
 #include "canvas/ViewportViewEdit.h"
@@ -159,6 +162,43 @@ private:
     Canvas2DView &view;
 };
 
+// What in-place text editing asks of the canvas.
+class CanvasTextEditPort final : public InlineTextEditing::Host
+{
+public:
+    explicit CanvasTextEditPort(Canvas2DView &view) : view(view) {}
+    InPlaceTextEditor *editor() const override;
+    Document *document() const override;
+    UniqueId hitTest(const QPointF &world) override;
+    ViewProvider *provider(const UniqueId &id) const override;
+    bool shown() const override;
+    bool routedToTagFields(TextViewProvider *provider) override;
+    void select(DocumentObject *object) override;
+    void started(TextViewProvider *provider) override;
+
+private:
+    Canvas2DView &view;
+};
+
+// What the sheet viewport edits' flow asks of the canvas.
+class CanvasViewportEditPort final : public ViewportEditFlow::Host
+{
+public:
+    explicit CanvasViewportEditPort(Canvas2DView &view) : view(view) {}
+    Document *document() const override;
+    bool cameraEditing() const override;
+    void beginCrop(Viewport *viewport) override;
+    void beginCamera(Viewport *viewport) override;
+    void finishCrop(bool commit) override;
+    void finishCamera(bool commit) override;
+    void refused(const QString &reason) override;
+    void select(DocumentObject *object) override;
+    void repaint() override;
+
+private:
+    Canvas2DView &view;
+};
+
 struct CanvasParts
 {
     // First: the others may refer to it.
@@ -170,7 +210,9 @@ struct CanvasParts
           snapMarker(snapping.marker()), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
           parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
-          editor(editStack, editPort), guideSurface(view), routerPort(view, *this), router(routerPort)
+          editor(editStack, editPort), guideSurface(view), routerPort(view, *this), router(routerPort),
+          textEditPort(view), textEditing(textEditPort), viewportEditPort(view),
+          viewportEditFlow(viewportViewEdit, viewportEditPort)
     {
     }
 
@@ -219,6 +261,11 @@ struct CanvasParts
     CanvasGuideSurface guideSurface;
     CanvasRouterPort routerPort;
     CanvasPointerRouter router;
+    CanvasTextEditPort textEditPort;
+    InlineTextEditing textEditing;
+    NumberingPreview numbering;
+    CanvasViewportEditPort viewportEditPort;
+    ViewportEditFlow viewportEditFlow;
 };
 
 } // namespace VRO

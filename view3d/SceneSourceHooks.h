@@ -49,7 +49,7 @@ constexpr bool contextMenu = requires(V *s) { s->showSelectionContextMenu(QPoint
 template<typename V>
 constexpr bool snapEngine = requires(V *s) { &s->snapEngine; };
 template<typename V>
-constexpr bool numberingIds = requires(V *s) { QList<UniqueId>(s->numberingPreviewIds); };
+constexpr bool numberingIds = requires(V *s) { QList<UniqueId>(s->numberingPreviewIds()); };
 template<typename V>
 constexpr bool adoptGroups = requires(V *s) { s->adoptGroupChildren(QList<SceneGroup *>()); };
 // The signals the view connects to by name (an object of another class may

@@ -208,7 +208,7 @@ public:
     QList<UniqueId> numberingPreviewIds() const override
     {
         if constexpr (source_hooks::numberingIds<View>)
-            return m_source->numberingPreviewIds;
+            return m_source->numberingPreviewIds();
         else
             return {};
     }

@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/InlineTextEditing.h"
 #include "ops/DrawingOps.h"
 #include "tools/Workbench.h"
 #include "paperwork/ui/SheetControls.h"
@@ -355,7 +356,7 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
     QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at), design->mapToGlobal(QPointF(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(design, &twice);
-    ASSERT_TRUE(test::waitUntil([&] { return design->isTextEditing(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return design->textEditing().editing(); }));
     QPushButton *bold = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -366,9 +367,9 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
 
     QTest::keyClick(design->textEditor->widget(), Qt::Key_A, Qt::ControlModifier);
     bold->click();
-    EXPECT_TRUE(design->isTextEditing()) << "the dock's button leaves the edit open";
+    EXPECT_TRUE(design->textEditing().editing()) << "the dock's button leaves the edit open";
     QTest::mouseClick(design, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    ASSERT_TRUE(test::waitUntil([&] { return !design->isTextEditing(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return !design->textEditing().editing(); }));
     EXPECT_TRUE(label->richText().contains(QLatin1String("font-weight:700"))) << label->richText().toStdString();
     EXPECT_FALSE(label->fontBold()) << "the edited runs are bold, not the object's default";
     EXPECT_EQ(attributes->textEditingProvider(), nullptr);

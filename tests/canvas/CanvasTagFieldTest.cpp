@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/InlineTextEditing.h"
 #include "canvas/TagFieldEditPopup.h"
 #include "canvas/TagFieldRouter.h"
 #include "render2d/providers/TextViewProvider.h"
@@ -213,7 +214,7 @@ TEST(CanvasTagField, DoubleClickOnATagTextOpensThePopupInstead)
     ASSERT_TRUE(provider);
     QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
     QSignalSpy requested(t.view.get(), &Canvas2DView::tagFieldEditRequested);
-    t.view->startTextEditing(provider, nullptr);
+    t.view->textEditing().start(provider, nullptr);
     EXPECT_EQ(requested.count(), 1);
     EXPECT_EQ(started.count(), 0);
     EXPECT_FALSE(provider->isEditing());

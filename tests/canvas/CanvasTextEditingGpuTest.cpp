@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 
+#include "canvas/InlineTextEditing.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/DataTag.h"
@@ -72,7 +73,7 @@ TEST(CanvasTextEditing, TextProvidersEditThroughTheCanvasEditor)
         ASSERT_TRUE(t.textProvider(o));
         EXPECT_EQ(t.textProvider(o)->editor(), t.editor());
     }
-    EXPECT_FALSE(t.view->isTextEditing());
+    EXPECT_FALSE(t.view->textEditing().editing());
 }
 
 TEST(CanvasTextEditing, APressWithATextToolEditsTheTextUnderIt)
@@ -116,7 +117,7 @@ TEST(CanvasTextEditing, APressWithATextToolEditsTheTextUnderIt)
         QObject::connect(t.view.get(), &Canvas2DView::textEditingStarted,
                          [&started](TextViewProvider *p) { started << p; });
         QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.centreOf(target));
-        EXPECT_EQ(t.view->isTextEditing(), c.edits);
+        EXPECT_EQ(t.view->textEditing().editing(), c.edits);
         ASSERT_EQ(started.count(), c.edits ? 1 : 0);
         if (c.edits) {
             EXPECT_EQ(started.first(), t.textProvider(target));
@@ -153,11 +154,11 @@ TEST(CanvasTextEditing, ADoubleClickInSelectModeEditsAndAPressElsewhereCommits)
     QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), t.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
                     Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(t.view.get(), &dbl);
-    ASSERT_TRUE(t.view->isTextEditing());
+    ASSERT_TRUE(t.view->textEditing().editing());
     EXPECT_EQ(started.count(), 1);
     QTest::keyClicks(t.editor()->widget(), QStringLiteral("!"));
     QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-    EXPECT_FALSE(t.view->isTextEditing());
+    EXPECT_FALSE(t.view->textEditing().editing());
     // The caret went where the text was clicked; the typed mark is kept.
     EXPECT_TRUE(t.text->richText().contains(QStringLiteral("!"))) << t.text->richText().toStdString();
     EXPECT_EQ(t.doc.undoText(), QStringLiteral("Edit Text"));
@@ -178,12 +179,12 @@ TEST(CanvasTextEditing, BindingAndRemovalEndTheEditWithoutCommitting)
         SCOPED_TRACE(c.name);
         TextCanvas t;
         const QString before = t.text->richText();
-        t.view->startTextEditing(t.textProvider(t.text), nullptr);
-        ASSERT_TRUE(t.view->isTextEditing());
+        t.view->textEditing().start(t.textProvider(t.text), nullptr);
+        ASSERT_TRUE(t.view->textEditing().editing());
         QTest::keyClicks(t.editor()->widget(), QStringLiteral("xyz"));
         QPointer<TextObject> text = t.text;
         c.act(t);
-        EXPECT_FALSE(t.view->isTextEditing());
+        EXPECT_FALSE(t.view->textEditing().editing());
         if (text) {
             EXPECT_EQ(text->richText(), before);
         }
@@ -201,7 +202,7 @@ TEST(CanvasTextEditing, ATextAToolInsertsIsEditedOnlyOnAShownCanvas)
         QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
         t.view->onToolObjectInserted(made);
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{made});
-        EXPECT_EQ(t.view->isTextEditing(), shown);
+        EXPECT_EQ(t.view->textEditing().editing(), shown);
         EXPECT_EQ(started.count(), shown ? 1 : 0);
     }
 }
@@ -214,8 +215,8 @@ TEST(CanvasTextEditing, TheInlineWidgetLivesInTheOverlayHost)
     host.show();
     TextCanvas t;
     t.view->setOverlayWidgetHost(&host);
-    t.view->startTextEditing(t.textProvider(t.text), nullptr);
-    ASSERT_TRUE(t.view->isTextEditing());
+    t.view->textEditing().start(t.textProvider(t.text), nullptr);
+    ASSERT_TRUE(t.view->textEditing().editing());
     EXPECT_EQ(t.editor()->widget()->parentWidget(), &host);
     t.editor()->finish(false);
     t.view->setOverlayWidgetHost(nullptr);

@@ -24,7 +24,8 @@ struct CanvasStandIn : QObject
     Scene2DRenderer &renderer;
     QList<DocumentObject *> selection;
     QList<int> editStack;
-    QList<UniqueId> numberingPreviewIds;
+    QList<UniqueId> numberingOrder;
+    const QList<UniqueId> &numberingPreviewIds() const { return numberingOrder; }
 };
 
 } // namespace VRO::test

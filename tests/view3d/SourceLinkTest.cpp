@@ -78,7 +78,8 @@ public:
     UniqueId band;
     std::unique_ptr<QSet<UniqueId>> editScopeIds;
     SnapEngine snapEngine;
-    QList<UniqueId> numberingPreviewIds;
+    QList<UniqueId> numberingOrder;
+    const QList<UniqueId> &numberingPreviewIds() const { return numberingOrder; }
 
 Q_SIGNALS:
     void contentChanged();
@@ -167,7 +168,7 @@ TEST(SceneSourcePort, ForwardsEachHookToTheSource)
     source.group = group;
     source.band = band->id();
     source.hitId = member->id();
-    source.numberingPreviewIds = {band->id(), member->id()};
+    source.numberingOrder = {band->id(), member->id()};
     SceneSourceOf<FullSource> port(&source);
 
     EXPECT_EQ(port.hitTest(QPointF(3, 4)), member->id());
@@ -190,7 +191,7 @@ TEST(SceneSourcePort, ForwardsEachHookToTheSource)
     EXPECT_FALSE(port.handleContainerDoubleClick(member));
     EXPECT_EQ(port.containerEditBreadcrumb(), QStringLiteral("Rig > Truss"));
     EXPECT_EQ(port.snapEngine(), &source.snapEngine);
-    EXPECT_EQ(port.numberingPreviewIds(), source.numberingPreviewIds);
+    EXPECT_EQ(port.numberingPreviewIds(), source.numberingOrder);
     EXPECT_TRUE(port.deleteSelection());
     EXPECT_FALSE(port.deleteSelection()) << "nothing left to delete";
     port.popEditContext();
