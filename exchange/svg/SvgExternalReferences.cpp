@@ -92,7 +92,9 @@ QByteArray svgWithoutExternalReferences(const QByteArray &data)
             break;
         case QXmlStreamReader::Characters: {
             const QString text = styleDepth > 0 ? styleSheetText(reader.text()) : reader.text().toString();
-            if (reader.isCDATA())
+            // CDATA holding what reads as markup is written escaped: the
+            // same text to an XML reader, no such bytes to one that scans.
+            if (reader.isCDATA() && !text.contains(QLatin1String("<!")) && !text.contains(QLatin1String("<?")))
                 writer.writeCDATA(text);
             else
                 writer.writeCharacters(text);

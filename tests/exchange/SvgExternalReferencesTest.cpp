@@ -46,6 +46,9 @@ TEST(SvgExternalReferences, OutsideReferencesGoAndInsideOnesStay)
          {"<style>@ignored none; @ignored 'other.css'; rect{fill:url(#g)}</style>"}},
         {"style sheet in CDATA", svg("<style><![CDATA[rect{fill:url(/secret/j)}]]></style>"),
          {"<![CDATA[rect{fill:none}]]>"}},
+        {"markup as a style sheet's CDATA text",
+         svg("<style><![CDATA[rect{fill:red}<!DOCTYPE svg [<!ENTITY a 'b'>]><?xml-stylesheet href='x'?>]]></style>"),
+         {"<style>rect{fill:red}&lt;!DOCTYPE svg [&lt;!ENTITY a 'b'&gt;]&gt;&lt;?xml-stylesheet href='x'?&gt;</style>"}},
         {"style sheet link and document type",
          "<?xml-stylesheet type='text/css' href='/secret/k.css'?><!DOCTYPE svg [<!ENTITY e 'text'>]>"
              + svg("<text>&e;</text>"),
