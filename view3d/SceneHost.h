@@ -87,10 +87,6 @@ public:
     QPointF warpCursorTo(const QPoint &global) const;
     void setCursorHidden(bool hidden) const;
 
-    // For the view's older code, which reads these by name.
-    QQuickView *const &viewSlot() const { return m_view; }
-    QWidget *const &containerSlot() const { return m_container; }
-
 Q_SIGNALS:
     // A watched file of the scene was saved.
     void sceneFileSaved();

@@ -64,9 +64,9 @@ Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_gestures([this](const UniqueId &id) -> DocumentObject * {
-        if (!m_sourceObject || !m_sourceRenderer)
+        if (!m_link.sourceObject() || !m_link.renderer())
             return nullptr;
-        const Renderable2D *record = m_sourceRenderer->records.value(id);
+        const Renderable2D *record = m_link.renderer()->records.value(id);
         return record ? sceneObjectForRecord(id, *record) : nullptr;
     })
     , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
@@ -112,7 +112,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
     setFocusPolicy(Qt::StrongFocus);
     m_text = std::make_unique<TextQuadDrain>(
-        TextQuadDrain::Source{[this] { return m_sourceRenderer; }, [this] { return m_document; },
+        TextQuadDrain::Source{[this] { return m_link.renderer(); }, [this] { return m_link.document(); },
                               [this](const UniqueId &id) { m_bakeCache->dropEntry(id); }});
     // Once no text waits for its picture, one debounced rebuild shows them all.
     connect(m_text.get(), &TextQuadDrain::drained, this, [this] { m_pace->scheduleDebounced(); });
@@ -141,8 +141,8 @@ Viewport3D::Viewport3D(QWidget *parent)
             [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
         Q_EMIT backgroundColorChanged();
-        if (m_quickView && !captureMode())
-            m_quickView->setColor(backgroundColor());
+        if (m_host.view() && !captureMode())
+            m_host.view()->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone
         // meshes take the theme's colours: bake everything again.
         m_bakeCache->dropAll();
@@ -225,8 +225,8 @@ void Viewport3D::setCameraEditMode(bool on)
         return;
     if (!on) {
         hideReadout();
-        if (m_container)
-            m_container->setFocusPolicy(Qt::ClickFocus);
+        if (m_host.container())
+            m_host.container()->setFocusPolicy(Qt::ClickFocus);
     }
     m_camera->setEditMode(on);
     if (!on)
@@ -237,8 +237,8 @@ void Viewport3D::setCaptureMode(bool on)
 {
     if (!m_capture->setMode(on))
         return;
-    if (m_quickView)
-        m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
+    if (m_host.view())
+        m_host.view()->setColor(on ? QColor(Qt::transparent) : backgroundColor());
 }
 
 QRect Viewport3D::selectionScreenRect() const
@@ -277,23 +277,23 @@ bool Viewport3D::ensureScene()
 {
     if (m_chunkGeoms[0][0])
         return true;
-    if (!m_quickView) {
+    if (!m_host.view()) {
         m_host.createShown(this);
-        m_quickView->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
-        connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
+        m_host.view()->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
+        connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         // The render thread says which frame took which geometry.
         const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
-        connect(m_quickView, &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
+        connect(m_host.view(), &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
                 Qt::DirectConnection);
-        connect(m_quickView, &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
-        connect(m_quickView, &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
-        m_frameGate = new FrameInFlightGate(m_quickView);
-        m_container->setFocusPolicy(Qt::StrongFocus);
-        layout()->addWidget(m_container);
+        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
+        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
+        m_frameGate = new FrameInFlightGate(m_host.view());
+        m_host.container()->setFocusPolicy(Qt::StrongFocus);
+        layout()->addWidget(m_host.container());
         // The scene's QML handles only the mouse: every key decision is ours.
-        m_quickView->installEventFilter(this);
-        m_container->installEventFilter(this);
-        pushCamera(m_quickView->rootObject(), nullptr);
+        m_host.view()->installEventFilter(this);
+        m_host.container()->installEventFilter(this);
+        pushCamera(m_host.view()->rootObject(), nullptr);
     }
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
@@ -383,13 +383,13 @@ void Viewport3D::forceRebuildNow()
 
 bool Viewport3D::modelHeavyForWarmBake() const
 {
-    if (!m_document)
+    if (!m_link.document())
         return false;
     // Each document change walks the whole drawing: the class is looked up
     // once per class met instead of two casts per object.
     ClassKinds<2> carrierKinds({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
     int carriers = 0;
-    for (const auto &owned : m_document->objects()) {
+    for (const auto &owned : m_link.document()->objects()) {
         DocumentObject *object = owned.get();
         const unsigned kinds = carrierKinds.of(object);
         if (!kinds)

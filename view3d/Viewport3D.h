@@ -253,7 +253,7 @@ public:
     Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const { return m_gestures.draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
-    bool faceToolActive() const { return InputRouter3D::isFaceTool(m_activeTool); }
+    bool faceToolActive() const { return InputRouter3D::isFaceTool(m_link.tool()); }
     // Set Origin, as the scene's panel and clicks drive it.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
@@ -834,7 +834,7 @@ public:
     // records baked as instancing prototypes, since the view was made.
     qint64 instanceTableUploads() const;
     qint64 prototypeBakes() const { return m_stats.prototypeBakes; }
-    QQuickView *quickWindow() const { return m_quickView; }
+    QQuickView *quickWindow() const { return m_host.view(); }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
     // next frame; the held button keeps orbiting until it is released.
@@ -1254,12 +1254,6 @@ private:
     QColor viewBackground() const;
 
     SourceLink m_link;
-    // Read by name across the view's files; they live in the link.
-    Document *const &m_document = m_link.documentSlot();
-    DocumentAssetStore *const &m_assetStore = m_link.assetStoreSlot();
-    const QPointer<QObject> &m_sourceObject = m_link.sourceSlot();
-    Scene2DRenderer *const &m_sourceRenderer = m_link.rendererSlot();
-    Tool *const &m_activeTool = m_link.toolSlot();
     SceneSourcePort *sourcePort() const { return m_link.port(); }
     // The pick and Set Origin, reading the view through its ports.
     friend class Viewport3DPorts;
@@ -1280,9 +1274,8 @@ private:
     Gestures3D m_gestures;
 
 public:
-    // At most two, oldest first; resting the pointer on a snapped point
-    // for 450 ms acquires it, a change of its source object drops it.
-    QList<AcquiredPoint3D> &acquired3D = m_gestures.acquire.points();
+    Gestures3D &gestures() { return m_gestures; }
+    const Gestures3D &gestures() const { return m_gestures; }
     // The plane drawing in 3D runs on.
     DrawPlane3D &drawPlane = m_gestures.drawPlane;
 
@@ -1303,8 +1296,6 @@ private:
     // Scene.
     SceneHost m_host{this};
     // Read by name across the view's files; they live in the host.
-    QQuickView *const &m_quickView = m_host.viewSlot();
-    QWidget *const &m_container = m_host.containerSlot();
     const ChunkGeometries &m_chunkGeoms = m_host.bindings().chunks;
     AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
     bool m_categoryFadeActive = false;
@@ -1369,7 +1360,7 @@ private:
     QHash<UniqueId, ProcPickAabb> m_procPickCache;
     QHash<QString, std::pair<QVector3D, QVector3D>> m_reportedModelBounds;
     // The model assets' conversions, boxes and meshes, read from the store.
-    ModelAssets m_modelAssets{[this] { return m_assetStore; }};
+    ModelAssets m_modelAssets{[this] { return m_link.assetStore(); }};
     bool m_boundsRebuildPending = false;
     // Objects whose rows take their boxes from their files: what the scene
     // measures of them changes nothing.

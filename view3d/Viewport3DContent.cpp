@@ -205,7 +205,7 @@ void Viewport3D::clearAssetInstanceGroups()
 void Viewport3D::rebuildAssetInstanceGroups()
 {
     m_suppressedActorIds.clear();
-    if (!m_instancing.enabled || !m_document || !m_sourceRenderer) {
+    if (!m_instancing.enabled || !m_link.document() || !m_link.renderer()) {
         if (!m_assetInstanceGroups.isEmpty()) {
             m_assetInstanceGroups.clear();
             Q_EMIT assetInstanceGroupsChanged();
@@ -217,7 +217,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
     std::vector<GroupBuild> groups;
     int actorCount = 0;
     ClassKinds<1> actors({&Actor::staticMetaObject});
-    for (const auto &owned : m_document->objects()) {
+    for (const auto &owned : m_link.document()->objects()) {
         if (!actors.of(owned.get()))
             continue;
         auto *actor = ClassKinds<1>::as<Actor>(owned.get());
@@ -231,7 +231,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
         const glm::dvec3 rotation = actor->worldTransform().rotation;
         if (rotation.x != 0.0 || rotation.y != 0.0)
             continue;
-        const Renderable2D *main = m_sourceRenderer->renderable(actor->id(), false);
+        const Renderable2D *main = m_link.renderer()->renderable(actor->id(), false);
         const GroupKey key{asset->id(), quint32(actor->blockColor()), main ? int(std::lround(main->alpha() * 1000)) : -1};
         auto it = groupOf.find(key);
         if (it == groupOf.end()) {
@@ -251,7 +251,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
         protoRecords.insert(g.actors.front()->id(), {});
     }
     if (!protoRecords.isEmpty()) {
-        for (const Renderable2D *rec : std::as_const(m_sourceRenderer->records)) {
+        for (const Renderable2D *rec : std::as_const(m_link.renderer()->records)) {
             auto it = protoRecords.find(rec->id);
             if (it == protoRecords.end() && !rec->hitOwnerId.isNull())
                 it = protoRecords.find(rec->hitOwnerId);
@@ -353,7 +353,7 @@ void Viewport3D::rebuildRigBraceInstances()
 {
     if (!m_rigBraceTable)
         return;
-    if (!m_document || !m_sourceRenderer) {
+    if (!m_link.document() || !m_link.renderer()) {
         m_rigBraceTable->setPlacements({});
         return;
     }
@@ -361,7 +361,7 @@ void Viewport3D::rebuildRigBraceInstances()
     QSet<UniqueId> &equipmentIds = m_meshRowMemo->base.braceEquipment;
     equipmentIds.clear();
     ClassKinds<1> members({&RigMemberObject::staticMetaObject});
-    for (const auto &owned : m_document->objects()) {
+    for (const auto &owned : m_link.document()->objects()) {
         auto *member = members.of(owned.get()) ? ClassKinds<1>::as<RigMemberObject>(owned.get()) : nullptr;
         if (!member || member->kind() != RigMemberObject::Truss)
             continue;
@@ -371,7 +371,7 @@ void Viewport3D::rebuildRigBraceInstances()
         QColor colour(150, 150, 150, 255);
         if (EquipmentObject *equipment = member->equipment()) {
             equipmentIds.insert(equipment->id());
-            if (const Renderable2D *rec = m_sourceRenderer->renderable(equipment->id(), false)) {
+            if (const Renderable2D *rec = m_link.renderer()->renderable(equipment->id(), false)) {
                 const double e = rec->alpha();
                 if (!rec->visible || !(e > 0))
                     continue;
@@ -487,12 +487,12 @@ ModelSource modelSourceOf(const SceneObject *object)
 std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> Viewport3D::shownModelObjects() const
 {
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> out;
-    if (!m_document)
+    if (!m_link.document())
         return out;
     // Only meshes and equipment carry a model: the rest of the drawing is
     // passed over by class, told once per class.
     ClassKinds<2> carriers({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
-    for (const auto &owned : m_document->objects()) {
+    for (const auto &owned : m_link.document()->objects()) {
         if (!carriers.of(owned.get()))
             continue;
         auto *object = ClassKinds<2>::as<SceneObject>(owned.get());
@@ -731,7 +731,7 @@ void Viewport3D::rebuildMeshModels()
     took.start();
     ++m_meshModelRebuilds;
     MeshRowMemo &memo = *m_meshRowMemo;
-    if (!m_document) {
+    if (!m_link.document()) {
         m_modelBakedBoxes.clear();
         m_meshPickBoxes.clear();
         m_meshModelObjectIds.clear();
@@ -761,7 +761,7 @@ void Viewport3D::rebuildMeshModels()
     const qint64 loopMs = took.elapsed();
     pass.procPicks.reserve(m_procPickCache.size());
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-    for (const auto &owned : m_document->objects())
+    for (const auto &owned : m_link.document()->objects())
         if (meshes.of(owned.get()))
             addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(owned.get()));
     const qint64 procMs = took.elapsed();

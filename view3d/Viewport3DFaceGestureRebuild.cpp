@@ -51,10 +51,10 @@ bool Viewport3D::rebuildChangedOnly()
     // last full walk's per-chunk lists still name every other entry, so only
     // the touched entries are baked again and only their chunks merged. Any
     // change the lists cannot express takes the full rebuild.
-    auto *pushPull = qobject_cast<PushPullTool *>(m_activeTool);
+    auto *pushPull = qobject_cast<PushPullTool *>(m_link.tool());
     if (!faceTools().gestureActive || !pushPull || !pushPull->dragging())
         return false;
-    Scene2DRenderer *renderer = m_sourceRenderer;
+    Scene2DRenderer *renderer = m_link.renderer();
     BakeChanges changes(renderer);
     if (!renderer || changes.needsFullRebuild() || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
         || cameraRestorePending())

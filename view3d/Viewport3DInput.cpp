@@ -75,9 +75,9 @@ void Viewport3D::showContextMenu()
 
 bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onView = m_quickView && watched == m_quickView;
-    if (onView && m_reexposeGate.absorb(*m_quickView, *event)) {
-        m_quickView->update();
+    const bool onView = m_host.view() && watched == m_host.view();
+    if (onView && m_reexposeGate.absorb(*m_host.view(), *event)) {
+        m_host.view()->update();
         return true;
     }
     if (onView && m_frameGate && m_frameGate->hold(*event))

@@ -138,7 +138,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
 {
     // What this pass neither places nor keeps leaves the instance tables.
     m_hlInstances->beginPass();
-    if (!m_document)
+    if (!m_link.document())
         return;
     auto &items = m_bakeCache->meshItems;
     MeshRowMemo::Base &base = m_meshRowMemo->base;
@@ -154,7 +154,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
                 m_hlInstances->keep(id);
             } else {
                 // Dropped since its slice: baked again.
-                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_document->objectById(id)));
+                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_link.document()->objectById(id)));
             }
             if (item) {
                 base.standalone.insert(id);
@@ -163,7 +163,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         }
     } else {
         ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-        for (const auto &owned : m_document->objects()) {
+        for (const auto &owned : m_link.document()->objects()) {
             auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
             if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
                 base.standalone.insert(mesh->id());
@@ -436,7 +436,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
 {
     // The converted models' nodes are shaded only: in hidden-line mode a
     // model shows as the line art of its triangles.
-    if (!m_assetStore)
+    if (!m_link.assetStore())
         return;
     QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
     std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
@@ -464,7 +464,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 listed.emplace_back(id, &item);
                 continue;
             }
-            if (auto *object = qobject_cast<SceneObject *>(m_document ? m_document->objectById(id) : nullptr))
+            if (auto *object = qobject_cast<SceneObject *>(m_link.document() ? m_link.document()->objectById(id) : nullptr))
                 take(object, source);
         }
     } else {

@@ -7,7 +7,7 @@ namespace VRO {
 
 bool Viewport3D::transformToolActive() const
 {
-    return qobject_cast<TransformTool *>(m_activeTool) != nullptr;
+    return qobject_cast<TransformTool *>(m_link.tool()) != nullptr;
 }
 
 QVariant Viewport3D::orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const

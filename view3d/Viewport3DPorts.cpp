@@ -117,7 +117,7 @@ QPointF Viewport3DPorts::bakeOrigin() const
 
 SceneGeometry3D *Viewport3DPorts::sceneGeometry(const QString &name) const
 {
-    QQuickItem *root = m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+    QQuickItem *root = m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr;
     return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
 }
 
@@ -192,7 +192,7 @@ bool Viewport3DPorts::shown() const
 
 QQuickItem *Viewport3DPorts::sceneRoot() const
 {
-    return m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+    return m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr;
 }
 
 bool Viewport3DPorts::bakedSpaceKnown() const

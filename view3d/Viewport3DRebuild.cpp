@@ -39,7 +39,7 @@ using namespace rebuild_steps;
 
 bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
 {
-    return TextQuadDrain::awaitsPicture(rec, m_document);
+    return TextQuadDrain::awaitsPicture(rec, m_link.document());
 }
 
 bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
@@ -117,7 +117,7 @@ void Viewport3D::rebuild(bool mayYield)
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
         diag.emplace(m_rebuildDiag, m_gestures.gizmo->live() ? 1 : 0,
-                     m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
+                     m_link.renderer() ? int(m_link.renderer()->highlightIds.size()) : 0);
     const auto mark = [this](const char *name) {
         if (m_rebuildDiag)
             m_rebuildDiag->mark(name);
@@ -154,7 +154,7 @@ void Viewport3D::rebuild(bool mayYield)
     }
     m_pace->taken();
     m_assetsArrived = false;
-    Scene2DRenderer *renderer = m_sourceRenderer;
+    Scene2DRenderer *renderer = m_link.renderer();
     BakeChanges changes(renderer);
     if (!renderer || !ensureScene())
         return;
@@ -188,7 +188,7 @@ void Viewport3D::rebuild(bool mayYield)
     if (forcePush) {
         // The lost scene graph took every uploaded buffer with it.
         rebuildGrid();
-        if (QQuickItem *root = m_quickView->rootObject()) {
+        if (QQuickItem *root = m_host.view()->rootObject()) {
             for (TorusGeometry *torus : root->findChildren<TorusGeometry *>())
                 torus->rebuild();
             for (NavCubeFacetGeometry *facet : root->findChildren<NavCubeFacetGeometry *>())
@@ -314,7 +314,7 @@ void Viewport3D::continueSpreadRebuild()
     }
     // What the first steps were made from changed, or is gone: they are
     // made again, or the rebuild ends with nothing to show.
-    if (spread.stamp != m_pace->staleStamp() || !m_sourceRenderer || !m_document) {
+    if (spread.stamp != m_pace->staleStamp() || !m_link.renderer() || !m_link.document()) {
         m_pace->noteStale();
         rebuild(true);
         return;
@@ -322,7 +322,7 @@ void Viewport3D::continueSpreadRebuild()
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
         diag.emplace(m_rebuildDiag, m_gestures.gizmo->live() ? 1 : 0,
-                     m_sourceRenderer ? int(m_sourceRenderer->highlightIds.size()) : 0);
+                     m_link.renderer() ? int(m_link.renderer()->highlightIds.size()) : 0);
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" resumed"));
     QElapsedTimer took;
@@ -385,7 +385,7 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
 {
     // Baked into their items ahead of the chunks, a slice at a time: the
     // chunks' step then finds them current.
-    if (!m_assetStore || m_hl.renderMode() != 1 || !m_document)
+    if (!m_link.assetStore() || m_hl.renderMode() != 1 || !m_link.document())
         return true;
     const auto &carriers = spread.rows->carriers;
     SliceClock slice(m_pace->debugSpread() ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
@@ -393,7 +393,7 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     while (spread.modelsBaked < carriers.size() && slice.more()) {
         const auto &[id, source] = carriers[spread.modelsBaked++];
         // Nothing changed since they were listed; by id all the same.
-        auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
+        auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id));
         if (!object)
             continue;
         HlModelBake job;
@@ -416,7 +416,7 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
 bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
 {
     MeshRowsPass &pass = *spread.rows;
-    if (!m_document) {
+    if (!m_link.document()) {
         rebuildMeshModels();
         return true;
     }
@@ -435,10 +435,10 @@ bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
     // Nothing changed since they were listed; by id all the same.
     while (pass.rowsMade < pass.carriers.size() && slice.more()) {
         const auto &[id, source] = pass.carriers[pass.rowsMade++];
-        if (auto *object = qobject_cast<SceneObject *>(m_document->objectById(id)))
+        if (auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id)))
             addMeshRow(pass, object, source);
     }
-    const auto &objects = m_document->objects();
+    const auto &objects = m_link.document()->objects();
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     while (pass.rowsMade >= pass.carriers.size() && pass.walked < objects.size() && slice.more()) {
         DocumentObject *object = objects[pass.walked++].get();
@@ -455,11 +455,11 @@ bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
 
 bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
 {
-    if (!m_document)
+    if (!m_link.document())
         return true;
     // Nothing was added or removed since the walk began: it goes on where
     // the last slice left it.
-    const auto &objects = m_document->objects();
+    const auto &objects = m_link.document()->objects();
     ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
     SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
     std::vector<Viewport3DBakeEntry *> baked, needQuads;
@@ -480,7 +480,7 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
 
 void Viewport3D::beginChunkRecords()
 {
-    Scene2DRenderer *renderer = m_sourceRenderer;
+    Scene2DRenderer *renderer = m_link.renderer();
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
     const size_t perChunk = size_t(renderer->records.size()) / kChunks + 8;
@@ -545,7 +545,7 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
         spread.recordsListed = true;
     }
     SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
-    const auto &records = m_sourceRenderer->records;
+    const auto &records = m_link.renderer()->records;
     std::vector<Viewport3DBakeEntry *> &all = m_bakeCache->scratch.all;
     const size_t from = all.size();
     while (spread.recordsWalked < spread.records.size() && slice.more())

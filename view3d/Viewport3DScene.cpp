@@ -15,12 +15,12 @@ namespace VRO {
 
 void Viewport3D::reloadScene()
 {
-    if (!m_quickView)
+    if (!m_host.view())
         return;
     m_host.unbind();
     applySceneBindings();
     m_host.reloadSource();
-    pushCamera(m_quickView->rootObject(), nullptr);
+    pushCamera(m_host.view()->rootObject(), nullptr);
     bindSceneGeometry();
     m_bakeOriginValid = false;
     // The new scene's geometries start empty: every chunk goes up again.

@@ -127,12 +127,12 @@ void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DVie
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
-    if (tool == m_activeTool)
+    if (tool == m_link.tool())
         return;
     // A face gesture belongs to the tool that began it.
     if (m_gestures.face->gestureActive)
         faceCancel();
-    if (tool != m_activeTool) {
+    if (tool != m_link.tool()) {
         gizmoCancel();
         clearAcquired3D();
         // A lock or typed value shown for the old tool says nothing of the new one.
@@ -176,7 +176,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
         showBoolean2DHint(false);
     });
     m_selected.set(objects);
-    handSelectionTo(m_activeTool, m_selected.present());
+    handSelectionTo(m_link.tool(), m_selected.present());
 }
 
 } // namespace VRO

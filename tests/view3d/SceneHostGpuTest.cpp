@@ -199,7 +199,6 @@ TEST(SceneHost, BindsTheNamedItemsOfWhatLoadedAndKeepsThemWhenALoadFails)
     host.destroyShown();
     EXPECT_EQ(host.view(), nullptr);
     EXPECT_EQ(host.container(), nullptr);
-    EXPECT_EQ(host.viewSlot(), nullptr);
     EXPECT_FALSE(host.bind()) << "no scene shown";
 }
 

@@ -257,7 +257,6 @@ TEST(SourceLink, TellsWhatTheDocumentAnnouncesUntilItIsReplacedOrGone)
     doc.reset();
     EXPECT_EQ(gone.count(), 1);
     EXPECT_EQ(link.document(), nullptr) << "a document gone is held no longer";
-    EXPECT_EQ(link.documentSlot(), nullptr);
 }
 
 TEST(SourceLink, AStoreIsNewOnlyWhenItIsAnother)
@@ -273,7 +272,6 @@ TEST(SourceLink, AStoreIsNewOnlyWhenItIsAnother)
     for (const auto &step : steps) {
         EXPECT_EQ(link.setAssetStore(step.store), step.changed);
         EXPECT_EQ(link.assetStore(), step.store);
-        EXPECT_EQ(link.assetStoreSlot(), step.store);
     }
 }
 
@@ -324,7 +322,6 @@ TEST(SourceLink, RelaysTheSourcesSignalsWhileItIsAttachedAndAlive)
     EXPECT_FALSE(link.attached());
     EXPECT_EQ(link.port(), nullptr) << "no port over a source that is gone";
     EXPECT_EQ(link.renderer(), nullptr);
-    EXPECT_EQ(link.rendererSlot(), nullptr);
     EXPECT_EQ(link.sourceObject(), nullptr);
 
     link.attach(nullptr, nullptr);
@@ -342,7 +339,6 @@ TEST(SourceLink, HoldsTheToolItIsGiven)
     EXPECT_FALSE(link.setTool(&first));
     EXPECT_TRUE(link.setTool(&second));
     EXPECT_EQ(link.tool(), &second);
-    EXPECT_EQ(link.toolSlot(), &second);
     EXPECT_TRUE(link.setTool(nullptr));
     EXPECT_EQ(link.tool(), nullptr);
 }

@@ -189,7 +189,7 @@ TEST_F(Viewport3DSnapTest, AxisLinesThroughTheAnchorAndAcquiredPoints)
     // On the ground plane no z line runs through the anchor.
     Snap3DResult r = view.snap3DQuery(origin, dir, 1.0, nullptr, nullptr, &anchor);
     EXPECT_FALSE(r.snapped) << "the z line through the anchor is not offered on the ground";
-    view.acquired3D = {{{0, 0, 0}, 100, UniqueId()}};
+    view.gestures().acquire.points() = {{{0, 0, 0}, 100, UniqueId()}};
     r = view.snap3DQuery(origin, dir, 1.0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(r.snapped);
     EXPECT_EQ(r.kind, Snap3DKind::AxisExtension);
@@ -202,13 +202,13 @@ TEST_F(Viewport3DSnapTest, AxisLinesThroughTheAnchorAndAcquiredPoints)
     e.axisExtensions = true;
 
     // Two acquired points at one height: A's x line meets B's y line.
-    view.acquired3D = {{{0, 0, 0}, 1, UniqueId()}, {{400, 700, 0.5}, 1, UniqueId()}};
+    view.gestures().acquire.points() = {{{0, 0, 0}, 1, UniqueId()}, {{400, 700, 0.5}, 1, UniqueId()}};
     r = view.snap3DQuery({400, 0, 1000}, {0, 0, -1}, 1.0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(r.snapped);
     EXPECT_EQ(r.kind, Snap3DKind::AxisIntersection);
     EXPECT_EQ(r.point, glm::dvec3(400, 0, 0));
     EXPECT_EQ(r.axis, 0);
-    view.acquired3D.removeLast();
+    view.gestures().acquire.points().removeLast();
     r = view.snap3DQuery({400, 0, 1000}, {0, 0, -1}, 1.0, nullptr, nullptr, nullptr);
     EXPECT_NE(r.kind, Snap3DKind::AxisIntersection) << "one acquired point has no crossing";
 }
