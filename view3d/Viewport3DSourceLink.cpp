@@ -49,18 +49,8 @@ void Viewport3D::connectSourceLink()
 
 void Viewport3D::setDocument(Document *document)
 {
-    // A face gesture ends on the document it began on.
-    if (m_gestures.face->gestureActive)
-        faceCancel();
     setFlyActive(false, 0.0);
-    endTextEdit3D(false);
-    gizmoCancel();
-    clearFaceChrome();
-    if (m_gestures.reshape->held())
-        reshapeCancel();
-    m_router->session().forgetSnap();
-    clearAcquired3D();
-    clearFaceChrome();
+    m_gestures.endFor(Gestures3D::Change::Document);
     if (m_link.setDocument(document))
         m_pace->documentReplaced();
     m_bakeCache->dropAll();
@@ -129,17 +119,7 @@ void Viewport3D::setActiveTool(Tool *tool)
 {
     if (tool == m_link.tool())
         return;
-    // A face gesture belongs to the tool that began it.
-    if (m_gestures.face->gestureActive)
-        faceCancel();
-    if (tool != m_link.tool()) {
-        gizmoCancel();
-        clearAcquired3D();
-        // A lock or typed value shown for the old tool says nothing of the new one.
-        hideReadout();
-    }
-    clearFaceChrome();
-    m_router->session().forgetSnap();
+    m_gestures.endFor(Gestures3D::Change::Tool);
     m_link.setTool(tool);
     // A tool taken up after the selection was made acts on it at once.
     const SceneSourcePort *source = sourcePort();
