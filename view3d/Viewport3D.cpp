@@ -25,7 +25,6 @@
 #include "view3d/Viewport3DRebuildPort.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
-#include "widgets/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -75,7 +74,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_instancing(InstancingSettings::fromEnvironment())
     , m_meshModels(new MeshModelList(this))
     , m_hlInstances(new HlModelInstances(this))
-    , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, viewBackground()}; })
+    , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, m_style.background()}; })
 {
     m_ports = std::make_unique<Viewport3DPorts>(*this);
     m_capturePort = std::make_unique<Viewport3DCapturePort>(*this);
@@ -139,8 +138,12 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
     connect(this, &Viewport3D::renderModeChanged, this,
             [this] { updateMeshModelNodesWanted(m_meshModels && m_meshModels->rowCount() > 0); });
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
-        Q_EMIT backgroundColorChanged();
+    // The bake drops smooth edges only with effects on.
+    connect(&m_style, &ViewStyle3D::effectsEnabledChanged, this, &Viewport3D::invalidateHiddenLineBake);
+    connect(&m_style, &ViewStyle3D::effectsEnabledChanged, this, &Viewport3D::effectsEnabledChanged);
+    connect(&m_style, &ViewStyle3D::categoryFadeActiveChanged, this, &Viewport3D::categoryFadeActiveChanged);
+    connect(&m_style, &ViewStyle3D::backgroundChanged, this, &Viewport3D::backgroundColorChanged);
+    connect(&m_style, &ViewStyle3D::backgroundChanged, this, [this] {
         if (m_host.view() && !captureMode())
             m_host.view()->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone

@@ -18,6 +18,7 @@
 #include "view3d/InstancingSettings.h"
 #include "view3d/ModelAssets.h"
 #include "view3d/OrbitPivot.h"
+#include "view3d/ViewStyle3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
@@ -758,13 +759,13 @@ public:
     void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
     bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
     // The headless exports switch the post effects off before they bake.
-    void setEffectsEnabled(bool on);
-    bool effectsEnabled() const { return m_effectsEnabled; }
+    void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
+    bool effectsEnabled() const { return m_style.effectsEnabled(); }
 
     // What the scene reads and calls besides the bake: the theme's backdrop,
     // the shared lighting rig, the cursor of the pinned orbit.
-    QColor backgroundColor() const { return viewBackground(); }
-    bool categoryFadeActive() const { return m_categoryFadeActive; }
+    QColor backgroundColor() const { return m_style.background(); }
+    bool categoryFadeActive() const { return m_style.categoryFadeActive(); }
     QObject *rigBraceInstanceTableObject() const;
     Q_INVOKABLE void setSunEnabled(bool on) { m_look.setSunEnabled(on); }
     Q_INVOKABLE void setAmbientEnabled(bool on) { m_look.setAmbientEnabled(on); }
@@ -1228,7 +1229,6 @@ private:
     void reloadScene();
     // Hands the scene's named items to those that draw into them.
     void applySceneBindings();
-    void updateCategoryFade();
     void copyInstancingInto(QQuickItem *captureRoot);
     bool isSuppressedRecord(const Renderable2D &record) const;
     bool shownInBake(const SceneObject *object) const;
@@ -1251,7 +1251,6 @@ private:
     void makeMeshRow(SceneObject *object, const v3d_detail::ModelSource &source, QHash<QString, QString> &readyUrls,
                      MeshRowMade &out);
     void instanceRepeatedMeshRows(std::vector<MeshModelListRow> &rows);
-    QColor viewBackground() const;
 
     SourceLink m_link;
     SceneSourcePort *sourcePort() const { return m_link.port(); }
@@ -1265,7 +1264,6 @@ private:
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
 
@@ -1298,7 +1296,6 @@ private:
     // Read by name across the view's files; they live in the host.
     const ChunkGeometries &m_chunkGeoms = m_host.bindings().chunks;
     AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
-    bool m_categoryFadeActive = false;
     // Off-screen renders, reading the view through their port.
     friend class Viewport3DCapturePort;
     std::unique_ptr<Viewport3DCapturePort> m_capturePort;
@@ -1376,6 +1373,8 @@ private:
     int m_meshModelRebuilds = 0;
 
     // The lighting rig, working plane and grid.
+    // The backdrop, post effects and category fade the scene is told.
+    ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
     ViewLook m_look;
 
     // Drag placement of library items and its ghost.

@@ -146,7 +146,7 @@ SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderab
 void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)
 {
     // A stroked record's fills are outlined as wide as its stroke.
-    const OutlineStampOnExit stamp{entry, m_hl.renderMode() == 1 && m_effectsEnabled,
+    const OutlineStampOnExit stamp{entry, m_hl.renderMode() == 1 && m_style.effectsEnabled(),
                                    outlineWidthStamp(rec.hasStroke ? rec.strokeWidthPx : 0.0)};
     const QPointF origin = bakeOrigin;
     SceneObject *obj = sceneObjectForRecord(id, rec);
@@ -199,7 +199,7 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
     const bool strokeInked = rec.hasStroke && rec.strokeColor.alpha() > 0;
     // Lines and texts read on the background as they do on the plan; the
     // stored colours stay.
-    const QColor background = viewBackground();
+    const QColor background = m_style.background();
     const QColor lineInk = rec.isChrome ? rec.strokeColor : InkContrast::readable(rec.strokeColor, background);
 
     // Textured quads: the scene draws them from the descriptor.
@@ -533,7 +533,7 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
             mirrorSince(*target, mark);
         // The smooth silhouettes it leaves out are the scene effect's, at
         // the view's edge width.
-        if (suppressSmooth && m_effectsEnabled && !blend)
+        if (suppressSmooth && m_style.effectsEnabled() && !blend)
             stampOutlineWidthSince(*target, mark, outlineWidthStamp(0.0));
     }
     const double e = v3d_detail::hiddenLineEdgeFade(opacity);
@@ -569,7 +569,7 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
     source.widthPx = widthPx;
     source.alphaFactor = e;
     source.snapSilhouettes = !suppressSmooth && creaseDeg > 10;
-    source.skipSmooth = suppressSmooth && m_effectsEnabled;
+    source.skipSmooth = suppressSmooth && m_style.effectsEnabled();
     entry.edgeSources.push_back(std::move(source));
 }
 

@@ -20,7 +20,6 @@
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 #include "scene/data/document/SceneUnits.h"
-#include "widgets/theme/ThemeManager.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
@@ -881,12 +880,6 @@ bool Viewport3D::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
         box.center = (box.min + box.max) * 0.5;
     }
     return true;
-}
-
-QColor Viewport3D::viewBackground() const
-{
-    const QColor themed = ThemeManager::instance().palette().background;
-    return themed.isValid() ? themed : palette().color(QPalette::Window);
 }
 
 } // namespace VRO

@@ -134,7 +134,7 @@ bool Viewport3D::rebuildEditedOnly()
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
     BakeChanges changes(renderer);
     if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !m_bakeOriginValid
-        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_categoryFadeActive
+        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_style.categoryFadeActive()
         || base.filters != categoryFilterKey())
         return false;
     if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()

@@ -339,7 +339,7 @@ bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem
     art.artKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
     art.soupRef = soup;
     art.frameSoup = [&] { return placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
-    art.skipSmooth = m_effectsEnabled;
+    art.skipSmooth = m_style.effectsEnabled();
     if (!placeHlInstance(object->id(), frame, art, look, opacity, item, key)) {
         m_hlInstances->remove(object->id());
         return false;

@@ -158,7 +158,7 @@ void Viewport3D::rebuild(bool mayYield)
     BakeChanges changes(renderer);
     if (!renderer || !ensureScene())
         return;
-    updateCategoryFade();
+    m_style.updateCategoryFade();
     m_pace->setRunning(true);
     QElapsedTimer took;
     took.start();
@@ -668,7 +668,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     updateGhostPreviews();
     mark("ghost");
     base.renderMode = m_hl.renderMode();
-    base.categoryFade = m_categoryFadeActive;
+    base.categoryFade = m_style.categoryFadeActive();
     base.filters = categoryFilterKey();
     base.valid = true;
     return true;

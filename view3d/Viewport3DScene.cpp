@@ -3,7 +3,6 @@
 // disk, the backdrop and input services the scene calls.
 #include "view3d/Viewport3D.h"
 
-#include "render2d/providers/CategoryVisibility.h"
 #include "view3d/AssetInstanceTable.h"
 
 #include <QDebug>
@@ -54,29 +53,6 @@ void Viewport3D::applySceneBindings()
 QObject *Viewport3D::rigBraceInstanceTableObject() const
 {
     return m_rigBraceTable;
-}
-
-void Viewport3D::setEffectsEnabled(bool on)
-{
-    if (on == m_effectsEnabled)
-        return;
-    m_effectsEnabled = on;
-    // The bake drops smooth edges only with effects on.
-    invalidateHiddenLineBake();
-    Q_EMIT effectsEnabledChanged();
-}
-
-void Viewport3D::updateCategoryFade()
-{
-    const CategoryFilterSettings *filters = CategoryFilterSettings::instance();
-    bool fade = false;
-    for (const auto category : {CategoryFilterSettings::DesignLayers, CategoryFilterSettings::ObjectTypes,
-                                CategoryFilterSettings::Departments})
-        fade = fade || filters->mode(category) == CategoryFilterSettings::ActiveAndTranslucentOthers;
-    if (fade == m_categoryFadeActive)
-        return;
-    m_categoryFadeActive = fade;
-    Q_EMIT categoryFadeActiveChanged();
 }
 
 int Viewport3D::dragThresholdPx() const
