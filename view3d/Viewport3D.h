@@ -968,7 +968,6 @@ public:
 
     // The reference grid and the working plane.
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
-    bool gridEnabled() const { return m_look.gridEnabled(); }
     void rebuildGrid() { m_look.rebuildGrid(); }
     Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
                                          double wpp)
@@ -992,11 +991,8 @@ public:
     double ambientBrightness() const { return m_look.ambientBrightness(); }
     bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
     double workingPlaneY() const { return m_look.workingPlaneY(); }
-    double gridStep() const { return m_look.gridStep(); }
-    int gridPlaneAxis() const { return m_look.gridPlaneAxis(); }
-    bool gridBuilt() const { return m_look.gridBuilt(); }
-    int gridBuildCount() const { return m_look.gridBuildCount(); }
-    SceneGeometry3D *gridGeometry() const { return m_look.gridGeometry(); }
+    // The grid and the lighting rig themselves.
+    const ViewLook &look() const { return m_look; }
 
     // Tool hover highlight, move drag and orbit pivot. A tool that is a
     // HoverHighlightProvider is told the object under the cursor and its

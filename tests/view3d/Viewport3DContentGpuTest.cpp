@@ -326,25 +326,25 @@ TEST(Viewport3DContentGpu, TheGridStaysWhileTheCameraStaysWithinTwoCells)
     auto *rect = w.h.add<RectangleObject>();
     rect->setCorner2({1000, 1000, 0});
     auto view = w.show();
-    ASSERT_TRUE(test::waitUntil([&] { return view->gridBuilt(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->look().gridBuilt(); }, 5000));
     const double wpp = 0.828 * 100000 / 300;
     view->updateGridForCamera(0, 0, 0, 100000, wpp);
-    const int builds = view->gridBuildCount();
-    const double step = view->gridStep();
+    const int builds = view->look().gridBuildCount();
+    const double step = view->look().gridStep();
     ASSERT_GT(step, 0);
     view->updateGridForCamera(float(1.5 * step), 0, 0, 100000, wpp);
-    EXPECT_EQ(view->gridBuildCount(), builds) << "a pan within two cells";
+    EXPECT_EQ(view->look().gridBuildCount(), builds) << "a pan within two cells";
     view->updateGridForCamera(float(2.5 * step), 0, 0, 100000, wpp);
-    EXPECT_EQ(view->gridBuildCount(), builds + 1);
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 1);
     view->updateGridForCamera(float(2.5 * step), 0, 0, 100000 * 1.2, wpp * 1.2);
-    EXPECT_EQ(view->gridBuildCount(), builds + 2) << "a zoom past three per cent";
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 2) << "a zoom past three per cent";
     view->updateGridPlaneForCamera(0.1, 0.1);
-    EXPECT_EQ(view->gridBuildCount(), builds + 2) << "within a quarter degree";
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 2) << "within a quarter degree";
     view->updateGridPlaneForCamera(-30, 20);
-    EXPECT_EQ(view->gridBuildCount(), builds + 3);
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 3);
     view->setGridEnabled(false);
-    EXPECT_FALSE(view->gridBuilt());
-    EXPECT_FALSE(view->gridGeometry()->hasData());
+    EXPECT_FALSE(view->look().gridBuilt());
+    EXPECT_FALSE(view->look().gridGeometry()->hasData());
 }
 
 // Every object of the main scene, the nodes its repeaters made included,
