@@ -1011,7 +1011,7 @@ public:
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera, through the gizmo's controller; rays in
     // baked space, not normalised. False leaves the press to box selection.
-    bool transformToolActive() const;
+    bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
                                const QString &meshObjectId, double screenX, double screenY)
@@ -1026,16 +1026,22 @@ public:
     }
     // The orbit pivot when the scene's own pick found nothing: the nearest
     // pick box under the ray (baked), or an invalid value.
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const
+    {
+        return m_pivot->bakedBoxHit(rayOrigin, rayDir);
+    }
     // The orbit pivot under the cursor (baked, or an invalid value): the
     // nearer of the scene's own hit and what the view's ray pick meets
     // first, since the scene's pick does not see what is drawn from
     // instances (a rig's fixtures and trusses) and finds the floor behind.
     Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                               const QVector3D &rayDir, double wpp) const;
+                                               const QVector3D &rayDir, double wpp) const
+    {
+        return m_pivot->bakedUnderCursor(hit, scenePos, rayOrigin, rayDir, wpp);
+    }
     // A pivot pulled to within 20 m of the nearest object; baked, and in
     // document space.
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_pivot->bakedClamp(bakedPivot); }
     glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const
     {
         return m_pivot->clampToNearestObject(pivot);
