@@ -288,8 +288,6 @@ public:
     // The canvas's numbering order as a route with arrowheads and a cross
     // on the first fixture.
     Q_SLOT void rebuildNumberingPreview() { m_gestures.overlays->rebuildNumbering(); }
-    std::vector<glm::dvec3> numberingRoutePoints() const { return m_gestures.overlays->numberingRoute(); }
-    SceneGeometry3D *overlayGeometry(const QString &name) const { return m_gestures.overlays->geometry(name); }
 
 private:
     void connectGhostPreviews();
@@ -1381,7 +1379,6 @@ private:
 
     // Drag placement of library items and its ghost.
 public:
-    using DragPlaceState = ::VRO::DragPlaceState;
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                       const QVector3D &rayDir, const QString &symbolId)
     {
@@ -1405,11 +1402,6 @@ public:
     }
     void updateDragGhost() { m_gestures.drop->updateGhost(); }
     void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
-    // The reference stays valid for the view's life.
-    const DragPlaceState &dragPlaceState() const { return m_gestures.drop->state(); }
-    // Told of each object a drop made; the window has the plan warn when the
-    // object's type hides it there.
-    std::function<void(DocumentObject *)> droppedObjectNotice;
 };
 
 } // namespace VRO

@@ -121,12 +121,6 @@ SceneGeometry3D *Viewport3DPorts::sceneGeometry(const QString &name) const
     return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
 }
 
-void Viewport3DPorts::dropped(DocumentObject *object)
-{
-    if (m_view.droppedObjectNotice)
-        m_view.droppedObjectNotice(object);
-}
-
 bool Viewport3DPorts::sourceSelects() const
 {
     const SceneSourcePort *source = m_view.sourcePort();
