@@ -273,11 +273,6 @@ public:
     {
         m_gestures.origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
     }
-    bool originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
-                        glm::dvec3 &point) const
-    {
-        return m_gestures.origin->rayPoint(target, origin, dir, point);
-    }
     // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
@@ -317,10 +312,8 @@ public:
     }
     // The object the last pick refused because its category is greyed out.
     UniqueId blockedPickId() const { return m_pick->blockedId(); }
-    using PickIndexEntry = PickService::IndexEntry;
-    const std::vector<PickIndexEntry> &pickIndex(bool heights) const { return m_pick->index(heights); }
-    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const { return m_pick->indexRecord(entry); }
-    void invalidatePickIndex() { m_pick->invalidateIndex(); }
+    // The ray pick and its index of the source's records.
+    PickService &pick() const { return *m_pick; }
     // Selection from the scene; rays in baked space, direction not
     // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
     // top-left, top-right, bottom-right, bottom-left.
@@ -342,8 +335,7 @@ public:
     bool hasSelection() const { return m_selecting->hasSelection(); }
     bool containerEditActive() const { return m_selecting->containerEditActive(); }
     QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
-    SceneGeometry3D *selectionMaskFill() const { return m_selecting->maskFill(); }
-    SceneGeometry3D *selectionMaskLine() const { return m_selecting->maskLine(); }
+    const SelectionPresenter &selection() const { return *m_selecting; }
 
     // Face picking, the face tools' gestures and their hover chrome; rays
     // and points in baked space, as the scene has them.
@@ -359,8 +351,6 @@ public:
         m_gestures.face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
     }
     void updateFaceHover(const FaceHit *hit) { m_gestures.face->showHover(hit); }
-    double faceChromeLift() const { return m_gestures.face->chromeLift(); }
-    int faceChromeBakes() const { return m_gestures.face->chromeBakes; }
     Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY)
     {
@@ -396,12 +386,6 @@ public:
         return m_pick->rayEntry(origin, dir, wpp, SceneHit());
     }
     void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
-    static constexpr double kFaceAxisMinSine = FaceTools3D::kAxisMinSine;
-    static bool faceAxisParam(const glm::dvec3 &axisOrigin, const glm::dvec3 &axisDir, const glm::dvec3 &rayOrigin,
-                              const glm::dvec3 &rayDir, double &t)
-    {
-        return FaceTools3D::axisParam(axisOrigin, axisDir, rayOrigin, rayDir, t);
-    }
     FaceTools3D &faceTools() { return *m_gestures.face; }
     const FaceTools3D &faceTools() const { return *m_gestures.face; }
     // During a live push/pull: bakes only the records the source touched and
@@ -448,8 +432,9 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    // The view's own table of gestures and keys, filled once at construction.
-    const InputMap &inputMap() const { return m_router->input().map(); }
+    // The event filter's routing, the view's own table of gestures and keys
+    // among it.
+    const InputRouter3D &router() const { return *m_router; }
     bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
     bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
     // A fly key: the move keys, else the up and down keys.
@@ -499,7 +484,6 @@ public:
     Boolean3DPlan computeBoolean3DPlan() { return m_gestures.boolean->plan(); }
     void applyBoolean3D() { m_gestures.boolean->apply(); }
     void bakeBoolean3DPreview() { m_gestures.boolean->bakePreview(); }
-    void showBoolean2DHint(bool takeSelection) { m_gestures.boolean->show2DHint(takeSelection); }
     // Forgets the face under the pointer and empties the face chrome.
     void clearFaceChrome() { m_gestures.face->clearChrome(); }
     // The world triangles of a model asset as outward solids, 10000 scene
@@ -532,8 +516,6 @@ public:
     void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_sceneRadius); }
     int moveAxisSnap() const { return m_router->session().moveAxisSnap; }
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
-    bool gestureSnapHit() const { return m_router->session().snapHit; }
-    const glm::dvec3 &gestureSnapPoint() const { return m_router->session().snapPoint; }
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
     {
         m_gestures.acquire.arm(screenPos, point, weight, source);
@@ -541,7 +523,6 @@ public:
     void disarmAcquire3D() { m_gestures.acquire.disarm(); }
     void clearAcquired3D() { m_gestures.acquire.clear(); }
     void onAcquire3DTimeout() { m_gestures.acquire.dwellElapsed(); }
-    bool acquireArmed() const { return m_gestures.acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
     void updateDrawPreview() { m_gestures.draw->updatePreview(); }
     // The edges of the drawn objects that lie in the current draw plane, in
@@ -550,12 +531,7 @@ public:
     void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
                             const QPointF *anchor) const;
-    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_gestures.snap->facePlaneCache(); }
-    // The document length of one pixel at the gesture, stored by each drag step.
-    void setGesturePixelSize(double size) { m_router->session().pixelSize = size; }
-    double gesturePixelSize() const { return m_router->session().pixelSize; }
     SceneGeometry3D *previewGeometry() const { return m_gestures.guides.geometry(); }
-    int previewSegmentCount() const { return m_gestures.guides.segments(); }
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
     // press latches, snapped and handed to the tool in plane coordinates.
@@ -610,20 +586,15 @@ public:
     {
         return m_gestures.draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
     }
-    void rebuildDrawPreview() { m_gestures.draw->rebuildPreview(); }
-    void followDrawTool3D(Tool *tool) { m_gestures.draw->follow(tool); }
     // What the last drawing event left, read by its chrome.
     DrawInPlane3D &drawing() { return *m_gestures.draw; }
     const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.
-    using ReshapeKind = ::VRO::ReshapeKind;
     QVariantList reshapeHandles() const { return m_gestures.reshape->handles(); }
     bool reshapeActive() const { return m_gestures.reshape->active(); }
     QString reshapeActiveHandle() const { return m_gestures.reshape->activeHandle(); }
-    ReshapeKind reshapeKind() const { return m_gestures.reshape->kind(); }
-    bool reshapeTransactionOpen() const { return m_gestures.reshape->transactionOpen(); }
     SceneObject2D *reshapeTargetObject() const { return m_gestures.reshape->targetObject(); }
     SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_gestures.reshape->softGoodsTarget(); }
     void updateReshapeHandles() { m_gestures.reshape->updateHandles(); }
@@ -662,7 +633,6 @@ public:
     void beginTextEdit3D(TextObject *text) { m_gestures.textEdit->begin(text); }
     void endTextEdit3D(bool commit) { m_gestures.textEdit->end(commit); }
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
-    bool textEditActive() const { return m_gestures.textEdit->active(); }
     QTextEdit *textEditor() const { return m_gestures.textEdit->editor(); }
 
     // The on-view readout; empty while none is shown. An anchored one sits
@@ -680,15 +650,10 @@ public:
     bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
     int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
     QVector3D gizmoCenter() const { return m_gestures.gizmo->pose().center; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gestures.gizmo->pose().centerDoc; }
     QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gestures.gizmo->pose().axisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gestures.gizmo->pose().axisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gestures.gizmo->pose().axisN; }
     QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
     bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
     const Gizmo3DController &gizmoController() const { return m_gestures.gizmo->controller(); }
-    bool gizmoReleaseDeferred() const { return m_gestures.gizmo->releaseDeferred(); }
     bool dragFilterInstalled() const { return m_router->holdingEvents(); }
     int axisLock() const { return m_router->session().axisLock; }
     void updateGizmo() { m_gestures.gizmo->update(); }
@@ -738,7 +703,6 @@ public:
     }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
-    glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_link.document(); }
     double yaw() const { return m_camera->pose().yaw; }
@@ -754,6 +718,8 @@ public:
     // Capture.
     void setCaptureMode(bool on);
     bool captureMode() const { return m_capture->mode(); }
+    // Off-screen renders, and the scene that draws them once one was made.
+    const CaptureRenderer &capture() const { return *m_capture; }
     void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
     bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
     // The headless exports switch the post effects off before they bake.
@@ -786,8 +752,6 @@ public:
     // The name the scene gives the geometry of a chunk's array (as ordered
     // in kChunkArrays), by which the view finds it.
     static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
-    // The scene that draws captures, once one was made; for tests.
-    QQuickView *debugCaptureView() const { return m_capture->view(); }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
     QVariantList textQuads() const { return m_text->quads(); }
@@ -838,7 +802,6 @@ public:
     // switched to this view) into an orbit drag from `viewPos`, after the
     // next frame; the held button keeps orbiting until it is released.
     void beginOrbitHandoff(const QPointF &viewPos);
-    bool orbitHandoffActive() const { return m_router->orbitHandoffActive(); }
     // A hover over chrome that floats above the view, as if over the scene.
     void forwardHoverFromGlobal(const QPoint &globalPos);
     // Simulates what the Qt Quick window's scene-graph loss does.

@@ -126,7 +126,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     if (tool && source && source->offers().edits)
         handSelectionTo(tool, source->selectedObjects());
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
-    followDrawTool3D(tool);
+    m_gestures.draw->follow(tool);
     emit originStateChanged();
     m_router->followTool(tool);
     m_gestures.gizmo->clearActiveHandle();
@@ -153,7 +153,7 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
         rebuildSelection();
         if (m_gestures.boolean->previewLive())
             bakeBoolean3DPreview();
-        showBoolean2DHint(false);
+        m_gestures.boolean->show2DHint(false);
     });
     m_selected.set(objects);
     handSelectionTo(m_link.tool(), m_selected.present());

@@ -315,7 +315,7 @@ TEST(MainWindowGizmo3D, DraggingACornerGripIsOneEditVertexStep)
     QQuickView *quick = s.view->quickWindow();
     QTest::mouseMove(quick, from);
     QTest::mousePress(quick, Qt::LeftButton, {}, from);
-    EXPECT_EQ(s.view->reshapeKind(), Viewport3D::ReshapeKind::Vertex);
+    EXPECT_EQ(s.view->gestures().reshape->kind(), ReshapeKind::Vertex);
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "a press records nothing";
     for (int step = 1; step <= 3; ++step)
         QTest::mouseMove(quick, from + QPoint(12 * step, 0));

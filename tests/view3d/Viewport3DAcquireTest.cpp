@@ -73,7 +73,7 @@ TEST_F(Viewport3DAcquireTest, AtMostTwoOldestFirstAndNoPointTwice)
     view.armAcquire3D({0, 0}, {9, 9, 9}, 1, UniqueId());
     view.clearAcquired3D();
     EXPECT_TRUE(view.gestures().acquire.points().isEmpty());
-    EXPECT_FALSE(view.acquireArmed());
+    EXPECT_FALSE(view.gestures().acquire.armed());
     view.onAcquire3DTimeout();
     EXPECT_TRUE(view.gestures().acquire.points().isEmpty()) << "a cleared dwell never acquires";
 }

@@ -1167,7 +1167,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     // Whether the capture's models that hold the cube's edge quads draw.
     const auto edgeModelsShown = [&] {
         std::vector<bool> shown;
-        const QQuickView *capture = view->debugCaptureView();
+        const QQuickView *capture = view->capture().view();
         if (!capture || !capture->rootObject())
             return shown;
         for (SceneGeometry3D *g : capture->rootObject()->findChildren<SceneGeometry3D *>())
@@ -3073,7 +3073,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
             pose.target = view->bakedFromDoc(centre);
             const QImage image = view->grabHeadless(QSize(240, 180), &pose).convertToFormat(QImage::Format_ARGB32);
             ASSERT_FALSE(image.isNull());
-            const QQuickView *capture = view->debugCaptureView();
+            const QQuickView *capture = view->capture().view();
             ASSERT_NE(capture, nullptr);
             const QList<QObject *> captured = closedModels(capture->rootObject());
             ASSERT_EQ(captured.size(), 1);

@@ -134,15 +134,15 @@ TEST_F(Viewport3DGizmoTest, TheGizmoSitsOnTheSelection)
     });
     QSignalSpy changed(&view, &Viewport3D::gizmoChanged);
     use(move, {a});
-    EXPECT_EQ(view.gizmoCenterDoc(), glm::dvec3(1000, 0, 0)) << "one shape: its placement, not its bounds";
-    EXPECT_NEAR(view.gizmoAxisU().y, 1, 1e-12) << "its frame turns with it";
-    EXPECT_NEAR(view.gizmoAxisV().x, -1, 1e-12);
+    EXPECT_EQ(view.gizmoGesture().pose().centerDoc, glm::dvec3(1000, 0, 0)) << "one shape: its placement, not its bounds";
+    EXPECT_NEAR(view.gizmoGesture().pose().axisU.y, 1, 1e-12) << "its frame turns with it";
+    EXPECT_NEAR(view.gizmoGesture().pose().axisV.x, -1, 1e-12);
 
     view.onSourceSelectionChanged({a, b});
     const QRectF united = a->worldBounds().united(b->worldBounds());
-    EXPECT_NEAR(view.gizmoCenterDoc().x, united.center().x(), 1e-9) << "two: the centre of their bounds";
-    EXPECT_NEAR(view.gizmoCenterDoc().y, united.center().y(), 1e-9);
-    EXPECT_NEAR(view.gizmoCenterDoc().z, (200 + 100) / 2.0, 1e-9) << "at their mean middle height";
+    EXPECT_NEAR(view.gizmoGesture().pose().centerDoc.x, united.center().x(), 1e-9) << "two: the centre of their bounds";
+    EXPECT_NEAR(view.gizmoGesture().pose().centerDoc.y, united.center().y(), 1e-9);
+    EXPECT_NEAR(view.gizmoGesture().pose().centerDoc.z, (200 + 100) / 2.0, 1e-9) << "at their mean middle height";
 
     const int before = int(changed.count());
     view.onSourceSelectionChanged({});
@@ -171,7 +171,7 @@ TEST_F(Viewport3DGizmoTest, TypedKeysDriveTheDragAndAReleaseWhileTypingWaitsForE
 
     view.gizmoRelease();
     EXPECT_TRUE(view.gizmoController().live()) << "the release waits";
-    EXPECT_TRUE(view.gizmoReleaseDeferred());
+    EXPECT_TRUE(view.gizmoGesture().releaseDeferred());
     EXPECT_TRUE(key(Qt::Key_Return));
     EXPECT_FALSE(view.gizmoController().live());
     EXPECT_FALSE(view.dragFilterInstalled());

@@ -372,7 +372,7 @@ TEST_F(Viewport3DInputGpuTest, TheViewOwnsItsTableOfActionsAndAnswersFromIt)
                                 "Copy", "Cancel", "Lock X", "Lock Y", "Lock Z", "Free", "Push/Pull",
                                 "Move vertex", "Delete", "Apply", "Exit group", "Move", "Up/Down", "Faster",
                                 "Speed", "Look", "Release to stop"};
-    const QList<InputAction> &actions = view.inputMap().actions();
+    const QList<InputAction> &actions = view.router().input().map().actions();
     ASSERT_EQ(actions.size(), labels.size());
     for (qsizetype i = 0; i < actions.size(); ++i) {
         EXPECT_EQ(actions[i].id, int(i));
@@ -485,14 +485,14 @@ TEST_F(Viewport3DInputGpuTest, ADuplicateToggleMidDragLeavesACopyAndTheChromeFol
     press(Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(doc.objects().size(), before + 1) << "the toggle leaves a copy behind";
     EXPECT_EQ(r->location().x, 300) << "the original keeps moving";
-    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_EQ(view.gizmoGesture().pose().centerDoc.x, 300);
     EXPECT_TRUE(view.gizmoDuplicate());
     press(Qt::Key_Alt, {}, {}, QEvent::KeyRelease);
 
     press(Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(doc.objects().size(), before) << "toggled back, the copy goes";
     EXPECT_EQ(r->location().x, 300);
-    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_EQ(view.gizmoGesture().pose().centerDoc.x, 300);
     EXPECT_FALSE(view.gizmoDuplicate());
     view.gizmoRelease();
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));

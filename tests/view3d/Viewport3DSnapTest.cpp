@@ -242,7 +242,7 @@ TEST_F(Viewport3DSnapTest, DragSnappingPullsToNearbyPointsAndNeverToTheMovingOne
         bool snapped = !c.snapped;
         EXPECT_DOUBLE_EQ(view.snapDragDelta(c.value, 1.0, &snapped), c.expected);
         EXPECT_EQ(snapped, c.snapped);
-        EXPECT_EQ(view.gestureSnapHit(), c.snapped);
+        EXPECT_EQ(view.gestures().session.snapHit, c.snapped);
     }
 
     view.buildDragSnapCandidates({0, 0, 0}, {1, 0, 0}, nullptr, fixed);
@@ -276,17 +276,17 @@ TEST_F(Viewport3DSnapTest, TheSnapGuideHasAtMostTwelveHundredDashes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        view.setGesturePixelSize(c.pixelSize);
+        view.gestures().session.pixelSize = c.pixelSize;
         view.buildDragSnapCandidates({0, 10000, 0}, {1, 0, 0}, nullptr, UniqueId::createNull());
         bool snapped = false;
         view.snapDragDelta(15000, c.pixelSize, &snapped);
         ASSERT_TRUE(snapped);
         view.renderGestureSnapChrome(true);
-        EXPECT_LE(view.previewSegmentCount(), c.atMost);
-        EXPECT_GE(view.previewSegmentCount(), c.atLeast);
+        EXPECT_LE(view.gestures().guides.segments(), c.atMost);
+        EXPECT_GE(view.gestures().guides.segments(), c.atLeast);
     }
     view.renderGestureSnapChrome(false);
-    EXPECT_EQ(view.previewSegmentCount(), 0);
+    EXPECT_EQ(view.gestures().guides.segments(), 0);
 }
 
 TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels)
@@ -316,13 +316,13 @@ TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels
     // would be counted in billions without a cap.
     view.snapMoveDeltaToAxis({}, {300, 5, 1000}, {0, 0, -1}, 1.0);
     ASSERT_EQ(view.moveAxisSnap(), 0);
-    view.setGesturePixelSize(1e-9);
+    view.gestures().session.pixelSize = 1e-9;
     view.renderMoveAxisSnapChrome();
-    EXPECT_LE(view.previewSegmentCount(), 601);
-    EXPECT_GE(view.previewSegmentCount(), 600);
+    EXPECT_LE(view.gestures().guides.segments(), 601);
+    EXPECT_GE(view.gestures().guides.segments(), 600);
     view.snapMoveDeltaToAxis({}, {300, 500, 1000}, {0, 0, -1}, 1.0);
     view.renderMoveAxisSnapChrome();
-    EXPECT_EQ(view.previewSegmentCount(), 0) << "no axis, no guide";
+    EXPECT_EQ(view.gestures().guides.segments(), 0) << "no axis, no guide";
 }
 
 TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
@@ -334,7 +334,7 @@ TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
     // The box's side wall x = 0, seen with plane coordinates (y, z).
     view.drawPlane = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, false};
     view.buildFacePlaneSnapCache();
-    EXPECT_EQ(view.facePlaneSnapCache().size(), size_t(4)) << "base, top and two verticals of the wall";
+    EXPECT_EQ(view.gestures().snap->facePlaneCache().size(), size_t(4)) << "base, top and two verticals of the wall";
 
     const struct
     {
@@ -378,5 +378,5 @@ TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
 
     view.drawPlane = DrawPlane3D();
     view.buildFacePlaneSnapCache();
-    EXPECT_TRUE(view.facePlaneSnapCache().empty()) << "the ground plane snaps with the plan's engine";
+    EXPECT_TRUE(view.gestures().snap->facePlaneCache().empty()) << "the ground plane snaps with the plan's engine";
 }
