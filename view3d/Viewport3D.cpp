@@ -178,7 +178,7 @@ Viewport3D::~Viewport3D()
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
-    if ((flyActive() || dragFilterInstalled()) && qApp)
+    if ((flyActive() || m_router->holdingEvents()) && qApp)
         qApp->removeEventFilter(this);
     m_link.disconnectAll();
     // The scene windows signal while they go (a lost scene graph): they go
@@ -314,7 +314,7 @@ void Viewport3D::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     ensureScene();
     if (m_selecting->maskPending())
-        rebuildSelectionMask();
+        m_selecting->rebuildMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
     m_pace->viewShown();

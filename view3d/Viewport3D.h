@@ -439,10 +439,6 @@ public:
     bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
     // A fly key: the move keys, else the up and down keys.
     bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
-    // A click or box with these modifiers toggles in, or takes out of, the
-    // selection instead of replacing it.
-    bool selectAdds(int modifiers) const;
-    bool selectRemoves(int modifiers) const;
     // The canvas's selection menu at the cursor, posted so the scene ends
     // its release first.
     Q_INVOKABLE void showContextMenu();
@@ -470,14 +466,11 @@ public:
         m_camera->setOrbit(yaw, pitch, dist, target);
     }
     bool cameraRestorePending() const { return m_camera->restorePending(); }
+    CameraRig &camera() { return *m_camera; }
     const CameraRig &camera() const { return *m_camera; }
 
     // Fly mode: held keys move the eye, the wheel sets the speed.
     bool flyActive() const { return m_camera->flyActive(); }
-    double flySpeed() const { return m_camera->flySpeed(); }
-    const QSet<int> &heldFlyKeys() const { return m_camera->heldFlyKeys(); }
-    // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
-    void flyStep(double dtSeconds, bool fast) { m_camera->flyStep(dtSeconds, fast); }
     // The Boolean tools: the 3D tool's plan over the selected solids, its
     // preview and commit, and the 2D tool's status text.
     using Boolean3DPlan = Boolean3D::Plan;
@@ -514,7 +507,6 @@ public:
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
     void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_sceneRadius); }
-    int moveAxisSnap() const { return m_router->session().moveAxisSnap; }
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
     {
@@ -531,7 +523,6 @@ public:
     void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
                             const QPointF *anchor) const;
-    SceneGeometry3D *previewGeometry() const { return m_gestures.guides.geometry(); }
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
     // press latches, snapped and handed to the tool in plane coordinates.
@@ -581,11 +572,6 @@ public:
                               sceneNormal);
     }
     double cameraYawRad() const { return m_camera->shownYawRad(); }
-    bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
-                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const
-    {
-        return m_gestures.draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
-    }
     // What the last drawing event left, read by its chrome.
     DrawInPlane3D &drawing() { return *m_gestures.draw; }
     const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
@@ -602,7 +588,6 @@ public:
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
-    void rebuildSelectionMask() { m_selecting->rebuildMask(); }
     Q_INVOKABLE void reshapeHover(const QString &id) { m_gestures.reshape->hover(id); }
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy)
@@ -653,8 +638,6 @@ public:
     QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
     QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
     bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
-    const Gizmo3DController &gizmoController() const { return m_gestures.gizmo->controller(); }
-    bool dragFilterInstalled() const { return m_router->holdingEvents(); }
     int axisLock() const { return m_router->session().axisLock; }
     void updateGizmo() { m_gestures.gizmo->update(); }
     void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
@@ -708,10 +691,7 @@ public:
     double yaw() const { return m_camera->pose().yaw; }
     double pitch() const { return m_camera->pose().pitch; }
     double distance() const { return m_camera->pose().distance; }
-    QVector3D bakedTarget() const { return m_camera->bakedTarget(); }
     bool orthographic() const { return m_camera->pose().ortho; }
-    static double clampDistance(double d) { return CameraRig::clampDistance(d); }
-    static double clampPitch(double p) { return CameraRig::clampPitch(p); }
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 

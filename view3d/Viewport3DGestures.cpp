@@ -37,7 +37,7 @@ void Viewport3D::rebuildSelection()
         m_meshModels->setSelectedIds(ids);
     }
     updateReshapeHandles();
-    rebuildSelectionMask();
+    m_selecting->rebuildMask();
 }
 
 } // namespace VRO

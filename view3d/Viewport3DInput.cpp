@@ -49,17 +49,7 @@ bool Viewport3D::navMatchesFly(int button, int modifiers) const
 
 bool Viewport3D::selectHasModifier(int modifiers) const
 {
-    return selectAdds(modifiers) || selectRemoves(modifiers);
-}
-
-bool Viewport3D::selectAdds(int modifiers) const
-{
-    return m_router->input().selectAdds(modifiers);
-}
-
-bool Viewport3D::selectRemoves(int modifiers) const
-{
-    return m_router->input().selectRemoves(modifiers);
+    return m_router->input().selectAdds(modifiers) || m_router->input().selectRemoves(modifiers);
 }
 
 void Viewport3D::showContextMenu()

@@ -166,12 +166,12 @@ void Viewport3DPorts::editText(TextObject *text)
 
 bool Viewport3DPorts::selectAdds(int modifiers) const
 {
-    return m_view.selectAdds(modifiers);
+    return m_view.m_router->input().selectAdds(modifiers);
 }
 
 bool Viewport3DPorts::selectRemoves(int modifiers) const
 {
-    return m_view.selectRemoves(modifiers);
+    return m_view.m_router->input().selectRemoves(modifiers);
 }
 
 void Viewport3DPorts::selectionActed()
@@ -206,14 +206,14 @@ void Viewport3DPorts::restoreAwaitsBake()
 
 void Viewport3DPorts::flyStarted()
 {
-    if (!m_view.dragFilterInstalled())
+    if (!m_view.m_router->holdingEvents())
         qApp->installEventFilter(&m_view);
 }
 
 void Viewport3DPorts::flyStopped()
 {
     // A live drag keeps its own claim on the application's events.
-    if (!m_view.dragFilterInstalled())
+    if (!m_view.m_router->holdingEvents())
         qApp->removeEventFilter(&m_view);
     m_view.hideReadout();
 }
@@ -306,7 +306,7 @@ void Viewport3DPorts::hideReadout()
 
 SceneGeometry3D *Viewport3DPorts::previewGeometry() const
 {
-    return m_view.previewGeometry();
+    return m_view.m_gestures.guides.geometry();
 }
 
 void Viewport3DPorts::setPreviewSegments(int segments)

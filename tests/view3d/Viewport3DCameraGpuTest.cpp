@@ -245,7 +245,7 @@ TEST_F(Viewport3DCameraGpuTest, ACameraEditReportsEveryChangeOffersDoneAndEndsCl
     view.setCameraEditMode(true);
     EXPECT_TRUE(banner->isVisible());
     // A report of the camera as it stands is no change.
-    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.bakedTarget(), view.orthographic());
+    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.camera().bakedTarget(), view.orthographic());
     EXPECT_EQ(edited.count(), 0) << "nothing changed";
     QQuickItem *text = item("cameraEditBannerText");
     ASSERT_NE(text, nullptr);
@@ -320,7 +320,7 @@ TEST_F(Viewport3DCameraGpuTest, TheKeypadsOrthographicSwitchIsWhatTheViewReports
     view.setFlyActive(true, from);
     QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
     QCoreApplication::sendEvent(view.quickWindow(), &w);
-    view.flyStep(0.05, false);
+    view.camera().flyStep(0.05, false);
     view.setFlyActive(false, 0);
     EXPECT_NEAR(root()->property("dist").toDouble(), from / 1.1, 1e-6 * from);
 }

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(VRO::test::showView(view, &doc, &source));
-        ASSERT_NE(view.previewGeometry(), nullptr);
+        ASSERT_NE(view.gestures().guides.geometry(), nullptr);
         view.setActiveTool(&tool);
         keep.env->setWorkingPlaneEnabled(false);
         keep.env->setWorkingPlaneAxis(Environment3D::XY);
@@ -83,7 +83,7 @@ protected:
     // The preview's extent in document space.
     QRectF previewPlanBounds() const
     {
-        const QVector3D lo = view.previewGeometry()->boundsMin(), hi = view.previewGeometry()->boundsMax();
+        const QVector3D lo = view.gestures().guides.geometry()->boundsMin(), hi = view.gestures().guides.geometry()->boundsMax();
         const glm::dvec3 a = view.docFromBakedPoint(lo), b = view.docFromBakedPoint(hi);
         return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
     }
@@ -218,7 +218,7 @@ TEST_F(Viewport3DDrawGpuTest, TheWheelGoesToTheToolOnlyWhenItTakesIt)
 
 TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSize)
 {
-    SceneGeometry3D *geometry = view.previewGeometry();
+    SceneGeometry3D *geometry = view.gestures().guides.geometry();
     view.drawPlane = DrawPlane3D();
     view.drawing().rayDir = {0, 0, -1};
     view.drawing().pxPerUnit = 1.0;
@@ -319,7 +319,7 @@ TEST_F(Viewport3DDrawGpuTest, ARigToolsChordIsDrawnWhereTheMemberWouldHang)
     view.drawing().hoverShown = true;
     view.drawing().localPoint = QPointF(500, 0);
     view.updateDrawPreview();
-    EXPECT_FALSE(view.previewGeometry()->hasData()) << "no chord, no chrome";
+    EXPECT_FALSE(view.gestures().guides.geometry()->hasData()) << "no chord, no chrome";
 
     ChordSnap chord;
     chord.point = {500, 0, 0};

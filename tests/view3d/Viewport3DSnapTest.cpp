@@ -308,14 +308,14 @@ TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const glm::dvec3 delta = view.snapMoveDeltaToAxis({7, 7, 7}, c.origin, c.dir, 1.0);
-        EXPECT_EQ(view.moveAxisSnap(), c.axis);
+        EXPECT_EQ(view.gestures().session.moveAxisSnap, c.axis);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(delta[i], c.delta[i], 1e-9);
     }
     // The guide spans 8000 pixels either way: at 1e-9 a pixel its dashes
     // would be counted in billions without a cap.
     view.snapMoveDeltaToAxis({}, {300, 5, 1000}, {0, 0, -1}, 1.0);
-    ASSERT_EQ(view.moveAxisSnap(), 0);
+    ASSERT_EQ(view.gestures().session.moveAxisSnap, 0);
     view.gestures().session.pixelSize = 1e-9;
     view.renderMoveAxisSnapChrome();
     EXPECT_LE(view.gestures().guides.segments(), 601);
