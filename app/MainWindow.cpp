@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
+#include "app/DocumentFlow.h"
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
@@ -57,6 +58,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setupDocumentBinder();
+    setupDocumentFlow();
     setupToolFollower();
     setupToolWindows();
     readyMarks = new ReadyMarkers(
@@ -87,8 +89,8 @@ MainWindow::MainWindow(QWidget *parent)
     // A first start moves presets kept in the settings into their files.
     PanelPresets::migrateLegacyPanelPresets();
 
-    overlay = new StatusOverlay(this);
-    toolMessages = std::make_unique<StatusMessages>(overlay);
+    chrome.buildStatusLine(statusBar());
+    toolMessages = std::make_unique<StatusMessages>(chrome.overlay());
     auto *hungPastEnds = new HungPastEndsWatch(
         [this](const QString &text) {
             if (toolMessages)
@@ -96,11 +98,7 @@ MainWindow::MainWindow(QWidget *parent)
         },
         this);
     connect(this, &MainWindow::documentChanged, hungPastEnds, &HungPastEndsWatch::setDocument);
-    chrome.buildHintBar(statusBar());
     updateToolStatusMessage();
-    statusBar()->addPermanentWidget(overlay, 0);
-    overlay->showReady();
-    progressBar = new StatusProgressBar(statusBar());
 
     designWorkbench = new DesignWorkbench(this);
     paperworkWorkbench = new PaperworkWorkbench(this);
@@ -202,22 +200,14 @@ void MainWindow::buildDocumentTabBar()
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &MainWindow::styleDocumentTabCloseButtons);
 }
 
-void MainWindow::rebuildDocumentTabs()
-{
-    if (!chrome.documentTabs())
-        return;
-    QList<WindowChrome::DocumentTab> shown;
-    for (const auto &session : documentSessions())
-        shown.append({session->tabTitle.isEmpty() ? tr("Untitled") : session->tabTitle, session->filePath});
-    chrome.showDocumentTabs(shown, activeSession());
-}
+void MainWindow::rebuildDocumentTabs() { flow->showTabs(); }
 
 void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseButtons(); }
 
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {
-    if (progressBar && progressBar->isActive())
-        progressBar->setStage(caption, fraction);
+    if (chrome.progressBar() && chrome.progressBar()->isActive())
+        chrome.progressBar()->setStage(caption, fraction);
 }
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)

@@ -117,6 +117,8 @@ class StatusMessages;
 class StatusOverlay;
 class StatusProgressBar;
 
+class DocumentFlow;
+
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -128,12 +130,12 @@ public:
     ~MainWindow() override;
 
     FramelessTitleBar *titleBar() const { return chrome.titleBar(); }
-    StatusOverlay *statusOverlay() const { return overlay; }
-    StatusProgressBar *statusProgressBar() const { return progressBar; }
+    StatusOverlay *statusOverlay() const { return chrome.overlay(); }
+    StatusProgressBar *statusProgressBar() const { return chrome.progressBar(); }
     QTabBar *documentTabBar() const { return chrome.documentTabs(); }
-    QAction *undoActionItem() const { return undoAction; }
-    QAction *redoActionItem() const { return redoAction; }
-    QAction *saveActionItem() const { return saveAction; }
+    QAction *undoActionItem() const;
+    QAction *redoActionItem() const;
+    QAction *saveActionItem() const;
     Scene *scene() const { return binder->scene(); }
     GeneralSceneDescription *designContainer() const { return binder->designContainer(); }
     DocumentStore *activeStore() const { return documents.activeStore(); }
@@ -399,7 +401,7 @@ public:
     ProjectObjectsPanel *projectObjectsPanel() const;
     ProjectionDebugDialog *projectionDebugDialog() const;
     RescaleTool *rescaleTool();
-    AssetEditorWindow *assetEditorWindow() const { return assetEditor; }
+    AssetEditorWindow *assetEditorWindow() const;
     // Opens the asset in the asset editor window (created on first use).
     void openAssetEditorWindow(Asset *asset);
     // Closes the align panel, putting previewed objects back first.
@@ -628,25 +630,6 @@ private:
     void setupDocumentBinder();
     ads::CDockWidget *makeCentreDock(const QString &objectName, const QString &title, QWidget *content);
     void restoreDockLayout();
-    // Ends whatever is half-placed in the bound document so it is never saved.
-    void settleTransientState();
-    // A script run (an automation request's too) that waits in a nested
-    // event loop still works on its document, in its one open step.
-    bool heldByRun(const Document *document) const;
-    // Says so on the overlay and answers true when the document is held.
-    bool refuseWhileRunHolds(const Document *document);
-    void parkActiveSession();
-    bool isPristine() const;
-    void updateWindowTitleForActiveSession();
-    // Title, Save action, last file and recent files for the file now shown.
-    void showActiveFile(const QString &path);
-    // Saves a closing session's document when configured; false only when
-    // neither its own file nor a fresh scratch file could take it.
-    // savedTo receives the file that took it.
-    bool autosaveForClose(Document *document, DocumentStore *store, const QString &scratchPath,
-                          QString *savedTo = nullptr);
-    void queuePostOpenInit(DocumentSession *session);
-    void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
     // Imports, desktop drops and merges into the active document.
     void setupImports();
     void setupFileExports();
@@ -661,17 +644,11 @@ private:
     void duplicateUnderPointer();
     void connectLibraryActions();
 
-    // The title bar, the document tabs, the input hints and the mode switch.
+    // The title bar, the document tabs, the status line and the mode switch.
     WindowChrome chrome;
-    StatusOverlay *overlay = nullptr;
-    StatusProgressBar *progressBar = nullptr;
-    QAction *undoAction = nullptr;
-    QAction *redoAction = nullptr;
-    QAction *saveAction = nullptr;
     // Canvases going after it still report their selections.
     QPointer<CommandMenus> menus;
     SelectionEdits *edits = nullptr;
-    AssetEditorWindow *assetEditor = nullptr;
     ads::CDockManager *dockManager = nullptr;
     // The views and the side panels, the window's children.
     FrameSet frameSet;
@@ -688,6 +665,9 @@ private:
     bool designViewRestorePending = false;
 
     // The tabs, and the active tab's document and store.
+    // Opening, switching and closing them, in the order views follow.
+    DocumentFlow *flow = nullptr;
+    void setupDocumentFlow();
     DocumentSessions documents;
     std::unique_ptr<UserLibraryStore> userLibrary;
     bool userLibraryTried = false;

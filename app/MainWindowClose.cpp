@@ -1,5 +1,6 @@
 // Closing the window: every drawing is kept, then the settings are written.
 #include "app/MainWindow.h"
+#include "app/DocumentFlow.h"
 #include "app/SnapSettingsSync.h"
 
 #include "canvas/Canvas2DView.h"
@@ -31,9 +32,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     lifecycle::Span span(QStringLiteral("shutdown closeEvent"));
     // A script waiting in a nested event loop would find its drawing gone.
-    bool held = refuseWhileRunHolds(documents.active());
+    bool held = flow->refuseWhileRunHolds(documents.active());
     for (const auto &session : documents.all())
-        held = held || refuseWhileRunHolds(session->parkedDocument.get());
+        held = held || flow->refuseWhileRunHolds(session->parkedDocument.get());
     if (held) {
         event->ignore();
         return;
@@ -46,7 +47,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
         if (canvas)
             canvas->cancelActiveToolGesture();
-    settleTransientState();
+    flow->settle();
     if (benchMode) {
         QMainWindow::closeEvent(event);
         return;
@@ -65,7 +66,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
                                                           : QString();
             QString savedTo;
             DocumentStore *store = documents.activeStore();
-            if (!autosaveForClose(documents.active(), store, scratch, &savedTo))
+            if (!flow->keepForClose(documents.active(), store, scratch, &savedTo))
                 lost << (session ? session->tabTitle : tr("Untitled"));
             else if (!savedTo.isEmpty())
                 appConfig.lastFilePath = savedTo;
@@ -80,7 +81,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
             const QString scratch = !session.scratchPath.isEmpty() ? session.scratchPath
                                     : !session.tabTitle.isEmpty()  ? AppConfig::untitledScratchPath(session.tabTitle)
                                                                    : QString();
-            if (!autosaveForClose(session.parkedDocument.get(), session.parkedStore.get(), scratch))
+            if (!flow->keepForClose(session.parkedDocument.get(), session.parkedStore.get(), scratch))
                 lost << session.tabTitle;
         }
     }

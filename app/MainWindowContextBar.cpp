@@ -33,7 +33,7 @@ void MainWindow::setupContextBar()
 {
     contextFollower = new ContextBarFollower(
         this, {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
-               [this] { return overlay; },
+               [this] { return chrome.overlay(); },
                [this] {
                    if (ads::CDockWidget *panel = dock(QStringLiteral("dock-object-attributes"))) {
                        panel->toggleView(true);

@@ -44,8 +44,8 @@ void MainWindow::connectDocumentControls()
         } else if (!panel || panel->frameSelection()) {
             return;
         }
-        if (overlay)
-            overlay->showWarning(tr("No objects are selected"), 3000, -1, QString());
+        if (chrome.overlay())
+            chrome.overlay()->showWarning(tr("No objects are selected"), 3000, -1, QString());
     });
     connect(panels.documentControls(), &DocumentControlsPanel::viewSheetRequested, this, [this] {
         if (frameSet.paperPanel())

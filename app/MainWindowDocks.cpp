@@ -48,7 +48,7 @@ void MainWindow::setupDockArrangement()
                    return DockArrangement::Panels{panels.objectStack(), panels.sheets(), panels.objectAttributes(),
                                                   panels.objectOrganization(), panels.basicTools()};
                },
-               [this] { return isPaperworkMode(); }, [this] { updateModePanels(); }, [this] { return overlay; }});
+               [this] { return isPaperworkMode(); }, [this] { updateModePanels(); }, [this] { return chrome.overlay(); }});
 }
 
 QRect MainWindow::floatingPanelGeometry(const QSize &hint, const QRect &available)
@@ -182,8 +182,8 @@ void MainWindow::setupDockWidgets(QWidget *host)
     connect(panels.toolbox(), &ToolboxPanel::toolSetSelected, this, &MainWindow::onToolSetSelected);
     AttributesPanel *attributes = panels.attributes();
     connect(attributes, &AttributesPanel::infoRequested, this, [this](const QString &message) {
-        if (overlay)
-            overlay->showInformation(message, 4000);
+        if (chrome.overlay())
+            chrome.overlay()->showInformation(message, 4000);
     });
     connect(attributes, &AttributesPanel::assetsChanged, this, [this] {
         if (LibraryPanel *library = panels.library())

@@ -1,16 +1,17 @@
-// Binding a document to the window: install, signal wiring, undo commands.
+// Binding a document to the window: what the document flow asks of it, signal wiring, undo commands.
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
+#include "app/DocumentFlow.h"
 #include "app/ImportRunner.h"
 #include "app/SelectionEdits.h"
+#include "app/StatusOverlay.h"
 
 #include "app/ToolFollower.h"
+#include "app/ToolWindows.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/AssetEditorWindow.h"
-#include "ops/SheetOps.h"
-#include "scene/data/document/ClassKinds.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -20,240 +21,153 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneObject.h"
-#include "scene/data/paperwork/TextScale.h"
-#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "storage/DocumentStore.h"
 #include "tools/DrawingTool.h"
 #include "tools/AlignDistributePanel.h"
 #include "tools/DuplicateArrayDialog.h"
+#include "ui/organisation/UndoRedoPanel.h"
+#include "widgets/theme/PlainMessageBox.h"
 #include "view3d/Viewport3D.h"
 
 #include <QAction>
-#include <QElapsedTimer>
+#include <QMessageBox>
 
 #include <algorithm>
-#include <cstdio>
 
 namespace VRO {
 
-namespace {
+void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming) { flow->install(std::move(incoming)); }
 
-bool isDesignContainer(const DocumentObject *object)
+void MainWindow::setupDocumentFlow()
 {
-    auto *space = qobject_cast<const GeneralSceneDescription *>(object);
-    return space && !space->paperSetupLink().linkedObject() && space->paperSetupLink().linkedId().isNull();
-}
-
-GeneralSceneDescription *ensureDesignContainer(Document *document)
-{
-    // One walk finds the model space or, should there be none, what the new
-    // one takes: each walk over a large drawing reads every object afresh,
-    // so classes are told apart once per class met, not cast per object.
-    // Only scene objects can be members.
-    auto created = std::make_unique<GeneralSceneDescription>();
-    ClassKinds<2> kinds({&GeneralSceneDescription::staticMetaObject, &SceneObject::staticMetaObject});
-    std::vector<DocumentObject *> members;
-    members.reserve(document->objects().size());
-    for (const auto &object : document->objects()) {
-        const unsigned kind = kinds.of(object.get());
-        if ((kind & ClassKinds<2>::bit(0)) && isDesignContainer(object.get()))
-            return static_cast<GeneralSceneDescription *>(object.get());
-        if ((kind & ClassKinds<2>::bit(1)) && created->acceptsMember(object.get()))
-            members.push_back(object.get());
-    }
-    created->setLabel(QStringLiteral("Model"));
-    created->setPaperTextScale(1);
-    auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
-    // Each object is in the document once and the space is new: each joins
-    // as addMember would, without asking the growing list first, all in one
-    // change.
-    container->objectsLink().addLinks(members);
-    return container;
-}
-
-} // namespace
-
-void MainWindow::applyNewDocument(std::unique_ptr<Document> incoming)
-{
-    Q_ASSERT(incoming);
-    // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
-    const bool tracePhases = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC") != 0;
-    QElapsedTimer phaseClock;
-    phaseClock.start();
-    auto phaseEnd = [&](const char *name) {
-        if (!tracePhases)
-            return;
-        std::printf("  applydoc %s %.1f ms\n", name, double(phaseClock.nsecsElapsed()) / 1e6);
-        std::fflush(stdout);
-        phaseClock.restart();
+    DocumentFlow::Port port;
+    port.canvases = [this] {
+        std::vector<Canvas2DView *> canvases{frameSet.designCanvas(), frameSet.paperCanvas()};
+        if (frameSet.splitHost())
+            for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases())
+                canvases.push_back(secondary);
+        return canvases;
     };
-    edits->beforeNewDocument();
-    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
-        if (canvas)
-            canvas->setSelectedObjects({});
-    binder->resetScene();
-
-    phaseEnd("scene-teardown");
-
-    const bool wasEmpty = incoming->objects().empty();
-    // Filling in the defaults is no edit of the user's.
-    const bool wasModified = incoming->isModified();
-    if (!wasEmpty) {
-        TextScale::migrateLegacyPaperText(incoming.get());
-        GeneralSceneDescription::stripDesignOrganizationFromSheets(incoming.get());
-    }
-
-    setDocument(nullptr);
-    Document *doc = documents.install(std::move(incoming));
-    setDocument(doc);
-    // From the first step on: a placement from the library stores part
-    // models as an import does, and its undo gives them back.
-    imports->importedAssetsOf(doc);
-    phaseEnd("set-document");
-
-    // Registering a layer gives it its place in the registry as its
-    // "StackOrder"; walked in the order the layers were made, that would put
-    // back every reordering of the user's at each open and tab switch. The
-    // layers join in their stored stacking order instead, ties in document
-    // order, and the first layer of the drawing is still the one made active.
-    std::vector<DesignLayer *> layers;
-    DocumentObject *firstLayer = nullptr;
-    for (const auto &object : doc->objects()) {
-        if (object->typeName() == QLatin1String("DesignLayer")) {
-            if (!firstLayer)
-                firstLayer = object.get();
-            layers.push_back(static_cast<DesignLayer *>(object.get()));
-            continue;
+    port.repaintDesign = [this] {
+        if (frameSet.designCanvas() && frameSet.designCanvas()->isVisible())
+            frameSet.designCanvas()->repaint();
+    };
+    port.syncViews = [this] { syncCanvasViewToDocument(); };
+    port.settleWindow = [this] {
+        edits->settle();
+        // Auto Sheets previews are never saved, kept in a parked tab or closed with.
+        cancelAutoSheets();
+        // A gesture still holding a transaction would otherwise be saved or kept
+        // half-made in a parked document: the tool ends it first, as it would.
+        // A fixture copy hanging on the pointer is never saved either, nor a
+        // truss or pipe copy still being placed.
+        if (follower)
+            follower->settle();
+    };
+    port.cancelGestures = [this] {
+        if (Canvas2DView *canvas = activeCanvas())
+            canvas->cancelActiveToolGesture();
+        if (document() && document()->hasActiveTransaction())
+            for (Viewport3D *view : allViewports3D())
+                view->cancelLiveGesture();
+    };
+    port.beforeInstall = [this] {
+        edits->beforeNewDocument();
+        for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()})
+            if (canvas)
+                canvas->setSelectedObjects({});
+    };
+    port.bound = [this](Document *doc) { imports->importedAssetsOf(doc); };
+    port.shownSheet = [this]() -> PaperProperties * {
+        return panels.documentControls() && panels.documentControls()->sheetControls()
+                   ? panels.documentControls()->sheetControls()->activeSheet()
+                   : nullptr;
+    };
+    port.paperwork = [this] { return isPaperworkMode(); };
+    port.showInViews = [this](const DocumentFlow::Shown &shown) {
+        if (frameSet.designCanvas()) {
+            frameSet.designCanvas()->setAssetStore(shown.assets);
+            frameSet.designCanvas()->setContentContainer(shown.design);
+            const Document::ViewState2D &view = shown.document->viewState2D();
+            if (view.valid)
+                frameSet.designCanvas()->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
         }
-        binder->registerObject(object.get());
-    }
-    std::stable_sort(layers.begin(), layers.end(),
-                     [](const DesignLayer *a, const DesignLayer *b) { return a->stackOrder() < b->stackOrder(); });
-    for (DesignLayer *layer : layers)
-        binder->registerObject(layer);
-    phaseEnd("vp-create(registry)");
-
-    const bool undoWas = doc->isUndoSuppressed();
-    doc->setUndoSuppressed(true);
-    binder->setDesignContainer(ensureDesignContainer(doc));
-    doc->setActiveContainer(designContainer());
-    phaseEnd("gsd-setup(design VPs)");
-
-    if (wasEmpty) {
-        doc->addDesignLayer(QStringLiteral("None"));
-        doc->addObjectType(QStringLiteral("None"));
-        doc->addDepartment(QStringLiteral("None"));
-    } else {
-        if (firstLayer)
-            doc->setActiveDesignLayer(firstLayer);
-        if (!scene()->objectTypes().isEmpty())
-            doc->setActiveObjectType(scene()->objectTypes().first());
-        if (scene()->departments().isEmpty())
-            doc->addDepartment(QStringLiteral("None"));
-        else
-            doc->setActiveDepartment(scene()->departments().first());
-    }
-
-    // Listed once: each walk over a large drawing reads every object afresh.
-    QList<PaperProperties *> sheets = PaperProperties::all(doc);
-    if (sheets.isEmpty())
-        sheets.append(static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>())));
-    // The paper canvas stays on the sheet the sheet controls show, when it
-    // is one of this document's.
-    PaperProperties *shownSheet = panels.documentControls() && panels.documentControls()->sheetControls()
-                                      ? panels.documentControls()->sheetControls()->activeSheet()
-                                      : nullptr;
-    if (!sheets.contains(shownSheet))
-        shownSheet = sheets.first();
-    GeneralSceneDescription *sheetContainer = nullptr;
-    for (PaperProperties *sheet : std::as_const(sheets)) {
-        auto *container = static_cast<GeneralSceneDescription *>(Ops::sheetContainer(doc, sheet, true));
-        if (sheet == shownSheet)
-            sheetContainer = container;
-        syncSheetTitleBlock(doc, sheet, QString());
-    }
-    // In paperwork what the tools insert belongs on that sheet.
-    if (isPaperworkMode() && sheetContainer)
-        doc->setActiveContainer(sheetContainer);
-    doc->setUndoSuppressed(undoWas);
-    doc->setModified(wasModified);
-    phaseEnd("layer-sheet-setup(paper VPs)");
-
-    DocumentStore *store = documents.activeStore();
-    DocumentAssetStore *assets = store ? &store->assetStore() : nullptr;
-    if (frameSet.designCanvas()) {
-        frameSet.designCanvas()->setAssetStore(assets);
-        frameSet.designCanvas()->setContentContainer(designContainer());
-        const Document::ViewState2D &view = doc->viewState2D();
-        if (view.valid)
-            frameSet.designCanvas()->applyViewState(QPointF(view.centerX, view.centerY), view.zoom, view.rotation);
-    }
-    if (frameSet.splitHost())
-        for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases()) {
-            secondary->setAssetStore(assets);
-            secondary->setContentContainer(designContainer());
+        if (frameSet.splitHost())
+            for (Canvas2DView *secondary : frameSet.splitHost()->secondaryCanvases()) {
+                secondary->setAssetStore(shown.assets);
+                secondary->setContentContainer(shown.design);
+            }
+        if (frameSet.paperCanvas()) {
+            frameSet.paperCanvas()->setAssetStore(shown.assets);
+            frameSet.paperCanvas()->setPaperProperties(shown.sheet);
+            frameSet.paperCanvas()->setContentContainer(shown.sheetContainer);
         }
-    if (frameSet.paperCanvas()) {
-        frameSet.paperCanvas()->setAssetStore(assets);
-        frameSet.paperCanvas()->setPaperProperties(shownSheet);
-        frameSet.paperCanvas()->setContentContainer(sheetContainer);
-    }
-    bindViewportSource();
-    if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == doc)
-        source->activateLoadedViewportRenders();
-    // In paperwork the design frames are restored when the design shows again.
-    designViewRestorePending = isPaperworkMode();
-    if (!designViewRestorePending)
-        restoreDesignViewState();
-
-    binder->announceScene();
-    phaseEnd("post-wiring");
-    if (isPaperworkMode())
-        updateModePanels();
-}
-
-void MainWindow::settleTransientState()
-{
-    edits->settle();
-    // Auto Sheets previews are never saved, kept in a parked tab or closed with.
-    cancelAutoSheets();
-    // A gesture still holding a transaction would otherwise be saved or kept
-    // half-made in a parked document: the tool ends it first, as it would.
-    // A fixture copy hanging on the pointer is never saved either, nor a
-    // truss or pipe copy still being placed.
-    if (follower)
-        follower->settle();
-    if (!document() || !document()->hasActiveTransaction())
-        return;
-    // That step is the run's: it ends with the run, whole, however the
-    // window moves between tabs meanwhile.
-    if (heldByRun(document()))
-        return;
-    if (Canvas2DView *canvas = activeCanvas())
-        canvas->cancelActiveToolGesture();
-    if (document()->hasActiveTransaction())
-        for (Viewport3D *view : allViewports3D())
-            view->cancelLiveGesture();
-    if (document()->hasActiveTransaction())
-        document()->rollbackTransaction();
+        bindViewportSource();
+        if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == shown.document)
+            source->activateLoadedViewportRenders();
+        // In paperwork the design frames are restored when the design shows again.
+        designViewRestorePending = shown.paperwork;
+        if (!designViewRestorePending)
+            restoreDesignViewState();
+    };
+    port.installed = [this](bool paperwork) {
+        if (paperwork)
+            updateModePanels();
+    };
+    port.historyLoaded = [this](Document *doc) {
+        updateUndoRedoActions();
+        // The panel was bound before the stored history was read.
+        if (panels.undoRedo())
+            panels.undoRedo()->setDocument(doc);
+    };
+    port.showTitle = [this](const QString &title, const QString &filePath) {
+        setWindowFilePath(filePath);
+        setWindowTitle(title);
+    };
+    port.saveable = [this] {
+        if (QAction *save = saveActionItem())
+            save->setEnabled(true);
+    };
+    port.showTabs = [this](const QList<std::pair<QString, QString>> &tabs, int active) {
+        if (!chrome.documentTabs())
+            return;
+        QList<WindowChrome::DocumentTab> shown;
+        for (const auto &[title, path] : tabs)
+            shown.append({title, path});
+        chrome.showDocumentTabs(shown, active);
+    };
+    port.showError = [this](const QString &text) {
+        if (chrome.overlay())
+            chrome.overlay()->showError(text);
+    };
+    port.showWarning = [this](const QString &text, int ms) {
+        if (chrome.overlay())
+            chrome.overlay()->showWarning(text, ms);
+    };
+    port.openFailed = [this](const QString &text) {
+        VRO::PlainMessageBox::critical(this, tr("Open Failed"), text, QMessageBox::Ok);
+    };
+    port.traceReady = [this](const QString &what, bool firstPaint) { traceReadyMarkers(what, firstPaint); };
+    port.windowVisible = [this] { return isVisible(); };
+    port.progressBar = [this] { return chrome.progressBar(); };
+    port.splashProgress = [this] { return loadProgressCallback; };
+    port.benchMode = [this] { return benchMode; };
+    flow = new DocumentFlow(documents, *binder, appConfig, lastOpenTimings, std::move(port), this);
 }
 
 void MainWindow::setupDocumentBinder()
 {
     binder = new DocumentBinder(
         {[this](Document *incoming) {
-             settleTransientState();
+             flow->settle();
              edits->beforeBinding(incoming);
          },
          [this](Document *incoming) {
              // The hidden viewport source lets go before the document can go.
              captureSources->letGoExcept(incoming);
              // The asset editor shows the bound document itself; a new one starts fresh.
-             if (assetEditor && incoming != document()) {
-                 assetEditor->close();
-                 delete assetEditor;
-                 assetEditor = nullptr;
-             }
+             if (toolWindows)
+                 toolWindows->releaseAssetEditor(incoming);
          },
          [this](Document *bound, PaperProperties *firstSheet) {
              if (frameSet.paperCanvas() && bound)
@@ -275,6 +189,8 @@ void MainWindow::setDocument(Document *doc)
 
 void MainWindow::updateUndoRedoActions()
 {
+    QAction *undoAction = undoActionItem();
+    QAction *redoAction = redoActionItem();
     if (!undoAction || !redoAction)
         return;
     Document *doc = document();
@@ -291,10 +207,10 @@ void MainWindow::updateUndoRedoActions()
 void MainWindow::onUndo()
 {
     Document *doc = document();
-    if (!doc || refuseWhileRunHolds(doc))
+    if (!doc || flow->refuseWhileRunHolds(doc))
         return;
     // A gesture in progress is cancelled first; then the last committed step goes.
-    settleTransientState();
+    flow->settle();
     if (doc->canUndo()) {
         doc->undo();
         updateUndoRedoActions();
@@ -304,9 +220,9 @@ void MainWindow::onUndo()
 void MainWindow::onRedo()
 {
     Document *doc = document();
-    if (!doc || refuseWhileRunHolds(doc))
+    if (!doc || flow->refuseWhileRunHolds(doc))
         return;
-    settleTransientState();
+    flow->settle();
     if (doc->canRedo()) {
         doc->redo();
         updateUndoRedoActions();

@@ -174,8 +174,8 @@ void MainWindow::placeLibraryItem(const QString &source, const QString &item, co
 
 void MainWindow::showPlacementFailure(const QString &text)
 {
-    if (overlay)
-        overlay->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
+    if (chrome.overlay())
+        chrome.overlay()->showError(text, 12000, -1, QStringLiteral("asset-placement-failed"));
 }
 
 QList<Viewport3D *> MainWindow::allViewports3D() const { return frameSet.all3D(); }

@@ -22,8 +22,8 @@ void MainWindow::setupImports()
                                       [this] {
                                           return QList<Canvas2DView *>{activeCanvas(), frameSet.designCanvas()};
                                       },
-                                      [this] { return panels.library(); }, [this] { return overlay; },
-                                      [this] { return progressBar; }, [this] { return appConfig.compressedDwgImport; },
+                                      [this] { return panels.library(); }, [this] { return chrome.overlay(); },
+                                      [this] { return chrome.progressBar(); }, [this] { return appConfig.compressedDwgImport; },
                                       [this] { flushPostOpenInit(); },
                                       [this](const QString &path) { openFile(path, true); }});
 }
@@ -32,8 +32,8 @@ void MainWindow::setupFileExports()
 {
     fileExports = new FileExports(this, {[this] { return document(); }, [this] { return designContainer(); },
                                          [this] { return documents.activeStore(); },
-                                         [this] { return frameSet.designCanvas(); }, [this] { return overlay; },
-                                         [this] { return progressBar; },
+                                         [this] { return frameSet.designCanvas(); }, [this] { return chrome.overlay(); },
+                                         [this] { return chrome.progressBar(); },
                                          [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});
 }
 

@@ -35,7 +35,7 @@ void MainWindow::setupLibraryActions()
         this,
         {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
          [this] { return document(); }, [this] { return userLibraryStore(); }, [this] { return panels.library(); },
-         [this] { return overlay; }, [this] { return frameSet.designCanvas(); },
+         [this] { return chrome.overlay(); }, [this] { return frameSet.designCanvas(); },
          [this] { return viewCentre(frameSet.designCanvas(), frameSet.designPanel(), frameSet.primary3D()); },
          [this] { return currentWorkbench(); },
          [this](ToolSet *set, Tool *tool) { onToolActivationRequested(set, tool); }, [this] { return designTool; },

@@ -64,10 +64,10 @@ void MainWindow::buildMenus()
         .files = {[this] { return appConfig.recentFiles; }, [this](const QString &path) { openFile(path, true); }},
         .clipboard = {[this] { return activeCanvas(); }, [this] { return document(); },
                       [this] { updateUndoRedoActions(); }},
-        .presets = {[this] { return dockManager; }, [this] { return overlay; }, [this] { restoreDefaultPanels(); }},
+        .presets = {[this] { return dockManager; }, [this] { return chrome.overlay(); }, [this] { restoreDefaultPanels(); }},
         .debug = {[this] { return dockManager; }, [this] { return activeCanvas(); },
                   [this] { return frameSet.designCanvas(); }, [this] { return frameSet.paperCanvas(); },
-                  [this] { return frameSet.primary3D(); }, [this] { return document(); }, [this] { return overlay; },
+                  [this] { return frameSet.primary3D(); }, [this] { return document(); }, [this] { return chrome.overlay(); },
                   [this] { return panels.library(); }, [this] { return userLibraryStore(); },
                   [this] { return crashTestCallback; }, [this] { onBatchConvertDwg(); },
                   [this](ProjectObjectsPanel *panel) {
@@ -81,10 +81,11 @@ void MainWindow::buildMenus()
     };
     menus = new CommandMenus(this, std::move(commands), std::move(parts));
     menus->build(chrome.menuBar());
-    undoAction = menus->undoAction();
-    redoAction = menus->redoAction();
-    saveAction = menus->saveAction();
 }
+
+QAction *MainWindow::undoActionItem() const { return menus ? menus->undoAction() : nullptr; }
+QAction *MainWindow::redoActionItem() const { return menus ? menus->redoAction() : nullptr; }
+QAction *MainWindow::saveActionItem() const { return menus ? menus->saveAction() : nullptr; }
 
 void MainWindow::rebuildWindowsMenu()
 {

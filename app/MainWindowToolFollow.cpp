@@ -25,7 +25,7 @@ void MainWindow::setupToolFollower()
     follower = std::make_unique<ToolFollower>(
         this,
         ToolFollower::Port{
-            [this] { return document(); }, [this] { return panels.library(); }, [this] { return overlay; },
+            [this] { return document(); }, [this] { return panels.library(); }, [this] { return chrome.overlay(); },
             [this] { return activeCanvas(); },
             [this]() -> Canvas2DView * {
                 if (frameSet.splitHost())

@@ -17,7 +17,7 @@ void MainWindow::setupToolWindows()
                   .document = [this] { return document(); },
                   .store = [this] { return activeStore(); },
                   .library = [this] { return panels.library(); },
-                  .overlay = [this] { return overlay; },
+                  .overlay = [this] { return chrome.overlay(); },
                   .userLibrary = [this] { return userLibraryStore(); },
                   .activeCanvas = [this] { return activeCanvas(); },
                   .activeSheet =

@@ -4,6 +4,7 @@
 
 #include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
+#include "app/ToolWindows.h"
 #include "app/panels/WindowPanels.h"
 #include "ui/palette/ToolSearchPopup.h"
 #include "canvas/Canvas2DView.h"
@@ -44,7 +45,7 @@ void MainWindow::setupSelectionEdits()
 {
     edits = new SelectionEdits(this, {[this] { return document(); }, [this] { return frameSet.designCanvas(); },
                                       [this] { return activeCanvas(); }, [this] { return isPaperworkMode(); },
-                                      [this] { return overlay; }});
+                                      [this] { return chrome.overlay(); }});
 }
 
 AlignDistributePanel *MainWindow::alignDistributePanel() const { return edits->alignDistributePanel(); }
@@ -101,8 +102,8 @@ void MainWindow::onFindInLibraryShortcut()
                 break;
         }
     if (key.isEmpty()) {
-        if (overlay)
-            overlay->showInformation(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
+        if (chrome.overlay())
+            chrome.overlay()->showInformation(tr("Select a placed asset or textured shape to find it in the Library."), 4000);
         return;
     }
     onFindInLibrary(key);
@@ -121,8 +122,8 @@ void MainWindow::onFindInLibrary(const QString &assetId)
         panels.library()->searchField()->clear();
         found = panels.library()->revealItem(QStringLiteral("document"), assetId);
     }
-    if (!found && overlay)
-        overlay->showInformation(tr("That asset is no longer in the Library."), 4000);
+    if (!found && chrome.overlay())
+        chrome.overlay()->showInformation(tr("That asset is no longer in the Library."), 4000);
 }
 
 void MainWindow::onOpenAssetPicker()
@@ -153,13 +154,13 @@ void MainWindow::onOpenAssetPicker()
         if (panels.library()->importItemAt(source, itemId, QPointF())) {
             panels.library()->documentSource()->refresh();
             panels.library()->refreshAssets();
-        } else if (overlay) {
-            overlay->showWarning(tr("Couldn't bring the item into the document."), 4000);
+        } else if (chrome.overlay()) {
+            chrome.overlay()->showWarning(tr("Couldn't bring the item into the document."), 4000);
         }
         return;
     }
-    if (overlay)
-        overlay->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
+    if (chrome.overlay())
+        chrome.overlay()->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
                              4000);
 }
 
@@ -177,19 +178,9 @@ void MainWindow::selectDetachedDataTags()
         canvas->selectDetachedDataTags();
 }
 
-void MainWindow::openAssetEditorWindow(Asset *asset)
-{
-    if (!asset || !document() || !documents.activeStore())
-        return;
-    if (!assetEditor) {
-        assetEditor = new AssetEditorWindow(this, assetEditorPanels());
-        connect(assetEditor, &AssetEditorWindow::assetsChanged, this, [this] {
-            if (panels.library())
-                panels.library()->refreshAssets();
-        });
-    }
-    assetEditor->openForAsset(asset, document(), &documents.activeStore()->assetStore());
-}
+void MainWindow::openAssetEditorWindow(Asset *asset) { toolWindows->openAssetEditor(asset); }
+
+AssetEditorWindow *MainWindow::assetEditorWindow() const { return toolWindows->assetEditor(); }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
 {
@@ -208,8 +199,8 @@ void MainWindow::onPopOutAssetEditor()
                     break;
     if (asset)
         openAssetEditorWindow(asset);
-    else if (overlay)
-        overlay->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
+    else if (chrome.overlay())
+        chrome.overlay()->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
 }
 
 void MainWindow::onNewTitleBlockPart()

@@ -54,8 +54,8 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
     TitleBlockLayout *layout
         = doc && panels.library() ? panels.library()->titleBlockLayoutFor(sourceId, itemId) : nullptr;
     if (!doc || !sheet || !layout) {
-        if (overlay)
-            overlay->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
+        if (chrome.overlay())
+            chrome.overlay()->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
         return;
     }
     const QString fileName = documents.activeStore() ? QFileInfo(documents.activeStore()->path()).fileName() : QString();
@@ -66,8 +66,8 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
     }
     // Nothing was made: the sheet stays as it was.
     doc->rollbackTransaction();
-    if (overlay)
-        overlay->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
+    if (chrome.overlay())
+        chrome.overlay()->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
 }
 
 void MainWindow::connectPanelWiring()

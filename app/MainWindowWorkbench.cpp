@@ -60,8 +60,8 @@ void MainWindow::setupWorkbenchSwitch()
                  designViewRestorePending = false;
                  restoreDesignViewState();
              }
-             if (isPaperworkMode() && overlay)
-                 overlay->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."),
+             if (isPaperworkMode() && chrome.overlay())
+                 chrome.overlay()->showInformation(tr("Paperwork mode is a work in progress \u2014 suggestions welcome."),
                                           7000, -1, QStringLiteral("paperwork-mode-wip"));
          },
          [this](Tool *design, Tool *in3D) {

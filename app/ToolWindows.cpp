@@ -3,10 +3,13 @@
 // current; the title block window applies layouts to sheets.
 #include "app/ToolWindows.h"
 
+#include "app/AssetEditorDocks.h"
+
 #include "app/LibraryCommands.h"
 #include "app/StatusOverlay.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "library/AssetEditorWindow.h"
 #include "library/DataTagsWindow.h"
 #include "ops/SheetOps.h"
 #include "ops/SheetRoom.h"
@@ -338,6 +341,35 @@ void ToolWindows::openLayoutEditor(TitleBlockLayout *layout)
     port.undoStateChanged();
     opened->show();
     opened->raise();
+}
+
+void ToolWindows::openAssetEditor(Asset *asset)
+{
+    Document *document = port.document();
+    DocumentStore *store = port.store();
+    if (!asset || !document || !store)
+        return;
+    if (!assetEditorWindow) {
+        assetEditorWindow = new AssetEditorWindow(window, assetEditorPanels());
+        QObject::connect(assetEditorWindow, &AssetEditorWindow::assetsChanged, this, [this] {
+            if (LibraryPanel *library = port.library())
+                library->refreshAssets();
+        });
+    }
+    assetEditorWindow->openForAsset(asset, document, &store->assetStore());
+}
+
+AssetEditorWindow *ToolWindows::assetEditor() const
+{
+    return assetEditorWindow;
+}
+
+void ToolWindows::releaseAssetEditor(const Document *incoming)
+{
+    if (!assetEditorWindow || incoming == port.document())
+        return;
+    assetEditorWindow->close();
+    delete assetEditorWindow.data();
 }
 
 } // namespace VRO

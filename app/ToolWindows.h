@@ -14,6 +14,7 @@ class QWidget;
 namespace VRO {
 
 class Asset;
+class AssetEditorWindow;
 class Canvas2DView;
 class DataTagsWindow;
 class Document;
@@ -30,8 +31,8 @@ class UserLibraryStore;
 // The windows that belong to a tool: the data tags window while the data
 // tags tool works, the title block window while the title block tool does
 // (hidden, not destroyed, when another tool takes over), and the title
-// block layout editor they open. The window's document, panels and
-// commands come through the port.
+// block layout editor they open; and the asset editor. The window's
+// document, panels and commands come through the port.
 class ToolWindows : public QObject
 {
     Q_OBJECT
@@ -89,6 +90,12 @@ public:
     // One at a time; null edits a new layout.
     void openLayoutEditor(TitleBlockLayout *layout);
     LayoutEditorDialog *layoutEditor() const;
+    // The asset editor, made on first use, edits the asset in the bound
+    // document and its store; nothing without both.
+    void openAssetEditor(Asset *asset);
+    AssetEditorWindow *assetEditor() const;
+    // It shows the bound document itself: another one bound closes it.
+    void releaseAssetEditor(const Document *incoming);
 
 private:
     void connectDataTagsWindow(DataTagsWindow *window);
@@ -100,6 +107,7 @@ private:
     QPointer<Tool> tagsTool;
     QPointer<TitleBlockWindow> titleWindow;
     QPointer<LayoutEditorDialog> editor;
+    QPointer<AssetEditorWindow> assetEditorWindow;
 };
 
 } // namespace VRO

@@ -1,6 +1,8 @@
 #include "app/WindowChrome.h"
 
 #include "app/FramelessTitleBar.h"
+#include "app/StatusOverlay.h"
+#include "app/StatusProgressBar.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "platform/frameless/WidgetWindowAgent.h"
 #include "tools/InputHintHub.h"
@@ -156,6 +158,15 @@ void WindowChrome::buildHintBar(QStatusBar *bar)
     hints = new InputHintBar(bar);
     bar->addWidget(hints, 1);
     QObject::connect(&InputHintHub::instance(), &InputHintHub::hintsChanged, hints, &InputHintBar::setHints);
+}
+
+void WindowChrome::buildStatusLine(QStatusBar *bar)
+{
+    buildHintBar(bar);
+    messages = new StatusOverlay(bar);
+    bar->addPermanentWidget(messages, 0);
+    messages->showReady();
+    loading = new StatusProgressBar(bar);
 }
 
 void WindowChrome::buildModeSwitch(QMainWindow *window, std::function<void(bool design)> modeSelected)

@@ -19,12 +19,14 @@ namespace VRO {
 class FramelessTitleBar;
 class InputHintBar;
 class ModeSwitchWidget;
+class StatusOverlay;
+class StatusProgressBar;
 class Tool;
 
 // The window's frame around its docks: the frameless title bar that holds
 // the menu bar, the strip of document tabs, the status bar's input hints led
-// by the active tool, and the Design / Paperwork switch. Its widgets are the
-// window's children.
+// by the active tool, its messages and loading bar, and the Design /
+// Paperwork switch. Its widgets are the window's children.
 class WindowChrome
 {
 public:
@@ -49,6 +51,9 @@ public:
     void styleDocumentTabCloseButtons();
     // The hints that the tools publish, in the status bar.
     void buildHintBar(QStatusBar *bar);
+    // The hints, then the messages at the right showing ready, then the
+    // loading bar over the status bar, which stays in front of both.
+    void buildStatusLine(QStatusBar *bar);
     // The switch asks for the design (true) or the paperwork workbench.
     void buildModeSwitch(QMainWindow *window, std::function<void(bool design)> modeSelected);
 
@@ -57,6 +62,8 @@ public:
     QMenuBar *menuBar() const;
     InputHintBar *hintBar() const { return hints; }
     ModeSwitchWidget *modeSwitch() const { return mode; }
+    StatusOverlay *overlay() const { return messages; }
+    StatusProgressBar *progressBar() const { return loading; }
 
     // The tool's name, shortcut and mode before the hints; none clears it.
     void showToolStatus(Tool *tool);
@@ -69,6 +76,8 @@ private:
     std::function<void(int)> closeTab;
     InputHintBar *hints = nullptr;
     ModeSwitchWidget *mode = nullptr;
+    StatusOverlay *messages = nullptr;
+    StatusProgressBar *loading = nullptr;
 };
 
 } // namespace VRO

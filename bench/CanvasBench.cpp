@@ -4,7 +4,7 @@
 // pointer snap through a sheet viewport that shows the whole plot.
 #include "canvas/BandSelection.h"
 #include "canvas/Canvas2DView.h"
-#include "canvas/SnapMarker.h"
+#include "canvas/CanvasSnapping.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -256,7 +256,7 @@ void BM_SnapThroughViewport(benchmark::State &state)
         snapped = sheet.resolveSnap(at, true);
         benchmark::DoNotOptimize(snapped);
     }
-    if (!sheet.snapMarker().visible())
+    if (!sheet.snapping().marker().visible())
         state.SkipWithError("nothing snapped");
     state.counters["candidates"] = double(snapshot.records.size());
     sheet.setDocument(nullptr);

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QMetaObject>
+#include <QString>
 
 namespace VRO {
 
@@ -28,9 +29,21 @@ public:
     // The canvas's activeTool field refers to it.
     Tool *&tool() { return active; }
 
+    // The warning last told for the tool (the view's scale or size may
+    // warrant one); false when `warning` is that already.
+    bool setWarning(const QString &warning)
+    {
+        if (warning == told)
+            return false;
+        told = warning;
+        return true;
+    }
+    const QString &warning() const { return told; }
+
 private:
     Tool *active = nullptr;
     QList<QMetaObject::Connection> connections;
+    QString told;
 };
 
 } // namespace VRO

@@ -80,7 +80,7 @@ int Canvas2DView::antialiasSamples()
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
     , parts(std::make_unique<CanvasParts>(
-          *this, renderer, snapEngine, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
+          *this, renderer, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
           [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
     , viewProviders(parts->providers.providers())
     , paperworkMode(parts->paper.paperwork())
@@ -90,6 +90,8 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     , overlayHost(parts->overlayWidgets.host())
     , rebuildingProviders(parts->providers.rebuilding())
     , activeTool(parts->toolLink.tool())
+    , axisLock(parts->snapping.axisLock())
+    , snapEngine(parts->snapping.engine())
     , selection(parts->selection.ids())
     , editStack(parts->editStack.contexts())
     , editScopeIds(parts->editStack.scopeIds())
@@ -141,7 +143,6 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     connect(this, &Canvas2DView::viewTransformChanged, this, &Canvas2DView::refreshToolWarning);
 
     connect(&parts->acquisition, &PointAcquisition::dwellEnded, this, &Canvas2DView::onAcquireDwellTimeout);
-    connect(&parts->acquisition, &PointAcquisition::sourceDropped, this, &Canvas2DView::acquiredSourceDropped);
 
     createOverlayWidgets();
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
@@ -225,7 +226,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     renderer.clear();
     selection.clear();
     clearSharedModel();
-    hideSnapIndicator();
+    parts->snapping.hideMarker();
     clearAcquiredPoints();
     parts->band.end();
     contentContainer = nullptr;
@@ -441,7 +442,7 @@ void Canvas2DView::onObjectRemoved(const UniqueId &id)
     cancelAcquireDwell();
     if (parts->acquisition.dropSource(id)) {
         syncAcquireSourceConnections();
-        acquiredSourceDropped();
+        parts->snapping.sourceDropped();
     }
     parts->providers.remove(id);
     const bool wasSelected = selection.remove(id);
@@ -601,10 +602,7 @@ bool Canvas2DView::event(QEvent *e)
 
 void Canvas2DView::leaveEvent(QEvent *e)
 {
-    if (parts->snapMarker.hide())
-        update();
-    InputHintHub::instance().withdraw(this);
-    QWidget::leaveEvent(e);
+    parts->router.leave(e);
 }
 
 bool Canvas2DView::eventFilter(QObject *watched, QEvent *e)

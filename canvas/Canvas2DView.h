@@ -91,6 +91,7 @@ class SnapSettingsOverlay;
 class TextViewProvider;
 struct ViewportRenderRecord;
 struct ChordSnap;
+class CanvasSnapping;
 
 // The drafting canvas: shows one space of a document through the scene
 // renderer, keeps one view provider per shown object, routes input to its
@@ -106,6 +107,7 @@ class Canvas2DView : public QRhiWidget
 
     // First, so that the fields referring into it are bound after it.
     std::unique_ptr<CanvasParts> parts;
+    friend class CanvasRouterPort;
 
 public:
     struct InteractionProbe
@@ -158,6 +160,8 @@ public:
     void cancelActiveToolGesture();
     bool inSelectMode() const;
     InteractionTrace &interactionTrace();
+    // The warning last told through toolWarningChanged.
+    const QString &toolWarning() const;
     BandSelection &band();
     CanvasPan &pan();
 
@@ -213,7 +217,6 @@ public:
     void cancelAcquireDwell();
     void clearAcquiredPoints();
     void syncAcquireSourceConnections();
-    PointAcquisition &pointAcquisition();
     void refreshSnapPreviewAfterSettingChange();
     void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
                                const QColor &colour) const;
@@ -285,19 +288,17 @@ public:
 
     // Pointer and key routing; the active tool is held by its link.
     Tool *&activeTool;
-    int axisLock = -1;
+    // Held by the snapping.
+    int &axisLock;
     CanvasCursor &cursorTrack();
 
     // Attachment repair through a sheet viewport under `paper`.
     bool repairAttachmentAt(const QPointF &paper);
     AttachmentRepair &attachmentRepair();
 
-    // Wheel and hints.
-    QString lastToolWarning;
-
     // Snapping.
-    SnapEngine snapEngine;
-    SnapMarker &snapMarker();
+    SnapEngine &snapEngine;
+    CanvasSnapping &snapping();
 
     // Selection, held by the selection set.
     QSet<UniqueId> &selection;
@@ -516,8 +517,6 @@ private:
     void createOverlayWidgets();
     void attachSnapOverlayTool();
     bool pressTextEditing(QMouseEvent *event, const QPointF &world);
-    bool finishEditsByKey(QKeyEvent *event);
-    bool runKeyboardCommand(QKeyEvent *event);
     void prepareNewProvider(ViewProvider *provider);
     void onObjectChangedReaction(const UniqueId &id);
     void installGroupWatcher(DocumentObject *object);
@@ -530,23 +529,6 @@ private:
     bool dispatchObjectChange(DocumentObject *object, const Document *shown);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
-    // Returns the sheet viewport under `world` it handed the active tool.
-    Viewport *prepareToolContext(const QPointF &world);
-    void resolveBandSelection();
-    // The sheet viewport whose source a wheel or middle drag moves, or null
-    // when the view itself zooms or pans.
-    Viewport *viewportForSourceGesture(Qt::KeyboardModifiers modifiers, const QPointF &world);
-    void zoomViewportSource(Viewport *viewport, const QPointF &world, double factor);
-    void panViewportSource(Viewport *viewport, const QPointF &from, const QPointF &to);
-    void hideSnapIndicator();
-    void acquiredSourceDropped();
-    // Sheet viewport snapping: the footprints of a 3D viewport's last
-    // render, then the model behind any viewport.
-    bool snapViewportFootprints(Viewport *viewport, const QPointF &world, bool commit, QPointF *out);
-    bool snapViewportSource(Viewport *viewport, const QPointF &world, bool commit, SnapEngine::SnapStats *stats,
-                            QPointF *out);
-    // Shows or hides the marker when committing; the snapped or the raw point.
-    QPointF commitSnap(const SnapEngine::SnapResult &result, const QPointF &world, bool commit);
     void finishGroupAdoption(DocumentObject *group);
 
     friend class CanvasParkPort;

@@ -1,12 +1,10 @@
 #include "canvas/Canvas2DView.h"
-#include "canvas/CanvasOverlayItems.h"
 #include "canvas/CanvasParts.h"
 
 #include "render2d/providers/ActorViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
-#include "scene/data/rig/ChordSnap.h"
 #include "tools/Tool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
@@ -20,14 +18,6 @@
 #include <cmath>
 
 namespace VRO {
-
-namespace {
-
-using namespace CanvasOverlay;
-
-const QColor kChordOutlineColor(0, 174, 255);
-
-} // namespace
 
 void Canvas2DView::setContentContainer(GeneralSceneDescription *container)
 {
@@ -130,58 +120,45 @@ CanvasGuides &Canvas2DView::guides()
     return parts->guides;
 }
 
+bool CanvasGuideSurface::paperwork() const
+{
+    return view.paperworkMode;
+}
+
+QPointF CanvasGuideSurface::worldAt(const QPoint &globalPos, bool *inside) const
+{
+    const QWidget *host = view.overlayHost ? view.overlayHost : &view;
+    const QPoint local = host->mapFromGlobal(globalPos);
+    if (inside)
+        *inside = host->rect().contains(local);
+    return view.camera.screenToWorld(QPointF(local));
+}
+
+void CanvasGuideSurface::guidesChanged(bool repaint)
+{
+    if (repaint)
+        view.update();
+    Q_EMIT view.overlayChanged();
+}
+
 void Canvas2DView::beginGuideCreate(Qt::Orientation orientation)
 {
-    if (!paperworkMode)
-        return;
-    parts->guides.beginCreate(orientation);
-    Q_EMIT overlayChanged();
+    parts->guides.beginRulerPull(parts->guideSurface, orientation);
 }
 
 void Canvas2DView::updateGuideCreate(const QPoint &globalPos)
 {
-    const QWidget *host = overlayHost ? overlayHost : this;
-    if (!parts->guides.moveCreate(camera.screenToWorld(QPointF(host->mapFromGlobal(globalPos)))))
-        return;
-    update();
-    Q_EMIT overlayChanged();
+    parts->guides.rulerPullTo(parts->guideSurface, globalPos);
 }
 
 void Canvas2DView::finishGuideCreate(const QPoint &globalPos)
 {
-    const QWidget *host = overlayHost ? overlayHost : this;
-    const QPoint local = host->mapFromGlobal(globalPos);
-    if (!parts->guides.finishCreate(camera.screenToWorld(QPointF(local)), host->rect().contains(local)))
-        return;
-    update();
-    Q_EMIT overlayChanged();
+    parts->guides.endRulerPull(parts->guideSurface, globalPos);
 }
 
 void Canvas2DView::setGuidesVisible(bool visible)
 {
-    if (!parts->guides.setVisible(visible))
-        return;
-    update();
-    Q_EMIT overlayChanged();
-}
-
-void Canvas2DView::appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
-                                         const QColor &colour) const
-{
-    if (snap.outline.size() > 2) {
-        QPainterPath outline;
-        outline.addPolygon(snap.outline);
-        outline.closeSubpath();
-        items.append(fillItem(outline, kChordOutlineColor, 0.2));
-        items.append(strokeItem(outline, kChordOutlineColor, 2.5));
-    }
-    items.append(lineItem(snap.planSegment.p1(), snap.planSegment.p2(), colour, 3.0));
-    const QPointF centre(snap.point.x, snap.point.y);
-    const double radius = std::max(8.0 * pixelSize, 1.5 * snap.radius);
-    QPainterPath circle;
-    circle.addEllipse(centre, radius, radius);
-    items.append(fillItem(circle, colour, 0.35));
-    items.append(strokeItem(circle, colour, 2.0));
+    parts->guides.show(parts->guideSurface, visible);
 }
 
 } // namespace VRO

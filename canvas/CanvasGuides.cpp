@@ -70,6 +70,34 @@ void CanvasGuides::clear()
     draggedIndex = -1;
 }
 
+void CanvasGuides::beginRulerPull(Surface &surface, Qt::Orientation orientation)
+{
+    if (!surface.paperwork())
+        return;
+    beginCreate(orientation);
+    surface.guidesChanged(false);
+}
+
+void CanvasGuides::rulerPullTo(Surface &surface, const QPoint &globalPos)
+{
+    if (moveCreate(surface.worldAt(globalPos, nullptr)))
+        surface.guidesChanged(true);
+}
+
+void CanvasGuides::endRulerPull(Surface &surface, const QPoint &globalPos)
+{
+    bool inside = false;
+    const QPointF world = surface.worldAt(globalPos, &inside);
+    if (finishCreate(world, inside))
+        surface.guidesChanged(true);
+}
+
+void CanvasGuides::show(Surface &surface, bool visible)
+{
+    if (setVisible(visible))
+        surface.guidesChanged(true);
+}
+
 bool CanvasGuides::setVisible(bool visible)
 {
     if (shown == visible)

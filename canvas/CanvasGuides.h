@@ -17,6 +17,26 @@ public:
         double position = 0.0;
     };
 
+    // The canvas a ruler pulls a guide onto, as the pull sees it.
+    class Surface
+    {
+    public:
+        virtual ~Surface() = default;
+        virtual bool paperwork() const = 0;
+        // The world point under the screen point `globalPos`; `inside` says
+        // whether that is on the canvas.
+        virtual QPointF worldAt(const QPoint &globalPos, bool *inside) const = 0;
+        // The guides' picture changed; `repaint` asks for a new frame too.
+        virtual void guidesChanged(bool repaint) = 0;
+    };
+
+    // A ruler's gesture in screen points: a pull starts in paperwork only
+    // and is kept only when let go on the canvas.
+    void beginRulerPull(Surface &surface, Qt::Orientation orientation);
+    void rulerPullTo(Surface &surface, const QPoint &globalPos);
+    void endRulerPull(Surface &surface, const QPoint &globalPos);
+    void show(Surface &surface, bool visible);
+
     // Pulling a new guide out of a ruler.
     void beginCreate(Qt::Orientation orientation);
     // Moves the guide being pulled to `world`; false when none is.

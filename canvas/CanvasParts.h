@@ -27,6 +27,7 @@
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/ProviderTable.h"
+#include "canvas/CanvasRoutingPorts.h"
 #include "canvas/QuickDuplicate.h"
 #include "canvas/SharedSelectionLink.h"
 #include "canvas/SheetViewportIndex.h"
@@ -163,12 +164,13 @@ struct CanvasParts
     // First: the others may refer to it.
     ProviderTable providers;
 
-    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, SnapEngine &snapEngine, CanvasCamera &camera,
+    CanvasParts(Canvas2DView &view, Scene2DRenderer &renderer, CanvasCamera &camera,
                 ContentFraming::ActorBounds actorBounds, ContentFraming::Frame frame)
-        : acquisition(snapEngine), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
+        : snapPort(view, *this), snapping(snapPort), acquisition(snapping.acquisition()),
+          snapMarker(snapping.marker()), framing(providers.providers(), camera, std::move(actorBounds), std::move(frame)),
           pickPort(view, *this), picker(renderer, pickPort), paper(renderer), menuHost(view), dropHost(view), drop(dropHost, viewObject(view)),
           parkPort(view), parking(parkPort), viewportSources(providers.providers()), navigator(camera), editPort(view),
-          editor(editStack, editPort)
+          editor(editStack, editPort), guideSurface(view), routerPort(view, *this), router(routerPort)
     {
     }
 
@@ -185,8 +187,11 @@ struct CanvasParts
     TileFlashes tileFlashes;
     TagHighlightCache tagHighlights;
     TagFieldRouter tagFields;
-    PointAcquisition acquisition;
-    SnapMarker snapMarker;
+    CanvasSnapPort snapPort;
+    CanvasSnapping snapping;
+    // Held by the snapping.
+    PointAcquisition &acquisition;
+    SnapMarker &snapMarker;
     InteractionTrace trace;
     SheetViewportIndex sheetViewports;
     ViewportRenderQueue viewportRenders;
@@ -211,6 +216,9 @@ struct CanvasParts
     ContainerEditor editor;
     CanvasInputActions inputs;
     ActiveToolLink toolLink;
+    CanvasGuideSurface guideSurface;
+    CanvasRouterPort routerPort;
+    CanvasPointerRouter router;
 };
 
 } // namespace VRO

@@ -19,6 +19,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/Viewport3DBakePort.h"
 #include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DInputPort.h"
 #include "view3d/Viewport3DPorts.h"
@@ -68,14 +69,17 @@ Viewport3D::Viewport3D(QWidget *parent)
         const Renderable2D *record = m_link.renderer()->records.value(id);
         return record ? sceneObjectForRecord(id, *record) : nullptr;
     })
-    , m_bakeCache(std::make_unique<Viewport3DBakeCache>())
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
     , m_meshRowMemo(std::make_unique<MeshRowMemo>())
     , m_instancing(InstancingSettings::fromEnvironment())
     , m_meshModels(new MeshModelList(this))
     , m_hlInstances(new HlModelInstances(this))
-    , m_look([this] { return ViewLook::Frame{m_sceneRadius, size(), bakeOrigin, m_style.background()}; })
+    , m_look([this] { return ViewLook::Frame{m_bake->sceneRadius(), size(), bakeOrigin, m_style.background()}; })
 {
+    m_bakePort = std::make_unique<Viewport3DBakePort>(*this);
+    m_bake = std::make_unique<BakePipeline>(*m_bakePort);
+    connect(m_bake.get(), &BakePipeline::sceneMetricsChanged, this, &Viewport3D::sceneMetricsChanged);
+    connect(m_bake.get(), &BakePipeline::rebuilt, this, &Viewport3D::rebuilt);
     m_ports = std::make_unique<Viewport3DPorts>(*this);
     m_capturePort = std::make_unique<Viewport3DCapturePort>(*this);
     m_capture = std::make_unique<CaptureRenderer>(*m_capturePort);
@@ -105,14 +109,13 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_selectedMeshModels->setFilterRole(MeshModelList::SelectedRole);
     m_selectedMeshModels->setFilterFixedString(QStringLiteral("true"));
     SceneGeometry3D::registerQmlType();
-    m_spread = std::make_unique<SpreadRebuild>();
     m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
     m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
     connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
     setFocusPolicy(Qt::StrongFocus);
     m_text = std::make_unique<TextQuadDrain>(
         TextQuadDrain::Source{[this] { return m_link.renderer(); }, [this] { return m_link.document(); },
-                              [this](const UniqueId &id) { m_bakeCache->dropEntry(id); }});
+                              [this](const UniqueId &id) { m_bake->cache().dropEntry(id); }});
     // Once no text waits for its picture, one debounced rebuild shows them all.
     connect(m_text.get(), &TextQuadDrain::drained, this, [this] { m_pace->scheduleDebounced(); });
     connect(m_text.get(), &TextQuadDrain::quadsChanged, this, &Viewport3D::textQuadsChanged);
@@ -148,8 +151,8 @@ Viewport3D::Viewport3D(QWidget *parent)
             m_host.view()->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone
         // meshes take the theme's colours: bake everything again.
-        m_bakeCache->dropAll();
-        m_bakeCache->invalidateChunks();
+        m_bake->cache().dropAll();
+        m_bake->cache().invalidateChunks();
         scheduleStructuralRebuild();
     });
     // A finished conversion adds its model's row: a full rebuild.
@@ -189,8 +192,7 @@ Viewport3D::~Viewport3D()
 
 void Viewport3D::invalidateHiddenLineBake()
 {
-    m_bakeCache->dropAll();
-    m_bakeCache->hlAssetArt.clear();
+    m_bake->dropHiddenLineArt();
 }
 
 bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
@@ -246,12 +248,12 @@ void Viewport3D::setCaptureMode(bool on)
 
 QRect Viewport3D::selectionScreenRect() const
 {
-    if (m_selected.ids().isEmpty() || !m_bakeOriginValid || width() <= 0 || height() <= 0)
+    if (m_selected.ids().isEmpty() || !m_bake->originValid() || width() <= 0 || height() <= 0)
         return QRect();
     // The camera of the scene, rebuilt here so no round trip to QML is needed.
     const QMatrix4x4 mvp = m_camera->viewProjection(float(width()) / float(height()));
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const auto &[id, entry] : m_bakeCache->entries) {
+    for (const auto &[id, entry] : m_bake->cache().entries) {
         if (!m_selected.ids().contains(id))
             continue;
         for (int corner = 0; corner < 8; ++corner) {
@@ -305,7 +307,7 @@ bool Viewport3D::ensureScene()
 
 void Viewport3D::noteSceneGraphInvalidated()
 {
-    m_sceneGraphInvalidated = true;
+    m_bake->noteSceneGraphInvalidated();
     scheduleRebuild();
 }
 
@@ -353,16 +355,6 @@ void Viewport3D::scheduleEditRebuild()
     m_pace->scheduleEdit();
 }
 
-bool Viewport3D::spreadRebuildWaiting() const
-{
-    return m_spread->waiting;
-}
-
-bool Viewport3D::spreadRebuildPushDue() const
-{
-    return m_spread->waiting && m_spread->chunksListed;
-}
-
 void Viewport3D::scheduleStructuralRebuild()
 {
     m_pace->scheduleStructural();
@@ -371,7 +363,7 @@ void Viewport3D::scheduleStructuralRebuild()
 bool Viewport3D::refreshWaiting() const
 {
     return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_boundsRebuildPending
-        || m_spread->waiting;
+        || m_bake->spreadWaiting();
 }
 
 void Viewport3D::rebuildUnlessCurrent(bool mayYield)

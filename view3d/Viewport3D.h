@@ -5,6 +5,7 @@
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/AcquiredPoints3D.h"
 #include "view3d/BakeStats.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/CaptureRenderer.h"
@@ -83,8 +84,6 @@ class Viewport3DPorts;
 class Viewport3DInputPort;
 class Viewport3DRebuildPort;
 class HlModelInstances;
-struct HlInstanceGeometry;
-struct ProjectionAppearance;
 class FirstFrameHold;
 class FrameInFlightGate;
 class MeshModelList;
@@ -111,9 +110,9 @@ struct RigConnectionPoint;
 class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
+class BakeChanges;
+class Viewport3DBakePort;
 struct Viewport3DBakeEntry;
-struct Viewport3DMeshItem;
-struct Viewport3DMeshKey;
 struct Viewport3DHlAssetArt;
 struct Viewport3DHlEdgeSource;
 namespace MeshLineArt {
@@ -123,7 +122,6 @@ namespace v3d_detail {
 struct Accum;
 struct EdgeQuadAccum;
 struct ModelSource;
-struct SharedArtFrame;
 }
 
 // The 3D view of a document: bakes the scene source's render records and
@@ -388,23 +386,11 @@ public:
     void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
     FaceTools3D &faceTools() { return *m_gestures.face; }
     const FaceTools3D &faceTools() const { return *m_gestures.face; }
-    // During a live push/pull: bakes only the records the source touched and
-    // merges only their chunks; false when the full rebuild is needed.
-    bool rebuildChangedOnly();
-    // The kept entry of a shown record that can be baked again in place
-    // (no label); null otherwise.
-    Viewport3DBakeEntry *entryToRebake(const Renderable2D &record);
-    // Makes the entry's edge quads from its edge sources (each task of the
-    // rebuild's parallel pass writes only its own entry).
-    void emitEdgeQuads(Viewport3DBakeEntry &entry) const;
-    // Bakes a record anew into its kept entry, edge quads and all.
-    void rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry);
-    int changedOnlyRebuilds() const { return m_stats.changedOnlyRebuilds; }
     // After an edit of a few objects: redoes in place only the shares of
     // the last full rebuild that those objects, and the objects placed in
-    // them, make; false when the full rebuild is needed.
-    bool rebuildEditedOnly();
-    int editedOnlyRebuilds() const { return m_stats.editedOnlyRebuilds; }
+    // them, make, taking the change set from the bake; false when the full
+    // rebuild is needed.
+    bool rebuildEditedOnly(BakeChanges &changes);
     std::array<quintptr, 7> categoryFilterKey() const;
     // The objects announced since the last rebuild and every object placed
     // in or grouped under one; `strict` gives up (false) on an announced
@@ -415,13 +401,6 @@ public:
     // Past this many announced objects the full rebuild is as quick.
     static constexpr qsizetype kMaxEditedOnly = ChangeJournal::kMaxEditedOnly;
     int currentSkips() const { return m_pace->currentSkips(); }
-    // A digest of each merged chunk's arrays, to compare two rebuilds.
-    QStringList debugChunkDigests() const;
-    // Forgets every baked entry and chunk: the next rebuild bakes all anew.
-    void debugDropBakeCache();
-    // Forgets the merged chunks alone: the next rebuild merges every chunk
-    // again from the entries it keeps.
-    void debugDropMergedChunks();
     // The tool's hints and the view's own, while the view is shown.
     Q_INVOKABLE void publishInputHints();
     // What the scene asks of the view's input map: whether a press with
@@ -506,7 +485,7 @@ public:
     // point that passes within 12 pixels of the pointer ray, and its guide.
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
-    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_sceneRadius); }
+    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_bake->sceneRadius()); }
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
     {
@@ -732,8 +711,8 @@ public:
     // The name the scene gives the geometry of a chunk's array (as ordered
     // in kChunkArrays), by which the view finds it.
     static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
-    QVector3D sceneCenter() const { return m_sceneCenter; }
-    float sceneRadius() const { return m_sceneRadius; }
+    QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
+    float sceneRadius() const { return m_bake->sceneRadius(); }
     QVariantList textQuads() const { return m_text->quads(); }
     bool rebuildPending() const { return m_pace->pending(); }
     // Some rebuild, text picture or model row still waits its turn.
@@ -748,10 +727,6 @@ public:
     // Queued rebuilds are spread over turns whatever they last took, each
     // slice of their work taking one piece of it.
     void setDebugSpreadRebuilds(bool on) { m_pace->setDebugSpread(on); }
-    // A rebuild has run its first steps and waits for a turn for the rest.
-    bool spreadRebuildWaiting() const;
-    // Its chunks are listed and only their push is still to come (for tests).
-    bool spreadRebuildPushDue() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     // The geometry not yet drawn above which the first frame after a show
@@ -766,17 +741,12 @@ public:
     bool warmBakeScheduled() const { return m_pace->warmScheduled(); }
     // Model conversions finish inside the call that asks for them.
     static void setSynchronousModelConversion(bool on);
-    // Test hook: the cached bake results.
-    const Viewport3DBakeCache &bakeCache() const { return *m_bakeCache; }
-    // Chunks uploaded by the last rebuild, and bakes it ran.
-    int lastUploadedChunks() const { return m_stats.lastUploadedChunks; }
-    int lastBakedEntries() const { return m_stats.lastBakedEntries; }
-    int rebuildCount() const { return m_stats.rebuilds; }
-    const BakeStats &bakeStats() const { return m_stats; }
-    // Times any of the view's instance tables was marked for upload, and
-    // records baked as instancing prototypes, since the view was made.
+    // The bake: its cache, counts and steps (for tests).
+    BakePipeline &bakePipeline() { return *m_bake; }
+    const BakePipeline &bakePipeline() const { return *m_bake; }
+    // Times any of the view's instance tables was marked for upload since
+    // the view was made.
     qint64 instanceTableUploads() const;
-    qint64 prototypeBakes() const { return m_stats.prototypeBakes; }
     QQuickView *quickWindow() const { return m_host.view(); }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
@@ -787,39 +757,35 @@ public:
     // Simulates what the Qt Quick window's scene-graph loss does.
     void noteSceneGraphInvalidated();
 
-    // Baking; the outputs land in the entry given.
+    // Baking, done by the bake; the outputs land in the entry given.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
-    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry);
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry)
+    {
+        m_bake->bakeRecord3D(id, record, entry);
+    }
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
-                         double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
+                         double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
+    {
+        m_bake->bakeSceneMesh3D(mesh, fill, edge, widthPx, opacity, entry, creaseDeg);
+    }
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
                             const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
                             bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
-                            bool suppressSmooth) const;
+                            bool suppressSmooth) const
+    {
+        m_bake->bakeHiddenLineMesh(soup, creaseDeg, fill, edge, widthPx, opacity, entry, outward, secondAngleDeg, reuse,
+                                   suppressSmooth);
+    }
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup,
-                                                          const MeshLineArt::Options &options) const;
-    // The line-art options of a hidden-line bake at this crease and second
-    // angle (negative: the default spacing).
-    MeshLineArt::Options hlLineArtOptions(double creaseDeg, double secondAngleDeg) const;
-    // The key of a mesh's shared art: what names its triangles, then the
-    // angles and settings the art depends on.
-    QString hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const;
-    // The art under the key, built when missing (keeping `soupRef` alive
-    // with it), marked used by this rebuild.
-    std::shared_ptr<const Viewport3DHlAssetArt>
-    sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
-                const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build);
-    // Into baked space about the bake's origin, or about `origin` when given.
+                                                          const MeshLineArt::Options &options) const
+    {
+        return m_bake->buildHlAssetArt(soup, options);
+    }
     void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out,
-                                 const QPointF *origin = nullptr) const;
-    // A shared part mesh's fills and edge quads in its art's own frame, as
-    // every opaque, unmirrored placement of it draws them.
-    HlInstanceGeometry buildHlInstanceGeometry(const std::vector<glm::dvec3> &frameSoup,
-                                               const std::shared_ptr<const Viewport3DHlAssetArt> &art, bool fills,
-                                               bool snapSilhouettes, bool skipSmooth) const;
-    // Hidden-line models the last rebuild carried along a move, and baked.
-    int lastHlPatches() const { return m_stats.lastHlPatches; }
-    int lastHlBakes() const { return m_stats.lastHlBakes; }
+                                 const QPointF *origin = nullptr) const
+    {
+        m_bake->emitHiddenLineEdgeQuads(source, out, origin);
+    }
     // The render mode and the hidden-line art's settings.
     const HiddenLineArt &hiddenLineArt() const { return m_hl; }
     double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
@@ -1064,110 +1030,7 @@ private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
     bool ensureScene();
-    // A rebuild that may yield between its steps does, once the last whole
-    // one took longer than a turn should or the drawing is large: the rest
-    // runs on later turns.
-    void rebuild(bool mayYield = false);
-    // What a rebuild spread over turns carries between its slices, the
-    // slices after its first step, and the end every rebuild shares.
-    struct SpreadRebuild;
-    void continueSpreadRebuild();
-    // Resumed, a slice of the chunks a turn; true once all are pushed.
-    bool rebuildChunks(SpreadRebuild &begun, bool resumed);
-    // The first half of rebuildChunks: every entry drawn baked and listed
-    // by chunk, the document's meshes and the models' line art with them.
-    void listChunks(const SpreadRebuild &begun, bool resumed);
-    // The chunks' walk of the plan's records: its lists made ready, one
-    // record baked where due and listed, a slice of a spread rebuild's walk
-    // (true at its end).
-    void beginChunkRecords();
-    void walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun);
-    bool walkChunkRecordsSlice(SpreadRebuild &spread);
-    // A slice of the models' bake of a spread rebuild; true once all are baked.
-    bool prebakeHiddenLineModels(SpreadRebuild &spread);
-    // A slice of the walk of the document's own meshes; true at its end.
-    bool prebakeStandaloneMeshes(SpreadRebuild &spread);
-    void finishRebuild(qint64 workMs);
-
     void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
-    // Runs merge(k), when given, for every due chunk and copies its arrays
-    // out, chunks side by side unless told otherwise (merge must touch only
-    // chunk k); then hands them to geoms in order on this thread. Returns
-    // the chunks handed over.
-    int mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                           const ChunkGeometries &geoms, bool sideBySide = true);
-    void clearAllGeometry();
-    void bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
-    void bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed);
-    // One mesh of the document's own, or one model's hidden-line art, baked
-    // into its item when its key changed; null when it is not drawn.
-    Viewport3DMeshItem *bakeStandaloneMesh(SceneObject3D *mesh);
-    // The opacity a mesh of the document's own is baked at; 0 when it is not.
-    double standaloneOpacity(const SceneObject3D *mesh) const;
-    Viewport3DMeshItem *bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source);
-    // A model's bake in three steps, so that a rebuild bakes many side by
-    // side: what is due (GUI thread, with the caches), the bake itself (any
-    // thread: it writes only its item's entry) and its record (GUI thread).
-    struct HlModelBake;
-    Viewport3DMeshItem *prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
-                                               HlModelBake &job);
-    void runHiddenLineModelBake(HlModelBake &job) const;
-    void finishHiddenLineModelBake(HlModelBake &job);
-    void runHiddenLineModelBakes(std::vector<HlModelBake> &jobs);
-    // What an instanced placement draws from: the key of its shared art,
-    // what keeps the art's triangles alive, those triangles in the art's
-    // frame, and the line art's options.
-    struct HlInstanceArt
-    {
-        QString artKey;
-        std::shared_ptr<const void> soupRef;
-        std::function<std::vector<glm::dvec3>()> frameSoup;
-        double creaseDeg = 60.0;
-        double secondAngleDeg = -1.0;
-        bool snapSilhouettes = false;
-        bool skipSmooth = false;
-    };
-    // True when a placement is drawn through the instance tables: hidden
-    // lines, opaque, and turned or scaled alike, never mirrored.
-    bool instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world, const glm::dvec3 &pivot,
-                             v3d_detail::SharedArtFrame &frame) const;
-    bool placeHlInstance(const UniqueId &id, const v3d_detail::SharedArtFrame &frame, const HlInstanceArt &source,
-                         const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
-                         const Viewport3DMeshKey &key);
-    bool placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                 const ProjectionAppearance &look, double opacity);
-    // True, the placement kept in the tables as it stands, when its item was
-    // placed there with this key and these triangles.
-    bool keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup);
-    // Places an opaque, unmirrored placement of shared art in the instance
-    // tables, its item left with nothing of its own to merge; false when
-    // it is to be baked into the chunks instead.
-    bool placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                 const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
-                                 const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
-                                 double opacity);
-    // Emits the edge quads of those entries that have sources but no quads;
-    // need is room for the list of them.
-    void emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries, std::vector<Viewport3DBakeEntry *> &need);
-    // The item's shared art is still drawn from: the sweep keeps it.
-    void markArtUsed(const Viewport3DMeshItem &item);
-    // Bakes the item anew when its key changed. `soup` is the identity of
-    // the model triangles baked (null for a mesh of the document's own).
-    void refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
-                         const std::function<void(Viewport3DBakeEntry &)> &bake);
-    // The two ends of an item's bake: the start says whether one is due and
-    // clears the entry for it, the end numbers what was baked.
-    bool startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup);
-    void endMeshItemBake(Viewport3DMeshItem &item);
-    // Lists the item in its chunk.
-    void listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
-                      std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                      std::vector<Viewport3DBakeEntry *> &all);
     void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
     void reloadScene();
     // Hands the scene's named items to those that draw into them.
@@ -1186,7 +1049,7 @@ private:
     void addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh);
     void endMeshRows(MeshRowsPass &pass);
     // A slice of a spread rebuild's model rows; true once they are shown.
-    bool rebuildMeshModelsSlice(SpreadRebuild &spread);
+    bool rebuildMeshModelsSlice(MeshRowsPass &pass);
     // A generated mesh's pick box; false when the mesh is not picked.
     bool proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const;
     // An object's model row, kept from the last rebuild when its inputs read
@@ -1245,7 +1108,15 @@ private:
     std::unique_ptr<CaptureRenderer> m_capture;
 
     // Rebuild.
-    std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
+    // The bake, reading the view through its port.
+    friend class Viewport3DBakePort;
+    std::unique_ptr<Viewport3DBakePort> m_bakePort;
+    std::unique_ptr<BakePipeline> m_bake;
+public:
+    // The model rows a spread rebuild makes a slice at a time, beside the bake.
+    using RowsPass = MeshRowsPass;
+
+private:
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
     void noteFrameForHold();
@@ -1256,21 +1127,8 @@ private:
     friend class Viewport3DRebuildPort;
     std::unique_ptr<Viewport3DRebuildPort> m_rebuildPort;
     std::unique_ptr<RebuildScheduler> m_pace;
-    std::unique_ptr<SpreadRebuild> m_spread;
-    bool m_sceneGraphInvalidated = false;
-    // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.
-    class RebuildDiag;
-    // Whether the scene's content still lies near enough the bake origin.
-    bool bakeOriginFits(const QRectF &content) const;
-    // Notes the time a step of a rebuild took, when the rebuild is traced.
-    void markRebuildStep(const char *name);
-    RebuildDiag *m_rebuildDiag = nullptr;
     // The texts' pictures, painted a slice at a time, and their quads.
     std::unique_ptr<TextQuadDrain> m_text;
-    bool m_bakeOriginValid = false;
-    QVector3D m_sceneCenter;
-    float m_sceneRadius = 0.0f;
-    BakeStats m_stats;
 
     // Instancing.
     struct InstanceGroupSlot

@@ -1,6 +1,8 @@
 // Baking render records and meshes into a bake entry.
 #include "view3d/Viewport3D.h"
+#include "view3d/BakePipelinePort.h"
 #include "view3d/HlModelInstances.h"
+#include "view3d/TextQuadDrain.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DPick.h"
 
@@ -143,13 +145,13 @@ SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderab
     return m_link.document() ? v3d_detail::recordSceneObject(*m_link.document(), m_link.document()->objectById(id), record) : nullptr;
 }
 
-void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)
+void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)
 {
     // A stroked record's fills are outlined as wide as its stroke.
-    const OutlineStampOnExit stamp{entry, m_hl.renderMode() == 1 && m_style.effectsEnabled(),
+    const OutlineStampOnExit stamp{entry, m_port.hiddenLineArt().renderMode() == 1 && m_port.effectsEnabled(),
                                    outlineWidthStamp(rec.hasStroke ? rec.strokeWidthPx : 0.0)};
-    const QPointF origin = bakeOrigin;
-    SceneObject *obj = sceneObjectForRecord(id, rec);
+    const QPointF origin = m_port.bakeOrigin();
+    SceneObject *obj = m_port.sceneObjectForRecord(id, rec);
     double z0 = 0.0;
     double x = 0.0;
     if (obj) {
@@ -176,8 +178,8 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
              && groupOwnsMesh3D(parent, 1))
         meshOwned = true;
 
-    if (x == 0.0 && m_testExtrude != 0.0)
-        x = m_testExtrude;
+    if (x == 0.0 && m_port.testExtrude() != 0.0)
+        x = m_port.testExtrude();
     const QRectF b = rec.worldBounds;
     entry.boundsCenter = QVector3D(float(b.center().x() - origin.x()), float(z0 + x / 2), float(b.center().y() - origin.y()));
     entry.boundsHalf = QVector3D(float(b.width() / 2), float(std::abs(x) / 2), float(b.height() / 2));
@@ -195,11 +197,11 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         return tilted ? tilt.docPoint(p, h) : glm::dvec3(p.x(), p.y(), h);
     };
     const double recordOpacity = rec.alpha();
-    const bool hidden = m_hl.renderMode() == 1;
+    const bool hidden = m_port.hiddenLineArt().renderMode() == 1;
     const bool strokeInked = rec.hasStroke && rec.strokeColor.alpha() > 0;
     // Lines and texts read on the background as they do on the plan; the
     // stored colours stay.
-    const QColor background = m_style.background();
+    const QColor background = m_port.background();
     const QColor lineInk = rec.isChrome ? rec.strokeColor : InkContrast::readable(rec.strokeColor, background);
 
     // Textured quads: the scene draws them from the descriptor.
@@ -219,7 +221,7 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
         QImage own;
         if (rec.pictureCallback && !rec.textureImage.isNull())
             own = rec.pictureCallback(0.0);
-        if (own.isNull() && rec.rasterCallback && !textAwaitsPicture(rec))
+        if (own.isNull() && rec.rasterCallback && !TextQuadDrain::awaitsPicture(rec, m_port.document()))
             rec.rasterCallback(0.0);
         const QImage &picture = own.isNull() ? rec.textureImage : own;
         const QImage image = rec.textureIsInk ? InkContrast::readable(picture, background) : picture;
@@ -427,8 +429,8 @@ void Viewport3D::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewp
     }
 }
 
-void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
-                                 double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
+void BakePipeline::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
+                                   double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
 {
     if (!mesh)
         return;
@@ -437,7 +439,7 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
     // A mirroring placement turns every triangle inside out: what winds
     // outward locally winds inward in the document.
     const bool mirrored = glm::determinant(glm::dmat3(w)) < 0.0;
-    if (m_hl.renderMode() == 1) {
+    if (m_port.hiddenLineArt().renderMode() == 1) {
         std::vector<glm::dvec3> soup = worldSoup(*mesh);
         const double crease = creaseDeg > 0 ? creaseDeg : 10.0;
         // Every placement of one mesh that keeps its shape, or stretches it
@@ -484,7 +486,7 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
             }
         }
         const AccumMark mark = AccumMark::of(*target);
-        emitSoup(*target, worldSoup(*mesh), bakeOrigin, outward != mirrored, fill, float(a), true);
+        emitSoup(*target, worldSoup(*mesh), m_port.bakeOrigin(), outward != mirrored, fill, float(a), true);
         if (open)
             mirrorSince(*target, mark);
     }
@@ -492,20 +494,21 @@ void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, 
     const double ea = edge.alphaF() * opacity;
     if (edges.size() >= 2 && ea > 0) {
         const glm::dvec3 pivot = mesh->pivotOffset();
+        const QPointF origin = m_port.bakeOrigin();
         for (size_t i = 0; i + 1 < edges.size(); i += 2) {
-            const uint32_t i0 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i] - pivot, 1.0)), bakeOrigin,
+            const uint32_t i0 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i] - pivot, 1.0)), origin,
                                         {0, 0, 1}, float(edge.redF()), float(edge.greenF()), float(edge.blueF()), float(ea));
-            const uint32_t i1 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i + 1] - pivot, 1.0)), bakeOrigin,
+            const uint32_t i1 = addDocV(entry.edges, glm::dvec3(w * glm::dvec4(edges[i + 1] - pivot, 1.0)), origin,
                                         {0, 0, 1}, float(edge.redF()), float(edge.greenF()), float(edge.blueF()), float(ea));
             entry.edges.idx.insert(entry.edges.idx.end(), {i0, i1});
         }
     }
 }
 
-void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
-                                    const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
-                                    bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
-                                    bool suppressSmooth) const
+void BakePipeline::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
+                                      const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
+                                      bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
+                                      bool suppressSmooth) const
 {
     if (soup.size() < 3)
         return;
@@ -528,12 +531,12 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
             outward = turn > 0;
         }
         const AccumMark mark = AccumMark::of(*target);
-        emitSoup(*target, soup, bakeOrigin, outward, fill, float(a), false);
+        emitSoup(*target, soup, m_port.bakeOrigin(), outward, fill, float(a), false);
         if (open)
             mirrorSince(*target, mark);
         // The smooth silhouettes it leaves out are the scene effect's, at
         // the view's edge width.
-        if (suppressSmooth && m_style.effectsEnabled() && !blend)
+        if (suppressSmooth && m_port.effectsEnabled() && !blend)
             stampOutlineWidthSince(*target, mark, outlineWidthStamp(0.0));
     }
     const double e = v3d_detail::hiddenLineEdgeFade(opacity);
@@ -569,29 +572,30 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
     source.widthPx = widthPx;
     source.alphaFactor = e;
     source.snapSilhouettes = !suppressSmooth && creaseDeg > 10;
-    source.skipSmooth = suppressSmooth && m_style.effectsEnabled();
+    source.skipSmooth = suppressSmooth && m_port.effectsEnabled();
     entry.edgeSources.push_back(std::move(source));
 }
 
-MeshLineArt::Options Viewport3D::hlLineArtOptions(double creaseDeg, double secondAngleDeg) const
+MeshLineArt::Options BakePipeline::hlLineArtOptions(double creaseDeg, double secondAngleDeg) const
 {
     MeshLineArt::Options options;
     options.smoothAngleRad = creaseDeg * std::numbers::pi / 180.0;
-    options.contourThresholdDeg = m_hl.contourThresholdDeg();
+    options.contourThresholdDeg = m_port.hiddenLineArt().contourThresholdDeg();
     options.bendLineSpacingDeg = secondAngleDeg < 0 ? 20.0 : secondAngleDeg;
     return options;
 }
 
-QString Viewport3D::hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const
+QString BakePipeline::hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const
 {
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
+    const HiddenLineArt &hl = m_port.hiddenLineArt();
     return identity + QLatin1Char('|') + number(creaseDeg) + QLatin1Char('|') + number(secondAngleDeg)
-        + QLatin1Char('|') + number(m_hl.contourThresholdDeg()) + QLatin1Char('|') + number(m_hl.creaseFadeStartDeg());
+        + QLatin1Char('|') + number(hl.contourThresholdDeg()) + QLatin1Char('|') + number(hl.creaseFadeStartDeg());
 }
 
 std::shared_ptr<const Viewport3DHlAssetArt>
-Viewport3D::sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
-                        const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build)
+BakePipeline::sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
+                          const std::function<std::shared_ptr<Viewport3DHlAssetArt>()> &build)
 {
     auto &arts = m_bakeCache->hlAssetArt;
     auto it = arts.find(key);
@@ -606,14 +610,14 @@ Viewport3D::sharedHlArt(const QString &key, std::shared_ptr<const void> soupRef,
     return it->second;
 }
 
-std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vector<glm::dvec3> &soup,
-                                                                  const MeshLineArt::Options &options) const
+std::shared_ptr<Viewport3DHlAssetArt> BakePipeline::buildHlAssetArt(const std::vector<glm::dvec3> &soup,
+                                                                    const MeshLineArt::Options &options) const
 {
     auto art = std::make_shared<Viewport3DHlAssetArt>();
     art->closedTurn = closedSoupTurn(soup);
     auto topology = std::make_shared<MeshLineArt::Topology>(MeshLineArt::buildTopology(soup, options));
     art->diagonal = float(glm::length(topology->boundsMax - topology->boundsMin));
-    const double s = m_hl.creaseFadeStartDeg();
+    const double s = m_port.hiddenLineArt().creaseFadeStartDeg();
     const double c = topology->contourThresholdDeg;
     for (const MeshLineArt::Edge &te : topology->edges) {
         Viewport3DHlAssetArt::Edge e;
@@ -663,9 +667,9 @@ std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vec
     return art;
 }
 
-HlInstanceGeometry Viewport3D::buildHlInstanceGeometry(const std::vector<glm::dvec3> &frameSoup,
-                                                       const std::shared_ptr<const Viewport3DHlAssetArt> &art,
-                                                       bool fills, bool snapSilhouettes, bool skipSmooth) const
+HlInstanceGeometry BakePipeline::buildHlInstanceGeometry(const std::vector<glm::dvec3> &frameSoup,
+                                                         const std::shared_ptr<const Viewport3DHlAssetArt> &art,
+                                                         bool fills, bool snapSilhouettes, bool skipSmooth) const
 {
     // As a placement at the art's own frame bakes it, about no origin:
     // white, at width factor 1 and the art's own diagonal, each row giving
@@ -694,10 +698,10 @@ HlInstanceGeometry Viewport3D::buildHlInstanceGeometry(const std::vector<glm::dv
     return g;
 }
 
-void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, EdgeQuadAccum &out,
-                                         const QPointF *origin) const
+void BakePipeline::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, EdgeQuadAccum &out,
+                                           const QPointF *origin) const
 {
-    const QPointF &about = origin ? *origin : bakeOrigin;
+    const QPointF &about = origin ? *origin : m_port.bakeOrigin();
     if (!source.art || source.art->edges.empty() || !source.art->topology)
         return;
     const double a = source.color.alphaF() * source.alphaFactor;
@@ -711,6 +715,7 @@ void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, E
     const float diag = float(art.diagonal * source.diagonalScale);
     const glm::dmat3 nm(source.world);
     const float r = float(source.color.redF()), g = float(source.color.greenF()), b = float(source.color.blueF());
+    const double endpointFade = m_port.hiddenLineArt().endpointFade();
     for (const auto &e : art.edges) {
         if (e.smooth && source.skipSmooth)
             continue;
@@ -732,8 +737,8 @@ void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, E
             n1 = faceNormal(e.faceA);
             n2 = faceNormal(e.faceB);
         }
-        const float alphaP = float(e.fade * a * (e.aDangling ? m_hl.endpointFade() : 1.0));
-        const float alphaQ = float(e.fade * a * (e.bDangling ? m_hl.endpointFade() : 1.0));
+        const float alphaP = float(e.fade * a * (e.aDangling ? endpointFade : 1.0));
+        const float alphaQ = float(e.fade * a * (e.bDangling ? endpointFade : 1.0));
         const float width = float(e.widthFactor * source.widthPx);
         const float flag = !e.smooth ? 0.0f : source.snapSilhouettes ? 2.0f : 1.0f;
         const uint32_t k0 = out.addV(p, q, n1, n2, -1, width, flag, diag, r, g, b, alphaP);

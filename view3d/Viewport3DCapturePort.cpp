@@ -1,5 +1,6 @@
 #include "view3d/Viewport3DCapturePort.h"
 
+#include "view3d/ChunkSink.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -9,7 +10,7 @@ namespace VRO {
 
 bool Viewport3DCapturePort::baked() const
 {
-    return m_view.m_bakeCache->chunksBuilt;
+    return m_view.m_bake->cache().chunksBuilt;
 }
 
 QQuickView *Viewport3DCapturePort::makeCaptureView()
@@ -21,9 +22,8 @@ void Viewport3DCapturePort::fillCapture(QQuickItem *root, const SceneBindings::C
                                         const CameraRig::HeadlessPose *pose)
 {
     m_view.pushCamera(root, pose);
-    std::array<bool, Viewport3D::kChunks> every;
-    every.fill(true);
-    m_view.mergeAndPushChunks(every, {}, geometries);
+    GeometryChunkSink sink(geometries);
+    m_view.m_bake->copyChunksInto(sink);
     m_view.copyInstancingInto(root);
 }
 

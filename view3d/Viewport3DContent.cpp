@@ -284,7 +284,7 @@ void Viewport3D::rebuildAssetInstanceGroups()
             }
             Viewport3DBakeEntry entry;
             bakeRecord3D(rec->id, *rec, entry);
-            ++m_stats.prototypeBakes;
+            ++m_bake->stats().prototypeBakes;
             if (entry.hasTexQuad || !entry.edgeSources.empty() || !entry.edgeQuads.empty()) {
                 usable = false;
                 break;

@@ -9,6 +9,7 @@
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/BakeChanges.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
@@ -114,7 +115,7 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
     return true;
 }
 
-bool Viewport3D::rebuildEditedOnly()
+bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
 {
     // The last full rebuild left every object's share where it put it: its
     // model row, boxes and pick boxes by index, its baked items and records
@@ -130,10 +131,10 @@ bool Viewport3D::rebuildEditedOnly()
     if (!journal.editsOnly() || !base.valid || journal.overflowed() || journal.announced().isEmpty() || !m_link.document()
         || !renderer)
         return false;
-    Viewport3DBakeCache &cache = *m_bakeCache;
+    BakePipeline &bake = *m_bake;
+    Viewport3DBakeCache &cache = bake.cache();
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
-    BakeChanges changes(renderer);
-    if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !m_bakeOriginValid
+    if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !bake.originValid()
         || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_style.categoryFadeActive()
         || base.filters != categoryFilterKey())
         return false;
@@ -143,14 +144,14 @@ bool Viewport3D::rebuildEditedOnly()
     const QRectF content = renderer->contentBounds();
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty())
         return false;
-    if (!bakeOriginFits(content))
+    if (!bake.originFits(content))
         return false;
 
     std::vector<SceneObject *> affected;
     QSet<UniqueId> affectedIds;
     if (!editedObjects(affected, affectedIds, true))
         return false;
-    const auto mark = [this](const char *name) { markRebuildStep(name); };
+    const auto mark = [&bake](const char *name) { bake.markStep(name); };
     mark("editWalk");
     bool braces = false;
     for (SceneObject *object : affected) {
@@ -192,7 +193,7 @@ bool Viewport3D::rebuildEditedOnly()
         Renderable2D *rec = renderer->records.value(id);
         if (!rec || !(affectedIds.contains(id) || (!rec->hitOwnerId.isNull() && affectedIds.contains(rec->hitOwnerId))))
             return false;
-        Viewport3DBakeEntry *entry = entryToRebake(*rec);
+        Viewport3DBakeEntry *entry = bake.entryToRebake(*rec);
         if (!entry)
             return false;
         Record r{rec, entry, 0, 0, 0};
@@ -246,7 +247,7 @@ bool Viewport3D::rebuildEditedOnly()
             }
         }
         if (mesh) {
-            const bool standalone = standaloneOpacity(mesh) > 0;
+            const bool standalone = bake.standaloneOpacity(mesh) > 0;
             if (standalone != base.standalone.contains(id))
                 return false;
             if (standalone) {
@@ -289,13 +290,13 @@ bool Viewport3D::rebuildEditedOnly()
     mark("editChecks");
 
     // Then the shares themselves.
-    ++m_stats.editedOnlyRebuilds;
+    ++bake.stats().editedOnlyRebuilds;
     changes.takeIds();
     std::array<std::vector<size_t>, kChunks> dirtySlots;
     bool textChanged = false;
     for (const Record &r : records) {
         Viewport3DBakeEntry &entry = *r.entry;
-        rebakeRecordInPlace(*r.record, entry);
+        bake.rebakeRecordInPlace(*r.record, entry);
         cache.signatures[size_t(r.chunk)][r.slot].second = entry.generation;
         dirtySlots[size_t(r.chunk)].push_back(r.slot);
         scratch.bounds[r.bound] = {entry.boundsCenter, entry.boundsHalf};
@@ -306,13 +307,13 @@ bool Viewport3D::rebuildEditedOnly()
         }
     }
     for (const Item &item : items) {
-        Viewport3DMeshItem *baked = item.lineArt ? bakeHiddenLineModel(item.object, item.source)
-                                                 : bakeStandaloneMesh(qobject_cast<SceneObject3D *>(item.object));
+        Viewport3DMeshItem *baked = item.lineArt ? bake.bakeHiddenLineModel(item.object, item.source)
+                                                 : bake.bakeStandaloneMesh(qobject_cast<SceneObject3D *>(item.object));
         if (!baked)
             continue;
         baked->entry.seen = false;
         if (baked->entry.edgeQuads.v.empty())
-            emitEdgeQuads(baked->entry);
+            bake.emitEdgeQuads(baked->entry);
         auto &signature = cache.signatures[size_t(item.chunk)][item.slot];
         if (signature.second != baked->entry.generation) {
             signature.second = baked->entry.generation;
@@ -341,7 +342,7 @@ bool Viewport3D::rebuildEditedOnly()
             patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
             sideBySide = sideBySide || !patched[size_t(k)];
         }
-    m_stats.lastUploadedChunks += mergeAndPushChunks(
+    bake.stats().lastUploadedChunks += bake.pushChunks(
         due,
         [&](int k) {
             if (patched[size_t(k)])
@@ -349,7 +350,7 @@ bool Viewport3D::rebuildEditedOnly()
             if (patchHere || !cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]))
                 cache.mergeChunk(k, scratch.lists[size_t(k)]);
         },
-        m_chunkGeoms, sideBySide);
+        sideBySide);
     mark("editPush");
     for (const auto &[mesh, box] : picked) {
         m_procPickCache.insert(mesh->id(), box);
@@ -385,8 +386,7 @@ bool Viewport3D::rebuildEditedOnly()
         base.valid = false;
         m_pace->followUp();
     }
-    robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
-    Q_EMIT sceneMetricsChanged();
+    bake.measureScene(scratch.bounds);
     mark("editMetrics");
     updateGhostPreviews();
     return true;

@@ -1,9 +1,10 @@
 #include "platform/turns/TurnQueue.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
-#include "tools/PushPullTool.h"
 #include "view3d/BakeChanges.h"
 #include "view3d/MeshRowMemo.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/BakePipelinePort.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
@@ -15,11 +16,11 @@ namespace VRO {
 
 using namespace v3d_detail;
 
-Viewport3DBakeEntry *Viewport3D::entryToRebake(const Renderable2D &record)
+Viewport3DBakeEntry *BakePipeline::entryToRebake(const Renderable2D &record)
 {
-    if (!record.isShown() || isSuppressedRecord(record))
+    if (!record.isShown() || m_port.suppressedRecord(record))
         return nullptr;
-    if (SceneObject *object = sceneObjectForRecord(record.id, record); object && isHiddenForCapture(object))
+    if (SceneObject *object = m_port.sceneObjectForRecord(record.id, record); object && m_port.hiddenForCapture(object))
         return nullptr;
     const auto it = m_bakeCache->entries.find(record.id);
     if (it == m_bakeCache->entries.end() || it->second.hasTexQuad)
@@ -27,7 +28,7 @@ Viewport3DBakeEntry *Viewport3D::entryToRebake(const Renderable2D &record)
     return &it->second;
 }
 
-void Viewport3D::rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry)
+void BakePipeline::rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeEntry &entry)
 {
     entry = Viewport3DBakeEntry();
     bakeRecord3D(record.id, record, entry);
@@ -36,7 +37,7 @@ void Viewport3D::rebakeRecordInPlace(const Renderable2D &record, Viewport3DBakeE
     emitEdgeQuads(entry);
 }
 
-void Viewport3D::emitEdgeQuads(Viewport3DBakeEntry &entry) const
+void BakePipeline::emitEdgeQuads(Viewport3DBakeEntry &entry) const
 {
     for (const Viewport3DHlEdgeSource &source : entry.edgeSources)
         emitHiddenLineEdgeQuads(source, entry.edgeQuads);
@@ -45,19 +46,18 @@ void Viewport3D::emitEdgeQuads(Viewport3DBakeEntry &entry) const
     entry.edgeQuads.idx.shrink_to_fit();
 }
 
-bool Viewport3D::rebuildChangedOnly()
+bool BakePipeline::rebuildChangedOnly()
 {
     // A live push/pull changes one or two records many times a second; the
     // last full walk's per-chunk lists still name every other entry, so only
     // the touched entries are baked again and only their chunks merged. Any
     // change the lists cannot express takes the full rebuild.
-    auto *pushPull = qobject_cast<PushPullTool *>(m_link.tool());
-    if (!faceTools().gestureActive || !pushPull || !pushPull->dragging())
+    if (!m_port.pushPullDragLive())
         return false;
-    Scene2DRenderer *renderer = m_link.renderer();
+    Scene2DRenderer *renderer = m_port.renderer();
     BakeChanges changes(renderer);
     if (!renderer || changes.needsFullRebuild() || !m_bakeCache->chunksBuilt || !m_bakeOriginValid
-        || cameraRestorePending())
+        || m_port.cameraRestorePending())
         return false;
     Viewport3DBakeCache &cache = *m_bakeCache;
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
@@ -106,7 +106,7 @@ bool Viewport3D::rebuildChangedOnly()
     const QRectF content = renderer->contentBounds();
     if (content.width() == 0 && content.height() == 0)
         return false;
-    if (!bakeOriginFits(content))
+    if (!originFits(content))
         return false;
 
     ++m_stats.changedOnlyRebuilds;
@@ -132,16 +132,16 @@ bool Viewport3D::rebuildChangedOnly()
             scratch.bounds[size_t(pos - scratch.all.begin())] = {entry.boundsCenter, entry.boundsHalf};
     }
     m_stats.lastUploadedChunks +=
-        mergeAndPushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); }, m_chunkGeoms);
+        pushChunks(dirtyChunk, [&](int k) { cache.mergeChunk(k, scratch.lists[size_t(k)]); });
     if (textChanged) {
-        m_pace->followUp();
+        m_port.pace().followUp();
     }
     robustSceneMetrics(scratch.bounds, m_sceneCenter, m_sceneRadius);
     Q_EMIT sceneMetricsChanged();
     return true;
 }
 
-QStringList Viewport3D::debugChunkDigests() const
+QStringList BakePipeline::chunkDigests() const
 {
     QStringList out;
     for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks) {
@@ -155,14 +155,14 @@ QStringList Viewport3D::debugChunkDigests() const
     return out;
 }
 
-void Viewport3D::debugDropMergedChunks()
+void BakePipeline::dropMergedChunks()
 {
     m_bakeCache->invalidateChunks();
 }
 
-void Viewport3D::debugDropBakeCache()
+void BakePipeline::dropBakeCache()
 {
-    m_meshRowMemo->rows.clear();
+    m_port.meshRowMemo().rows.clear();
     m_bakeCache->dropAll();
     m_bakeCache->invalidateChunks();
 }

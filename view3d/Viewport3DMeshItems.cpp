@@ -100,19 +100,19 @@ Viewport3DMeshKey meshKeyOf(const glm::dmat4 &world, size_t vertexCount, double 
 
 } // namespace
 
-double Viewport3D::standaloneOpacity(const SceneObject3D *mesh) const
+double BakePipeline::standaloneOpacity(const SceneObject3D *mesh) const
 {
     if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
         return 0.0;
     if (qobject_cast<ComputedGeometryObject *>(mesh->parentGroupLink().linkedObject()))
         return 0.0;
     const double opacity = composedCategoryOpacity(mesh);
-    if (!mesh->isEffectivelyVisible() || !(opacity > 0) || isHiddenForCapture(mesh))
+    if (!mesh->isEffectivelyVisible() || !(opacity > 0) || m_port.hiddenForCapture(mesh))
         return 0.0;
     return opacity;
 }
 
-Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
+Viewport3DMeshItem *BakePipeline::bakeStandaloneMesh(SceneObject3D *mesh)
 {
     const double opacity = standaloneOpacity(mesh);
     if (!(opacity > 0))
@@ -121,7 +121,7 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
     const QColor &fill = look.fillColor, &stroke = look.strokeColor;
     const double width = look.strokeWidthPx;
     Viewport3DMeshKey key =
-        meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_hl.renderMode());
+        meshKeyOf(mesh->worldMatrix(), mesh->meshVertices().size(), opacity, look, m_port.hiddenLineArt().renderMode());
     key.contentHash = mesh->meshContentHash();
     Viewport3DMeshItem &item = m_bakeCache->meshItems[mesh->id()];
     if (placeStandaloneInstance(mesh, item, key, look, opacity))
@@ -132,16 +132,16 @@ Viewport3DMeshItem *Viewport3D::bakeStandaloneMesh(SceneObject3D *mesh)
     return &item;
 }
 
-void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+void BakePipeline::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                        std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     // What this pass neither places nor keeps leaves the instance tables.
-    m_hlInstances->beginPass();
-    if (!m_link.document())
+    m_port.hlInstances().beginPass();
+    if (!m_port.document())
         return;
     auto &items = m_bakeCache->meshItems;
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    MeshRowMemo::Base &base = m_port.meshRowMemo().base;
     base.standalone.clear();
     base.lineArt.clear();
     // Those a spread rebuild's slices baked are listed as they stand.
@@ -151,10 +151,10 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
             if (const auto it = items.find(id); it != items.end()) {
                 item = &it->second;
                 item->entry.seen = true;
-                m_hlInstances->keep(id);
+                m_port.hlInstances().keep(id);
             } else {
                 // Dropped since its slice: baked again.
-                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_link.document()->objectById(id)));
+                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_port.document()->objectById(id)));
             }
             if (item) {
                 base.standalone.insert(id);
@@ -163,7 +163,7 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         }
     } else {
         ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-        for (const auto &owned : m_link.document()->objects()) {
+        for (const auto &owned : m_port.document()->objects()) {
             auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
             if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
                 base.standalone.insert(mesh->id());
@@ -176,11 +176,11 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
     // A spread rebuild counts the bakes of its own earlier step.
     if (!resumed)
         m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
-    if (m_hl.renderMode() == 1)
+    if (m_port.hiddenLineArt().renderMode() == 1)
         bakeHiddenLineModels(sigs, lists, all, resumed);
     // What this pass placed or kept is drawn from the instance tables.
-    m_hlInstances->sweep();
-    m_hlInstances->flush();
+    m_port.hlInstances().sweep();
+    m_port.hlInstances().flush();
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
     for (auto it = items.begin(); it != items.end();) {
@@ -197,14 +197,14 @@ void Viewport3D::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId,
         m_rebuildDiag->mark("hlrMesh");
 }
 
-Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
-                                                       HlModelBake &job)
+Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
+                                                         HlModelBake &job)
 {
     const QString &assetId = source.assetId, &partKey = source.partKey;
-    const MeshSoupCache::Soup soup = cachedModelSoup(assetId, source.format, partKey);
+    const MeshSoupCache::Soup soup = m_port.cachedModelSoup(assetId, source.format, partKey);
     if (!soup) {
         const QString warned = assetId + partKey + QStringLiteral("|soup");
-        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && m_modelAssets.warnOnce(warned)) {
+        if (!MeshSoupCache::instance()->isPending(assetId, partKey) && m_port.warnOnce(warned)) {
             qWarning().nospace() << "[3d] no mesh soup for asset " << assetId << " part '" << partKey
                                  << "' \u2014 object " << object->id().toString()
                                  << " will be MISSING from hidden-line 3D and the 2D plan projection (it may still "
@@ -214,7 +214,8 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
     }
     const ProjectionAppearance look = modelLook(object);
     const double opacity = composedCategoryOpacity(object);
-    const Viewport3DMeshKey key = meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_hl.renderMode());
+    const Viewport3DMeshKey key =
+        meshKeyOf(object->worldMatrix(), soup->size(), opacity, look, m_port.hiddenLineArt().renderMode());
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
     if (placeHiddenLineInstance(object, item, key, soup, source, look, opacity))
         return &item;
@@ -231,7 +232,7 @@ Viewport3DMeshItem *Viewport3D::prepareHiddenLineModel(SceneObject *object, cons
         if (SharedArtFrame frame; sharedArtFrameOf(key.world, source.pivot, frame)) {
             item.hlArtKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
             job.shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
-                return buildHlAssetArt(placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
+                return buildHlAssetArt(Viewport3D::placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
                                        hlLineArtOptions(60.0, -1.0));
             });
             placeSharedArt(job.shared, frame);
@@ -252,9 +253,9 @@ QObject *Viewport3D::hlModelInstancesObject() const
     return m_hlInstances;
 }
 
-bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
-                                 const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
-                                 const Viewport3DMeshKey &key)
+bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame, const HlInstanceArt &source,
+                                   const ProjectionAppearance &look, double opacity, Viewport3DMeshItem &item,
+                                   const Viewport3DMeshKey &key)
 {
     const std::shared_ptr<const Viewport3DHlAssetArt> art =
         sharedHlArt(source.artKey, source.soupRef,
@@ -270,16 +271,16 @@ bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame
         + (source.snapSilhouettes ? QStringLiteral("|snap") : QString());
 
     std::optional<HlInstanceRow> row =
-        m_hlInstances->rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(), look.strokeColor,
-                             look.strokeWidthPx, opacity, bakeOrigin);
+        m_port.hlInstances().rowOf(frame, art->topology, art->diagonal, fills ? look.fillColor : QColor(),
+                                   look.strokeColor, look.strokeWidthPx, opacity, m_port.bakeOrigin());
     if (!row)
         return false;
     // Smooth silhouettes left out are the scene effect's, at the view's
     // width; an instanced fill takes its stamp from its row's colour.
     if (source.skipSmooth && row->fill.isValid())
         row->fill.setAlphaF(outlineWidthStamp(0.0));
-    const bool wasPlaced = m_hlInstances->contains(id);
-    if (!m_hlInstances->place(
+    const bool wasPlaced = m_port.hlInstances().contains(id);
+    if (!m_port.hlInstances().place(
             id, groupKey,
             [&] { return buildHlInstanceGeometry(source.frameSoup(), art, fills, source.snapSilhouettes, source.skipSmooth); },
             *row))
@@ -298,50 +299,50 @@ bool Viewport3D::placeHlInstance(const UniqueId &id, const SharedArtFrame &frame
     return true;
 }
 
-bool Viewport3D::instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world,
-                                     const glm::dvec3 &pivot, SharedArtFrame &frame) const
+bool BakePipeline::instancesHiddenLine(double fillAlpha, double opacity, const glm::dmat4 &world,
+                                       const glm::dvec3 &pivot, SharedArtFrame &frame) const
 {
     // Faded, mirrored and unevenly placed parts keep their own bake: their
     // fills blend, turn or stretch as no shared geometry does.
     const bool opaque = fillAlpha >= 0.999 || fillAlpha <= 0;
-    return m_instancing.enabled && m_hl.renderMode() == 1 && opaque && opacity >= 0.999
+    return m_port.instancing().enabled && m_port.hiddenLineArt().renderMode() == 1 && opaque && opacity >= 0.999
         && sharedArtFrameOf(world, pivot, frame) && frame.handedness > 0 && frame.scale > 0;
 }
 
-bool Viewport3D::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                const void *soup)
+bool BakePipeline::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                  const void *soup)
 {
     // The row stands as it was made: the key holds the placement and its
     // look, and what else a row follows (the bake's origin, the line art's
     // settings) drops every item when it changes.
     if (!item.entry.empty() || item.hlArtKey.isEmpty() || !(item.key == key) || item.soup != soup
-        || !m_hlInstances->contains(id))
+        || !m_port.hlInstances().contains(id))
         return false;
-    m_hlInstances->keep(id);
+    m_port.hlInstances().keep(id);
     item.entry.seen = true;
     markArtUsed(item);
     return true;
 }
 
-bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                         const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
-                                         const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
-                                         double opacity)
+bool BakePipeline::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                           const std::shared_ptr<const std::vector<glm::dvec3>> &soup,
+                                           const v3d_detail::ModelSource &source, const ProjectionAppearance &look,
+                                           double opacity)
 {
     if (keepHlInstance(object->id(), item, key, soup.get()))
         return true;
     SharedArtFrame frame;
     if (!instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, source.pivot, frame)) {
-        m_hlInstances->remove(object->id());
+        m_port.hlInstances().remove(object->id());
         return false;
     }
     HlInstanceArt art;
     art.artKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
     art.soupRef = soup;
-    art.frameSoup = [&] { return placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
-    art.skipSmooth = m_style.effectsEnabled();
+    art.frameSoup = [&] { return Viewport3D::placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
+    art.skipSmooth = m_port.effectsEnabled();
     if (!placeHlInstance(object->id(), frame, art, look, opacity, item, key)) {
-        m_hlInstances->remove(object->id());
+        m_port.hlInstances().remove(object->id());
         return false;
     }
     item.soup = soup.get();
@@ -349,8 +350,8 @@ bool Viewport3D::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshItem
     return true;
 }
 
-bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
-                                         const ProjectionAppearance &look, double opacity)
+bool BakePipeline::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                           const ProjectionAppearance &look, double opacity)
 {
     if (keepHlInstance(mesh->id(), item, key, nullptr))
         return true;
@@ -358,7 +359,7 @@ bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem
     SharedArtFrame frame;
     if (local.size() < 3
         || !instancesHiddenLine(look.fillColor.alphaF() * opacity, opacity, key.world, mesh->pivotOffset(), frame)) {
-        m_hlInstances->remove(mesh->id());
+        m_port.hlInstances().remove(mesh->id());
         return false;
     }
     // As the mesh's own bake shares its art: the same key and frame.
@@ -368,7 +369,7 @@ bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem
     art.frameSoup = [&] { return meshInArtFrame(local, frame); };
     art.creaseDeg = crease;
     if (!placeHlInstance(mesh->id(), frame, art, look, opacity, item, key)) {
-        m_hlInstances->remove(mesh->id());
+        m_port.hlInstances().remove(mesh->id());
         return false;
     }
     item.soup = nullptr;
@@ -376,8 +377,8 @@ bool Viewport3D::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem
     return true;
 }
 
-void Viewport3D::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries,
-                                      std::vector<Viewport3DBakeEntry *> &need)
+void BakePipeline::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries,
+                                        std::vector<Viewport3DBakeEntry *> &need)
 {
     // In parallel: each task writes only its own entry.
     for (Viewport3DBakeEntry *e : entries)
@@ -387,23 +388,23 @@ void Viewport3D::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entr
         QtConcurrent::blockingMap(need, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
 }
 
-void Viewport3D::markArtUsed(const Viewport3DMeshItem &item)
+void BakePipeline::markArtUsed(const Viewport3DMeshItem &item)
 {
     if (!item.hlArtKey.isEmpty())
         if (const auto art = m_bakeCache->hlAssetArt.find(item.hlArtKey); art != m_bakeCache->hlAssetArt.end())
             art->second->used = true;
 }
 
-void Viewport3D::runHiddenLineModelBake(HlModelBake &job) const
+void BakePipeline::runHiddenLineModelBake(HlModelBake &job) const
 {
     Viewport3DMeshItem &item = *job.item;
     // In document space, its triangles facing out.
-    const std::vector<glm::dvec3> placed = placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
+    const std::vector<glm::dvec3> placed = Viewport3D::placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
     bakeHiddenLineMesh(placed, 60.0, job.look.fillColor, job.look.strokeColor, job.look.strokeWidthPx, job.opacity,
                        item.entry, true, -1.0, job.shared.art ? &job.shared : nullptr, true);
 }
 
-void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
+void BakePipeline::finishHiddenLineModelBake(HlModelBake &job)
 {
     endMeshItemBake(*job.item);
     const Viewport3DBakeEntry &entry = job.item->entry;
@@ -412,14 +413,14 @@ void Viewport3D::finishHiddenLineModelBake(HlModelBake &job)
     ++m_stats.lastHlBakes;
     const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
     const QString warned = assetId + partKey + QStringLiteral("|bake");
-    if (entry.empty() && m_modelAssets.warnOnce(warned)) {
+    if (entry.empty() && m_port.warnOnce(warned)) {
         qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
                              << " triangles for asset " << assetId << " part '" << partKey
                              << "' \u2014 check face winding.";
     }
 }
 
-Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source)
+Viewport3DMeshItem *BakePipeline::bakeHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source)
 {
     HlModelBake job;
     Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job);
@@ -430,15 +431,15 @@ Viewport3DMeshItem *Viewport3D::bakeHiddenLineModel(SceneObject *object, const v
     return item;
 }
 
-void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                                      std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                      std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+void BakePipeline::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                        std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
 {
     // The converted models' nodes are shaded only: in hidden-line mode a
     // model shows as the line art of its triangles.
-    if (!m_link.assetStore())
+    if (!m_port.assetStore())
         return;
-    QSet<UniqueId> &lineArt = m_meshRowMemo->base.lineArt;
+    QSet<UniqueId> &lineArt = m_port.meshRowMemo().base.lineArt;
     std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
     std::vector<HlModelBake> jobs;
     auto &items = m_bakeCache->meshItems;
@@ -460,15 +461,16 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
                 Viewport3DMeshItem &item = it->second;
                 item.entry.seen = true;
                 markArtUsed(item);
-                m_hlInstances->keep(id);
+                m_port.hlInstances().keep(id);
                 listed.emplace_back(id, &item);
                 continue;
             }
-            if (auto *object = qobject_cast<SceneObject *>(m_link.document() ? m_link.document()->objectById(id) : nullptr))
+            Document *document = m_port.document();
+            if (auto *object = qobject_cast<SceneObject *>(document ? document->objectById(id) : nullptr))
                 take(object, source);
         }
     } else {
-        const auto &shown = shownModelsOfRebuild();
+        const auto &shown = m_port.shownModelsOfRebuild();
         listed.reserve(shown.size());
         for (const auto &[object, source] : shown)
             take(object, source);
@@ -480,7 +482,7 @@ void Viewport3D::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId,
     }
 }
 
-void Viewport3D::runHiddenLineModelBakes(std::vector<HlModelBake> &jobs)
+void BakePipeline::runHiddenLineModelBakes(std::vector<HlModelBake> &jobs)
 {
     // Each placement's fills and its use of the art are its own: baked side
     // by side, then recorded in the order listed, as one by one.
@@ -492,8 +494,8 @@ void Viewport3D::runHiddenLineModelBakes(std::vector<HlModelBake> &jobs)
         finishHiddenLineModelBake(job);
 }
 
-void Viewport3D::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
-                                 const std::function<void(Viewport3DBakeEntry &)> &bake)
+void BakePipeline::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,
+                                   const std::function<void(Viewport3DBakeEntry &)> &bake)
 {
     if (startMeshItemBake(item, key, soup)) {
         bake(item.entry);
@@ -501,7 +503,7 @@ void Viewport3D::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshK
     }
 }
 
-bool Viewport3D::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup)
+bool BakePipeline::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup)
 {
     item.entry.seen = true;
     if (!item.entry.empty() && item.key == key && item.soup == soup)
@@ -517,17 +519,17 @@ bool Viewport3D::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMes
     return true;
 }
 
-void Viewport3D::endMeshItemBake(Viewport3DMeshItem &item)
+void BakePipeline::endMeshItemBake(Viewport3DMeshItem &item)
 {
     if (!item.entry.empty())
         item.entry.generation = m_bakeCache->nextGeneration();
     ++m_stats.lastBakedEntries;
 }
 
-void Viewport3D::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
-                              std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                              std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                              std::vector<Viewport3DBakeEntry *> &all)
+void BakePipeline::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
+                                std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                std::vector<Viewport3DBakeEntry *> &all)
 {
     const int k = Viewport3DBakeCache::chunkOf(id);
     sigs[size_t(k)].emplace_back(id, item.entry.generation);

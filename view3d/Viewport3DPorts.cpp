@@ -191,7 +191,7 @@ QQuickItem *Viewport3DPorts::sceneRoot() const
 
 bool Viewport3DPorts::bakedSpaceKnown() const
 {
-    return m_view.m_bakeOriginValid;
+    return m_view.m_bake->originValid();
 }
 
 QVector3D Viewport3DPorts::bakedFromDoc(const glm::dvec3 &doc) const
@@ -237,7 +237,7 @@ void Viewport3DPorts::textRewritten(const UniqueId &id)
             renderer->touch(id);
         }
     }
-    m_view.m_bakeCache->dropEntry(id);
+    m_view.m_bake->cache().dropEntry(id);
 }
 
 const SnapEngine *Viewport3DPorts::snapEngine() const
@@ -296,7 +296,7 @@ double Viewport3DPorts::shownYawRad() const
 
 float Viewport3DPorts::sceneRadius() const
 {
-    return m_view.m_sceneRadius;
+    return m_view.m_bake->sceneRadius();
 }
 
 void Viewport3DPorts::hideReadout()

@@ -49,54 +49,61 @@ bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
 
 bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
 {
+    return m_bake->recordHasBakedGeometry(id);
+}
+
+bool BakePipeline::recordHasBakedGeometry(const UniqueId &id) const
+{
     const auto it = m_bakeCache->entries.find(id);
     return it != m_bakeCache->entries.end() && !it->second.empty();
 }
 
-void Viewport3D::clearAllGeometry()
+void BakePipeline::clearAllGeometry()
 {
     // The merged chunks are no longer what the geometries hold: an edit's
     // patch, which hands over only the arrays it wrote, must not follow.
     m_bakeCache->invalidateChunks();
-    for (auto &bucket : m_chunkGeoms)
-        for (SceneGeometry3D *g : bucket)
-            if (g)
-                g->clearMeshData();
-    for (SceneGeometry3D *g : {m_selecting->maskFill(), m_selecting->maskLine()})
-        if (g)
-            g->clearMeshData();
+    ChunkSink &sink = m_port.chunkSink();
+    const Viewport3DBakeCache::Merged none;
+    for (int array = 0; array < ChunkSink::kArrays; ++array)
+        for (int k = 0; k < kChunks; ++k)
+            sink.push(array, k, none, {}, {});
+    m_port.clearSelectionMasks();
     // The instanced parts too: nothing is drawn.
-    m_hlInstances->clear();
-    m_hlInstances->flush();
+    m_port.hlInstances().clear();
+    m_port.hlInstances().flush();
 }
 
-int Viewport3D::mergeAndPushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
-                                   const ChunkGeometries &geoms, bool sideBySide)
+int BakePipeline::pushChunks(const std::array<bool, kChunks> &due, const std::function<void(int)> &merge,
+                             bool sideBySide)
 {
-    GeometryChunkSink sink(geoms);
-    const ChunkPush pushed = pushMergedChunks(*m_bakeCache, due, merge, sink, sideBySide);
-    if (&geoms == &m_chunkGeoms) {
-        qint64 scene = 0;
-        for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks)
-            for (const Viewport3DBakeCache::Merged &array : chunk.arrays)
-                scene += array.vertices.size() + array.indices.size();
-        if (m_firstFrameHold->pushed(pushed.bytes, scene))
-            Q_EMIT contentHeldChanged();
-    }
+    const ChunkPush pushed = pushMergedChunks(*m_bakeCache, due, merge, m_port.chunkSink(), sideBySide);
+    qint64 scene = 0;
+    for (const Viewport3DBakeCache::Chunk &chunk : m_bakeCache->chunks)
+        for (const Viewport3DBakeCache::Merged &array : chunk.arrays)
+            scene += array.vertices.size() + array.indices.size();
+    m_port.chunksPushed(pushed.bytes, scene);
     return pushed.chunks;
 }
 
-bool Viewport3D::bakeOriginFits(const QRectF &content) const
+int BakePipeline::copyChunksInto(ChunkSink &sink)
+{
+    std::array<bool, kChunks> every;
+    every.fill(true);
+    return pushMergedChunks(*m_bakeCache, every, {}, sink).chunks;
+}
+
+bool BakePipeline::originFits(const QRectF &content) const
 {
     // Baked in floats about the origin: a drawing that wandered far from
     // it is baked again about its new centre.
     const QPointF c = content.center();
     const double halfDiag = std::hypot(content.width(), content.height()) / 2;
     const double limit = halfDiag < 1 ? 4.0 : 4.0 * halfDiag;
-    return m_bakeOriginValid && std::hypot(c.x() - bakeOrigin.x(), c.y() - bakeOrigin.y()) <= limit;
+    return m_bakeOriginValid && std::hypot(c.x() - m_port.bakeOrigin().x(), c.y() - m_port.bakeOrigin().y()) <= limit;
 }
 
-void Viewport3D::markRebuildStep(const char *name)
+void BakePipeline::markStep(const char *name)
 {
     if (m_rebuildDiag)
         m_rebuildDiag->mark(name);
@@ -112,17 +119,17 @@ void Viewport3D::rebuildIfStillPending()
     m_pace->ifStillPending();
 }
 
-void Viewport3D::rebuild(bool mayYield)
+void BakePipeline::rebuild(bool mayYield)
 {
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gestures.gizmo->live() ? 1 : 0,
-                     m_link.renderer() ? int(m_link.renderer()->highlightIds.size()) : 0);
+        diag.emplace(m_rebuildDiag, m_port.gizmoLive() ? 1 : 0,
+                     m_port.renderer() ? int(m_port.renderer()->highlightIds.size()) : 0);
     const auto mark = [this](const char *name) {
         if (m_rebuildDiag)
             m_rebuildDiag->mark(name);
     };
-    if (m_pace->deferWhileRunning())
+    if (m_port.pace().deferWhileRunning())
         return;
     // A rebuild asked for while a spread one waits for its turn: when no
     // change came since the spread one began, that one shows the drawing as
@@ -133,41 +140,41 @@ void Viewport3D::rebuild(bool mayYield)
     // changes that keep coming cannot keep it from ending. The models'
     // conversions and triangles an open brings restart it too, but come to
     // an end: they never make it run in one go.
-    if (m_spread->waiting && mayYield && m_spread->stamp == m_pace->staleStamp()) {
-        m_pace->taken();
+    if (m_spread->waiting && mayYield && m_spread->stamp == m_port.pace().staleStamp()) {
+        m_port.pace().taken();
         return;
     }
     int restarts = 0;
     QElapsedTimer row;
     const bool dropped = m_spread->waiting;
+    const bool arrived = m_port.takeAssetsArrived();
     if (dropped) {
         // Models and triangles that arrived are no change of the user's: they
         // start the count of restarts again.
-        restarts = m_assetsArrived ? 0 : m_spread->restarts + 1;
+        restarts = arrived ? 0 : m_spread->restarts + 1;
         row = m_spread->row;
         *m_spread = SpreadRebuild();
-        m_pace->dropEditsOnly();
+        m_port.pace().dropEditsOnly();
         if (restarts > 1 && row.elapsed() > kSpreadRestartsForMs)
             mayYield = false;
     } else {
         row.start();
     }
-    m_pace->taken();
-    m_assetsArrived = false;
-    Scene2DRenderer *renderer = m_link.renderer();
+    m_port.pace().taken();
+    Scene2DRenderer *renderer = m_port.renderer();
     BakeChanges changes(renderer);
-    if (!renderer || !ensureScene())
+    if (!renderer || !m_port.ensureScene())
         return;
-    m_style.updateCategoryFade();
-    m_pace->setRunning(true);
+    m_port.updateCategoryFade();
+    m_port.pace().setRunning(true);
     QElapsedTimer took;
     took.start();
     m_stats.beginRebuild();
     bool spreading = false;
     const auto done = qScopeGuard([&] {
-        m_meshRowMemo->shownValid = false;
-        m_meshRowMemo->shown.clear();
-        m_pace->setRunning(false);
+        m_port.meshRowMemo().shownValid = false;
+        m_port.meshRowMemo().shown.clear();
+        m_port.pace().setRunning(false);
         if (spreading)
             m_spread->workMs += took.elapsed();
         else
@@ -182,75 +189,59 @@ void Viewport3D::rebuild(bool mayYield)
     // Face gestures: a live push/pull re-bakes only what it touched.
     if (!forcePush && !dropped && rebuildChangedOnly()) {
         // Its model rows and items were not redone.
-        m_meshRowMemo->base.valid = false;
+        m_port.meshRowMemo().base.valid = false;
         return;
     }
     if (forcePush) {
         // The lost scene graph took every uploaded buffer with it.
-        rebuildGrid();
-        if (QQuickItem *root = m_host.view()->rootObject()) {
-            for (TorusGeometry *torus : root->findChildren<TorusGeometry *>())
-                torus->rebuild();
-            for (NavCubeFacetGeometry *facet : root->findChildren<NavCubeFacetGeometry *>())
-                facet->rebuild();
-        }
+        m_port.rebuildSceneHelpers();
     }
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
     mark("cpuGeom");
     // Texts are painted outside the bake, in slices, so that a drawing full
     // of them opens without a long stall.
-    m_text->drain(30);
+    m_port.text().drain(30);
     mark("textDrain");
-    if (!forcePush && rebuildEditedOnly()) {
+    if (!forcePush && m_port.rebuildEditedOnly(changes)) {
         mark("edited");
         return;
     }
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    MeshRowMemo::Base &base = m_port.meshRowMemo().base;
     base.valid = false;
 
     const QRectF content = renderer->contentBounds();
     auto &entries = m_bakeCache->entries;
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty()) {
-        clearAssetInstanceGroups();
-        if (m_rigBraceTable)
-            m_rigBraceTable->setPlacements({});
-        rebuildMeshModels();
+        m_port.clearInstancing();
+        m_port.rebuildMeshModels();
         clearAllGeometry();
         m_bakeCache->dropAll();
         m_bakeCache->sweepArt();
         changes.takeAll();
-        m_text->clear();
-        if (m_rigBracesTranslucent) {
-            m_rigBracesTranslucent = false;
-            Q_EMIT rigBracesTranslucentChanged();
-        }
+        m_port.text().clear();
+        m_port.clearBracesTranslucent();
         // Models still frame the camera in a drawing of nothing else.
         std::vector<ObjBound> &boxes = m_bakeCache->scratch.bounds;
         boxes.clear();
-        for (const std::array<float, 6> &box : m_modelBakedBoxes)
+        for (const std::array<float, 6> &box : m_port.modelBakedBoxes())
             boxes.push_back(modelBoxBound(box));
         unionSceneMetrics(boxes, m_sceneCenter, m_sceneRadius);
         Q_EMIT sceneMetricsChanged();
         return;
     }
 
-    if (!bakeOriginFits(content)) {
-        bakeOrigin = content.center();
+    if (!originFits(content)) {
+        m_port.bakeOrigin() = content.center();
         m_bakeOriginValid = true;
         m_bakeCache->dropAll();
     }
     if (changes.allDirty()) {
         entries.clear();
-    } else if (!m_pace->journal().overflowed() && !m_pace->journal().announced().isEmpty()) {
+    } else if (!m_port.pace().journal().overflowed() && !m_port.pace().journal().announced().isEmpty()) {
         // A record's 3D shape also follows its object's height and what it
         // is placed in: the records of edited objects, and of the objects
         // placed in them, are baked again even where the plan kept them.
-        std::vector<SceneObject *> edited;
-        QSet<UniqueId> editedIds;
-        QSet<UniqueId> records;
-        if (editedObjects(edited, editedIds, false))
-            addRecordsOf(editedIds, records);
-        changes.add(records);
+        changes.add(m_port.editedRecords());
     }
     // A changed record that baked to nothing and bakes to nothing again
     // keeps its generation, and so its chunk stays as it was.
@@ -265,27 +256,27 @@ void Viewport3D::rebuild(bool mayYield)
         entries.erase(it);
     }
     changes.takeAll();
-    if (mayYield && m_pace->spreads()) {
+    if (mayYield && m_port.pace().spreads()) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the
         // window's own events between. A scene still showing the drawing
         // before another was set shows nothing meanwhile, not that one.
-        if (!m_pace->journal().sceneShowsDocument()) {
+        if (!m_port.pace().journal().sceneShowsDocument()) {
             clearAllGeometry();
-            m_text->clear();
+            m_port.text().clear();
         }
         spreading = true;
         begun.waiting = true;
         begun.instancingDue = true;
         begun.bracesDue = true;
         begun.rowsDue = true;
-        begun.rows = std::make_unique<MeshRowsPass>();
-        begun.modelsDue = m_hl.renderMode() == 1;
+        begun.rows = std::make_unique<Viewport3D::RowsPass>();
+        begun.modelsDue = m_port.hiddenLineArt().renderMode() == 1;
         // Its counts are those of its own slices.
         m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
         begun.meshesDue = true;
         begun.recordsDue = true;
-        begun.stamp = m_pace->staleStamp();
+        begun.stamp = m_port.pace().staleStamp();
         begun.restarts = restarts;
         begun.row = row;
         *m_spread = std::move(begun);
@@ -293,55 +284,55 @@ void Viewport3D::rebuild(bool mayYield)
         mark("spread");
         return;
     }
-    rebuildAssetInstanceGroups();
+    m_port.rebuildAssetInstanceGroups();
     mark("instancing");
-    rebuildRigBraceInstances();
+    m_port.rebuildRigBraceInstances();
     mark("rigBraces");
-    rebuildMeshModels();
+    m_port.rebuildMeshModels();
     mark("meshModels");
     rebuildChunks(begun, false);
-    m_pace->wholeTook(took.elapsed());
+    m_port.pace().wholeTook(took.elapsed());
 }
 
-void Viewport3D::continueSpreadRebuild()
+void BakePipeline::continueSpreadRebuild()
 {
     SpreadRebuild &spread = *m_spread;
     if (!spread.waiting)
         return;
-    if (m_pace->running()) {
+    if (m_port.pace().running()) {
         turns::post(this, [this] { continueSpreadRebuild(); });
         return;
     }
     // What the first steps were made from changed, or is gone: they are
     // made again, or the rebuild ends with nothing to show.
-    if (spread.stamp != m_pace->staleStamp() || !m_link.renderer() || !m_link.document()) {
-        m_pace->noteStale();
+    if (spread.stamp != m_port.pace().staleStamp() || !m_port.renderer() || !m_port.document()) {
+        m_port.pace().noteStale();
         rebuild(true);
         return;
     }
     std::optional<RebuildDiag> diag;
     if (qEnvironmentVariableIsSet("VRO_3D_REBUILD_DIAG"))
-        diag.emplace(m_rebuildDiag, m_gestures.gizmo->live() ? 1 : 0,
-                     m_link.renderer() ? int(m_link.renderer()->highlightIds.size()) : 0);
+        diag.emplace(m_rebuildDiag, m_port.gizmoLive() ? 1 : 0,
+                     m_port.renderer() ? int(m_port.renderer()->highlightIds.size()) : 0);
     if (m_rebuildDiag)
         m_rebuildDiag->text(QStringLiteral(" resumed"));
     QElapsedTimer took;
     took.start();
-    m_pace->setRunning(true);
+    m_port.pace().setRunning(true);
     {
         const CarrierMemo carriers;
         const WorldMatrixMemo matrices;
         const CategoryOpacityMemo opacities;
         if (spread.instancingDue) {
             spread.instancingDue = false;
-            rebuildAssetInstanceGroups();
-            markRebuildStep("instancing");
+            m_port.rebuildAssetInstanceGroups();
+            markStep("instancing");
         } else if (spread.bracesDue) {
             spread.bracesDue = false;
-            rebuildRigBraceInstances();
-            markRebuildStep("rigBraces");
+            m_port.rebuildRigBraceInstances();
+            markStep("rigBraces");
         } else if (spread.rowsDue) {
-            spread.rowsDue = !rebuildMeshModelsSlice(spread);
+            spread.rowsDue = !m_port.meshRowsSlice(spread);
         } else if (spread.modelsDue) {
             spread.modelsDue = !prebakeHiddenLineModels(spread);
         } else if (spread.meshesDue) {
@@ -356,10 +347,10 @@ void Viewport3D::continueSpreadRebuild()
         } else {
             spread.waiting = !rebuildChunks(spread, true);
         }
-        m_meshRowMemo->shownValid = false;
-        m_meshRowMemo->shown.clear();
+        m_port.meshRowMemo().shownValid = false;
+        m_port.meshRowMemo().shown.clear();
     }
-    m_pace->setRunning(false);
+    m_port.pace().setRunning(false);
     spread.workMs += took.elapsed();
     if (spread.waiting) {
         turns::post(this, [this] { continueSpreadRebuild(); });
@@ -367,33 +358,33 @@ void Viewport3D::continueSpreadRebuild()
     }
     const qint64 workMs = spread.workMs;
     *m_spread = SpreadRebuild();
-    m_pace->wholeTook(workMs);
+    m_port.pace().wholeTook(workMs);
     finishRebuild(workMs);
 }
 
-void Viewport3D::finishRebuild(qint64 workMs)
+void BakePipeline::finishRebuild(qint64 workMs)
 {
-    m_pace->finished(workMs);
-    rebuildSelection();
-    markRebuildStep("selection");
-    updateGizmo();
-    markRebuildStep("gizmo");
+    m_port.pace().finished(workMs);
+    m_port.rebuildSelection();
+    markStep("selection");
+    m_port.updateGizmo();
+    markStep("gizmo");
     Q_EMIT rebuilt();
 }
 
-bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
+bool BakePipeline::prebakeHiddenLineModels(SpreadRebuild &spread)
 {
     // Baked into their items ahead of the chunks, a slice at a time: the
     // chunks' step then finds them current.
-    if (!m_link.assetStore() || m_hl.renderMode() != 1 || !m_link.document())
+    if (!m_port.assetStore() || m_port.hiddenLineArt().renderMode() != 1 || !m_port.document())
         return true;
     const auto &carriers = spread.rows->carriers;
-    SliceClock slice(m_pace->debugSpread() ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
+    SliceClock slice(m_port.pace().debugSpread() ? 0 : std::min(kModelSliceNs, turns::sliceBudgetNs()));
     std::vector<HlModelBake> jobs;
     while (spread.modelsBaked < carriers.size() && slice.more()) {
         const auto &[id, source] = carriers[spread.modelsBaked++];
         // Nothing changed since they were listed; by id all the same.
-        auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id));
+        auto *object = qobject_cast<SceneObject *>(m_port.document()->objectById(id));
         if (!object)
             continue;
         HlModelBake job;
@@ -409,13 +400,12 @@ bool Viewport3D::prebakeHiddenLineModels(SpreadRebuild &spread)
     for (const HlModelBake &job : jobs)
         baked.push_back(&job.item->entry);
     emitMissingEdgeQuads(baked, needQuads);
-    markRebuildStep("hlModels");
+    markStep("hlModels");
     return spread.modelsBaked >= carriers.size();
 }
 
-bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
+bool Viewport3D::rebuildMeshModelsSlice(MeshRowsPass &pass)
 {
-    MeshRowsPass &pass = *spread.rows;
     if (!m_link.document()) {
         rebuildMeshModels();
         return true;
@@ -445,23 +435,23 @@ bool Viewport3D::rebuildMeshModelsSlice(SpreadRebuild &spread)
         if (meshes.of(object))
             addProceduralPickBox(pass, ClassKinds<1>::as<SceneObject3D>(object));
     }
-    markRebuildStep("rows");
+    m_bake->markStep("rows");
     if (pass.walked < objects.size())
         return false;
     endMeshRows(pass);
-    markRebuildStep("rowsShown");
+    m_bake->markStep("rowsShown");
     return true;
 }
 
-bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
+bool BakePipeline::prebakeStandaloneMeshes(SpreadRebuild &spread)
 {
-    if (!m_link.document())
+    if (!m_port.document())
         return true;
     // Nothing was added or removed since the walk began: it goes on where
     // the last slice left it.
-    const auto &objects = m_link.document()->objects();
+    const auto &objects = m_port.document()->objects();
     ClassKinds<1> kinds({&SceneObject3D::staticMetaObject});
-    SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
+    SliceClock slice(m_port.pace().debugSpread() ? 0 : turns::sliceBudgetNs());
     std::vector<Viewport3DBakeEntry *> baked, needQuads;
     while (spread.meshesWalked < objects.size() && slice.more()) {
         DocumentObject *object = objects[spread.meshesWalked++].get();
@@ -474,13 +464,13 @@ bool Viewport3D::prebakeStandaloneMeshes(SpreadRebuild &spread)
     // Their edge quads too: a rig's trusses made the chunks' step wait for
     // them all at once.
     emitMissingEdgeQuads(baked, needQuads);
-    markRebuildStep("meshes");
+    markStep("meshes");
     return spread.meshesWalked >= objects.size();
 }
 
-void Viewport3D::beginChunkRecords()
+void BakePipeline::beginChunkRecords()
 {
-    Scene2DRenderer *renderer = m_link.renderer();
+    Scene2DRenderer *renderer = m_port.renderer();
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     scratch.clear();
     const size_t perChunk = size_t(renderer->records.size()) / kChunks + 8;
@@ -499,11 +489,11 @@ void Viewport3D::beginChunkRecords()
     }
 }
 
-void Viewport3D::walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun)
+void BakePipeline::walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun)
 {
-    if (!rec->isShown() || isSuppressedRecord(*rec))
+    if (!rec->isShown() || m_port.suppressedRecord(*rec))
         return;
-    if (SceneObject *object = sceneObjectForRecord(rec->id, *rec); object && isHiddenForCapture(object))
+    if (SceneObject *object = m_port.sceneObjectForRecord(rec->id, *rec); object && m_port.hiddenForCapture(object))
         return;
     auto &entries = m_bakeCache->entries;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
@@ -529,7 +519,7 @@ void Viewport3D::walkChunkRecord(Renderable2D *rec, const SpreadRebuild &begun)
     scratch.bounds.push_back({entry.boundsCenter, entry.boundsHalf});
 }
 
-bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
+bool BakePipeline::walkChunkRecordsSlice(SpreadRebuild &spread)
 {
     // Begun again when the cache dropped entries the walk holds.
     if (!spread.recordsListed || spread.recordsDropped != m_bakeCache->entriesDropped) {
@@ -544,8 +534,8 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
         spread.recordsDropped = m_bakeCache->entriesDropped;
         spread.recordsListed = true;
     }
-    SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
-    const auto &records = m_link.renderer()->records;
+    SliceClock slice(m_port.pace().debugSpread() ? 0 : turns::sliceBudgetNs());
+    const auto &records = m_port.renderer()->records;
     std::vector<Viewport3DBakeEntry *> &all = m_bakeCache->scratch.all;
     const size_t from = all.size();
     while (spread.recordsWalked < spread.records.size() && slice.more())
@@ -553,13 +543,13 @@ bool Viewport3D::walkChunkRecordsSlice(SpreadRebuild &spread)
             walkChunkRecord(rec, spread);
     std::vector<Viewport3DBakeEntry *> needQuads;
     emitMissingEdgeQuads(std::span(all).subspan(from), needQuads);
-    markRebuildStep("records");
+    markStep("records");
     return spread.recordsWalked >= spread.records.size();
 }
 
-void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
+void BakePipeline::listChunks(const SpreadRebuild &begun, bool resumed)
 {
-    const auto mark = [this](const char *name) { markRebuildStep(name); };
+    const auto mark = [this](const char *name) { markStep(name); };
     auto &entries = m_bakeCache->entries;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     std::vector<Viewport3DBakeEntry *> &all = scratch.all;
@@ -570,7 +560,7 @@ void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
         for (Renderable2D *rec : std::as_const(scratch.ordered))
             walkChunkRecord(rec, begun);
     }
-    m_meshRowMemo->base.recordBounds = scratch.bounds.size();
+    m_port.meshRowMemo().base.recordBounds = scratch.bounds.size();
     if (all.size() == entries.size()) {
         // Every entry was seen: nothing to erase, and the walk's own list
         // reaches the flags faster than the table's node chain.
@@ -593,10 +583,10 @@ void Viewport3D::listChunks(const SpreadRebuild &begun, bool resumed)
     mark("hlQuads");
 }
 
-bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
+bool BakePipeline::rebuildChunks(SpreadRebuild &begun, bool resumed)
 {
-    const auto mark = [this](const char *name) { markRebuildStep(name); };
-    MeshRowMemo::Base &base = m_meshRowMemo->base;
+    const auto mark = [this](const char *name) { markStep(name); };
+    MeshRowMemo::Base &base = m_port.meshRowMemo().base;
     const bool forcePush = begun.forcePush;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     auto &sigs = scratch.signatures;
@@ -619,7 +609,7 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     // A large rig's merge of every chunk at once held the GUI thread for
     // one long step: resumed, as many chunks a turn as merge side by side.
     const int perTurn = !resumed ? kChunks
-        : m_pace->debugSpread()  ? kChunks / 4
+        : m_port.pace().debugSpread()  ? kChunks / 4
                                  : std::max(1, QThreadPool::globalInstance()->maxThreadCount());
     std::array<bool, kChunks> changed{}, due{};
     int next = begun.chunksPushed;
@@ -631,13 +621,10 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
         taken += due[at] ? 1 : 0;
     }
     begun.chunksPushed = next;
-    m_stats.lastUploadedChunks += mergeAndPushChunks(
-        due,
-        [&](int k) {
-            if (changed[size_t(k)])
-                m_bakeCache->mergeChunk(k, lists[size_t(k)]);
-        },
-        m_chunkGeoms);
+    m_stats.lastUploadedChunks += pushChunks(due, [&](int k) {
+        if (changed[size_t(k)])
+            m_bakeCache->mergeChunk(k, lists[size_t(k)]);
+    });
     // Swapped, not moved: the old lists' room serves the next rebuild.
     for (int k = 0; k < kChunks; ++k)
         if (changed[size_t(k)])
@@ -656,20 +643,20 @@ bool Viewport3D::rebuildChunks(SpreadRebuild &begun, bool resumed)
     // The records' entries come first.
     const QVariantList textQuads = TextQuadDrain::quadsOf(all, base.recordBounds);
     TextQuadDrain::registerPictures(all);
-    for (const std::array<float, 6> &box : m_modelBakedBoxes)
+    for (const std::array<float, 6> &box : m_port.modelBakedBoxes())
         bounds.push_back(modelBoxBound(box));
     robustSceneMetrics(bounds, m_sceneCenter, m_sceneRadius);
-    if (cameraRestorePending())
-        applyPendingCameraRestore();
+    if (m_port.cameraRestorePending())
+        m_port.applyPendingCameraRestore();
     Q_EMIT sceneMetricsChanged();
-    m_text->show(textQuads, forcePush);
+    m_port.text().show(textQuads, forcePush);
     mark("tail");
     // The ghosts are baked about the origin, which this rebuild may move.
-    updateGhostPreviews();
+    m_port.updateGhostPreviews();
     mark("ghost");
-    base.renderMode = m_hl.renderMode();
-    base.categoryFade = m_style.categoryFadeActive();
-    base.filters = categoryFilterKey();
+    base.renderMode = m_port.hiddenLineArt().renderMode();
+    base.categoryFade = m_port.categoryFadeActive();
+    base.filters = m_port.categoryFilterKey();
     base.valid = true;
     return true;
 }

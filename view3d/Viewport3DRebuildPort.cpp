@@ -24,7 +24,7 @@ bool Viewport3DRebuildPort::rebuildShown() const
 
 bool Viewport3DRebuildPort::wholeRebuildDue() const
 {
-    return BakeChanges(m_view.m_link.renderer()).needsFullRebuild();
+    return m_view.m_bake->changes().needsFullRebuild();
 }
 
 bool Viewport3DRebuildPort::drawingLarge() const
@@ -34,21 +34,21 @@ bool Viewport3DRebuildPort::drawingLarge() const
 
 bool Viewport3DRebuildPort::spreadWaiting() const
 {
-    return m_view.spreadRebuildWaiting();
+    return m_view.m_bake->spreadWaiting();
 }
 
 bool Viewport3DRebuildPort::bakeCurrent() const
 {
     const Viewport3D &v = m_view;
-    const Viewport3DBakeCache &cache = *v.m_bakeCache;
-    return !v.m_text->draining() && !v.m_boundsRebuildPending && !v.m_sceneGraphInvalidated
-        && !v.cameraRestorePending() && v.m_link.renderer() && BakeChanges(v.m_link.renderer()).nothingChanged()
+    const Viewport3DBakeCache &cache = v.m_bake->cache();
+    return !v.m_text->draining() && !v.m_boundsRebuildPending && !v.m_bake->sceneGraphInvalidated()
+        && !v.cameraRestorePending() && v.m_link.renderer() && v.m_bake->changes().nothingChanged()
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }
 
 void Viewport3DRebuildPort::rebuild(bool mayYield)
 {
-    m_view.rebuild(mayYield);
+    m_view.m_bake->rebuild(mayYield);
 }
 
 bool Viewport3DRebuildPort::warmRebuildWanted() const

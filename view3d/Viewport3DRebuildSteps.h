@@ -6,6 +6,8 @@
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/ThreadMemo.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/BakePipelinePort.h"
 #include "view3d/MeshRowsPass.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
@@ -73,7 +75,7 @@ public:
 } // namespace rebuild_steps
 
 // What a rebuild spread over turns carries from its first steps to its last.
-struct Viewport3D::SpreadRebuild
+struct BakePipeline::SpreadRebuild
 {
     bool waiting = false;
     // The instance tables of placements and of braces first, a turn each.
@@ -81,7 +83,7 @@ struct Viewport3D::SpreadRebuild
     bool bracesDue = false;
     // Then the model rows, a slice a turn, shown together at their end.
     bool rowsDue = false;
-    std::unique_ptr<MeshRowsPass> rows;
+    std::unique_ptr<Viewport3D::RowsPass> rows;
     // The models' hidden-line art is baked next, a slice a turn, for the
     // carriers the rows were made for: how far the slices have come.
     bool modelsDue = false;
@@ -120,10 +122,10 @@ struct Viewport3D::SpreadRebuild
 
 
 // One rebuild's steps, timed and written as a single line when it ends.
-class Viewport3D::RebuildDiag
+class BakePipeline::RebuildDiag
 {
 public:
-    RebuildDiag(Viewport3D::RebuildDiag *&slot, int drag, int selected)
+    RebuildDiag(BakePipeline::RebuildDiag *&slot, int drag, int selected)
         : m_slot(slot)
         , m_outer(slot)
         , m_drag(drag)
@@ -151,9 +153,9 @@ public:
     int hiddenLineBakes = 0;
 
 private:
-    Viewport3D::RebuildDiag *&m_slot;
+    BakePipeline::RebuildDiag *&m_slot;
     // A rebuild asked for inside another writes its own line.
-    Viewport3D::RebuildDiag *m_outer;
+    BakePipeline::RebuildDiag *m_outer;
     int m_sequence = 0;
     int m_drag = 0;
     int m_selected = 0;
@@ -163,7 +165,7 @@ private:
 };
 
 
-struct Viewport3D::HlModelBake
+struct BakePipeline::HlModelBake
 {
     // Null when no bake is due; the item holds the placement and the soup.
     Viewport3DMeshItem *item = nullptr;

@@ -21,9 +21,9 @@ void Viewport3D::reloadScene()
     m_host.reloadSource();
     pushCamera(m_host.view()->rootObject(), nullptr);
     bindSceneGeometry();
-    m_bakeOriginValid = false;
+    m_bake->dropOrigin();
     // The new scene's geometries start empty: every chunk goes up again.
-    m_sceneGraphInvalidated = true;
+    m_bake->noteSceneGraphInvalidated();
     forceRebuildNow();
     rebuildGrid();
     rebuildSelection();

@@ -38,8 +38,8 @@ void Viewport3D::connectSourceLink()
     connect(&m_link, &SourceLink::documentGone, this, [this] {
         m_pace->documentReplaced();
         m_pace->noteStale();
-        m_bakeCache->dropAll();
-        m_bakeCache->invalidateChunks();
+        m_bake->cache().dropAll();
+        m_bake->cache().invalidateChunks();
     });
     connect(&m_link, &SourceLink::contentChanged, this, &Viewport3D::scheduleEditRebuild);
     connect(&m_link, &SourceLink::selectionChanged, this, &Viewport3D::onSourceSelectionChanged);
@@ -53,16 +53,16 @@ void Viewport3D::setDocument(Document *document)
     m_gestures.endFor(Gestures3D::Change::Document);
     if (m_link.setDocument(document))
         m_pace->documentReplaced();
-    m_bakeCache->dropAll();
-    m_bakeCache->invalidateChunks();
-    m_bakeCache->soupClass.clear();
+    m_bake->cache().dropAll();
+    m_bake->cache().invalidateChunks();
+    m_bake->cache().soupClass.clear();
     m_meshRowMemo->rows.clear();
     // Another drawing's rows are all new: its nodes are wanted only as it
     // wants them.
     m_meshRowsMeasure = false;
     if (std::exchange(m_meshModelNodesWanted, false))
         Q_EMIT meshModelNodesWantedChanged();
-    m_bakeOriginValid = false;
+    m_bake->dropOrigin();
     m_camera->cancelPendingRestore();
     if (document) {
         const Document::ViewState3D &saved = document->viewState3D();
@@ -109,8 +109,8 @@ void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DVie
             if (SceneSourcePort *source = sourcePort())
                 source->adoptGroupChildren(groups);
         });
-    m_bakeCache->dropAll();
-    m_bakeCache->invalidateChunks();
+    m_bake->cache().dropAll();
+    m_bake->cache().invalidateChunks();
     if (m_link.attached())
         scheduleStructuralRebuild();
 }
@@ -141,7 +141,7 @@ void Viewport3D::setActiveTool(Tool *tool)
 void Viewport3D::onSourceContainerEditChanged()
 {
     // Entering or leaving a container dims or restores everything else.
-    m_bakeCache->dropAll();
+    m_bake->cache().dropAll();
     scheduleRebuild();
     Q_EMIT containerEditChanged();
 }

@@ -500,7 +500,7 @@ public:
         const auto changed = [this] { m_changedAt = lifecycle::sinceStartMs(); };
         // A rebuild that uploads nothing leaves the picture as it was.
         connect(viewport, &Viewport3D::rebuilt, this, [this, changed] {
-            if (m_viewport->lastUploadedChunks() > 0)
+            if (m_viewport->bakePipeline().stats().lastUploadedChunks > 0)
                 changed();
         });
         connect(viewport, &Viewport3D::meshInstanceGroupsChanged, this, changed);

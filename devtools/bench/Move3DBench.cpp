@@ -27,9 +27,9 @@ struct Work
 
     static Work of(const Viewport3D &v, qint64 baked, qint64 chunks)
     {
-        return {v.rebuildCount(), v.meshModelRebuildCount(),
+        return {v.bakePipeline().stats().rebuilds, v.meshModelRebuildCount(),
                 v.meshModelList() ? v.meshModelList()->changedRows() : 0,
-                v.instanceTableUploads(), v.prototypeBakes(), baked, chunks, v.composedMeshRows()};
+                v.instanceTableUploads(), v.bakePipeline().stats().prototypeBakes, baked, chunks, v.composedMeshRows()};
     }
     Work operator-(const Work &o) const
     {
@@ -50,8 +50,8 @@ public:
         // Bakes and uploads summed over every rebuild, as each rebuild
         // reports only its own.
         connect(viewport, &Viewport3D::rebuilt, this, [this] {
-            m_baked += m_viewport->lastBakedEntries();
-            m_chunks += m_viewport->lastUploadedChunks();
+            m_baked += m_viewport->bakePipeline().stats().lastBakedEntries;
+            m_chunks += m_viewport->bakePipeline().stats().lastUploadedChunks;
             m_rebuiltSeen = true;
         });
     }

@@ -312,12 +312,15 @@ Item {
             destinationBlend: CustomMaterial.OneMinusSrcAlpha
             vertexShader: "qrc:/vro_quick3d/hl_edge_quad_instanced_slim.vert"
             fragmentShader: "qrc:/vro_quick3d/hl_edge_band.frag"
-            property vector3d viewDirB: root.viewDirB
             property vector3d camPosB: root.camPosB
             property real orthoView: root.ortho ? 1 : 0
             property real wpp: root.wpp
             property real camDist: root.dist
             property real edgeBias: viewport ? viewport.edgeBias : 0.5
+            // Worked out once a frame rather than at every corner.
+            property vector3d viewDirN: root.viewDirB.normalized()
+            property real invWpp: 1 / Math.max(root.wpp, 1e-6)
+            property real invCamDist: 1 / Math.max(root.dist, 1e-6)
         }
 
         DefaultMaterial {

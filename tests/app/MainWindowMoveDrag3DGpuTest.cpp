@@ -288,7 +288,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
     ASSERT_TRUE(s.view->gizmoGesture().controller().live());
     QVariant ray;
     QElapsedTimer clock;
-    const int rebuildsBefore = s.view->rebuildCount();
+    const int rebuildsBefore = s.view->bakePipeline().stats().rebuilds;
     clock.start();
     constexpr int kSteps = 200;
     for (int i = 0; i < kSteps; ++i) {
@@ -301,7 +301,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
                          r[5].toDouble(), s.root()->property("wpp").toDouble(), at.x(), at.y());
     }
     const qint64 elapsed = clock.elapsed();
-    const int rebuilds = s.view->rebuildCount() - rebuildsBefore;
+    const int rebuilds = s.view->bakePipeline().stats().rebuilds - rebuildsBefore;
     EXPECT_GE(rebuilds, 1) << "the scene follows the move";
     EXPECT_LE(rebuilds, 1 + elapsed / 30) << rebuilds << " rebuilds in " << elapsed << " ms";
     EXPECT_LT(rebuilds, kSteps);

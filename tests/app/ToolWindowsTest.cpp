@@ -3,6 +3,7 @@
 // routing.
 #include "app/ToolWindows.h"
 
+#include "library/AssetEditorWindow.h"
 #include "library/DataTagsWindow.h"
 #include "ops/DataTagOps.h"
 #include "ops/DrawingOps.h"
@@ -13,6 +14,7 @@
 #include "scene/data/paperwork/DataTagPreviewState.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
+#include "storage/DocumentStore.h"
 #include "tools/PaperworkTools.h"
 #include "tools/SelectTool.h"
 
@@ -45,7 +47,7 @@ struct Fixture
     {
         return {
             .document = [this] { return current; },
-            .store = [] { return nullptr; },
+            .store = [this] { return store; },
             .library = [] { return nullptr; },
             .overlay = [] { return nullptr; },
             .userLibrary = [] { return nullptr; },
@@ -100,6 +102,7 @@ struct Fixture
     QWidget window;
     Document doc;
     Document *current = &doc;
+    DocumentStore *store = nullptr;
     QPointer<PaperProperties> sheet;
     QPointer<Tool> followed;
     QStringList log;
@@ -386,4 +389,48 @@ TEST(ToolWindowsAlone, WithoutALibraryTheEditorAndTheStylesCommandOnlyBringTheDo
     EXPECT_EQ(f.windows->layoutEditor(), nullptr);
     f.windows->showDataTagStylesInLibrary();
     EXPECT_EQ(f.log, QStringList({QStringLiteral("dock dock-library")}));
+}
+
+TEST(ToolWindowsAlone, OneAssetEditorWorksOnTheBoundDocumentAndGoesWhenAnotherIsBound)
+{
+    Fixture f;
+    DocumentStore store;
+    f.doc.openTransaction(QStringLiteral("Setup"));
+    auto *first = f.doc.addObject<Asset>();
+    first->setLabel(QStringLiteral("Lectern"));
+    auto *second = f.doc.addObject<Asset>();
+    second->setLabel(QStringLiteral("Podium"));
+    f.doc.commitTransaction();
+
+    // Nothing to edit, or nowhere to keep what it edits: no editor.
+    f.windows->openAssetEditor(first);
+    EXPECT_EQ(f.windows->assetEditor(), nullptr);
+    f.store = &store;
+    f.windows->openAssetEditor(nullptr);
+    EXPECT_EQ(f.windows->assetEditor(), nullptr);
+    f.current = nullptr;
+    f.windows->openAssetEditor(first);
+    EXPECT_EQ(f.windows->assetEditor(), nullptr);
+    f.current = &f.doc;
+
+    f.windows->openAssetEditor(first);
+    QPointer<AssetEditorWindow> editor = f.windows->assetEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->currentAsset(), first);
+    EXPECT_EQ(editor->parentWidget(), &f.window);
+    f.windows->openAssetEditor(second);
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(f.windows->assetEditor(), editor.data());
+    EXPECT_EQ(editor->currentAsset(), second);
+
+    // The same document bound again keeps it; another one closes it.
+    f.windows->releaseAssetEditor(&f.doc);
+    ASSERT_FALSE(editor.isNull());
+    EXPECT_EQ(f.windows->assetEditor(), editor.data());
+    Document other;
+    f.windows->releaseAssetEditor(&other);
+    EXPECT_TRUE(editor.isNull());
+    EXPECT_EQ(f.windows->assetEditor(), nullptr);
+    f.windows->releaseAssetEditor(&other);
+    EXPECT_EQ(f.windows->assetEditor(), nullptr);
 }

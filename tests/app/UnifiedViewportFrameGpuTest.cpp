@@ -466,7 +466,7 @@ TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMake
     view->setDebugSpreadRebuilds(true);
     int calls = 0;
     f.frame->warmup3D([&] { ++calls; });
-    EXPECT_TRUE(view->spreadRebuildWaiting()) << "made over turns, not in the warm-up's own step";
+    EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "made over turns, not in the warm-up's own step";
     ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(f.panel->isVisible());
@@ -489,7 +489,7 @@ TEST(UnifiedViewportFrame, TheSwitchTo3DMakesALargeDrawingOverTurns)
     view->setDebugSpreadRebuilds(true);
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
-    EXPECT_TRUE(view->spreadRebuildWaiting());
+    EXPECT_TRUE(view->bakePipeline().spreadWaiting());
     EXPECT_EQ(rebuilt.count(), 0);
     ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduled(); }, 10000));
     EXPECT_EQ(rebuilt.count(), 1);

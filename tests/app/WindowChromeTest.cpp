@@ -3,6 +3,8 @@
 #include "app/WindowChrome.h"
 
 #include "app/FramelessTitleBar.h"
+#include "app/StatusOverlay.h"
+#include "app/StatusProgressBar.h"
 #include "tools/PlacementTools.h"
 #include "tools/Tool.h"
 #include "ui/organisation/ModeSwitchWidget.h"
@@ -144,6 +146,29 @@ TEST(WindowChrome, TheHintLineShowsTheToolAndClearsWithoutOne)
     EXPECT_EQ(chrome.hintBar()->prefixText(), QStringLiteral("Arc"));
     chrome.showToolStatus(nullptr);
     EXPECT_TRUE(chrome.hintBar()->prefixText().isEmpty());
+}
+
+TEST(WindowChrome, TheStatusLineHoldsTheHintsTheMessagesAndTheLoadingBarInFrontOfBoth)
+{
+    QMainWindow window;
+    WindowChrome chrome;
+    EXPECT_EQ(chrome.overlay(), nullptr);
+    EXPECT_EQ(chrome.progressBar(), nullptr);
+
+    chrome.buildStatusLine(window.statusBar());
+    ASSERT_NE(chrome.hintBar(), nullptr);
+    ASSERT_NE(chrome.overlay(), nullptr);
+    ASSERT_NE(chrome.progressBar(), nullptr);
+    for (QWidget *part : {static_cast<QWidget *>(chrome.hintBar()), static_cast<QWidget *>(chrome.overlay()),
+                          static_cast<QWidget *>(chrome.progressBar())})
+        EXPECT_EQ(part->parentWidget(), window.statusBar());
+    // The bar lies over the line only while a job runs, drawn above the rest.
+    const QObjectList stacked = window.statusBar()->children();
+    EXPECT_LT(stacked.indexOf(chrome.hintBar()), stacked.indexOf(chrome.overlay()));
+    EXPECT_LT(stacked.indexOf(chrome.overlay()), stacked.indexOf(chrome.progressBar()));
+    EXPECT_FALSE(chrome.progressBar()->isActive());
+    EXPECT_FALSE(chrome.progressBar()->isVisibleTo(&window));
+    EXPECT_TRUE(chrome.overlay()->isVisibleTo(&window));
 }
 
 TEST(WindowChrome, TheModeSwitchAsksForTheWorkbenchTheUserPicksOnly)

@@ -96,3 +96,19 @@ TEST(ActiveToolLink, ALinkThatGoesFirstLeavesNoWatchBehind)
     Q_EMIT tool.previewChanged();
     EXPECT_EQ(listener.heard, 0);
 }
+
+// The warning is told once per change, and another tool does not clear it:
+// the canvas asks the new tool and tells only what differs.
+TEST(ActiveToolLink, TheWarningCountsAsToldOnlyOnAChange)
+{
+    Tool tool;
+    ActiveToolLink link;
+    EXPECT_TRUE(link.warning().isEmpty());
+    EXPECT_FALSE(link.setWarning(QString())) << "none was told and none is";
+    EXPECT_TRUE(link.setWarning(QStringLiteral("Zoom in to draw")));
+    EXPECT_FALSE(link.setWarning(QStringLiteral("Zoom in to draw")));
+    link.bind(&tool);
+    EXPECT_EQ(link.warning(), QStringLiteral("Zoom in to draw"));
+    EXPECT_TRUE(link.setWarning(QString()));
+    EXPECT_TRUE(link.warning().isEmpty());
+}

@@ -748,7 +748,7 @@ TEST(Canvas3DSelection, ADragCommittedOnADrawnPlanMovesTheBake)
     t.rect(QRectF(1000, 1000, 200, 200));
     test::processEvents();
     t.view3d.rebuildNow();
-    const auto center = [&] { return t.view3d.bakeCache().entries.at(a->id()).boundsCenter; };
+    const auto center = [&] { return t.view3d.bakePipeline().cache().entries.at(a->id()).boundsCenter; };
     const QVector3D before = center();
     // Live tiles, as after the plan's first frame.
     t.view->renderer.rebuildTiles(nullptr, 1.0, QRectF());

@@ -2,6 +2,7 @@
 #include "canvas/PaperSpace.h"
 #include "../support/WaitUntil.h"
 
+#include "canvas/CanvasSnapping.h"
 #include "canvas/PointAcquisition.h"
 #include "canvas/SelectionModel.h"
 #include "canvas/ViewportRenderQueue.h"
@@ -437,7 +438,7 @@ TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
 {
     Canvas2DView view;
     ViewportRenderQueue &renders = view.viewportRenders();
-    PointAcquisition &acquisition = view.pointAcquisition();
+    PointAcquisition &acquisition = view.snapping().acquisition();
     const struct
     {
         const char *name;

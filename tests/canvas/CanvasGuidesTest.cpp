@@ -114,3 +114,73 @@ TEST(CanvasGuides, ClearEndsEveryGestureButKeepsVisibility)
     EXPECT_FALSE(guides.dragTo(QPointF(3, 3)));
     EXPECT_FALSE(guides.visible());
 }
+
+namespace {
+
+// A canvas where a screen point x,y is the world point x/2,y/2 and only
+// screen points with both coordinates in 0..99 are on it.
+struct FakeSurface : CanvasGuides::Surface
+{
+    bool paperworkOn = true;
+    QList<bool> changes; // each change's repaint request
+
+    bool paperwork() const override { return paperworkOn; }
+    QPointF worldAt(const QPoint &globalPos, bool *inside) const override
+    {
+        if (inside)
+            *inside = globalPos.x() >= 0 && globalPos.x() < 100 && globalPos.y() >= 0 && globalPos.y() < 100;
+        return QPointF(globalPos) / 2.0;
+    }
+    void guidesChanged(bool repaint) override { changes.append(repaint); }
+};
+
+} // namespace
+
+// A ruler's pull in screen points: started in paperwork only (telling the
+// overlay without a new frame), followed in world points, kept only when let
+// go on the canvas; each step that changed something says so once.
+TEST(CanvasGuides, ARulerPullGoesThroughTheSurface)
+{
+    struct Case
+    {
+        const char *what;
+        bool paperwork;
+        QPoint release;
+        int kept; // guides after the release
+        QList<bool> changes;
+    };
+    const Case cases[] = {
+        {"outside paperwork nothing starts", false, QPoint(40, 60), 0, {}},
+        {"let go on the canvas, the guide stays", true, QPoint(40, 60), 1, {false, true, true}},
+        {"let go off the canvas, none stays", true, QPoint(40, 160), 0, {false, true, true}},
+    };
+    for (const Case &c : cases) {
+        CanvasGuides guides;
+        FakeSurface surface;
+        surface.paperworkOn = c.paperwork;
+        guides.beginRulerPull(surface, Qt::Horizontal);
+        EXPECT_EQ(guides.creating(), c.paperwork) << c.what;
+        guides.rulerPullTo(surface, QPoint(10, 30));
+        if (c.paperwork)
+            EXPECT_DOUBLE_EQ(guides.createPosition(), 15.0) << c.what;
+        guides.endRulerPull(surface, c.release);
+        EXPECT_FALSE(guides.creating()) << c.what;
+        ASSERT_EQ(guides.all().size(), c.kept) << c.what;
+        if (c.kept)
+            EXPECT_DOUBLE_EQ(guides.all()[0].position, c.release.y() / 2.0) << c.what;
+        EXPECT_EQ(surface.changes, c.changes) << c.what;
+    }
+}
+
+// Showing or hiding tells the surface only on a change.
+TEST(CanvasGuides, ShowingTellsTheSurfaceOnlyOnAChange)
+{
+    CanvasGuides guides;
+    FakeSurface surface;
+    guides.show(surface, true);
+    EXPECT_TRUE(surface.changes.isEmpty());
+    guides.show(surface, false);
+    guides.show(surface, false);
+    EXPECT_FALSE(guides.visible());
+    EXPECT_EQ(surface.changes, QList<bool>{true});
+}

@@ -4,7 +4,7 @@
 #include "canvas/BandSelection.h"
 #include "canvas/CanvasPan.h"
 #include "canvas/SelectionModel.h"
-#include "canvas/SnapMarker.h"
+#include "canvas/CanvasSnapping.h"
 #include "platform/turns/TurnQueue.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/CompositeObject.h"
@@ -249,8 +249,8 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
     ASSERT_EQ(tool.presses.size(), 1);
     EXPECT_EQ(tool.presses.first(), QPointF(100, 0));
-    EXPECT_TRUE(t.view->snapMarker().visible());
-    EXPECT_EQ(t.view->snapMarker().last().kind, int(SnapEngine::Endpoint));
+    EXPECT_TRUE(t.view->snapping().marker().visible());
+    EXPECT_EQ(t.view->snapping().marker().last().kind, int(SnapEngine::Endpoint));
     // The tool took it: no band, no selection.
     EXPECT_FALSE(t.view->band().active());
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
@@ -345,10 +345,10 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
         if (s.lock >= 0) {
             // The locked axis sits in the first axis slot, where the overlay
             // draws it.
-            EXPECT_EQ(t.view->snapMarker().last().kind, int(SnapEngine::AxisExtension));
-            EXPECT_EQ(t.view->snapMarker().last().axisIndexA, s.lock);
-            EXPECT_EQ(t.view->snapMarker().last().axisIndexB, -1);
-            EXPECT_EQ(t.view->snapMarker().last().axisOriginA, QPointF(100, 100));
+            EXPECT_EQ(t.view->snapping().marker().last().kind, int(SnapEngine::AxisExtension));
+            EXPECT_EQ(t.view->snapping().marker().last().axisIndexA, s.lock);
+            EXPECT_EQ(t.view->snapping().marker().last().axisIndexB, -1);
+            EXPECT_EQ(t.view->snapping().marker().last().axisOriginA, QPointF(100, 100));
         }
     }
     // The drawn line runs along the locked axis.

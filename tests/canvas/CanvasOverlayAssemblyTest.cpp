@@ -1,7 +1,7 @@
 #include "CanvasSheetSupport.h"
 
 #include "canvas/InteractionTrace.h"
-#include "canvas/SnapMarker.h"
+#include "canvas/CanvasSnapping.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/DrawingTool.h"
@@ -86,7 +86,7 @@ TEST(CanvasOverlayAssembly, SnapMarkerShapeFollowsTheKind)
         SnapEngine::SnapResult shown;
         shown.kind = c.kind;
         shown.point = p;
-        t.view->snapMarker().show(shown);
+        t.view->snapping().marker().show(shown);
         const QList<OverlayItem> marks = itemsOfColour(t.view->buildOverlay(), kOrange);
         ASSERT_EQ(marks.size(), 1);
         EXPECT_EQ(marks[0].width, 1.5);
@@ -101,12 +101,12 @@ TEST(CanvasOverlayAssembly, SnapMarkerShapeFollowsTheKind)
         }
     }
     // The diamond and the midpoint triangle are different shapes.
-    SnapEngine::SnapResult midpoint = t.view->snapMarker().last();
+    SnapEngine::SnapResult midpoint = t.view->snapping().marker().last();
     midpoint.kind = SnapEngine::Midpoint;
-    t.view->snapMarker().show(midpoint);
+    t.view->snapping().marker().show(midpoint);
     const QPainterPath triangle = itemsOfColour(t.view->buildOverlay(), kOrange).first().path;
     EXPECT_TRUE(triangle.contains(QPointF(p.x(), p.y() + s * 0.9)));
-    t.view->snapMarker().hide();
+    t.view->snapping().marker().hide();
     EXPECT_TRUE(itemsOfColour(t.view->buildOverlay(), kOrange).isEmpty());
 }
 
@@ -120,7 +120,7 @@ TEST(CanvasOverlayAssembly, AxisCrossingDrawsTwoDashedLinesTheLockedOneWider)
     r.axisOriginA = QPointF(50, 90);
     r.axisIndexB = 1;
     r.axisOriginB = QPointF(120, 40);
-    t.view->snapMarker().show(r);
+    t.view->snapping().marker().show(r);
 
     struct Case
     {
@@ -157,7 +157,7 @@ TEST(CanvasOverlayAssembly, AxisCrossingDrawsTwoDashedLinesTheLockedOneWider)
     // A kind-6 result with an axis index outside 0..3 draws no axis line.
     r.kind = SnapEngine::AxisExtension;
     r.axisIndexA = 7;
-    t.view->snapMarker().show(r);
+    t.view->snapping().marker().show(r);
     int dashedCount = 0;
     for (const OverlayItem &item : t.view->buildOverlay())
         dashedCount += item.dash == 1 ? 1 : 0;

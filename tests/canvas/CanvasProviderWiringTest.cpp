@@ -238,7 +238,7 @@ TEST(CanvasProviderWiring, AStaleViewportUnderTheCursorWarns)
         t.sheet->paperworkMode = s.paperwork;
         t.sheet->cursorTrack().place(t.sheet->camera.worldToScreen(s.cursor).toPoint());
         t.sheet->refreshToolWarning();
-        EXPECT_EQ(t.sheet->lastToolWarning, s.warning);
+        EXPECT_EQ(t.sheet->toolWarning(), s.warning);
         EXPECT_EQ(warned.count(), s.signalsSoFar);
     }
 }

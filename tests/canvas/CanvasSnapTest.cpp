@@ -2,7 +2,7 @@
 
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
-#include "canvas/SnapMarker.h"
+#include "canvas/CanvasSnapping.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "tools/DrawingTool.h"
 #include "tools/RotateTool.h"
@@ -24,18 +24,18 @@ TEST(CanvasSnap, ResolveCommitsOnlyWhenAsked)
     t.line(QPointF(0, 0), QPointF(100, 0));
     // Snapping off: the raw point, no marker.
     EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), true), QPointF(98, 3));
-    EXPECT_FALSE(t.view->snapMarker().visible());
+    EXPECT_FALSE(t.view->snapping().marker().visible());
 
     t.view->snapEngine.enabled = true;
     EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), false), QPointF(100, 0));
-    EXPECT_FALSE(t.view->snapMarker().visible());
+    EXPECT_FALSE(t.view->snapping().marker().visible());
     EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), true), QPointF(100, 0));
-    EXPECT_TRUE(t.view->snapMarker().visible());
+    EXPECT_TRUE(t.view->snapping().marker().visible());
     // 12 pixels or more from everything: unchanged; the marker stays unless committing.
     EXPECT_EQ(t.view->resolveSnap(QPointF(300, 200), false), QPointF(300, 200));
-    EXPECT_TRUE(t.view->snapMarker().visible());
+    EXPECT_TRUE(t.view->snapping().marker().visible());
     EXPECT_EQ(t.view->resolveSnap(QPointF(300, 200), true), QPointF(300, 200));
-    EXPECT_FALSE(t.view->snapMarker().visible());
+    EXPECT_FALSE(t.view->snapping().marker().visible());
 
     // Objects being moved never snap to themselves.
     LineObject *moving = t.line(QPointF(300, 200), QPointF(400, 200));
@@ -51,29 +51,29 @@ TEST(CanvasSnap, DwellAcquiresPointsWhichFollowTheirSource)
     t.view->snapEngine.enabled = true;
     ASSERT_EQ(t.view->resolveSnap(QPointF(99, 2), true), QPointF(100, 0));
 
-    t.view->armAcquireDwell(QPoint(10, 10), t.view->snapMarker().last());
-    EXPECT_TRUE(t.view->pointAcquisition().dwellTimer()->isActive());
+    t.view->armAcquireDwell(QPoint(10, 10), t.view->snapping().marker().last());
+    EXPECT_TRUE(t.view->snapping().acquisition().dwellTimer()->isActive());
     // A jitter within 3 pixels keeps the running dwell.
-    const int before = t.view->pointAcquisition().dwellTimer()->remainingTime();
-    t.view->armAcquireDwell(QPoint(12, 12), t.view->snapMarker().last());
-    EXPECT_LE(t.view->pointAcquisition().dwellTimer()->remainingTime(), before);
-    EXPECT_EQ(t.view->pointAcquisition().pendingAt(), QPoint(10, 10));
+    const int before = t.view->snapping().acquisition().dwellTimer()->remainingTime();
+    t.view->armAcquireDwell(QPoint(12, 12), t.view->snapping().marker().last());
+    EXPECT_LE(t.view->snapping().acquisition().dwellTimer()->remainingTime(), before);
+    EXPECT_EQ(t.view->snapping().acquisition().pendingAt(), QPoint(10, 10));
     t.view->onAcquireDwellTimeout();
     ASSERT_EQ(t.view->snapEngine.acquired.size(), 1);
     EXPECT_EQ(t.view->snapEngine.acquired.first().point, QPointF(100, 0));
     EXPECT_EQ(t.view->snapEngine.acquired.first().weight, 100.0);
-    EXPECT_TRUE(t.view->pointAcquisition().watches(a->id()));
+    EXPECT_TRUE(t.view->snapping().acquisition().watches(a->id()));
 
     // Far from the line but on the vertical through the acquired point.
     const QPointF extended = t.view->resolveSnap(QPointF(102, 150), true);
     EXPECT_EQ(extended, QPointF(100, 150));
-    EXPECT_EQ(t.view->snapMarker().last().kind, int(SnapEngine::AxisExtension));
+    EXPECT_EQ(t.view->snapping().marker().last().kind, int(SnapEngine::AxisExtension));
 
     // Moving the source drops the acquired point and the axis marker.
     a->setEndPoint({120, 0, 0});
     EXPECT_TRUE(t.view->snapEngine.acquired.isEmpty());
-    EXPECT_FALSE(t.view->snapMarker().visible());
-    EXPECT_EQ(t.view->pointAcquisition().watchCount(), 0);
+    EXPECT_FALSE(t.view->snapping().marker().visible());
+    EXPECT_EQ(t.view->snapping().acquisition().watchCount(), 0);
 
     // Removal of a source drops its point too.
     t.view->snapEngine.acquirePoint({QPointF(5, 5), 100.0, a->id(), UniqueId::createNull()});

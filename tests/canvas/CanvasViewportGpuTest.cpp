@@ -113,21 +113,21 @@ TEST(CanvasViewportGpu, TheOutOfDateWarningGoesOnceTheViewportDrawsAndStaysWithI
     };
 
     hoverViewport();
-    ASSERT_EQ(t.sheet->lastToolWarning, stale);
+    ASSERT_EQ(t.sheet->toolWarning(), stale);
     ASSERT_TRUE(test::waitUntil([&] {
         t.host.renderViewportsNow();
         return !provider->isStale();
     }));
-    EXPECT_TRUE(t.sheet->lastToolWarning.isEmpty()) << "the warning outlived the render";
+    EXPECT_TRUE(t.sheet->toolWarning().isEmpty()) << "the warning outlived the render";
     ASSERT_FALSE(warned.isEmpty());
     EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
 
     // Warned again, then the canvas shows another document.
     hoverViewport();
-    ASSERT_EQ(t.sheet->lastToolWarning, stale);
+    ASSERT_EQ(t.sheet->toolWarning(), stale);
     Document other;
     t.sheet->setDocument(&other);
-    EXPECT_TRUE(t.sheet->lastToolWarning.isEmpty()) << "the warning followed into another document";
+    EXPECT_TRUE(t.sheet->toolWarning().isEmpty()) << "the warning followed into another document";
     EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
     t.sheet->setDocument(nullptr);
 }

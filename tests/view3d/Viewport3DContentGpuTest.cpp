@@ -660,7 +660,7 @@ bool bakedInHiddenLine(Viewport3D &view, const std::vector<EquipmentObject *> &p
             ProviderHarness::processEvents();
             view.forceRebuildNow();
             return std::all_of(placed.begin(), placed.end(),
-                               [&](const EquipmentObject *object) { return bakedItem(view.bakeCache(), object); });
+                               [&](const EquipmentObject *object) { return bakedItem(view.bakePipeline().cache(), object); });
         },
         20000);
 }
@@ -723,7 +723,7 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
     for (const auto &c : cases)
         placed.push_back(placeModel(w, assetId, c.location, c.rotation, c.scale));
     auto view = w.show();
-    const Viewport3DBakeCache &cache = view->bakeCache();
+    const Viewport3DBakeCache &cache = view->bakePipeline().cache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
     ASSERT_TRUE(bakedInHiddenLine(*view, placed)) << "every placement is baked once the model's triangles are in";
 
@@ -784,7 +784,7 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
         placed.push_back(placeModel(w, assetId, {3000.0 * (i % 8), 3000.0 * (i / 8), 100.0 * (i % 3)},
                                     {0.1 * i, 0.05 * (i % 7), 0.3 * i}, scales[i % 5]));
     auto view = w.show();
-    const Viewport3DBakeCache &cache = view->bakeCache();
+    const Viewport3DBakeCache &cache = view->bakePipeline().cache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
     ASSERT_TRUE(bakedInHiddenLine(*view, placed)) << "every placement is baked once the model's triangles are in";
 
@@ -802,7 +802,7 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
     EXPECT_EQ(generations.size(), placed.size()) << "every entry is new to its chunk";
 
     view->forceRebuildNow();
-    EXPECT_EQ(view->lastHlBakes(), 0);
+    EXPECT_EQ(view->bakePipeline().stats().lastHlBakes, 0);
     for (size_t i = 0; i < placed.size(); ++i)
         EXPECT_TRUE(generations.contains(baked(placed[i])->entry.generation));
 }
@@ -918,14 +918,14 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
     view->hide();
     view->setDocument(nullptr);
     EXPECT_FALSE(view->warmBakeScheduled()) << "nothing to bake";
-    const int rebuilds = view->rebuildCount();
+    const int rebuilds = view->bakePipeline().stats().rebuilds;
     view->setDocument(&w.h.doc);
     view->setAssetStore(&w.store);
     ASSERT_TRUE(view->warmBakeScheduled());
     EXPECT_FALSE(view->debugRecordHasBakedGeometry(recordId));
     ASSERT_TRUE(test::waitUntil([&] { return !view->warmBakeScheduled(); }, 20000));
     EXPECT_FALSE(view->isVisible());
-    EXPECT_GT(view->rebuildCount(), rebuilds);
+    EXPECT_GT(view->bakePipeline().stats().rebuilds, rebuilds);
     EXPECT_TRUE(view->debugRecordHasBakedGeometry(recordId)) << "baked while hidden";
     EXPECT_FALSE(view->rebuildPending()) << "nothing is owed for the first show";
 }
@@ -996,7 +996,7 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
         meshes.push_back(mesh);
     }
     auto view = w.show();
-    const Viewport3DBakeCache &cache = view->bakeCache();
+    const Viewport3DBakeCache &cache = view->bakePipeline().cache();
     for (size_t i = 0; i < meshes.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const auto it = cache.meshItems.find(meshes[i]->id());
@@ -1114,7 +1114,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
         [&] {
             ProviderHarness::processEvents();
             view->forceRebuildNow();
-            return (item = bakedItem(view->bakeCache(), model)) != nullptr;
+            return (item = bakedItem(view->bakePipeline().cache(), model)) != nullptr;
         },
         20000));
     // The widest band and the box's diagonal its edges are drawn with.
@@ -1256,7 +1256,7 @@ TEST(Viewport3DContentGpu, ASmallPartsSubPixelEdgesAreNotDrawnAndItsLongOnesAre)
                     ProviderHarness::processEvents();
                     view->forceRebuildNow();
                     return instanced ? view->hlModelInstances()->placementCount() > 0
-                                     : bakedItem(view->bakeCache(), mesh) != nullptr;
+                                     : bakedItem(view->bakePipeline().cache(), mesh) != nullptr;
                 },
                 20000))
                 << "the part's edges never came";
@@ -1302,8 +1302,8 @@ TEST(Viewport3DContentGpu, AMovedHiddenLineModelIsCarriedAlongAndATurnedOneBaked
     // Every rebuild counts, the view's own timed ones too.
     int bakes = 0, patches = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, view.get(), [&] {
-        bakes += view->lastHlBakes();
-        patches += view->lastHlPatches();
+        bakes += view->bakePipeline().stats().lastHlBakes;
+        patches += view->bakePipeline().stats().lastHlPatches;
     });
     ASSERT_TRUE(soupArrived(*view, model)) << "the model's triangles come";
     view->forceRebuildNow();
@@ -1545,23 +1545,23 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
         tablesBefore.emplace_back(table, table->tableBytes());
     }
     ASSERT_TRUE(test::waitUntil([&] { return view->nextChangeShowsAtOnce(); }, 5000));
-    const int rebuilds = view->rebuildCount();
+    const int rebuilds = view->bakePipeline().stats().rebuilds;
     const qint64 changedRows = view->meshModelList()->changedRows();
     const qint64 uploads = view->instanceTableUploads();
-    const qint64 prototypes = view->prototypeBakes();
+    const qint64 prototypes = view->bakePipeline().stats().prototypeBakes;
     const qint64 composed = view->composedMeshRows();
 
     ASSERT_TRUE(Ops::translate(&w.h.doc, {moved}, glm::dvec3(500, 700, 0), Ops::TransformSpace::World));
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "a lone move does not wait for the debounce";
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "a lone move does not wait for the debounce";
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
             return !view->rebuildScheduled();
         },
         5000));
-    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "one move, one rebuild";
-    EXPECT_EQ(view->prototypeBakes(), prototypes);
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "one move, one rebuild";
+    EXPECT_EQ(view->bakePipeline().stats().prototypeBakes, prototypes);
 
     // Rows: the same list, only the moved fixture's transforms changed.
     const std::vector<MeshModelList::Row> &rowsAfter = view->meshModelList()->rows();
@@ -1631,7 +1631,7 @@ struct ModelState
     static ModelState of(const Viewport3D &view)
     {
         ModelState s;
-        s.chunks = view.debugChunkDigests();
+        s.chunks = view.bakePipeline().chunkDigests();
         s.centre = view.sceneCenter();
         s.radius = view.sceneRadius();
         for (const MeshModelList::Row &r : view.meshModelList()->rows())
@@ -1759,15 +1759,15 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
         const qint64 composed = view->composedMeshRows();
-        const int inPlace = view->editedOnlyRebuilds();
+        const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
         step.apply();
         ASSERT_TRUE(settled());
-        EXPECT_EQ(view->editedOnlyRebuilds() > inPlace, step.inPlace);
+        EXPECT_EQ(view->bakePipeline().stats().editedOnlyRebuilds > inPlace, step.inPlace);
         const ModelState kept = ModelState::of(*view);
         ASSERT_FALSE(kept.picks.empty());
         EXPECT_LT(view->composedMeshRows() - composed, qint64(kept.picks.size()))
             << "rows the change did not touch are kept";
-        view->debugDropBakeCache();
+        view->bakePipeline().dropBakeCache();
         view->forceRebuildNow();
         ASSERT_TRUE(settled());
         const ModelState fresh = ModelState::of(*view);
@@ -1807,20 +1807,20 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
             counts.insert(g, g->uploadCount());
         return counts;
     };
-    QStringList before = view->debugChunkDigests();
+    QStringList before = view->bakePipeline().chunkDigests();
     for (const double step : {700.0, -700.0, 300.0}) {
         SCOPED_TRACE(step);
-        const int inPlace = view->editedOnlyRebuilds();
+        const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
         const QHash<SceneGeometry3D *, int> uploadsBefore = uploads();
         Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(step, 0, 0), Ops::TransformSpace::World);
         ASSERT_TRUE(settled());
-        ASSERT_EQ(view->editedOnlyRebuilds(), inPlace + 1);
+        ASSERT_EQ(view->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
         // Only the arrays the fixture has a share of are handed over again,
         // and every geometry holds its chunk's array as it now is.
         int handed = 0;
         for (const auto &[g, at] : geometries) {
             SCOPED_TRACE(g->objectName().toStdString());
-            const Viewport3DBakeCache::Merged &merged = view->bakeCache().chunks[size_t(at.first)].arrays[size_t(at.second)];
+            const Viewport3DBakeCache::Merged &merged = view->bakePipeline().cache().chunks[size_t(at.first)].arrays[size_t(at.second)];
             if (g->uploadCount() != uploadsBefore.value(g)) {
                 ++handed;
                 EXPECT_TRUE(g->hasData()) << "it holds nothing of the fixture";
@@ -1830,12 +1830,12 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
                 EXPECT_EQ(g->vertexData(), merged.vertices);
         }
         EXPECT_GT(handed, 0);
-        const QStringList patched = view->debugChunkDigests();
+        const QStringList patched = view->bakePipeline().chunkDigests();
         EXPECT_NE(patched, before) << "the move reached the chunks";
-        view->debugDropMergedChunks();
+        view->bakePipeline().dropMergedChunks();
         view->forceRebuildNow();
         ASSERT_TRUE(settled());
-        before = view->debugChunkDigests();
+        before = view->bakePipeline().chunkDigests();
         EXPECT_EQ(patched, before);
     }
     BalsamCache::instance().clear();
@@ -1880,18 +1880,18 @@ TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const int inPlace = view->editedOnlyRebuilds();
-        const QStringList before = view->debugChunkDigests();
+        const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
+        const QStringList before = view->bakePipeline().chunkDigests();
         c.edit();
         ASSERT_TRUE(rebuildsDone(*view));
-        EXPECT_EQ(view->editedOnlyRebuilds(), inPlace + 1);
-        EXPECT_EQ(view->lastUploadedChunks() > 4, c.many) << view->lastUploadedChunks();
-        const QStringList edited = view->debugChunkDigests();
+        EXPECT_EQ(view->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
+        EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks > 4, c.many) << view->bakePipeline().stats().lastUploadedChunks;
+        const QStringList edited = view->bakePipeline().chunkDigests();
         EXPECT_NE(edited, before);
-        view->debugDropMergedChunks();
+        view->bakePipeline().dropMergedChunks();
         view->forceRebuildNow();
         ASSERT_TRUE(rebuildsDone(*view));
-        EXPECT_EQ(edited, view->debugChunkDigests());
+        EXPECT_EQ(edited, view->bakePipeline().chunkDigests());
     }
     BalsamCache::instance().clear();
 }
@@ -1915,6 +1915,17 @@ std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
     view->forceRebuildNow();
     EXPECT_TRUE(rebuildsDone(*view));
     return view;
+}
+
+// A cube's twelve triangles, wound outwards.
+std::vector<glm::dvec3> cubeSoup(double s)
+{
+    std::vector<glm::dvec3> soup;
+    const glm::dvec3 p[8] = {{0, 0, 0}, {s, 0, 0}, {s, s, 0}, {0, s, 0}, {0, 0, s}, {s, 0, s}, {s, s, s}, {0, s, s}};
+    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+    for (const auto &f : faces)
+        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
+    return soup;
 }
 
 // The scene seen from above at a slant, from twice its radius away.
@@ -1960,7 +1971,7 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     EXPECT_GE(instanced->hlModelInstances()->groupCount(), 1);
     EXPECT_LT(size_t(instanced->hlModelInstances()->groupCount()), parts) << "placements share their part's group";
     EXPECT_EQ(merged->hlModelInstances()->placementCount(), 0);
-    EXPECT_NE(instanced->debugChunkDigests(), merged->debugChunkDigests()) << "the parts left the chunks";
+    EXPECT_NE(instanced->bakePipeline().chunkDigests(), merged->bakePipeline().chunkDigests()) << "the parts left the chunks";
 
     const QImage a = picture(*instanced), b = picture(*merged);
     // -1: pictures of different sizes.
@@ -1985,14 +1996,14 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     // A small move of one fixture, within its groups' box.
     const qint64 tables = instanced->hlModelInstances()->tableWrites();
     const qint64 geometry = instanced->hlModelInstances()->geometryWrites();
-    const QStringList chunks = instanced->debugChunkDigests();
-    const int inPlace = instanced->editedOnlyRebuilds();
+    const QStringList chunks = instanced->bakePipeline().chunkDigests();
+    const int inPlace = instanced->bakePipeline().stats().editedOnlyRebuilds;
     Ops::translate(&w.h.doc, {devices[2]}, {400, 0, 0}, Ops::TransformSpace::World);
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->editedOnlyRebuilds(), inPlace + 1);
+    EXPECT_EQ(instanced->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
     EXPECT_GT(instanced->hlModelInstances()->tableWrites(), tables);
     EXPECT_EQ(instanced->hlModelInstances()->geometryWrites(), geometry);
-    const QStringList afterMove = instanced->debugChunkDigests();
+    const QStringList afterMove = instanced->bakePipeline().chunkDigests();
     int changedChunks = 0;
     for (qsizetype k = 0; k < chunks.size() && k < afterMove.size(); ++k)
         changedChunks += chunks[k] != afterMove[k] ? 1 : 0;
@@ -2087,12 +2098,7 @@ TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnli
 TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwnBake)
 {
     World w;
-    std::vector<glm::dvec3> soup;
-    const glm::dvec3 p[8] = {{0, 0, 0}, {800, 0, 0}, {800, 800, 0}, {0, 800, 0},
-                             {0, 0, 800}, {800, 0, 800}, {800, 800, 800}, {0, 800, 800}};
-    const int faces[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
-    for (const auto &f : faces)
-        soup.insert(soup.end(), {p[f[0]], p[f[1]], p[f[2]], p[f[0]], p[f[2]], p[f[3]]});
+    std::vector<glm::dvec3> soup = cubeSoup(800);
     soup.insert(soup.end(), {{0, -300, 0}, {800, -300, 0}, {800, -300, 800}, {0, -300, 0}, {800, -300, 800},
                              {0, -300, 800}});
     for (int i = 0; i < 3; ++i) {
@@ -2136,6 +2142,67 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
         EXPECT_GT(inked, 2000) << "the parts are in the picture";
     }
     env.setSunEnabled(false);
+}
+
+// The slim edges of instanced parts thin out and go as a part shrinks to a
+// few pixels, and then an edge to under one, as the merged bake's quads do:
+// near, through the fade and the cut, seen in perspective and straight on.
+// Each part is nine posts (100 by 100 by 350), so that once it is under 16
+// pixels across its short edges are cut by their own length while its long
+// ones, of the same class, still show.
+TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesDo)
+{
+    World w;
+    std::vector<glm::dvec3> cubes;
+    for (int k = 0; k < 9; ++k) {
+        const std::vector<glm::dvec3> one = cubeSoup(100);
+        for (const glm::dvec3 &p : one)
+            cubes.push_back(glm::dvec3(p.x, p.y, p.z * 3.5) + glm::dvec3((k % 3) * 300.0, (k / 3) * 300.0, 0));
+    }
+    for (int i = 0; i < 4; ++i) {
+        auto *part = w.h.add<SceneObject3D>();
+        part->setMesh(cubes, {});
+        part->setLocation({i * 1600.0, (i % 2) * 1200.0, 0});
+    }
+    Environment3D::instance()->setSunEnabled(false);
+    auto instanced = showHiddenLine(w, true);
+    auto merged = showHiddenLine(w, false);
+    ASSERT_EQ(instanced->hlModelInstances()->placementCount(), 4);
+    ASSERT_EQ(merged->hlModelInstances()->placementCount(), 0);
+    int slim = 0;
+    const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
+    for (auto it = objects.begin(); it != objects.end(); ++it)
+        if (auto *g = qobject_cast<SceneGeometry3D *>(it.key()->property("geometry").value<QObject *>()))
+            slim += it.key()->inherits("QQuick3DModel") && g->hasData() && g->slimEdgeQuads() ? 1 : 0;
+    ASSERT_GE(slim, 1) << "the cubes' edges are drawn slim";
+    const QSize size(360, 240);
+    const auto picture = [&](Viewport3D &view, double dist, bool ortho) {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 35;
+        pose.pitch = -25;
+        pose.dist = dist;
+        pose.target = instanced->sceneCenter();
+        pose.ortho = ortho;
+        return view.grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    const auto inked = [](const QImage &a) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                n += qGray(a.pixel(x, y)) < 128 ? 1 : 0;
+        return n;
+    };
+    // A part (about 1 050 across) spans 16 pixels of 240 at about 19 000
+    // away and 8 at twice that; its 100-long edges go under a pixel at about
+    // 35 000, its 350-long ones at about 120 000.
+    for (const double dist : {6000.0, 15000.0, 25000.0, 40000.0, 60000.0, 80000.0, 100000.0, 160000.0})
+        for (const bool ortho : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 away%2").arg(dist).arg(ortho ? ", straight on" : "").toStdString());
+            const QImage a = picture(*instanced, dist, ortho), b = picture(*merged, dist, ortho);
+            EXPECT_LE(differingPixels(a, b, 24), 16);
+            if (dist < 10000)
+                EXPECT_GT(inked(a), 200) << "the edges show";
+        }
 }
 
 // A GDTF fixture hung on a truss's bottom chord: each model part is drawn
@@ -2214,26 +2281,26 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     view->forceRebuildNow();
     ASSERT_TRUE(rebuildsDone(*view));
 
-    const int rebuilds = view->rebuildCount(), skips = view->currentSkips();
+    const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->currentSkips();
     view->rebuildUnlessCurrent();
-    EXPECT_EQ(view->rebuildCount(), rebuilds) << "nothing changed: nothing is baked";
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
     EXPECT_EQ(view->currentSkips(), skips + 1);
 
-    const QStringList before = view->debugChunkDigests();
+    const QStringList before = view->bakePipeline().chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);
     view->rebuildUnlessCurrent();
-    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "the move is baked at once";
-    EXPECT_NE(view->debugChunkDigests(), before);
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "the move is baked at once";
+    EXPECT_NE(view->bakePipeline().chunkDigests(), before);
     ASSERT_TRUE(rebuildsDone(*view));
 
     view->hide();
-    const QStringList shown = view->debugChunkDigests();
+    const QStringList shown = view->bakePipeline().chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(-900, 0, 0), Ops::TransformSpace::World);
     view->show();
-    const int hidden = view->rebuildCount();
+    const int hidden = view->bakePipeline().stats().rebuilds;
     view->rebuildUnlessCurrent();
-    EXPECT_EQ(view->rebuildCount(), hidden + 1) << "a move made while hidden is baked on show";
-    EXPECT_NE(view->debugChunkDigests(), shown);
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, hidden + 1) << "a move made while hidden is baked on show";
+    EXPECT_NE(view->bakePipeline().chunkDigests(), shown);
     BalsamCache::instance().clear();
 }
 
@@ -2245,15 +2312,15 @@ TEST(Viewport3DContentGpu, AQueuedRebuildAnEarlierOneServedBakesNothing)
     w.rectangle({0, 0, 0}, {1000, 500, 0});
     auto view = w.show();
     ASSERT_TRUE(rebuildsDone(*view));
-    const int rebuilds = view->rebuildCount();
+    const int rebuilds = view->bakePipeline().stats().rebuilds;
     view->scheduleStructuralRebuild();
     view->forceRebuildNow();
-    EXPECT_EQ(view->rebuildCount(), rebuilds + 1);
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1);
     turns::drain();
-    EXPECT_EQ(view->rebuildCount(), rebuilds + 1) << "the queued one found its request shown";
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "the queued one found its request shown";
     view->scheduleStructuralRebuild();
     turns::drain();
-    EXPECT_EQ(view->rebuildCount(), rebuilds + 2) << "a request still owed is baked";
+    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 2) << "a request still owed is baked";
 }
 
 namespace {
@@ -2262,9 +2329,9 @@ namespace {
 // waits for a turn for the rest.
 bool firstStepsOfASpreadRebuild(Viewport3D &view)
 {
-    for (int i = 0; i < 200 && !view.spreadRebuildWaiting() && turns::runOne(); ++i) {
+    for (int i = 0; i < 200 && !view.bakePipeline().spreadWaiting() && turns::runOne(); ++i) {
     }
-    return view.spreadRebuildWaiting();
+    return view.bakePipeline().spreadWaiting();
 }
 
 // The scene as it stands against the scene a whole rebuild makes afresh.
@@ -2272,7 +2339,7 @@ void expectTheSceneOfAWholeRebuild(Viewport3D &view)
 {
     const ModelState kept = ModelState::of(view);
     ASSERT_FALSE(kept.chunks.isEmpty());
-    view.debugDropBakeCache();
+    view.bakePipeline().dropBakeCache();
     view.forceRebuildNow();
     expectTheSameScene(kept, ModelState::of(view));
 }
@@ -2314,7 +2381,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     // Runs the spread rebuild's slices; the number it took.
     const auto runSlices = [&](int most) {
         int ran = 0;
-        while (ran < most && view->spreadRebuildWaiting() && turns::runOne())
+        while (ran < most && view->bakePipeline().spreadWaiting() && turns::runOne())
             ++ran;
         return ran;
     };
@@ -2328,7 +2395,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
         EXPECT_TRUE(view->rebuildScheduled()) << "the rebuild has slices still to come";
         slices[size_t(mode)] = runSlices(1000);
-        EXPECT_FALSE(view->spreadRebuildWaiting());
+        EXPECT_FALSE(view->bakePipeline().spreadWaiting());
         EXPECT_EQ(announced, before + 1) << "announced once, at its end";
         EXPECT_GT(slices[size_t(mode)], 10) << "each slice takes one piece";
         expectTheSceneOfAWholeRebuild(*view);
@@ -2353,15 +2420,15 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
          }},
         {"one hidden among the meshes", 1, 0.8, [&] { placed[3]->setVisible(false); }},
         {"a mesh moved among the last slices", 1, 0.9, [&] { move(meshes[1], {0, 300, 0}); }},
-        {"the baked items dropped among the meshes", 1, 0.8, [&] { view->debugDropBakeCache(); }},
-        {"the baked items dropped among the last slices", 1, 0.9, [&] { view->debugDropBakeCache(); }},
-        {"the baked items dropped among the chunks' records", 1, 0.96, [&] { view->debugDropBakeCache(); }},
+        {"the baked items dropped among the meshes", 1, 0.8, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"the baked items dropped among the last slices", 1, 0.9, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"the baked items dropped among the chunks' records", 1, 0.96, [&] { view->bakePipeline().dropBakeCache(); }},
         {"a move among the chunks' records", 1, 0.96, [&] { move(placed[0], {0, 200, 0}); }},
-        {"the baked items dropped before the chunks' push", 1, 1.0, [&] { view->debugDropBakeCache(); }},
-        {"shaded, the baked items dropped before the chunks' push", 0, 1.0, [&] { view->debugDropBakeCache(); }},
+        {"the baked items dropped before the chunks' push", 1, 1.0, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"shaded, the baked items dropped before the chunks' push", 0, 1.0, [&] { view->bakePipeline().dropBakeCache(); }},
         {"shaded, a move among the rows", 0, 0.1, [&] { move(rect, {500, 0, 0}); }},
-        {"shaded, the baked items dropped among the chunks' records", 0, 0.95, [&] { view->debugDropBakeCache(); }},
-        {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->debugDropBakeCache(); }},
+        {"shaded, the baked items dropped among the chunks' records", 0, 0.95, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->bakePipeline().dropBakeCache(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -2374,9 +2441,9 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         if (c.at < 1.0)
             runSlices(int(c.at * slices[size_t(c.mode)]) - 1);
         else
-            while (!view->spreadRebuildPushDue() && view->spreadRebuildWaiting() && turns::runOne()) {
+            while (!view->bakePipeline().spreadPushDue() && view->bakePipeline().spreadWaiting() && turns::runOne()) {
             }
-        ASSERT_TRUE(view->spreadRebuildWaiting()) << "the change comes between slices";
+        ASSERT_TRUE(view->bakePipeline().spreadWaiting()) << "the change comes between slices";
         c.change();
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_GT(announced, before);
@@ -2408,28 +2475,28 @@ TEST(Viewport3DContentGpu, ASpreadRebuildPushesItsChunksOverTurnsAndEndsAsAWhole
     } cases[] = {
         {"nothing", [] {}, true},
         {"a move", [&] { Ops::translate(&w.h.doc, {rects[7]}, {0, 400, 0}, Ops::TransformSpace::World); }, false},
-        {"the baked items dropped", [&] { view->debugDropBakeCache(); }, false},
-        {"the merged chunks dropped", [&] { view->debugDropMergedChunks(); }, false},
+        {"the baked items dropped", [&] { view->bakePipeline().dropBakeCache(); }, false},
+        {"the merged chunks dropped", [&] { view->bakePipeline().dropMergedChunks(); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // Every chunk is merged and pushed again.
-        view->debugDropMergedChunks();
+        view->bakePipeline().dropMergedChunks();
         view->scheduleStructuralRebuild();
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
-        for (int i = 0; i < 1000 && !view->spreadRebuildPushDue() && view->spreadRebuildWaiting() && turns::runOne();
+        for (int i = 0; i < 1000 && !view->bakePipeline().spreadPushDue() && view->bakePipeline().spreadWaiting() && turns::runOne();
              ++i) {
         }
-        ASSERT_TRUE(view->spreadRebuildPushDue());
+        ASSERT_TRUE(view->bakePipeline().spreadPushDue());
         ASSERT_TRUE(turns::runOne());
-        EXPECT_TRUE(view->spreadRebuildWaiting()) << "the rest of the chunks come on later turns";
-        EXPECT_EQ(view->lastUploadedChunks(), Viewport3D::kChunks / 4);
+        EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "the rest of the chunks come on later turns";
+        EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks / 4);
         const int before = announced;
         c.change();
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_EQ(announced, before + 1);
         if (c.goesOn)
-            EXPECT_EQ(view->lastUploadedChunks(), Viewport3D::kChunks) << "each chunk once";
+            EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks) << "each chunk once";
         expectTheSceneOfAWholeRebuild(*view);
     }
 }
@@ -2459,7 +2526,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
     const int before = announced;
     view->forceRebuildNow();
-    EXPECT_FALSE(view->spreadRebuildWaiting());
+    EXPECT_FALSE(view->bakePipeline().spreadWaiting());
     EXPECT_EQ(announced, before + 1);
     turns::drain();
     EXPECT_EQ(announced, before + 1) << "the spread rebuild's steps found nothing left to do";
@@ -2484,7 +2551,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
         const int asked = announced;
         c.ask();
-        EXPECT_TRUE(view->spreadRebuildWaiting()) << "not made again in one go";
+        EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "not made again in one go";
         EXPECT_EQ(announced, asked);
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_GT(announced, asked);
@@ -2500,7 +2567,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         turns::runOne();
     }
     EXPECT_EQ(announced, start);
-    EXPECT_TRUE(view->spreadRebuildWaiting()) << "begun again over turns, the fourth time within a second";
+    EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "begun again over turns, the fourth time within a second";
     QElapsedTimer keptComing;
     keptComing.start();
     while (announced == start && keptComing.elapsed() < 10000) {
@@ -2554,10 +2621,10 @@ TEST(Viewport3DContentGpu, ALargeDrawingsFirstRebuildIsSpreadOverTurns)
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 QCoreApplication::processEvents();
-                return view.spreadRebuildWaiting() || announced > 0;
+                return view.bakePipeline().spreadWaiting() || announced > 0;
             },
             60000));
-        EXPECT_EQ(view.spreadRebuildWaiting(), count > 10000);
+        EXPECT_EQ(view.bakePipeline().spreadWaiting(), count > 10000);
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 ProviderHarness::processEvents();
@@ -2908,7 +2975,7 @@ TEST(Viewport3DContentGpu, AHiddenLineModelsRimIsInkedAsWideAsTheViewsEdgeWidth)
                 view->forceRebuildNow();
                 return instanced ? view->hlModelInstances()->groupCount() > 0
                                  : std::all_of(placed.begin(), placed.end(), [&](const EquipmentObject *object) {
-                                       return bakedItem(view->bakeCache(), object) != nullptr;
+                                       return bakedItem(view->bakePipeline().cache(), object) != nullptr;
                                    });
             },
             20000))
@@ -2957,9 +3024,9 @@ TEST(Viewport3DContentGpu, AThemeChangeBakesTheInkAgainForTheNewBackground)
     ASSERT_FALSE(dark.isNull());
     EXPECT_LT(pixelsNear(dark, Qt::black, 20), 5) << "black ink would vanish on the dark background";
 
-    const int rebuilds = view->rebuildCount();
+    const int rebuilds = view->bakePipeline().stats().rebuilds;
     ThemeManager::instance().setTheme("Light");
-    EXPECT_TRUE(test::waitUntil([&] { return view->rebuildCount() > rebuilds; }, 5000)) << "the change asks for a rebuild";
+    EXPECT_TRUE(test::waitUntil([&] { return view->bakePipeline().stats().rebuilds > rebuilds; }, 5000)) << "the change asks for a rebuild";
     const QImage light = topDown(*view, {0, 0, 0}, 3000);
     EXPECT_GT(pixelsNear(light, Qt::black, 20), 20) << "its own black reads on the light background";
 }
@@ -3053,7 +3120,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
         view->forceRebuildNow();
         ASSERT_TRUE(rebuildsDone(*view));
         const Viewport3DMeshItem *item = nullptr;
-        for (const auto &[id, baked] : view->bakeCache().meshItems)
+        for (const auto &[id, baked] : view->bakePipeline().cache().meshItems)
             if (id == box->id())
                 item = &baked;
         ASSERT_NE(item, nullptr);

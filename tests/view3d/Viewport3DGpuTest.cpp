@@ -321,8 +321,8 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
     ASSERT_TRUE(near(f.grab().pixel(Fixture::pixelOf(500, 500)), red));
     f.source.move(f.red, QRectF(0, 1500, 1000, 1000));
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->lastBakedEntries(), 1) << "only the moved record is baked again";
-    EXPECT_EQ(f.view->lastUploadedChunks(), 1) << "only its chunk goes to the GPU";
+    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 1) << "only the moved record is baked again";
+    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, 1) << "only its chunk goes to the GPU";
     const QImage after = f.grab();
     EXPECT_FALSE(near(after.pixel(Fixture::pixelOf(500, 500)), red));
     EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(500, 2000)), red));
@@ -330,13 +330,13 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
 
     // Nothing changed: nothing baked, nothing sent.
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->lastBakedEntries(), 0);
-    EXPECT_EQ(f.view->lastUploadedChunks(), 0);
+    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 0);
+    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, 0);
 
     // After a loss of the scene graph every chunk goes again.
     f.view->noteSceneGraphInvalidated();
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->lastUploadedChunks(), Viewport3D::kChunks);
+    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks);
 }
 
 TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
@@ -485,29 +485,29 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     hidden.scheduleStructuralRebuild();
     QCoreApplication::processEvents();
     EXPECT_TRUE(hidden.rebuildPending());
-    EXPECT_EQ(hidden.rebuildCount(), 0);
+    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 0);
     hidden.resize(200, 150);
     hidden.show();
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.bakePipeline().stats().rebuilds == 1; }));
     EXPECT_FALSE(hidden.rebuildPending());
 
     // Two structural requests in one turn: one rebuild.
     hidden.scheduleStructuralRebuild();
     hidden.scheduleStructuralRebuild();
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.bakePipeline().stats().rebuilds == 2; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(hidden.rebuildCount(), 2);
+    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 2);
 
     // Edits in a stream: the second request inside the debounce runs at
     // once, the third within 32 ms of it waits for the debounce.
     source.renderer.bake3dNeedsFullRebuild = false;
     hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.rebuildCount(), 2);
+    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 2);
     hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.rebuildCount(), 3);
+    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 3);
     hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.rebuildCount(), 3);
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.rebuildCount() == 4; })) << "the trailing rebuild";
+    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 3);
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.bakePipeline().stats().rebuilds == 4; })) << "the trailing rebuild";
 }
 
 TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
@@ -571,7 +571,7 @@ TEST(Viewport3DGpu, AViewThatBakedNothingCapturesNothing)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.forceRebuildNow();
-    EXPECT_EQ(view.rebuildCount(), 1);
+    EXPECT_EQ(view.bakePipeline().stats().rebuilds, 1);
     EXPECT_TRUE(view.grabHeadless(QSize(64, 64), nullptr).isNull()) << "a rebuild ran, but baked nothing";
     empty.addSquare(QRectF(0, 0, 100, 100), Qt::red);
     view.forceRebuildNow();
@@ -649,7 +649,7 @@ TEST(Viewport3DGpu, ContentMovedFarReCentresBakedSpaceAndBakesEverythingAgain)
         }
         f.view->forceRebuildNow();
         EXPECT_EQ(f.view->bakeOrigin != origin, c.recentres);
-        EXPECT_EQ(f.view->lastBakedEntries(), c.baked);
+        EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, c.baked);
     }
 }
 
@@ -750,7 +750,7 @@ TEST(Viewport3DGpu, RecordsMadeAgainAfterAClearAreAllBakedAgain)
     f.source.addSquare(QRectF(0, 1500, 1000, 1000), red, f.red);
     f.source.addSquare(QRectF(3000, 0, 1000, 1000), QColor(30, 30, 220), f.blue);
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->lastBakedEntries(), 2);
+    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 2);
     const QImage after = f.grab();
     EXPECT_FALSE(near(after.pixel(Fixture::pixelOf(500, 500)), red)) << "the bake of before the clear";
     EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(500, 2000)), red));
@@ -759,5 +759,5 @@ TEST(Viewport3DGpu, RecordsMadeAgainAfterAClearAreAllBakedAgain)
     // Touched after that rebuild, records are named again and alone re-baked.
     f.source.move(f.red, QRectF(0, 0, 1000, 1000));
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->lastBakedEntries(), 1);
+    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 1);
 }

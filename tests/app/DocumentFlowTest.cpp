@@ -1,0 +1,537 @@
+// Opening, switching and closing tabs on their own: real tabs, binding and
+// drawing files, with a recording fake for what the window would show.
+
+#include "app/DocumentFlow.h"
+
+#include "app/DocumentBinder.h"
+#include "app/DocumentSessions.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "settings/AppConfig.h"
+#include "storage/DocumentStore.h"
+
+#include "RegisteredTypes.h"
+#include "support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+using namespace VRO;
+
+namespace {
+
+// What the window would have shown and been asked, in order.
+struct Shown
+{
+    QStringList log;
+    QString title;
+    QString filePath;
+    QList<std::pair<QString, QString>> tabs;
+    int activeTab = -2;
+    QStringList openFailures;
+    QStringList errors;
+    QList<Document *> historyLoaded;
+    QList<Document *> inViews;
+    PaperProperties *viewsSheet = nullptr;
+    PaperProperties *controlsSheet = nullptr;
+    bool paperwork = false;
+    bool bench = false;
+    bool visible = true;
+    // What the splash was told while the window was hidden.
+    QList<std::pair<double, QString>> splash;
+    // Run by the fake's gesture cancel, as a tool ending its step would.
+    std::function<void()> onCancel;
+};
+
+DocumentFlow::Port fakePort(Shown &shown)
+{
+    DocumentFlow::Port port;
+    port.canvases = [] { return std::vector<Canvas2DView *>{nullptr, nullptr}; };
+    port.repaintDesign = [&shown] { shown.log << QStringLiteral("repaint"); };
+    port.syncViews = [&shown] { shown.log << QStringLiteral("sync"); };
+    port.settleWindow = [&shown] { shown.log << QStringLiteral("settle"); };
+    port.cancelGestures = [&shown] {
+        shown.log << QStringLiteral("cancel");
+        if (shown.onCancel)
+            shown.onCancel();
+    };
+    port.beforeInstall = [&shown] { shown.log << QStringLiteral("before install"); };
+    port.bound = [&shown](Document *) { shown.log << QStringLiteral("bound"); };
+    port.shownSheet = [&shown] { return shown.controlsSheet; };
+    port.paperwork = [&shown] { return shown.paperwork; };
+    port.showInViews = [&shown](const DocumentFlow::Shown &views) {
+        shown.log << QStringLiteral("views");
+        shown.inViews << views.document;
+        shown.viewsSheet = views.sheet;
+        EXPECT_EQ(views.paperwork, shown.paperwork);
+    };
+    port.installed = [&shown](bool) { shown.log << QStringLiteral("installed"); };
+    port.historyLoaded = [&shown](Document *document) { shown.historyLoaded << document; };
+    port.showTitle = [&shown](const QString &title, const QString &filePath) {
+        shown.title = title;
+        shown.filePath = filePath;
+    };
+    port.saveable = [&shown] { shown.log << QStringLiteral("saveable"); };
+    port.showTabs = [&shown](const QList<std::pair<QString, QString>> &tabs, int active) {
+        shown.tabs = tabs;
+        shown.activeTab = active;
+    };
+    port.showError = [&shown](const QString &text) { shown.errors << text; };
+    port.showWarning = [](const QString &, int) {};
+    port.openFailed = [&shown](const QString &text) { shown.openFailures << text; };
+    port.traceReady = [](const QString &, bool) {};
+    port.windowVisible = [&shown] { return shown.visible; };
+    port.progressBar = [] { return nullptr; };
+    port.splashProgress = [&shown] {
+        return std::function<void(double, const QString &)>(
+            [&shown](double fraction, const QString &stage) { shown.splash.append({fraction, stage}); });
+    };
+    port.benchMode = [&shown] { return shown.bench; };
+    return port;
+}
+
+// The window's start: one untitled tab with an empty document, bound.
+struct Rig
+{
+    Rig()
+    {
+        config.autosaveOnClose = false;
+        documents.replaceStore(std::make_unique<DocumentStore>());
+        documents.giveUntitledName(documents.append());
+        flow.install(std::make_unique<Document>());
+        flow.showTabs();
+        shown.log.clear();
+        shown.inViews.clear();
+    }
+
+    Shown shown;
+    QObject sceneOwner;
+    DocumentSessions documents;
+    DocumentBinder binder{{[](Document *) {}, [](Document *) {}, [](Document *, PaperProperties *) {}, [] {},
+                           [](DocumentObject *) {}},
+                          &sceneOwner};
+    AppConfig config;
+    DocumentFlow::OpenTimings timings{-1, -1, -1, -1, -1};
+    DocumentFlow flow{documents, binder, config, timings, fakePort(shown)};
+};
+
+QString writeDrawing(const QString &path, const QString &layer)
+{
+    Document doc;
+    doc.addDesignLayer(layer);
+    DocumentStore store;
+    EXPECT_TRUE(store.create(path) && store.save(&doc)) << store.lastError().toStdString();
+    return path;
+}
+
+} // namespace
+
+TEST(DocumentFlow, ADrawingOpensIntoTheUntouchedTabElseIntoANewOne)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString second = writeDrawing(dir.filePath(QStringLiteral("Second.VRO")), QStringLiteral("Floor"));
+    Rig rig;
+    Document *untitled = rig.documents.active();
+
+    ASSERT_TRUE(rig.flow.open(first, true));
+    EXPECT_EQ(rig.documents.count(), 1);
+    EXPECT_NE(rig.documents.active(), untitled);
+    EXPECT_EQ(rig.binder.bound(), rig.documents.active());
+    EXPECT_EQ(rig.shown.title, QStringLiteral("VRO Quillet \u2014 First.VRO"));
+    EXPECT_EQ(rig.shown.filePath, first);
+    ASSERT_EQ(rig.shown.tabs.size(), 1);
+    EXPECT_EQ(rig.shown.tabs[0], std::make_pair(QStringLiteral("First.VRO"), first));
+    EXPECT_EQ(rig.config.lastFilePath, first);
+    EXPECT_TRUE(rig.config.recentFiles.contains(QDir::toNativeSeparators(first)) || rig.config.recentFiles.contains(first));
+    for (qint64 timing : rig.timings)
+        EXPECT_NE(timing, -1);
+    EXPECT_TRUE(rig.shown.openFailures.isEmpty());
+    // The views follow only once the document is bound, and the tab is saveable after.
+    EXPECT_LT(rig.shown.log.indexOf(QStringLiteral("bound")), rig.shown.log.indexOf(QStringLiteral("views")));
+    EXPECT_LT(rig.shown.log.indexOf(QStringLiteral("views")), rig.shown.log.indexOf(QStringLiteral("saveable")));
+
+    // The deferred work runs on a later turn, once, and its history reaches the window.
+    DocumentSession *opened = rig.documents.activeSession();
+    EXPECT_TRUE(opened->postOpenInitPending);
+    ASSERT_TRUE(test::waitUntil([&] { return !opened->postOpenInitPending; }, 5000));
+    EXPECT_EQ(rig.shown.historyLoaded, QList<Document *>{rig.documents.active()});
+
+    Document *firstDoc = rig.documents.active();
+    rig.shown.log.clear();
+    ASSERT_TRUE(rig.flow.open(second, true));
+    ASSERT_EQ(rig.documents.count(), 2);
+    EXPECT_EQ(rig.documents.activeIndex(), 1);
+    // The first tab was parked with its views written into it.
+    EXPECT_EQ(rig.documents.all()[0]->parkedDocument.get(), firstDoc);
+    EXPECT_TRUE(rig.documents.all()[0]->parkedStore->isOpen());
+    EXPECT_EQ(rig.shown.log.first(), QStringLiteral("settle"));
+    EXPECT_TRUE(rig.shown.log.contains(QStringLiteral("sync")));
+    EXPECT_EQ(rig.shown.activeTab, 1);
+    EXPECT_EQ(rig.shown.tabs.size(), 2);
+}
+
+TEST(DocumentFlow, AFileThatCannotBeReadLeavesTheTabsAsTheyWere)
+{
+    QTemporaryDir dir;
+    const QString good = writeDrawing(dir.filePath(QStringLiteral("Good.VRO")), QStringLiteral("Truss"));
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> make;
+        // Whether the box names the reason at all.
+        bool told;
+    };
+    const Case cases[] = {
+        {"no path", [] { return QString(); }, false},
+        {"missing", [&] { return dir.filePath(QStringLiteral("Gone.VRO")); }, true},
+        {"a folder",
+         [&] {
+             QDir(dir.path()).mkdir(QStringLiteral("Folder.VRO"));
+             return dir.filePath(QStringLiteral("Folder.VRO"));
+         },
+         true},
+        {"not a drawing",
+         [&] {
+             QFile file(dir.filePath(QStringLiteral("Notes.VRO")));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("not a drawing at all\n");
+             return file.fileName();
+         },
+         true},
+        {"empty",
+         [&] {
+             QFile file(dir.filePath(QStringLiteral("Empty.VRO")));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return file.fileName();
+         },
+         true},
+        {"cut short",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("Cut.VRO"));
+             EXPECT_TRUE(QFile::copy(good, path));
+             QFile file(path);
+             EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(file.size() / 3);
+             return path;
+         },
+         true},
+        {"a pipe",
+         [&] {
+             const QString path = dir.filePath(QStringLiteral("Pipe.VRO"));
+             EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+             return path;
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = c.make();
+        for (bool showErrors : {false, true}) {
+            Rig rig;
+            ASSERT_TRUE(rig.flow.open(good, false));
+            Document *before = rig.documents.active();
+            const QString title = rig.shown.title;
+            rig.shown.log.clear();
+
+            EXPECT_FALSE(rig.flow.open(path, showErrors));
+            EXPECT_EQ(rig.documents.count(), 1);
+            EXPECT_EQ(rig.documents.active(), before);
+            EXPECT_EQ(rig.binder.bound(), before);
+            EXPECT_EQ(rig.documents.activeFilePath(), good);
+            EXPECT_TRUE(rig.documents.activeStore()->isOpen());
+            EXPECT_EQ(rig.shown.title, title);
+            EXPECT_EQ(rig.config.lastFilePath, good);
+            // Nothing was parked, settled or installed on the way.
+            EXPECT_TRUE(rig.shown.log.isEmpty()) << rig.shown.log.join(QLatin1Char(',')).toStdString();
+            if (showErrors && c.told) {
+                ASSERT_EQ(rig.shown.openFailures.size(), 1);
+                EXPECT_FALSE(rig.shown.openFailures.first().isEmpty());
+            } else {
+                EXPECT_TRUE(rig.shown.openFailures.isEmpty());
+            }
+        }
+    }
+}
+
+TEST(DocumentFlow, AFileOpenInAnotherTabIsShownThereHoweverItIsSpelled)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString second = writeDrawing(dir.filePath(QStringLiteral("Second.VRO")), QStringLiteral("Floor"));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+    Rig rig;
+    ASSERT_TRUE(rig.flow.open(first, false));
+    Document *firstDoc = rig.documents.active();
+    ASSERT_TRUE(rig.flow.open(second, false));
+    DocumentStore *firstStore = rig.documents.all()[0]->parkedStore.get();
+
+    for (const QString &spelled : {first, dir.path() + QStringLiteral("/sub/../First.VRO"),
+                                   dir.path() + QStringLiteral("/./First.VRO")}) {
+        SCOPED_TRACE(spelled.toStdString());
+        ASSERT_TRUE(rig.flow.open(spelled, true));
+        EXPECT_EQ(rig.documents.count(), 2);
+        EXPECT_EQ(rig.documents.activeIndex(), 0);
+        EXPECT_EQ(rig.documents.active(), firstDoc);
+        // The tab's own store, still on its file: the file was not opened twice.
+        EXPECT_EQ(rig.documents.activeStore(), firstStore);
+        EXPECT_TRUE(firstStore->isOpen());
+        EXPECT_TRUE(rig.shown.openFailures.isEmpty());
+        rig.flow.activate(1);
+    }
+}
+
+TEST(DocumentFlow, SwitchingParksTheShownTabAndResumesTheOther)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    Rig rig;
+    ASSERT_TRUE(rig.flow.open(first, false));
+    Document *firstDoc = rig.documents.active();
+    rig.flow.openNew();
+    ASSERT_EQ(rig.documents.count(), 2);
+    Document *untitled = rig.documents.active();
+    const QString untitledTitle = rig.documents.activeTitle();
+    EXPECT_EQ(rig.shown.title, QStringLiteral("VRO Quillet \u2014 %1").arg(untitledTitle));
+    EXPECT_TRUE(rig.shown.filePath.isEmpty());
+    rig.config.lastFilePath.clear();
+
+    rig.shown.log.clear();
+    rig.flow.activate(0);
+    EXPECT_EQ(rig.documents.activeIndex(), 0);
+    EXPECT_EQ(rig.documents.active(), firstDoc);
+    EXPECT_EQ(rig.binder.bound(), firstDoc);
+    EXPECT_EQ(rig.documents.all()[1]->parkedDocument.get(), untitled);
+    EXPECT_EQ(rig.shown.title, QStringLiteral("VRO Quillet \u2014 First.VRO"));
+    EXPECT_EQ(rig.shown.activeTab, 0);
+    EXPECT_EQ(rig.config.lastFilePath, first);
+    EXPECT_TRUE(rig.shown.log.contains(QStringLiteral("repaint")));
+    EXPECT_TRUE(rig.shown.log.contains(QStringLiteral("saveable")));
+
+    // A bench's switch leaves the last file alone.
+    rig.shown.bench = true;
+    rig.flow.activate(1);
+    rig.config.lastFilePath.clear();
+    rig.flow.activate(0);
+    EXPECT_TRUE(rig.config.lastFilePath.isEmpty());
+
+    // No such tab, or the one shown: nothing moves.
+    for (int index : {-1, 2, 7, 0}) {
+        rig.shown.log.clear();
+        rig.flow.activate(index);
+        EXPECT_EQ(rig.documents.active(), firstDoc) << index;
+        EXPECT_TRUE(rig.shown.log.isEmpty()) << index;
+    }
+}
+
+TEST(DocumentFlow, ClosingATabShowsItsNeighbourAndTheLastLeavesAFreshUntitledOne)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString second = writeDrawing(dir.filePath(QStringLiteral("Second.VRO")), QStringLiteral("Floor"));
+    Rig rig;
+    ASSERT_TRUE(rig.flow.open(first, false));
+    ASSERT_TRUE(rig.flow.open(second, false));
+    Document *firstDoc = rig.documents.documentAt(0);
+
+    EXPECT_TRUE(rig.flow.close(5));
+    EXPECT_TRUE(rig.flow.close(-1));
+    EXPECT_EQ(rig.documents.count(), 2);
+
+    // The shown tab goes: its left neighbour is shown.
+    ASSERT_TRUE(rig.flow.close(1));
+    EXPECT_EQ(rig.documents.count(), 1);
+    EXPECT_EQ(rig.documents.active(), firstDoc);
+    EXPECT_EQ(rig.binder.bound(), firstDoc);
+    EXPECT_EQ(rig.shown.tabs.size(), 1);
+    EXPECT_EQ(rig.shown.activeTab, 0);
+
+    ASSERT_TRUE(rig.flow.close(0));
+    EXPECT_EQ(rig.documents.count(), 1);
+    EXPECT_NE(rig.documents.active(), nullptr);
+    EXPECT_NE(rig.documents.active(), firstDoc);
+    EXPECT_EQ(rig.binder.bound(), rig.documents.active());
+    EXPECT_TRUE(rig.documents.activeFilePath().isEmpty());
+    EXPECT_FALSE(rig.documents.activeTitle().isEmpty());
+    EXPECT_FALSE(rig.documents.activeStore()->isOpen());
+    EXPECT_FALSE(rig.documents.activeSession()->postOpenInitPending);
+    EXPECT_TRUE(rig.config.lastFilePath.isEmpty());
+    EXPECT_TRUE(rig.flow.isPristine());
+    ASSERT_EQ(rig.shown.tabs.size(), 1);
+    EXPECT_EQ(rig.shown.tabs[0].first, rig.documents.activeTitle());
+}
+
+TEST(DocumentFlow, SettlingCancelsTheGesturesThenRollsBackAStepLeftOpen)
+{
+    struct Case
+    {
+        const char *name;
+        bool openStep;
+        // The gesture's own cancel ends the step itself.
+        bool gestureEndsIt;
+    };
+    const Case cases[] = {{"no step", false, false}, {"a step the gesture ends", true, true},
+                          {"a step left open", true, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        Document *doc = rig.documents.active();
+        const int layersBefore = int(doc->objects().size());
+        if (c.openStep) {
+            doc->openTransaction(QStringLiteral("Draw"));
+            doc->addDesignLayer(QStringLiteral("Half made"));
+        }
+        if (c.gestureEndsIt)
+            rig.shown.onCancel = [doc] { doc->rollbackTransaction(); };
+        rig.flow.settle();
+        EXPECT_FALSE(doc->hasActiveTransaction());
+        EXPECT_EQ(int(doc->objects().size()), layersBefore);
+        QStringList expected{QStringLiteral("settle")};
+        if (c.openStep)
+            expected << QStringLiteral("cancel");
+        EXPECT_EQ(rig.shown.log, expected);
+    }
+}
+
+TEST(DocumentFlow, AnInstallFillsAnEmptyDrawingAndKeepsTheSheetTheControlsShow)
+{
+    for (bool paperwork : {false, true}) {
+        SCOPED_TRACE(paperwork ? "paperwork" : "design");
+        Rig rig;
+        rig.shown.paperwork = paperwork;
+        // A drawing with two sheets, the second shown by the sheet controls.
+        auto incoming = std::make_unique<Document>();
+        incoming->addDesignLayer(QStringLiteral("Truss"));
+        incoming->addObject(std::make_unique<PaperProperties>());
+        auto *second = static_cast<PaperProperties *>(incoming->addObject(std::make_unique<PaperProperties>()));
+        incoming->setModified(false);
+        rig.shown.controlsSheet = second;
+        Document *doc = incoming.get();
+        rig.shown.log.clear();
+        rig.flow.install(std::move(incoming));
+
+        EXPECT_EQ(rig.binder.bound(), doc);
+        EXPECT_EQ(rig.documents.active(), doc);
+        ASSERT_NE(rig.binder.designContainer(), nullptr);
+        // Filling in the defaults is no edit of the user's.
+        EXPECT_FALSE(doc->isModified());
+        EXPECT_FALSE(doc->canUndo());
+        if (paperwork)
+            EXPECT_NE(doc->activeContainer(), rig.binder.designContainer());
+        else
+            EXPECT_EQ(doc->activeContainer(), rig.binder.designContainer());
+        EXPECT_EQ(rig.shown.log, (QStringList{QStringLiteral("before install"), QStringLiteral("bound"),
+                                              QStringLiteral("views"), QStringLiteral("installed")}));
+        EXPECT_EQ(rig.shown.inViews, QList<Document *>{doc});
+        EXPECT_EQ(rig.shown.viewsSheet, second);
+    }
+
+    Rig rig;
+    Document *empty = rig.documents.active();
+    EXPECT_FALSE(empty->isModified());
+    EXPECT_NE(rig.binder.designContainer(), nullptr);
+    EXPECT_FALSE(PaperProperties::all(empty).isEmpty());
+    EXPECT_NE(empty->activeDesignLayer(), nullptr);
+}
+
+TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    for (bool visible : {false, true}) {
+        SCOPED_TRACE(visible ? "shown" : "hidden");
+        Rig rig;
+        rig.shown.visible = visible;
+        ASSERT_TRUE(rig.flow.open(path, false));
+        if (visible) {
+            // A small file on a shown window has no bar and no splash.
+            EXPECT_TRUE(rig.shown.splash.isEmpty());
+            continue;
+        }
+        ASSERT_GE(rig.shown.splash.size(), 2);
+        double last = 0.0;
+        for (const auto &[fraction, stage] : rig.shown.splash) {
+            EXPECT_GE(fraction, last) << stage.toStdString();
+            EXPECT_LE(fraction, 1.0) << stage.toStdString();
+            last = fraction;
+        }
+        EXPECT_EQ(rig.shown.splash.last().second, QStringLiteral("Drawing\u2026"));
+    }
+}
+
+namespace {
+
+int layerCount(const Document &doc)
+{
+    return int(std::count_if(doc.objects().begin(), doc.objects().end(), [](const auto &object) {
+        return object->typeName() == QLatin1String("DesignLayer");
+    }));
+}
+
+int storedLayers(const QString &path)
+{
+    DocumentStore store;
+    Document doc;
+    if (!store.open(path) || !store.load(&doc, false, false))
+        return -1;
+    return layerCount(doc);
+}
+
+} // namespace
+
+TEST(DocumentFlow, SavingWritesTheSettledDrawingAndNeverOverAFileAnotherTabShows)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString second = writeDrawing(dir.filePath(QStringLiteral("Second.VRO")), QStringLiteral("Floor"));
+    const int layersOnDisk = storedLayers(first);
+    ASSERT_GT(layersOnDisk, 0);
+    Rig rig;
+    QString error;
+    // An untitled drawing has no file to be saved in.
+    EXPECT_FALSE(rig.flow.save(&error));
+    EXPECT_FALSE(error.isEmpty());
+
+    ASSERT_TRUE(rig.flow.open(first, false));
+    ASSERT_TRUE(rig.flow.open(second, false));
+    // The first tab's file, however spelled, is not written from the second.
+    for (const QString &taken : {first, dir.path() + QStringLiteral("/./First.VRO")}) {
+        error.clear();
+        EXPECT_FALSE(rig.flow.saveAs(taken, &error));
+        EXPECT_TRUE(error.contains(QStringLiteral("First.VRO"))) << error.toStdString();
+    }
+    EXPECT_EQ(storedLayers(first), layersOnDisk);
+    EXPECT_EQ(rig.documents.activeFilePath(), second);
+
+    // A step left open is rolled back before the save: it never reaches the file.
+    Document *doc = rig.documents.active();
+    const int layersBefore = layerCount(*doc);
+    doc->openTransaction(QStringLiteral("Draw"));
+    doc->addDesignLayer(QStringLiteral("Half made"));
+    doc->setModified(true);
+    rig.shown.log.clear();
+    ASSERT_TRUE(rig.flow.save(&error)) << error.toStdString();
+    EXPECT_FALSE(doc->hasActiveTransaction());
+    EXPECT_FALSE(doc->isModified());
+    EXPECT_EQ(storedLayers(second), layersBefore);
+    EXPECT_EQ(rig.shown.log.mid(0, 3), (QStringList{QStringLiteral("settle"), QStringLiteral("cancel"),
+                                                     QStringLiteral("sync")}));
+
+    const QString third = dir.filePath(QStringLiteral("Third.VRO"));
+    ASSERT_TRUE(rig.flow.saveAs(third, &error)) << error.toStdString();
+    EXPECT_EQ(rig.documents.activeFilePath(), third);
+    EXPECT_EQ(rig.shown.title, QStringLiteral("VRO Quillet \u2014 Third.VRO"));
+    EXPECT_EQ(rig.shown.tabs[1], std::make_pair(QStringLiteral("Third.VRO"), third));
+    EXPECT_EQ(rig.config.lastFilePath, third);
+    EXPECT_EQ(storedLayers(third), layersBefore);
+}

@@ -1,0 +1,335 @@
+// The 3D bake alone: a plan's records baked through a stand-in port, the
+// merged chunks kept by a vector sink; no window, no scene.
+#include "view3d/BakePipeline.h"
+
+#include "scene/data/document/Document.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/view3d/RecordSource.h"
+#include "view3d/BakeChanges.h"
+#include "view3d/BakePipelinePort.h"
+#include "view3d/ChunkSink.h"
+#include "view3d/HiddenLineArt.h"
+#include "view3d/HlModelInstances.h"
+#include "view3d/InstancingSettings.h"
+#include "view3d/MeshRowMemo.h"
+#include "view3d/RebuildScheduler.h"
+#include "view3d/TextQuadDrain.h"
+#include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DInternal.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+using namespace VRO;
+
+namespace {
+
+constexpr int kChunks = BakePipeline::kChunks;
+constexpr int kArrays = ChunkSink::kArrays;
+
+// Keeps what it is handed, in order.
+struct VectorSink : ChunkSink
+{
+    struct Pushed
+    {
+        int array = 0;
+        int chunk = 0;
+        bool empty = false;
+    };
+    std::vector<Pushed> pushed;
+    void push(int array, int chunk, const Viewport3DBakeCache::Merged &merged, QByteArray, QByteArray) override
+    {
+        pushed.push_back({array, chunk, merged.empty()});
+    }
+    std::set<int> chunks() const
+    {
+        std::set<int> out;
+        for (const Pushed &p : pushed)
+            out.insert(p.chunk);
+        return out;
+    }
+};
+
+// The view as the bake sees it: a plan of squares, a document with nothing
+// in it, and counts of what the bake asked of those that follow it.
+struct FakeBakePort final : BakePipelinePort, RebuildTarget
+{
+    test::RecordSource plan;
+    Document doc;
+    HiddenLineArt hl;
+    InstancingSettings settings;
+    MeshRowMemo memo;
+    HlModelInstances instances;
+    RebuildScheduler scheduler{*this};
+    TextQuadDrain texts{{[this] { return &plan.renderer; }, [this] { return &doc; }, [](const UniqueId &) {}}};
+    VectorSink sink;
+    QPointF origin;
+    QSet<UniqueId> suppressed;
+    std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
+    std::vector<std::array<float, 6>> boxes;
+    BakePipeline *bake = nullptr;
+    int selectionRebuilds = 0, gizmoUpdates = 0, helpersRebuilt = 0, instancingCleared = 0, bracesCleared = 0,
+        rowSlices = 0, groupsRebuilt = 0, rowsRebuilt = 0;
+
+    // Its pacing.
+    bool rebuildShown() const override { return true; }
+    bool wholeRebuildDue() const override { return bake->changes().needsFullRebuild(); }
+    bool drawingLarge() const override { return false; }
+    bool spreadWaiting() const override { return bake->spreadWaiting(); }
+    bool bakeCurrent() const override { return false; }
+    void rebuild(bool mayYield) override { bake->rebuild(mayYield); }
+    void settleBeforeForcedRebuild() override {}
+    bool warmRebuildWanted() const override { return false; }
+
+    Document *document() const override { return const_cast<Document *>(&doc); }
+    DocumentAssetStore *assetStore() const override { return nullptr; }
+    Scene2DRenderer *renderer() const override { return const_cast<Scene2DRenderer *>(&plan.renderer); }
+    SceneObject *sceneObjectForRecord(const UniqueId &, const Renderable2D &) const override { return nullptr; }
+    bool pushPullDragLive() const override { return false; }
+    QSet<UniqueId> editedRecords() override { return {}; }
+    bool rebuildEditedOnly(BakeChanges &) override { return false; }
+    bool takeAssetsArrived() override { return false; }
+    QPointF &bakeOrigin() override { return origin; }
+    const HiddenLineArt &hiddenLineArt() const override { return hl; }
+    const InstancingSettings &instancing() const override { return settings; }
+    bool effectsEnabled() const override { return true; }
+    QColor background() const override { return Qt::white; }
+    double testExtrude() const override { return 0.0; }
+    bool hiddenForCapture(const SceneObject *) const override { return false; }
+    void updateCategoryFade() override {}
+    bool categoryFadeActive() const override { return false; }
+    std::array<quintptr, 7> categoryFilterKey() const override { return {}; }
+    RebuildScheduler &pace() override { return scheduler; }
+    TextQuadDrain &text() override { return texts; }
+    bool ensureScene() override { return true; }
+    ChunkSink &chunkSink() override { return sink; }
+    void rebuildSceneHelpers() override { ++helpersRebuilt; }
+    void clearSelectionMasks() override {}
+    void chunksPushed(qint64, qint64) override {}
+    HlModelInstances &hlInstances() override { return instances; }
+    MeshRowMemo &meshRowMemo() override { return memo; }
+    bool warnOnce(const QString &) override { return false; }
+    std::shared_ptr<const std::vector<glm::dvec3>> cachedModelSoup(const QString &, const QString &,
+                                                                   const QString &) override
+    {
+        return nullptr;
+    }
+    bool suppressedRecord(const Renderable2D &record) const override { return suppressed.contains(record.id); }
+    const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &shownModelsOfRebuild() override
+    {
+        return models;
+    }
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const override { return boxes; }
+    void rebuildAssetInstanceGroups() override { ++groupsRebuilt; }
+    void rebuildRigBraceInstances() override {}
+    void rebuildMeshModels() override { ++rowsRebuilt; }
+    bool meshRowsSlice(BakePipeline::SpreadRebuild &) override
+    {
+        ++rowSlices;
+        return true;
+    }
+    void clearInstancing() override { ++instancingCleared; }
+    void clearBracesTranslucent() override { ++bracesCleared; }
+    bool cameraRestorePending() const override { return false; }
+    void applyPendingCameraRestore() override {}
+    void updateGhostPreviews() override {}
+    void rebuildSelection() override { ++selectionRebuilds; }
+    void updateGizmo() override { ++gizmoUpdates; }
+    bool gizmoLive() const override { return false; }
+};
+
+struct Rig
+{
+    FakeBakePort port;
+    BakePipeline bake{port};
+    Rig() { port.bake = &bake; }
+    UniqueId square(const QRectF &rect) { return port.plan.addSquare(rect, QColor(200, 40, 40)); }
+};
+
+// Two ids whose entries land in different chunks.
+std::pair<UniqueId, UniqueId> idsInTwoChunks()
+{
+    const UniqueId a;
+    UniqueId b;
+    while (Viewport3DBakeCache::chunkOf(b) == Viewport3DBakeCache::chunkOf(a))
+        b = UniqueId();
+    return {a, b};
+}
+
+TEST(BakePipeline, AWholeRebuildBakesEachShownRecordOnceAndTakesTheChangeSet)
+{
+    Rig rig;
+    const UniqueId shown = rig.square(QRectF(0, 0, 1000, 1000));
+    const UniqueId hidden = rig.square(QRectF(2000, 0, 1000, 1000));
+    const UniqueId suppressed = rig.square(QRectF(4000, 0, 1000, 1000));
+    rig.port.plan.renderer.records.value(hidden)->visible = false;
+    rig.port.suppressed.insert(suppressed);
+    QSignalSpy rebuilt(&rig.bake, &BakePipeline::rebuilt);
+    QSignalSpy metrics(&rig.bake, &BakePipeline::sceneMetricsChanged);
+
+    rig.bake.rebuild(false);
+
+    EXPECT_EQ(rig.bake.cache().entries.size(), 1u);
+    EXPECT_TRUE(rig.bake.recordHasBakedGeometry(shown));
+    EXPECT_FALSE(rig.bake.recordHasBakedGeometry(hidden));
+    EXPECT_FALSE(rig.bake.recordHasBakedGeometry(suppressed));
+    EXPECT_EQ(rig.bake.stats().rebuilds, 1);
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, 1);
+    EXPECT_TRUE(rig.bake.changes().nothingChanged()) << "the rebuild took the renderer's change set";
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_GE(metrics.count(), 1);
+    EXPECT_EQ(rig.port.selectionRebuilds, 1);
+    EXPECT_EQ(rig.port.gizmoUpdates, 1);
+    EXPECT_EQ(rig.port.groupsRebuilt, 1);
+    EXPECT_EQ(rig.port.rowsRebuilt, 1);
+    EXPECT_TRUE(rig.bake.originValid());
+    // Baked about the drawing's centre: the square lies left of it.
+    EXPECT_LT(rig.bake.sceneCenter().x(), 0.0f);
+    EXPECT_GT(rig.bake.sceneRadius(), 500.0f);
+    const std::set<int> pushed = rig.port.sink.chunks();
+    EXPECT_EQ(pushed.size(), size_t(kChunks)) << "a first build hands over every chunk";
+    bool drawn = false;
+    for (const VectorSink::Pushed &p : rig.port.sink.pushed)
+        drawn = drawn || (p.chunk == Viewport3DBakeCache::chunkOf(shown) && !p.empty);
+    EXPECT_TRUE(drawn) << "the shown square's chunk holds it";
+}
+
+TEST(BakePipeline, AMoveBakesThatRecordAgainAndPushesOnlyItsChunk)
+{
+    Rig rig;
+    const auto [moved, still] = idsInTwoChunks();
+    rig.port.plan.addSquare(QRectF(0, 0, 1000, 1000), Qt::red, moved);
+    rig.port.plan.addSquare(QRectF(3000, 0, 1000, 1000), Qt::blue, still);
+    rig.bake.rebuild(false);
+    const QStringList before = rig.bake.chunkDigests();
+    ASSERT_EQ(before.size(), kChunks);
+
+    rig.port.sink.pushed.clear();
+    rig.port.plan.move(moved, QRectF(0, 500, 1000, 1000));
+    rig.bake.rebuild(false);
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, 1);
+    EXPECT_EQ(rig.bake.stats().lastUploadedChunks, 1);
+    EXPECT_EQ(rig.port.sink.chunks(), std::set<int>{Viewport3DBakeCache::chunkOf(moved)});
+    const QStringList after = rig.bake.chunkDigests();
+    for (int k = 0; k < kChunks; ++k)
+        EXPECT_EQ(after[k] != before[k], k == Viewport3DBakeCache::chunkOf(moved)) << "chunk " << k;
+
+    rig.port.sink.pushed.clear();
+    rig.bake.rebuild(false);
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, 0) << "nothing changed";
+    EXPECT_EQ(rig.bake.stats().lastUploadedChunks, 0);
+    EXPECT_TRUE(rig.port.sink.pushed.empty());
+    EXPECT_EQ(rig.bake.chunkDigests(), after);
+}
+
+TEST(BakePipeline, ASpreadRebuildEndsWithTheChunksAWholeOneMakes)
+{
+    Rig rig;
+    for (int i = 0; i < 40; ++i)
+        rig.square(QRectF(i * 1500.0, (i % 5) * 1500.0, 1000, 1000));
+    rig.bake.rebuild(false);
+    const QStringList whole = rig.bake.chunkDigests();
+
+    rig.bake.dropBakeCache();
+    rig.port.scheduler.setDebugSpread(true);
+    QSignalSpy rebuilt(&rig.bake, &BakePipeline::rebuilt);
+    rig.bake.rebuild(true);
+    EXPECT_TRUE(rig.bake.spreadWaiting()) << "its first steps ran, the rest waits for turns";
+    EXPECT_EQ(rebuilt.count(), 0);
+    BakePipeline &bake = rig.bake;
+    ASSERT_TRUE(test::waitUntil([&bake] { return !bake.spreadWaiting(); }));
+    EXPECT_EQ(rebuilt.count(), 1);
+    EXPECT_GE(rig.port.rowSlices, 1) << "the model rows had their slices";
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, 40);
+    EXPECT_EQ(rig.bake.chunkDigests(), whole);
+    EXPECT_EQ(rig.port.selectionRebuilds, 2);
+}
+
+TEST(BakePipeline, ALostSceneGraphHasEveryChunkPushedAgainWithNothingBaked)
+{
+    Rig rig;
+    rig.square(QRectF(0, 0, 1000, 1000));
+    rig.bake.rebuild(false);
+    rig.port.sink.pushed.clear();
+    rig.bake.noteSceneGraphInvalidated();
+    rig.bake.rebuild(false);
+    EXPECT_FALSE(rig.bake.sceneGraphInvalidated());
+    EXPECT_EQ(rig.port.helpersRebuilt, 1);
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, 0);
+    EXPECT_EQ(rig.bake.stats().lastUploadedChunks, kChunks);
+    EXPECT_EQ(rig.port.sink.chunks().size(), size_t(kChunks));
+}
+
+TEST(BakePipeline, ADrawingOfNothingLeavesNothingDrawn)
+{
+    Rig rig;
+    const UniqueId a = rig.square(QRectF(0, 0, 1000, 1000));
+    const UniqueId b = rig.square(QRectF(2000, 0, 1000, 1000));
+    rig.bake.rebuild(false);
+    ASSERT_EQ(rig.bake.cache().entries.size(), 2u);
+
+    rig.port.sink.pushed.clear();
+    rig.port.plan.renderer.remove(a);
+    rig.port.plan.renderer.remove(b);
+    rig.bake.rebuild(false);
+    EXPECT_TRUE(rig.bake.cache().entries.empty());
+    EXPECT_EQ(rig.port.instancingCleared, 1);
+    EXPECT_EQ(rig.port.bracesCleared, 1);
+    EXPECT_TRUE(rig.bake.changes().nothingChanged());
+    ASSERT_EQ(rig.port.sink.pushed.size(), size_t(kArrays * kChunks));
+    for (const VectorSink::Pushed &p : rig.port.sink.pushed)
+        EXPECT_TRUE(p.empty) << "array " << p.array << " of chunk " << p.chunk;
+    EXPECT_EQ(rig.port.selectionRebuilds, 2);
+}
+
+// Records where the plan puts them, however degenerate or far, and moved
+// far off: the bake keeps a finite scene about an origin that fits them.
+TEST(BakePipeline, RecordsAtTheEdgesBakeIntoAFiniteScene)
+{
+    const struct
+    {
+        const char *name;
+        QRectF rect;
+    } cases[] = {
+        {"empty", QRectF(0, 0, 0, 0)},
+        {"a line", QRectF(0, 0, 1000, 0)},
+        {"a sliver", QRectF(0, 0, 1e-9, 1e-9)},
+        {"far out", QRectF(1e9, 1e9, 1000, 1000)},
+        {"farther out, negative", QRectF(-1e12, 5, 10, 10)},
+        {"huge", QRectF(-1e8, -1e8, 2e8, 2e8)},
+    };
+    for (const auto &c : cases) {
+        Rig rig;
+        const UniqueId a = rig.square(c.rect);
+        const UniqueId b = rig.square(c.rect.translated(c.rect.width() + 10, 0));
+        for (const QPointF &shift : {QPointF(), QPointF(5e8, -3e8)}) {
+            const std::string at = std::string(c.name) + (shift.isNull() ? "" : ", moved far off");
+            if (!shift.isNull()) {
+                rig.port.plan.move(a, c.rect.translated(shift));
+                rig.port.plan.move(b, c.rect.translated(shift + QPointF(c.rect.width() + 10, 0)));
+            }
+            rig.bake.rebuild(false);
+            const QVector3D centre = rig.bake.sceneCenter();
+            EXPECT_TRUE(std::isfinite(centre.x()) && std::isfinite(centre.y()) && std::isfinite(centre.z())) << at;
+            EXPECT_TRUE(std::isfinite(rig.bake.sceneRadius()) && rig.bake.sceneRadius() >= 0) << at;
+            // What collapses to nothing at its coordinates bakes nothing.
+            if (!rig.bake.cache().entries.empty()) {
+                EXPECT_TRUE(rig.bake.originFits(rig.port.plan.renderer.contentBounds())) << at;
+                // Baked about it: what the scene holds lies within a few of
+                // its own sizes of zero, not at the drawing's coordinates.
+                const float near = 5 * std::max(rig.bake.sceneRadius(), 1.0f);
+                EXPECT_LE(std::abs(centre.x()), near) << at;
+                EXPECT_LE(std::abs(centre.z()), near) << at;
+            }
+        }
+        EXPECT_EQ(rig.bake.stats().rebuilds, 2) << c.name;
+    }
+}
+
+} // namespace
