@@ -112,6 +112,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
     m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
     connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
+    connect(&m_host, &SceneHost::exitTo2DOfferedChanged, this, &Viewport3D::exitTo2DOfferedChanged);
     setFocusPolicy(Qt::StrongFocus);
     m_text = std::make_unique<TextQuadDrain>(
         TextQuadDrain::Source{[this] { return m_link.renderer(); }, [this] { return m_link.document(); },

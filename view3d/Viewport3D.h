@@ -191,17 +191,10 @@ class Viewport3D : public QWidget
     // Back to the plan: the scene's "2D" button asks, shown only while a
     // frame that can switch takes the request.
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
-    bool m_exitTo2DOffered = false;
 
 public:
-    bool exitTo2DOffered() const { return m_exitTo2DOffered; }
-    void setExitTo2DOffered(bool offered)
-    {
-        if (offered == m_exitTo2DOffered)
-            return;
-        m_exitTo2DOffered = offered;
-        Q_EMIT exitTo2DOfferedChanged();
-    }
+    bool exitTo2DOffered() const { return m_host.exitTo2DOffered(); }
+    void setExitTo2DOffered(bool offered) { m_host.setExitTo2DOffered(offered); }
     Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
 Q_SIGNALS:
     void exitTo2DOfferedChanged();

@@ -635,6 +635,7 @@ TEST(Viewport3D, TheSceneFindsItsPropertiesWithTheirSignalsAndWritesOnlyTheTwoMo
         {"captureMode", "captureModeChanged", true},
         {"cameraEditMode", "cameraEditModeChanged", true},
         {"hiddenLineMode", "renderModeChanged", false},
+        {"exitTo2DOffered", "exitTo2DOfferedChanged", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.property);
@@ -658,6 +659,12 @@ TEST(Viewport3D, TheSceneFindsItsPropertiesWithTheirSignalsAndWritesOnlyTheTwoMo
     EXPECT_TRUE(view.cameraEditMode());
     EXPECT_EQ(capture.count(), 1);
     EXPECT_EQ(cameraEdit.count(), 1);
+    // The offer of the "2D" button reaches the scene through the view.
+    QSignalSpy offered(&view, &Viewport3D::exitTo2DOfferedChanged);
+    view.setExitTo2DOffered(true);
+    view.setExitTo2DOffered(true);
+    EXPECT_TRUE(view.property("exitTo2DOffered").toBool());
+    EXPECT_EQ(offered.count(), 1);
 }
 
 } // namespace
