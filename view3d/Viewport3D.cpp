@@ -281,7 +281,7 @@ QRect Viewport3D::selectionScreenRect() const
 
 bool Viewport3D::ensureScene()
 {
-    if (m_chunkGeoms[0][0])
+    if (m_host.bindings().chunks[0][0])
         return true;
     if (!m_host.view()) {
         m_host.createShown(this);
@@ -303,7 +303,7 @@ bool Viewport3D::ensureScene()
     }
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
-    return m_chunkGeoms[0][0] != nullptr;
+    return m_host.bindings().chunks[0][0] != nullptr;
 }
 
 void Viewport3D::noteSceneGraphInvalidated()

@@ -1092,8 +1092,7 @@ private:
 
     // Scene.
     SceneHost m_host{this};
-    // Read by name across the view's files; they live in the host.
-    const ChunkGeometries &m_chunkGeoms = m_host.bindings().chunks;
+    // Read by name across the view's files; it lives in the host.
     AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
     // Off-screen renders, reading the view through their port.
     friend class Viewport3DCapturePort;

@@ -15,7 +15,7 @@ namespace VRO {
 
 Viewport3DBakePort::Viewport3DBakePort(Viewport3D &view)
     : m_view(view)
-    , m_sink(view.m_chunkGeoms)
+    , m_sink(view.m_host.bindings().chunks)
 {
 }
 

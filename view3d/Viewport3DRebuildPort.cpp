@@ -53,7 +53,7 @@ void Viewport3DRebuildPort::rebuild(bool mayYield)
 
 bool Viewport3DRebuildPort::warmRebuildWanted() const
 {
-    return !m_view.isVisible() && m_view.m_link.renderer() && m_view.m_chunkGeoms[0][0];
+    return !m_view.isVisible() && m_view.m_link.renderer() && m_view.m_host.bindings().chunks[0][0];
 }
 
 void Viewport3DRebuildPort::settleBeforeForcedRebuild()
