@@ -607,19 +607,9 @@ void Canvas2DView::leaveEvent(QEvent *e)
 
 bool Canvas2DView::eventFilter(QObject *watched, QEvent *e)
 {
-    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched != this) {
-        auto *key = static_cast<QKeyEvent *>(e);
-        // Transform tools copy while Alt is held, even when another widget
-        // has the focus.
-        if (key->key() == Qt::Key_Alt && document && isVisible() && qobject_cast<TransformTool *>(activeTool)
-            && (underMouse() || hasFocus())) {
-            if (e->type() == QEvent::KeyPress)
-                activeTool->keyPressEvent(key, document);
-            else
-                activeTool->keyReleaseEvent(key, document);
-            return true;
-        }
-    }
+    if ((e->type() == QEvent::KeyPress || e->type() == QEvent::KeyRelease) && watched != this
+        && parts->router.foreignKey(static_cast<QKeyEvent *>(e)))
+        return true;
     return QRhiWidget::eventFilter(watched, e);
 }
 

@@ -43,6 +43,11 @@ bool CanvasRouterPort::onCanvas(const QPoint &pixel) const
     return view.rect().contains(pixel);
 }
 
+bool CanvasRouterPort::engaged() const
+{
+    return view.isVisible() && (view.underMouse() || view.hasFocus());
+}
+
 const CanvasInputActions &CanvasRouterPort::inputs() const
 {
     return parts.inputs;

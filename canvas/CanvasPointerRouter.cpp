@@ -712,6 +712,19 @@ void CanvasPointerRouter::keyRelease(QKeyEvent *event)
     port.passOn(event, Port::Handler::KeyRelease);
 }
 
+bool CanvasPointerRouter::foreignKey(QKeyEvent *event)
+{
+    Tool *tool = port.tool();
+    Document *document = port.document();
+    if (event->key() != Qt::Key_Alt || !document || !qobject_cast<TransformTool *>(tool) || !port.engaged())
+        return false;
+    if (event->type() == QEvent::KeyPress)
+        tool->keyPressEvent(event, document);
+    else
+        tool->keyReleaseEvent(event, document);
+    return true;
+}
+
 // Return or Enter ends every open container edit.
 bool CanvasPointerRouter::finishEditsByKey(QKeyEvent *event)
 {

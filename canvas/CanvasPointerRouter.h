@@ -55,6 +55,8 @@ public:
         virtual const CanvasCamera &camera() const = 0;
         // Whether the widget point is on the canvas.
         virtual bool onCanvas(const QPoint &pixel) const = 0;
+        // Shown, and under the cursor or holding the focus.
+        virtual bool engaged() const = 0;
 
         // The gestures' owners.
         virtual const CanvasInputActions &inputs() const = 0;
@@ -149,6 +151,10 @@ public:
     void leave(QEvent *event);
     void keyPress(QKeyEvent *event);
     void keyRelease(QKeyEvent *event);
+    // A key press or release meant for another widget; true when the active
+    // tool took it (transform tools copy while Alt is held, wherever the
+    // focus is, while the canvas is engaged).
+    bool foreignKey(QKeyEvent *event);
 
     // No tool, or the select tool.
     static bool selectMode(const Tool *tool);

@@ -61,6 +61,7 @@ public:
     bool hasPaper() const override;
     const CanvasCamera &camera() const override;
     bool onCanvas(const QPoint &pixel) const override;
+    bool engaged() const override;
 
     const CanvasInputActions &inputs() const override;
     BandSelection &band() override;

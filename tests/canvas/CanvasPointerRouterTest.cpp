@@ -12,6 +12,7 @@
 #include "render2d/CanvasCamera.h"
 #include "scene/data/document/Document.h"
 #include "tools/DrawingTool.h"
+#include "tools/TransformTool.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,6 +73,26 @@ struct RecordingTool : DrawingTool
     }
 };
 
+// Notes the keys that reach it.
+struct RecordingTransform : TransformTool
+{
+    QStringList *log = nullptr;
+    QString snapLabel() const override { return {}; }
+    QList<double> snapValueList() const override { return {}; }
+    QStringList snapValueLabels() const override { return {}; }
+    double defaultSnapIncrement() const override { return 1.0; }
+    bool keyPressEvent(QKeyEvent *, Document *) override
+    {
+        log->append(QStringLiteral("transform.key"));
+        return true;
+    }
+    bool keyReleaseEvent(QKeyEvent *, Document *) override
+    {
+        log->append(QStringLiteral("transform.keyup"));
+        return true;
+    }
+};
+
 // The canvas with the identity camera, gestures' owners of its own, and
 // every call of the routing written down. Snapping moves a point by (1, 0),
 // the axis lock by (0, 1), so the log shows which of them a point went
@@ -109,6 +130,8 @@ struct RecordingPort : CanvasPointerRouter::Port
     bool hasPaper() const override { return false; }
     const CanvasCamera &camera() const override { return cam; }
     bool onCanvas(const QPoint &pixel) const override { return pixel.x() >= 0 && pixel.y() >= 0; }
+    bool engagedNow = true;
+    bool engaged() const override { return engagedNow; }
 
     const CanvasInputActions &inputs() const override { return actions; }
     BandSelection &band() override { return bandSelection; }
@@ -504,5 +527,43 @@ TEST(CanvasPointerRouter, TheWheelGoesToTheToolOrZoomsTheView)
         router.wheel(&sideways);
         EXPECT_TRUE(port.log.isEmpty());
         EXPECT_FALSE(sideways.isAccepted());
+    }
+}
+
+// A key meant for another widget reaches the active tool only when it is
+// Alt, the tool a transform tool, a document bound and the canvas engaged.
+TEST(CanvasPointerRouter, AltForAnotherWidgetReachesOnlyAnEngagedTransformTool)
+{
+    struct Case
+    {
+        const char *what;
+        Qt::Key key;
+        bool transform;
+        bool document;
+        bool engaged;
+        QEvent::Type type;
+        QStringList log;
+    };
+    const Case cases[] = {
+        {"Alt pressed", Qt::Key_Alt, true, true, true, QEvent::KeyPress, {"transform.key"}},
+        {"Alt released", Qt::Key_Alt, true, true, true, QEvent::KeyRelease, {"transform.keyup"}},
+        {"another key", Qt::Key_Shift, true, true, true, QEvent::KeyPress, {}},
+        {"a drawing tool", Qt::Key_Alt, false, true, true, QEvent::KeyPress, {}},
+        {"no document", Qt::Key_Alt, true, false, true, QEvent::KeyPress, {}},
+        {"the canvas not engaged", Qt::Key_Alt, true, true, false, QEvent::KeyPress, {}},
+    };
+    for (const Case &c : cases) {
+        RecordingPort port;
+        RecordingTool drawing;
+        drawing.log = &port.log;
+        RecordingTransform transform;
+        transform.log = &port.log;
+        port.activeTool = c.transform ? static_cast<Tool *>(&transform) : &drawing;
+        port.hasDocument = c.document;
+        port.engagedNow = c.engaged;
+        CanvasPointerRouter router(port);
+        QKeyEvent event(c.type, c.key, Qt::NoModifier);
+        EXPECT_EQ(router.foreignKey(&event), !c.log.isEmpty()) << c.what;
+        EXPECT_EQ(port.log, c.log) << c.what;
     }
 }
