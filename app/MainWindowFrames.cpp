@@ -122,10 +122,10 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
     connect(view, &Viewport3D::libraryItemPlaceRequested, this, &MainWindow::placeLibraryItem, Qt::UniqueConnection);
     connect(view, &Viewport3D::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
     // The plan says so when a dropped object's type hides it there.
-    view->droppedObjectNotice = [view](DocumentObject *object) {
+    view->gestures().drop->setDroppedNotice([view](DocumentObject *object) {
         if (Canvas2DView *canvas = view->sceneSource())
             canvas->warnIfFilteredByObjectType(object);
-    };
+    });
 }
 
 void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)

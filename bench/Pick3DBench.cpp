@@ -123,7 +123,7 @@ void BM_ClickPick3DAfterReorder(benchmark::State &state)
     const Eye eye;
     const glm::dvec3 d = eye.towards(72200, 70200);
     for (auto _ : state) {
-        p.view->invalidatePickIndex();
+        p.view->pick().invalidateIndex();
         p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
     }
 }
@@ -188,7 +188,7 @@ void BM_BoxSelect3DAfterReorder(benchmark::State &state)
     const Eye eye;
     const QVariantList rays = boxRays(eye);
     for (auto _ : state) {
-        p.view->invalidatePickIndex();
+        p.view->pick().invalidateIndex();
         p.view->marqueeSelect(rays, false, 0);
     }
 }

@@ -102,7 +102,7 @@ void BM_FacePlaneCacheBuild(benchmark::State &state)
     p.view->drawPlane = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, false};
     for (auto _ : state)
         p.view->buildFacePlaneSnapCache();
-    state.counters["segments"] = double(p.view->facePlaneSnapCache().size());
+    state.counters["segments"] = double(p.view->gestures().snap->facePlaneCache().size());
 }
 BENCHMARK(BM_FacePlaneCacheBuild)->Unit(benchmark::kMillisecond);
 

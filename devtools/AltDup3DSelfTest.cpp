@@ -219,7 +219,7 @@ private:
         check(sameLocation(m_pair->location(), b3),
               QStringLiteral("original restored to baseline on the real Escape route"));
         check(canvas.selectedObjects() == selected, QStringLiteral("selection preserved across the Escape cancel"));
-        const Gizmo3DController &gizmo = viewport->gizmoController();
+        const Gizmo3DController &gizmo = viewport->gizmoGesture().controller();
         check(!gizmo.live() && gizmo.kind() == Gizmo3DController::None,
               QStringLiteral("gizmo drag ended (no dangling active gizmo)"));
 

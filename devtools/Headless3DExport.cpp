@@ -99,7 +99,7 @@ int renderOneView(const Scene3D &scene, const ViewAngle &angle, const QSize &siz
     Viewport3D::HeadlessPose pose;
     pose.yaw = angle.yaw;
     pose.pitch = angle.pitch;
-    pose.dist = Viewport3D::clampDistance(cameraDistance(viewport));
+    pose.dist = CameraRig::clampDistance(cameraDistance(viewport));
     pose.target = viewport.sceneCenter();
     QCoreApplication::processEvents();
     if (viewport.hiddenLineMode())

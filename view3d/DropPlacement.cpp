@@ -152,8 +152,8 @@ void DropPlacement::commit(bool hit, const QVector3D &scenePos, const QVector3D 
                 Q_EMIT dropFailed(GdtfLibraryImporter::missingSourceNote(guardedAsset->name()));
             }
             DragDropLog::createdOne(QStringLiteral("gdtf-fixture"), fixture);
-            if (fixture)
-                m_host.dropped(fixture);
+            if (fixture && m_droppedNotice)
+                m_droppedNotice(fixture);
         });
         return;
     }
@@ -167,7 +167,8 @@ void DropPlacement::commit(bool hit, const QVector3D &scenePos, const QVector3D 
                                archiveId.isEmpty() ? QString()
                                                    : QStringLiteral("WARNING: GDTF resource but no asset store"));
         DragDropLog::createdOne(QStringLiteral("symbol-actor"), actor);
-        m_host.dropped(actor);
+        if (m_droppedNotice)
+            m_droppedNotice(actor);
         return;
     }
     if (store) {

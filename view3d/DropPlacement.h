@@ -7,6 +7,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <functional>
 #include <memory>
 
 namespace VRO {
@@ -31,8 +32,6 @@ public:
     virtual QPointF bakeOrigin() const = 0;
     // The loaded scene's geometry of that name, else null.
     virtual SceneGeometry3D *sceneGeometry(const QString &name) const = 0;
-    // Each object a drop made.
-    virtual void dropped(DocumentObject *object) = 0;
 };
 
 // A library drag over the 3D view: the ghost that follows the cursor, and
@@ -60,7 +59,11 @@ public:
                          const QVector3D &rayDir) const;
     void updateGhost();
     void buildFixtureGhostMesh(const QString &symbolId);
+    // The reference stays valid for the placement's life.
     const DragPlaceState &state() const { return *m_state; }
+    // Told of each object a drop made; the window has the plan warn when the
+    // object's type hides it there.
+    void setDroppedNotice(std::function<void(DocumentObject *)> notice) { m_droppedNotice = std::move(notice); }
 
 Q_SIGNALS:
     void libraryItemPlaceRequested(QString source, QString item, QPointF point);
@@ -71,6 +74,7 @@ private:
     const PickSource &m_source;
     const PickService &m_pick;
     std::unique_ptr<DragPlaceState> m_state;
+    std::function<void(DocumentObject *)> m_droppedNotice;
 };
 
 } // namespace VRO

@@ -38,4 +38,22 @@ InputRouter3D::Gestures Gestures3D::routed() const
     return {gizmo.get(), reshape.get(), face.get(), draw.get(), textEdit.get()};
 }
 
+void Gestures3D::endFor(Change change)
+{
+    // A face gesture ends on the document and with the tool it began on.
+    if (face->gestureActive)
+        face->cancel();
+    if (change == Change::Document)
+        textEdit->end(false);
+    gizmo->cancel();
+    if (change == Change::Document && reshape->held())
+        reshape->cancel();
+    acquire.clear();
+    // A lock or typed value shown for the old tool says nothing of the new one.
+    if (change == Change::Tool)
+        readout.hide();
+    face->clearChrome();
+    session.forgetSnap();
+}
+
 } // namespace VRO

@@ -73,6 +73,12 @@ public:
     void make(const Hosts &hosts, CameraRig &camera, const PickService &pick);
     // The gestures the input router sees, in its roles.
     InputRouter3D::Gestures routed() const;
+    // What a new document or a new tool ends, before either is taken: the
+    // gesture under way, the face chrome, the acquired points and the last
+    // snap; a new document also the text edit and a grip drag, a new tool
+    // the readout shown for the old one.
+    enum class Change { Document, Tool };
+    void endFor(Change change);
 
     GestureSession session;
     Readout3D readout;

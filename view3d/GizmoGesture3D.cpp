@@ -343,6 +343,10 @@ void GizmoGesture3D::update()
     m_pose.center = m_host.bakedFromDoc(placed.centerDoc);
 }
 
+bool GizmoGesture3D::moveToolActive() const
+{
+    return transformTool(m_host.activeTool()) != nullptr;
+}
 
 bool GizmoGesture3D::movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
                            double wpp, const QVector3D &viewDirBaked, int modifiers, const QString &meshObjectId,

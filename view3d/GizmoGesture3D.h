@@ -101,6 +101,8 @@ public:
     bool heldEvent(QEvent *event) override;
     void refresh() override { update(); }
 
+    // The active tool is a transform tool, whose left drags move.
+    bool moveToolActive() const;
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera; false leaves the press to box selection.
     bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,

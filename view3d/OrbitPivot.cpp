@@ -162,4 +162,33 @@ glm::dvec3 OrbitPivot::clampToNearestObject(const glm::dvec3 &pivot) const
     return nearest + (pivot - nearest) * (kPivotReach / d);
 }
 
+namespace {
+
+glm::dvec3 docFromBakedDir(const QVector3D &d)
+{
+    return {d.x(), d.z(), d.y()};
+}
+
+} // namespace
+
+QVariant OrbitPivot::bakedUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                                      const QVector3D &rayDir, double wpp) const
+{
+    const std::optional<glm::dvec3> pivot =
+        underCursor(hit ? std::optional(m_source.docFromBaked(scenePos)) : std::nullopt,
+                    m_source.docFromBaked(rayOrigin), docFromBakedDir(rayDir), wpp);
+    return pivot ? QVariant::fromValue(m_source.bakedFromDoc(*pivot)) : QVariant();
+}
+
+QVariant OrbitPivot::bakedBoxHit(const QVector3D &rayOrigin, const QVector3D &rayDir) const
+{
+    const std::optional<glm::dvec3> pivot = nearestBoxHit(m_source.docFromBaked(rayOrigin), docFromBakedDir(rayDir));
+    return pivot ? QVariant::fromValue(m_source.bakedFromDoc(*pivot)) : QVariant();
+}
+
+QVector3D OrbitPivot::bakedClamp(const QVector3D &pivot) const
+{
+    return m_source.bakedFromDoc(clampToNearestObject(m_source.docFromBaked(pivot)));
+}
+
 } // namespace VRO

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QVariant>
+#include <QVector3D>
+
 #include <glm/vec3.hpp>
 
 #include <optional>
@@ -29,6 +32,13 @@ public:
     // Pulled to within 20 m of the nearest drawn object or model box;
     // as it is without a canvas, or with nothing drawn.
     glm::dvec3 clampToNearestObject(const glm::dvec3 &pivot) const;
+
+    // The same three as the scene asks, in its baked space; the first two
+    // give an invalid value where nothing is found. Rays need not be unit.
+    QVariant bakedUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
+                              const QVector3D &rayDir, double wpp) const;
+    QVariant bakedBoxHit(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    QVector3D bakedClamp(const QVector3D &pivot) const;
 
 private:
     const PickSource &m_source;

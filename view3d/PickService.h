@@ -36,6 +36,7 @@ public:
     virtual bool planHit(const QPointF &world, UniqueId &id) const = 0;
     // A point of the baked scene in document space.
     virtual glm::dvec3 docFromBaked(const QVector3D &baked) const = 0;
+    virtual QVector3D bakedFromDoc(const glm::dvec3 &doc) const = 0;
     virtual const std::vector<MeshPickBox> &meshPickBoxes() const = 0;
     virtual bool isModelRow(const UniqueId &id) const = 0;
     // A converted model already read, else null.

@@ -209,4 +209,12 @@ void SceneHost::setCursorHidden(bool hidden) const
         m_view->unsetCursor();
 }
 
+void SceneHost::setExitTo2DOffered(bool offered)
+{
+    if (offered == m_exitTo2DOffered)
+        return;
+    m_exitTo2DOffered = offered;
+    Q_EMIT exitTo2DOfferedChanged();
+}
+
 } // namespace VRO

@@ -87,11 +87,13 @@ public:
     QPointF warpCursorTo(const QPoint &global) const;
     void setCursorHidden(bool hidden) const;
 
-    // For the view's older code, which reads these by name.
-    QQuickView *const &viewSlot() const { return m_view; }
-    QWidget *const &containerSlot() const { return m_container; }
+    // Back to the plan: the scene's "2D" button is shown only while a frame
+    // that can switch takes the request.
+    bool exitTo2DOffered() const { return m_exitTo2DOffered; }
+    void setExitTo2DOffered(bool offered);
 
 Q_SIGNALS:
+    void exitTo2DOfferedChanged();
     // A watched file of the scene was saved.
     void sceneFileSaved();
 
@@ -104,6 +106,7 @@ private:
     QQuickView *m_view = nullptr;
     QWidget *m_container = nullptr;
     SceneBindings m_bindings;
+    bool m_exitTo2DOffered = false;
 };
 
 } // namespace VRO

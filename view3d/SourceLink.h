@@ -55,13 +55,6 @@ public:
     // Every connection dropped, for a view that goes.
     void disconnectAll();
 
-    // The fields the view's older code reads by name; they live here.
-    Document *const &documentSlot() const { return m_document; }
-    DocumentAssetStore *const &assetStoreSlot() const { return m_assetStore; }
-    const QPointer<QObject> &sourceSlot() const { return m_object; }
-    Scene2DRenderer *const &rendererSlot() const { return m_renderer; }
-    Tool *const &toolSlot() const { return m_tool; }
-
 Q_SIGNALS:
     // From the document.
     void structureChanged();

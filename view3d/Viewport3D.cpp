@@ -23,7 +23,6 @@
 #include "view3d/Viewport3DRebuildPort.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
-#include "widgets/theme/ThemeManager.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -61,13 +60,13 @@ Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_gestures([this](const UniqueId &id) -> DocumentObject * {
-        if (!m_sourceObject || !m_sourceRenderer)
+        if (!m_link.sourceObject() || !m_link.renderer())
             return nullptr;
-        const Renderable2D *record = m_sourceRenderer->records.value(id);
+        const Renderable2D *record = m_link.renderer()->records.value(id);
         return record ? sceneObjectForRecord(id, *record) : nullptr;
     })
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
-    , m_look([this] { return ViewLook::Frame{m_bake->sceneRadius(), size(), bakeOrigin, viewBackground()}; })
+    , m_look([this] { return ViewLook::Frame{m_bake->sceneRadius(), size(), bakeOrigin, m_style.background()}; })
 {
     m_modelPort = std::make_unique<Viewport3DModelPort>(*this);
     m_models = std::make_unique<ModelScene>(*m_modelPort);
@@ -109,9 +108,10 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
     m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
     connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
+    connect(&m_host, &SceneHost::exitTo2DOfferedChanged, this, &Viewport3D::exitTo2DOfferedChanged);
     setFocusPolicy(Qt::StrongFocus);
     m_text = std::make_unique<TextQuadDrain>(
-        TextQuadDrain::Source{[this] { return m_sourceRenderer; }, [this] { return m_document; },
+        TextQuadDrain::Source{[this] { return m_link.renderer(); }, [this] { return m_link.document(); },
                               [this](const UniqueId &id) { m_bake->cache().dropEntry(id); }});
     // Once no text waits for its picture, one debounced rebuild shows them all.
     connect(m_text.get(), &TextQuadDrain::drained, this, [this] { m_pace->scheduleDebounced(); });
@@ -137,10 +137,14 @@ Viewport3D::Viewport3D(QWidget *parent)
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
     connect(this, &Viewport3D::renderModeChanged, m_models.get(), &ModelScene::followRenderMode);
-    connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, [this] {
-        Q_EMIT backgroundColorChanged();
-        if (m_quickView && !captureMode())
-            m_quickView->setColor(backgroundColor());
+    // The bake drops smooth edges only with effects on.
+    connect(&m_style, &ViewStyle3D::effectsEnabledChanged, this, &Viewport3D::invalidateHiddenLineBake);
+    connect(&m_style, &ViewStyle3D::effectsEnabledChanged, this, &Viewport3D::effectsEnabledChanged);
+    connect(&m_style, &ViewStyle3D::categoryFadeActiveChanged, this, &Viewport3D::categoryFadeActiveChanged);
+    connect(&m_style, &ViewStyle3D::backgroundChanged, this, &Viewport3D::backgroundColorChanged);
+    connect(&m_style, &ViewStyle3D::backgroundChanged, this, [this] {
+        if (m_host.view() && !captureMode())
+            m_host.view()->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone
         // meshes take the theme's colours: bake everything again.
         m_bake->cache().dropAll();
@@ -159,7 +163,7 @@ Viewport3D::~Viewport3D()
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
-    if ((flyActive() || dragFilterInstalled()) && qApp)
+    if ((flyActive() || m_router->holdingEvents()) && qApp)
         qApp->removeEventFilter(this);
     m_link.disconnectAll();
     // The scene windows signal while they go (a lost scene graph): they go
@@ -208,8 +212,8 @@ void Viewport3D::setCameraEditMode(bool on)
         return;
     if (!on) {
         hideReadout();
-        if (m_container)
-            m_container->setFocusPolicy(Qt::ClickFocus);
+        if (m_host.container())
+            m_host.container()->setFocusPolicy(Qt::ClickFocus);
     }
     m_camera->setEditMode(on);
     if (!on)
@@ -220,8 +224,8 @@ void Viewport3D::setCaptureMode(bool on)
 {
     if (!m_capture->setMode(on))
         return;
-    if (m_quickView)
-        m_quickView->setColor(on ? QColor(Qt::transparent) : backgroundColor());
+    if (m_host.view())
+        m_host.view()->setColor(on ? QColor(Qt::transparent) : backgroundColor());
 }
 
 QRect Viewport3D::selectionScreenRect() const
@@ -258,29 +262,29 @@ QRect Viewport3D::selectionScreenRect() const
 
 bool Viewport3D::ensureScene()
 {
-    if (m_chunkGeoms[0][0])
+    if (m_host.bindings().chunks[0][0])
         return true;
-    if (!m_quickView) {
+    if (!m_host.view()) {
         m_host.createShown(this);
-        m_quickView->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
-        connect(m_quickView, &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
+        m_host.view()->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
+        connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
         // The render thread says which frame took which geometry.
         const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
-        connect(m_quickView, &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
+        connect(m_host.view(), &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
                 Qt::DirectConnection);
-        connect(m_quickView, &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
-        connect(m_quickView, &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
-        m_frameGate = new FrameInFlightGate(m_quickView);
-        m_container->setFocusPolicy(Qt::StrongFocus);
-        layout()->addWidget(m_container);
+        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
+        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
+        m_frameGate = new FrameInFlightGate(m_host.view());
+        m_host.container()->setFocusPolicy(Qt::StrongFocus);
+        layout()->addWidget(m_host.container());
         // The scene's QML handles only the mouse: every key decision is ours.
-        m_quickView->installEventFilter(this);
-        m_container->installEventFilter(this);
-        pushCamera(m_quickView->rootObject(), nullptr);
+        m_host.view()->installEventFilter(this);
+        m_host.container()->installEventFilter(this);
+        pushCamera(m_host.view()->rootObject(), nullptr);
     }
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
-    return m_chunkGeoms[0][0] != nullptr;
+    return m_host.bindings().chunks[0][0] != nullptr;
 }
 
 void Viewport3D::noteSceneGraphInvalidated()
@@ -294,7 +298,7 @@ void Viewport3D::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     ensureScene();
     if (m_selecting->maskPending())
-        rebuildSelectionMask();
+        m_selecting->rebuildMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
     m_pace->viewShown();
@@ -356,13 +360,13 @@ void Viewport3D::forceRebuildNow()
 
 bool Viewport3D::modelHeavyForWarmBake() const
 {
-    if (!m_document)
+    if (!m_link.document())
         return false;
     // Each document change walks the whole drawing: the class is looked up
     // once per class met instead of two casts per object.
     ClassKinds<2> carrierKinds({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
     int carriers = 0;
-    for (const auto &owned : m_document->objects()) {
+    for (const auto &owned : m_link.document()->objects()) {
         DocumentObject *object = owned.get();
         const unsigned kinds = carrierKinds.of(object);
         if (!kinds)

@@ -20,6 +20,7 @@
 #include "view3d/ModelAssets.h"
 #include "view3d/ModelScene.h"
 #include "view3d/OrbitPivot.h"
+#include "view3d/ViewStyle3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
@@ -186,17 +187,10 @@ class Viewport3D : public QWidget
     // Back to the plan: the scene's "2D" button asks, shown only while a
     // frame that can switch takes the request.
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
-    bool m_exitTo2DOffered = false;
 
 public:
-    bool exitTo2DOffered() const { return m_exitTo2DOffered; }
-    void setExitTo2DOffered(bool offered)
-    {
-        if (offered == m_exitTo2DOffered)
-            return;
-        m_exitTo2DOffered = offered;
-        Q_EMIT exitTo2DOfferedChanged();
-    }
+    bool exitTo2DOffered() const { return m_host.exitTo2DOffered(); }
+    void setExitTo2DOffered(bool offered) { m_host.setExitTo2DOffered(offered); }
     Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
 Q_SIGNALS:
     void exitTo2DOfferedChanged();
@@ -247,7 +241,7 @@ public:
     Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const { return m_gestures.draw->toolActive(); }
     // Push/pull and mirror act on faces picked in the view.
-    bool faceToolActive() const { return InputRouter3D::isFaceTool(m_activeTool); }
+    bool faceToolActive() const { return InputRouter3D::isFaceTool(m_link.tool()); }
     // Set Origin, as the scene's panel and clicks drive it.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
@@ -266,11 +260,6 @@ public:
     {
         m_gestures.origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
     }
-    bool originRayPoint(SceneObject *target, const glm::dvec3 &origin, const glm::dvec3 &dir,
-                        glm::dvec3 &point) const
-    {
-        return m_gestures.origin->rayPoint(target, origin, dir, point);
-    }
     // Ghost previews, quick duplicate and the numbering route in 3D.
     // The plan's align/distribute and duplicate-array ghosts, translucent, at
     // the heights the objects would end up at.
@@ -281,8 +270,6 @@ public:
     // The canvas's numbering order as a route with arrowheads and a cross
     // on the first fixture.
     Q_SLOT void rebuildNumberingPreview() { m_gestures.overlays->rebuildNumbering(); }
-    std::vector<glm::dvec3> numberingRoutePoints() const { return m_gestures.overlays->numberingRoute(); }
-    SceneGeometry3D *overlayGeometry(const QString &name) const { return m_gestures.overlays->geometry(name); }
 
 private:
     void connectGhostPreviews();
@@ -312,10 +299,8 @@ public:
     }
     // The object the last pick refused because its category is greyed out.
     UniqueId blockedPickId() const { return m_pick->blockedId(); }
-    using PickIndexEntry = PickService::IndexEntry;
-    const std::vector<PickIndexEntry> &pickIndex(bool heights) const { return m_pick->index(heights); }
-    Renderable2D *pickIndexRecord(const PickIndexEntry &entry) const { return m_pick->indexRecord(entry); }
-    void invalidatePickIndex() { m_pick->invalidateIndex(); }
+    // The ray pick and its index of the source's records.
+    PickService &pick() const { return *m_pick; }
     // Selection from the scene; rays in baked space, direction not
     // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
     // top-left, top-right, bottom-right, bottom-left.
@@ -337,8 +322,7 @@ public:
     bool hasSelection() const { return m_selecting->hasSelection(); }
     bool containerEditActive() const { return m_selecting->containerEditActive(); }
     QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
-    SceneGeometry3D *selectionMaskFill() const { return m_selecting->maskFill(); }
-    SceneGeometry3D *selectionMaskLine() const { return m_selecting->maskLine(); }
+    const SelectionPresenter &selection() const { return *m_selecting; }
 
     // Face picking, the face tools' gestures and their hover chrome; rays
     // and points in baked space, as the scene has them.
@@ -354,8 +338,6 @@ public:
         m_gestures.face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
     }
     void updateFaceHover(const FaceHit *hit) { m_gestures.face->showHover(hit); }
-    double faceChromeLift() const { return m_gestures.face->chromeLift(); }
-    int faceChromeBakes() const { return m_gestures.face->chromeBakes; }
     Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY)
     {
@@ -391,12 +373,6 @@ public:
         return m_pick->rayEntry(origin, dir, wpp, SceneHit());
     }
     void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
-    static constexpr double kFaceAxisMinSine = FaceTools3D::kAxisMinSine;
-    static bool faceAxisParam(const glm::dvec3 &axisOrigin, const glm::dvec3 &axisDir, const glm::dvec3 &rayOrigin,
-                              const glm::dvec3 &rayDir, double &t)
-    {
-        return FaceTools3D::axisParam(axisOrigin, axisDir, rayOrigin, rayDir, t);
-    }
     FaceTools3D &faceTools() { return *m_gestures.face; }
     const FaceTools3D &faceTools() const { return *m_gestures.face; }
     // After an edit of a few objects: redoes in place only the shares of
@@ -424,16 +400,13 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    // The view's own table of gestures and keys, filled once at construction.
-    const InputMap &inputMap() const { return m_router->input().map(); }
+    // The event filter's routing, the view's own table of gestures and keys
+    // among it.
+    const InputRouter3D &router() const { return *m_router; }
     bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
     bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
     // A fly key: the move keys, else the up and down keys.
     bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
-    // A click or box with these modifiers toggles in, or takes out of, the
-    // selection instead of replacing it.
-    bool selectAdds(int modifiers) const;
-    bool selectRemoves(int modifiers) const;
     // The canvas's selection menu at the cursor, posted so the scene ends
     // its release first.
     Q_INVOKABLE void showContextMenu();
@@ -461,21 +434,17 @@ public:
         m_camera->setOrbit(yaw, pitch, dist, target);
     }
     bool cameraRestorePending() const { return m_camera->restorePending(); }
+    CameraRig &camera() { return *m_camera; }
     const CameraRig &camera() const { return *m_camera; }
 
     // Fly mode: held keys move the eye, the wheel sets the speed.
     bool flyActive() const { return m_camera->flyActive(); }
-    double flySpeed() const { return m_camera->flySpeed(); }
-    const QSet<int> &heldFlyKeys() const { return m_camera->heldFlyKeys(); }
-    // One integrator step of `dtSeconds` (capped at 0.1 s) with the held keys.
-    void flyStep(double dtSeconds, bool fast) { m_camera->flyStep(dtSeconds, fast); }
     // The Boolean tools: the 3D tool's plan over the selected solids, its
     // preview and commit, and the 2D tool's status text.
     using Boolean3DPlan = Boolean3D::Plan;
     Boolean3DPlan computeBoolean3DPlan() { return m_gestures.boolean->plan(); }
     void applyBoolean3D() { m_gestures.boolean->apply(); }
     void bakeBoolean3DPreview() { m_gestures.boolean->bakePreview(); }
-    void showBoolean2DHint(bool takeSelection) { m_gestures.boolean->show2DHint(takeSelection); }
     // Forgets the face under the pointer and empties the face chrome.
     void clearFaceChrome() { m_gestures.face->clearChrome(); }
     // The world triangles of a model asset as outward solids, 10000 scene
@@ -506,10 +475,7 @@ public:
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
                                    double pixelSize);
     void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_bake->sceneRadius()); }
-    int moveAxisSnap() const { return m_router->session().moveAxisSnap; }
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
-    bool gestureSnapHit() const { return m_router->session().snapHit; }
-    const glm::dvec3 &gestureSnapPoint() const { return m_router->session().snapPoint; }
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
     {
         m_gestures.acquire.arm(screenPos, point, weight, source);
@@ -517,7 +483,6 @@ public:
     void disarmAcquire3D() { m_gestures.acquire.disarm(); }
     void clearAcquired3D() { m_gestures.acquire.clear(); }
     void onAcquire3DTimeout() { m_gestures.acquire.dwellElapsed(); }
-    bool acquireArmed() const { return m_gestures.acquire.armed(); }
     // Redraws the drawing preview with a marker for each acquired point.
     void updateDrawPreview() { m_gestures.draw->updatePreview(); }
     // The edges of the drawn objects that lie in the current draw plane, in
@@ -526,12 +491,6 @@ public:
     void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
                             const QPointF *anchor) const;
-    const std::vector<PlaneSeg> &facePlaneSnapCache() const { return m_gestures.snap->facePlaneCache(); }
-    // The document length of one pixel at the gesture, stored by each drag step.
-    void setGesturePixelSize(double size) { m_router->session().pixelSize = size; }
-    double gesturePixelSize() const { return m_router->session().pixelSize; }
-    SceneGeometry3D *previewGeometry() const { return m_gestures.guides.geometry(); }
-    int previewSegmentCount() const { return m_gestures.guides.segments(); }
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
     // press latches, snapped and handed to the tool in plane coordinates.
@@ -581,25 +540,15 @@ public:
                               sceneNormal);
     }
     double cameraYawRad() const { return m_camera->shownYawRad(); }
-    bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
-                         const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const
-    {
-        return m_gestures.draw->surfaceUnderRay(hit, hitPos, hitNormal, rayOrigin, rayDir, wpp, scenePos, sceneNormal);
-    }
-    void rebuildDrawPreview() { m_gestures.draw->rebuildPreview(); }
-    void followDrawTool3D(Tool *tool) { m_gestures.draw->follow(tool); }
     // What the last drawing event left, read by its chrome.
     DrawInPlane3D &drawing() { return *m_gestures.draw; }
     const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
 
     // Reshape grips on the selection in select mode: vertices, edges and
     // heights of one 2D object, the ends of a soft-goods run, rig points.
-    using ReshapeKind = ::VRO::ReshapeKind;
     QVariantList reshapeHandles() const { return m_gestures.reshape->handles(); }
     bool reshapeActive() const { return m_gestures.reshape->active(); }
     QString reshapeActiveHandle() const { return m_gestures.reshape->activeHandle(); }
-    ReshapeKind reshapeKind() const { return m_gestures.reshape->kind(); }
-    bool reshapeTransactionOpen() const { return m_gestures.reshape->transactionOpen(); }
     SceneObject2D *reshapeTargetObject() const { return m_gestures.reshape->targetObject(); }
     SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_gestures.reshape->softGoodsTarget(); }
     void updateReshapeHandles() { m_gestures.reshape->updateHandles(); }
@@ -607,7 +556,6 @@ public:
     // converted model rows it highlights, the reshape grips and the
     // highlight's mask geometries.
     void rebuildSelection();
-    void rebuildSelectionMask() { m_selecting->rebuildMask(); }
     Q_INVOKABLE void reshapeHover(const QString &id) { m_gestures.reshape->hover(id); }
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
                                   double sx, double sy)
@@ -638,7 +586,6 @@ public:
     void beginTextEdit3D(TextObject *text) { m_gestures.textEdit->begin(text); }
     void endTextEdit3D(bool commit) { m_gestures.textEdit->end(commit); }
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
-    bool textEditActive() const { return m_gestures.textEdit->active(); }
     QTextEdit *textEditor() const { return m_gestures.textEdit->editor(); }
 
     // The on-view readout; empty while none is shown. An anchored one sits
@@ -656,16 +603,9 @@ public:
     bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
     int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
     QVector3D gizmoCenter() const { return m_gestures.gizmo->pose().center; }
-    const glm::dvec3 &gizmoCenterDoc() const { return m_gestures.gizmo->pose().centerDoc; }
     QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
-    const glm::dvec3 &gizmoAxisU() const { return m_gestures.gizmo->pose().axisU; }
-    const glm::dvec3 &gizmoAxisV() const { return m_gestures.gizmo->pose().axisV; }
-    const glm::dvec3 &gizmoAxisN() const { return m_gestures.gizmo->pose().axisN; }
     QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
     bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
-    const Gizmo3DController &gizmoController() const { return m_gestures.gizmo->controller(); }
-    bool gizmoReleaseDeferred() const { return m_gestures.gizmo->releaseDeferred(); }
-    bool dragFilterInstalled() const { return m_router->holdingEvents(); }
     int axisLock() const { return m_router->session().axisLock; }
     void updateGizmo() { m_gestures.gizmo->update(); }
     void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
@@ -714,32 +654,30 @@ public:
     }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
-    glm::dvec3 docPointFromBaked(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
 
     Document *document() const { return m_link.document(); }
     double yaw() const { return m_camera->pose().yaw; }
     double pitch() const { return m_camera->pose().pitch; }
     double distance() const { return m_camera->pose().distance; }
-    QVector3D bakedTarget() const { return m_camera->bakedTarget(); }
     bool orthographic() const { return m_camera->pose().ortho; }
-    static double clampDistance(double d) { return CameraRig::clampDistance(d); }
-    static double clampPitch(double p) { return CameraRig::clampPitch(p); }
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
     // Capture.
     void setCaptureMode(bool on);
     bool captureMode() const { return m_capture->mode(); }
+    // Off-screen renders, and the scene that draws them once one was made.
+    const CaptureRenderer &capture() const { return *m_capture; }
     void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
     bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
     // The headless exports switch the post effects off before they bake.
-    void setEffectsEnabled(bool on);
-    bool effectsEnabled() const { return m_effectsEnabled; }
+    void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
+    bool effectsEnabled() const { return m_style.effectsEnabled(); }
 
     // What the scene reads and calls besides the bake: the theme's backdrop,
     // the shared lighting rig, the cursor of the pinned orbit.
-    QColor backgroundColor() const { return viewBackground(); }
-    bool categoryFadeActive() const { return m_categoryFadeActive; }
+    QColor backgroundColor() const { return m_style.background(); }
+    bool categoryFadeActive() const { return m_style.categoryFadeActive(); }
     QObject *rigBraceInstanceTableObject() const;
     Q_INVOKABLE void setSunEnabled(bool on) { m_look.setSunEnabled(on); }
     Q_INVOKABLE void setAmbientEnabled(bool on) { m_look.setAmbientEnabled(on); }
@@ -762,8 +700,6 @@ public:
     // The name the scene gives the geometry of a chunk's array (as ordered
     // in kChunkArrays), by which the view finds it.
     static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
-    // The scene that draws captures, once one was made; for tests.
-    QQuickView *debugCaptureView() const { return m_capture->view(); }
     QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
     float sceneRadius() const { return m_bake->sceneRadius(); }
     QVariantList textQuads() const { return m_text->quads(); }
@@ -797,12 +733,11 @@ public:
     // The bake: its cache, counts and steps (for tests).
     BakePipeline &bakePipeline() { return *m_bake; }
     const BakePipeline &bakePipeline() const { return *m_bake; }
-    QQuickView *quickWindow() const { return m_quickView; }
+    QQuickView *quickWindow() const { return m_host.view(); }
     // Carries a middle-button press made elsewhere (the plan, before it
     // switched to this view) into an orbit drag from `viewPos`, after the
     // next frame; the held button keeps orbiting until it is released.
     void beginOrbitHandoff(const QPointF &viewPos);
-    bool orbitHandoffActive() const { return m_router->orbitHandoffActive(); }
     // A hover over chrome that floats above the view, as if over the scene.
     void forwardHoverFromGlobal(const QPoint &globalPos);
     // Simulates what the Qt Quick window's scene-graph loss does.
@@ -862,7 +797,7 @@ public:
     void rebuildAssetInstanceGroups() { m_models->rebuildAssetInstanceGroups(); }
     QVariantList assetInstanceGroups() const { return m_models->assetInstanceGroups(); }
     void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
-    AssetInstanceTable *rigBraceInstanceTable() const { return m_rigBraceTable; }
+    AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
     bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
 
     // Converted models, shown as rows of the model list, their repeats
@@ -905,7 +840,6 @@ public:
 
     // The reference grid and the working plane.
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
-    bool gridEnabled() const { return m_look.gridEnabled(); }
     void rebuildGrid() { m_look.rebuildGrid(); }
     Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
                                          double wpp)
@@ -929,11 +863,8 @@ public:
     double ambientBrightness() const { return m_look.ambientBrightness(); }
     bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
     double workingPlaneY() const { return m_look.workingPlaneY(); }
-    double gridStep() const { return m_look.gridStep(); }
-    int gridPlaneAxis() const { return m_look.gridPlaneAxis(); }
-    bool gridBuilt() const { return m_look.gridBuilt(); }
-    int gridBuildCount() const { return m_look.gridBuildCount(); }
-    SceneGeometry3D *gridGeometry() const { return m_look.gridGeometry(); }
+    // The grid and the lighting rig themselves.
+    const ViewLook &look() const { return m_look; }
 
     // Tool hover highlight, move drag and orbit pivot. A tool that is a
     // HoverHighlightProvider is told the object under the cursor and its
@@ -952,7 +883,7 @@ public:
     // A left drag on an object with a transform tool moves the selection in
     // the plane facing the camera, through the gizmo's controller; rays in
     // baked space, not normalised. False leaves the press to box selection.
-    bool transformToolActive() const;
+    bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
                                const QString &meshObjectId, double screenX, double screenY)
@@ -967,16 +898,22 @@ public:
     }
     // The orbit pivot when the scene's own pick found nothing: the nearest
     // pick box under the ray (baked), or an invalid value.
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const
+    {
+        return m_pivot->bakedBoxHit(rayOrigin, rayDir);
+    }
     // The orbit pivot under the cursor (baked, or an invalid value): the
     // nearer of the scene's own hit and what the view's ray pick meets
     // first, since the scene's pick does not see what is drawn from
     // instances (a rig's fixtures and trusses) and finds the floor behind.
     Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                               const QVector3D &rayDir, double wpp) const;
+                                               const QVector3D &rayDir, double wpp) const
+    {
+        return m_pivot->bakedUnderCursor(hit, scenePos, rayOrigin, rayDir, wpp);
+    }
     // A pivot pulled to within 20 m of the nearest object; baked, and in
     // document space.
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_pivot->bakedClamp(bakedPivot); }
     glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const
     {
         return m_pivot->clampToNearestObject(pivot);
@@ -1063,19 +1000,11 @@ private:
     void reloadScene();
     // Hands the scene's named items to those that draw into them.
     void applySceneBindings();
-    void updateCategoryFade();
     bool shownInBake(const SceneObject *object) const;
     // A slice of a spread rebuild's model rows; true once they are shown.
     bool rebuildMeshModelsSlice(MeshRowsPass &pass);
-    QColor viewBackground() const;
 
     SourceLink m_link;
-    // Read by name across the view's files; they live in the link.
-    Document *const &m_document = m_link.documentSlot();
-    DocumentAssetStore *const &m_assetStore = m_link.assetStoreSlot();
-    const QPointer<QObject> &m_sourceObject = m_link.sourceSlot();
-    Scene2DRenderer *const &m_sourceRenderer = m_link.rendererSlot();
-    Tool *const &m_activeTool = m_link.toolSlot();
     SceneSourcePort *sourcePort() const { return m_link.port(); }
     // The pick and Set Origin, reading the view through its ports.
     friend class Viewport3DPorts;
@@ -1087,7 +1016,6 @@ private:
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    bool m_effectsEnabled = true;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     double m_testExtrude = 0.0;
 
@@ -1096,9 +1024,8 @@ private:
     Gestures3D m_gestures;
 
 public:
-    // At most two, oldest first; resting the pointer on a snapped point
-    // for 450 ms acquires it, a change of its source object drops it.
-    QList<AcquiredPoint3D> &acquired3D = m_gestures.acquire.points();
+    Gestures3D &gestures() { return m_gestures; }
+    const Gestures3D &gestures() const { return m_gestures; }
     // The plane drawing in 3D runs on.
     DrawPlane3D &drawPlane = m_gestures.drawPlane;
 
@@ -1118,12 +1045,6 @@ private:
 
     // Scene.
     SceneHost m_host{this};
-    // Read by name across the view's files; they live in the host.
-    QQuickView *const &m_quickView = m_host.viewSlot();
-    QWidget *const &m_container = m_host.containerSlot();
-    const ChunkGeometries &m_chunkGeoms = m_host.bindings().chunks;
-    AssetInstanceTable *const &m_rigBraceTable = m_host.bindings().rigBraces;
-    bool m_categoryFadeActive = false;
     // Off-screen renders, reading the view through their port.
     friend class Viewport3DCapturePort;
     std::unique_ptr<Viewport3DCapturePort> m_capturePort;
@@ -1158,11 +1079,12 @@ private:
     std::unique_ptr<ModelScene> m_models;
 
     // The lighting rig, working plane and grid.
+    // The backdrop, post effects and category fade the scene is told.
+    ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
     ViewLook m_look;
 
     // Drag placement of library items and its ghost.
 public:
-    using DragPlaceState = ::VRO::DragPlaceState;
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
                                       const QVector3D &rayDir, const QString &symbolId)
     {
@@ -1186,11 +1108,6 @@ public:
     }
     void updateDragGhost() { m_gestures.drop->updateGhost(); }
     void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
-    // The reference stays valid for the view's life.
-    const DragPlaceState &dragPlaceState() const { return m_gestures.drop->state(); }
-    // Told of each object a drop made; the window has the plan warn when the
-    // object's type hides it there.
-    std::function<void(DocumentObject *)> droppedObjectNotice;
 };
 
 } // namespace VRO

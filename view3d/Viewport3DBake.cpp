@@ -142,7 +142,7 @@ std::vector<glm::dvec3> worldSoup(const SceneObject3D &mesh)
 
 SceneObject *Viewport3D::sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const
 {
-    return m_document ? v3d_detail::recordSceneObject(*m_document, m_document->objectById(id), record) : nullptr;
+    return m_link.document() ? v3d_detail::recordSceneObject(*m_link.document(), m_link.document()->objectById(id), record) : nullptr;
 }
 
 void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Viewport3DBakeEntry &entry)

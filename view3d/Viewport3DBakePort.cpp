@@ -15,23 +15,23 @@ namespace VRO {
 
 Viewport3DBakePort::Viewport3DBakePort(Viewport3D &view)
     : m_view(view)
-    , m_sink(view.m_chunkGeoms)
+    , m_sink(view.m_host.bindings().chunks)
 {
 }
 
 Document *Viewport3DBakePort::document() const
 {
-    return m_view.m_document;
+    return m_view.m_link.document();
 }
 
 DocumentAssetStore *Viewport3DBakePort::assetStore() const
 {
-    return m_view.m_assetStore;
+    return m_view.m_link.assetStore();
 }
 
 Scene2DRenderer *Viewport3DBakePort::renderer() const
 {
-    return m_view.m_sourceRenderer;
+    return m_view.m_link.renderer();
 }
 
 SceneObject *Viewport3DBakePort::sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const
@@ -41,7 +41,7 @@ SceneObject *Viewport3DBakePort::sceneObjectForRecord(const UniqueId &id, const 
 
 bool Viewport3DBakePort::pushPullDragLive() const
 {
-    auto *pushPull = qobject_cast<PushPullTool *>(m_view.m_activeTool);
+    auto *pushPull = qobject_cast<PushPullTool *>(m_view.m_link.tool());
     return m_view.faceTools().gestureActive && pushPull && pushPull->dragging();
 }
 
@@ -82,12 +82,12 @@ const InstancingSettings &Viewport3DBakePort::instancing() const
 
 bool Viewport3DBakePort::effectsEnabled() const
 {
-    return m_view.m_effectsEnabled;
+    return m_view.m_style.effectsEnabled();
 }
 
 QColor Viewport3DBakePort::background() const
 {
-    return m_view.viewBackground();
+    return m_view.m_style.background();
 }
 
 double Viewport3DBakePort::testExtrude() const
@@ -102,12 +102,12 @@ bool Viewport3DBakePort::hiddenForCapture(const SceneObject *object) const
 
 void Viewport3DBakePort::updateCategoryFade()
 {
-    m_view.updateCategoryFade();
+    m_view.m_style.updateCategoryFade();
 }
 
 bool Viewport3DBakePort::categoryFadeActive() const
 {
-    return m_view.m_categoryFadeActive;
+    return m_view.m_style.categoryFadeActive();
 }
 
 std::array<quintptr, 7> Viewport3DBakePort::categoryFilterKey() const
@@ -138,7 +138,7 @@ ChunkSink &Viewport3DBakePort::chunkSink()
 void Viewport3DBakePort::rebuildSceneHelpers()
 {
     m_view.rebuildGrid();
-    if (QQuickItem *root = m_view.m_quickView->rootObject()) {
+    if (QQuickItem *root = m_view.m_host.view()->rootObject()) {
         for (TorusGeometry *torus : root->findChildren<TorusGeometry *>())
             torus->rebuild();
         for (NavCubeFacetGeometry *facet : root->findChildren<NavCubeFacetGeometry *>())

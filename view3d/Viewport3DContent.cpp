@@ -4,7 +4,6 @@
 
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/rig/SceneObject3D.h"
-#include "widgets/theme/ThemeManager.h"
 #include "view3d/HlModelInstances.h"
 
 namespace VRO {
@@ -17,12 +16,6 @@ bool Viewport3D::shownInBake(const SceneObject *object) const
 QObject *Viewport3D::hlModelInstancesObject() const
 {
     return m_models->hlModelInstances();
-}
-
-QColor Viewport3D::viewBackground() const
-{
-    const QColor themed = ThemeManager::instance().palette().background;
-    return themed.isValid() ? themed : palette().color(QPalette::Window);
 }
 
 } // namespace VRO

@@ -31,20 +31,20 @@ std::array<quintptr, 7> Viewport3D::categoryFilterKey() const
     std::array<quintptr, 7> key{};
     for (int c = 0; c < 3; ++c)
         key[size_t(c)] = quintptr(filters->mode(CategoryFilterSettings::Category(c)));
-    if (m_document) {
-        key[3] = quintptr(m_document->activeDesignLayer());
-        key[4] = quintptr(m_document->activeObjectType());
-        key[5] = quintptr(m_document->activeDepartment());
-        key[6] = quintptr(m_document->activeContainer());
+    if (m_link.document()) {
+        key[3] = quintptr(m_link.document()->activeDesignLayer());
+        key[4] = quintptr(m_link.document()->activeObjectType());
+        key[5] = quintptr(m_link.document()->activeDepartment());
+        key[6] = quintptr(m_link.document()->activeContainer());
     }
     return key;
 }
 
 void Viewport3D::addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const
 {
-    if (objects.isEmpty() || !m_sourceRenderer)
+    if (objects.isEmpty() || !m_link.renderer())
         return;
-    for (const Renderable2D *rec : std::as_const(m_sourceRenderer->records))
+    for (const Renderable2D *rec : std::as_const(m_link.renderer()->records))
         if (objects.contains(rec->id) || (!rec->hitOwnerId.isNull() && objects.contains(rec->hitOwnerId)))
             records.insert(rec->id);
 }
@@ -72,14 +72,14 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
         base.childrenOf.clear();
         base.parentsOf.clear();
         ClassKinds<1> sceneObjects({&SceneObject::staticMetaObject});
-        for (const auto &owned : m_document->objects())
+        for (const auto &owned : m_link.document()->objects())
             if (sceneObjects.of(owned.get()))
                 link(owned->id(), parentsOf(ClassKinds<1>::as<SceneObject>(owned.get())));
         base.linksValid = true;
     }
     std::vector<UniqueId> pending;
     for (const UniqueId &id : m_pace->journal().announced()) {
-        auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
+        auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id));
         if (!object) {
             if (strict)
                 return false;
@@ -102,7 +102,7 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
         pending.pop_back();
         if (affectedIds.contains(id))
             continue;
-        auto *object = qobject_cast<SceneObject *>(m_document->objectById(id));
+        auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id));
         if (!object)
             continue;
         affectedIds.insert(id);
@@ -126,16 +126,16 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     // change of the view's own settings) takes the full rebuild.
     MeshRowMemo &memo = m_models->memo();
     MeshRowMemo::Base &base = memo.base;
-    Scene2DRenderer *renderer = m_sourceRenderer;
+    Scene2DRenderer *renderer = m_link.renderer();
     const ChangeJournal &journal = m_pace->journal();
-    if (!journal.editsOnly() || !base.valid || journal.overflowed() || journal.announced().isEmpty() || !m_document
+    if (!journal.editsOnly() || !base.valid || journal.overflowed() || journal.announced().isEmpty() || !m_link.document()
         || !renderer)
         return false;
     BakePipeline &bake = *m_bake;
     Viewport3DBakeCache &cache = bake.cache();
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
     if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !bake.originValid()
-        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_categoryFadeActive
+        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_style.categoryFadeActive()
         || base.filters != categoryFilterKey())
         return false;
     if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()
@@ -217,7 +217,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     std::vector<Item> items;
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
     std::vector<std::pair<SceneObject3D *, ProcPickAabb>> picked;
-    const bool lineArtMode = m_hl.renderMode() == 1 && m_assetStore;
+    const bool lineArtMode = m_hl.renderMode() == 1 && m_link.assetStore();
     for (SceneObject *object : affected) {
         const UniqueId &id = object->id();
         auto *mesh = qobject_cast<SceneObject3D *>(object);

@@ -17,8 +17,8 @@ bool Viewport3D::rayFromBaked(double ox, double oy, double oz, double dx, double
 
 void Viewport3D::touchInSource(const UniqueId &id)
 {
-    if (m_sourceRenderer && !id.isNull())
-        m_sourceRenderer->touch(id);
+    if (m_link.renderer() && !id.isNull())
+        m_link.renderer()->touch(id);
 }
 
 void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
@@ -34,7 +34,7 @@ void Viewport3D::rebuildSelection()
             ids.insert(object->id().toString());
     m_models->setSelectedIds(ids);
     updateReshapeHandles();
-    rebuildSelectionMask();
+    m_selecting->rebuildMask();
 }
 
 } // namespace VRO

@@ -28,7 +28,7 @@ void Viewport3D::connectGhostPreviews()
 
 void Viewport3D::startQuickDuplicate3D()
 {
-    Document *document = m_document;
+    Document *document = m_link.document();
     const SceneSourcePort *source = sourcePort();
     if (!document || !source || !source->offers().edits)
         return;

@@ -8,20 +8,20 @@ namespace VRO {
 
 void Viewport3D::beginOrbitHandoff(const QPointF &viewPos)
 {
-    if (!m_quickView && isVisible())
+    if (!m_host.view() && isVisible())
         ensureScene();
-    if (!m_quickView)
+    if (!m_host.view())
         return;
-    m_router->handOrbitTo(m_quickView, viewPos);
+    m_router->handOrbitTo(m_host.view(), viewPos);
 }
 
 void Viewport3D::forwardHoverFromGlobal(const QPoint &globalPos)
 {
     // The scene's own hover feed, not a made-up move: a synthetic event
     // would reach whatever grabbed the pointer and end a gesture there.
-    if (!isVisible() || !m_quickView || !m_quickView->rootObject())
+    if (!isVisible() || !m_host.view() || !m_host.view()->rootObject())
         return;
-    QMetaObject::invokeMethod(m_quickView->rootObject(), "externalHoverGlobal", Q_ARG(QVariant, globalPos.x()),
+    QMetaObject::invokeMethod(m_host.view()->rootObject(), "externalHoverGlobal", Q_ARG(QVariant, globalPos.x()),
                               Q_ARG(QVariant, globalPos.y()));
 }
 

@@ -49,17 +49,7 @@ bool Viewport3D::navMatchesFly(int button, int modifiers) const
 
 bool Viewport3D::selectHasModifier(int modifiers) const
 {
-    return selectAdds(modifiers) || selectRemoves(modifiers);
-}
-
-bool Viewport3D::selectAdds(int modifiers) const
-{
-    return m_router->input().selectAdds(modifiers);
-}
-
-bool Viewport3D::selectRemoves(int modifiers) const
-{
-    return m_router->input().selectRemoves(modifiers);
+    return m_router->input().selectAdds(modifiers) || m_router->input().selectRemoves(modifiers);
 }
 
 void Viewport3D::showContextMenu()
@@ -75,9 +65,9 @@ void Viewport3D::showContextMenu()
 
 bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool onView = m_quickView && watched == m_quickView;
-    if (onView && m_reexposeGate.absorb(*m_quickView, *event)) {
-        m_quickView->update();
+    const bool onView = m_host.view() && watched == m_host.view();
+    if (onView && m_reexposeGate.absorb(*m_host.view(), *event)) {
+        m_host.view()->update();
         return true;
     }
     if (onView && m_frameGate && m_frameGate->hold(*event))

@@ -10,12 +10,12 @@ namespace VRO {
 
 const QObject *Viewport3DInputPort::sceneWindow() const
 {
-    return m_view.m_quickView;
+    return m_view.m_host.view();
 }
 
 const QObject *Viewport3DInputPort::sceneContainer() const
 {
-    return m_view.m_container;
+    return m_view.m_host.container();
 }
 
 bool Viewport3DInputPort::shown() const
@@ -25,17 +25,17 @@ bool Viewport3DInputPort::shown() const
 
 Tool *Viewport3DInputPort::activeTool() const
 {
-    return m_view.m_activeTool;
+    return m_view.m_link.tool();
 }
 
 Document *Viewport3DInputPort::document() const
 {
-    return m_view.m_document;
+    return m_view.m_link.document();
 }
 
 bool Viewport3DInputPort::hasSource() const
 {
-    return bool(m_view.m_sourceObject);
+    return bool(m_view.m_link.sourceObject());
 }
 
 bool Viewport3DInputPort::hasSelection() const
@@ -107,7 +107,7 @@ void Viewport3DInputPort::toggleOrtho()
 
 void Viewport3DInputPort::setView(double pitchDeg, double yawDeg)
 {
-    if (QQuickItem *root = m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr)
+    if (QQuickItem *root = m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr)
         QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, pitchDeg), Q_ARG(QVariant, yawDeg));
 }
 

@@ -7,17 +7,17 @@ namespace VRO {
 
 Document *Viewport3DModelPort::document() const
 {
-    return m_view.m_document;
+    return m_view.m_link.document();
 }
 
 Scene2DRenderer *Viewport3DModelPort::sourceRenderer() const
 {
-    return m_view.m_sourceRenderer;
+    return m_view.m_link.renderer();
 }
 
 DocumentAssetStore *Viewport3DModelPort::assetStore() const
 {
-    return m_view.m_assetStore;
+    return m_view.m_link.assetStore();
 }
 
 bool Viewport3DModelPort::shownInBake(const SceneObject *object) const
@@ -53,7 +53,7 @@ void Viewport3DModelPort::bakePrototype(const Renderable2D &record, Viewport3DBa
 
 AssetInstanceTable *Viewport3DModelPort::rigBraceTable() const
 {
-    return m_view.m_rigBraceTable;
+    return m_view.m_host.bindings().rigBraces;
 }
 
 } // namespace VRO

@@ -10,9 +10,9 @@ namespace VRO {
 MeshSoupCache::Soup Viewport3D::cachedModelSoup(const QString &assetId, const QString &format,
                                                 const QString &partKey)
 {
-    if (assetId.isEmpty() || !m_assetStore)
+    if (assetId.isEmpty() || !m_link.assetStore())
         return {};
-    DocumentAssetStore *store = m_assetStore;
+    DocumentAssetStore *store = m_link.assetStore();
     return MeshSoupCache::instance()->soupFor(
         assetId, format.isEmpty() ? QStringLiteral("glb") : format, partKey, [store, assetId] {
             const auto blob = store->asset<ImageAsset>(assetId);

@@ -117,14 +117,8 @@ QPointF Viewport3DPorts::bakeOrigin() const
 
 SceneGeometry3D *Viewport3DPorts::sceneGeometry(const QString &name) const
 {
-    QQuickItem *root = m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+    QQuickItem *root = m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr;
     return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
-}
-
-void Viewport3DPorts::dropped(DocumentObject *object)
-{
-    if (m_view.droppedObjectNotice)
-        m_view.droppedObjectNotice(object);
 }
 
 bool Viewport3DPorts::sourceSelects() const
@@ -172,12 +166,12 @@ void Viewport3DPorts::editText(TextObject *text)
 
 bool Viewport3DPorts::selectAdds(int modifiers) const
 {
-    return m_view.selectAdds(modifiers);
+    return m_view.m_router->input().selectAdds(modifiers);
 }
 
 bool Viewport3DPorts::selectRemoves(int modifiers) const
 {
-    return m_view.selectRemoves(modifiers);
+    return m_view.m_router->input().selectRemoves(modifiers);
 }
 
 void Viewport3DPorts::selectionActed()
@@ -192,7 +186,7 @@ bool Viewport3DPorts::shown() const
 
 QQuickItem *Viewport3DPorts::sceneRoot() const
 {
-    return m_view.m_quickView ? m_view.m_quickView->rootObject() : nullptr;
+    return m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr;
 }
 
 bool Viewport3DPorts::bakedSpaceKnown() const
@@ -212,14 +206,14 @@ void Viewport3DPorts::restoreAwaitsBake()
 
 void Viewport3DPorts::flyStarted()
 {
-    if (!m_view.dragFilterInstalled())
+    if (!m_view.m_router->holdingEvents())
         qApp->installEventFilter(&m_view);
 }
 
 void Viewport3DPorts::flyStopped()
 {
     // A live drag keeps its own claim on the application's events.
-    if (!m_view.dragFilterInstalled())
+    if (!m_view.m_router->holdingEvents())
         qApp->removeEventFilter(&m_view);
     m_view.hideReadout();
 }
@@ -312,7 +306,7 @@ void Viewport3DPorts::hideReadout()
 
 SceneGeometry3D *Viewport3DPorts::previewGeometry() const
 {
-    return m_view.previewGeometry();
+    return m_view.m_gestures.guides.geometry();
 }
 
 void Viewport3DPorts::setPreviewSegments(int segments)

@@ -61,7 +61,6 @@ public:
     double centrePixelSize() const override;
     QPointF bakeOrigin() const override;
     SceneGeometry3D *sceneGeometry(const QString &name) const override;
-    void dropped(DocumentObject *object) override;
 
     bool sourceSelects() const override;
     bool sourceShowsSelection() const override;

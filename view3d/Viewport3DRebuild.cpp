@@ -39,7 +39,7 @@ using namespace rebuild_steps;
 
 bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
 {
-    return TextQuadDrain::awaitsPicture(rec, m_document);
+    return TextQuadDrain::awaitsPicture(rec, m_link.document());
 }
 
 bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
@@ -406,7 +406,7 @@ bool BakePipeline::prebakeHiddenLineModels(SpreadRebuild &spread)
 
 bool Viewport3D::rebuildMeshModelsSlice(MeshRowsPass &pass)
 {
-    if (!m_document) {
+    if (!m_link.document()) {
         rebuildMeshModels();
         return true;
     }

@@ -29,7 +29,7 @@ bool Viewport3DRebuildPort::wholeRebuildDue() const
 
 bool Viewport3DRebuildPort::drawingLarge() const
 {
-    return m_view.m_document && m_view.m_document->objects().size() > kSpreadObjects;
+    return m_view.m_link.document() && m_view.m_link.document()->objects().size() > kSpreadObjects;
 }
 
 bool Viewport3DRebuildPort::spreadWaiting() const
@@ -42,7 +42,7 @@ bool Viewport3DRebuildPort::bakeCurrent() const
     const Viewport3D &v = m_view;
     const Viewport3DBakeCache &cache = v.m_bake->cache();
     return !v.m_text->draining() && !v.m_models->boundsRebuildPending() && !v.m_bake->sceneGraphInvalidated()
-        && !v.cameraRestorePending() && v.m_sourceRenderer && v.m_bake->changes().nothingChanged()
+        && !v.cameraRestorePending() && v.m_link.renderer() && v.m_bake->changes().nothingChanged()
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }
 
@@ -53,7 +53,7 @@ void Viewport3DRebuildPort::rebuild(bool mayYield)
 
 bool Viewport3DRebuildPort::warmRebuildWanted() const
 {
-    return !m_view.isVisible() && m_view.m_sourceRenderer && m_view.m_chunkGeoms[0][0];
+    return !m_view.isVisible() && m_view.m_link.renderer() && m_view.m_host.bindings().chunks[0][0];
 }
 
 void Viewport3DRebuildPort::settleBeforeForcedRebuild()

@@ -3,7 +3,6 @@
 // disk, the backdrop and input services the scene calls.
 #include "view3d/Viewport3D.h"
 
-#include "render2d/providers/CategoryVisibility.h"
 #include "view3d/AssetInstanceTable.h"
 
 #include <QDebug>
@@ -15,12 +14,12 @@ namespace VRO {
 
 void Viewport3D::reloadScene()
 {
-    if (!m_quickView)
+    if (!m_host.view())
         return;
     m_host.unbind();
     applySceneBindings();
     m_host.reloadSource();
-    pushCamera(m_quickView->rootObject(), nullptr);
+    pushCamera(m_host.view()->rootObject(), nullptr);
     bindSceneGeometry();
     m_bake->dropOrigin();
     // The new scene's geometries start empty: every chunk goes up again.
@@ -53,30 +52,7 @@ void Viewport3D::applySceneBindings()
 
 QObject *Viewport3D::rigBraceInstanceTableObject() const
 {
-    return m_rigBraceTable;
-}
-
-void Viewport3D::setEffectsEnabled(bool on)
-{
-    if (on == m_effectsEnabled)
-        return;
-    m_effectsEnabled = on;
-    // The bake drops smooth edges only with effects on.
-    invalidateHiddenLineBake();
-    Q_EMIT effectsEnabledChanged();
-}
-
-void Viewport3D::updateCategoryFade()
-{
-    const CategoryFilterSettings *filters = CategoryFilterSettings::instance();
-    bool fade = false;
-    for (const auto category : {CategoryFilterSettings::DesignLayers, CategoryFilterSettings::ObjectTypes,
-                                CategoryFilterSettings::Departments})
-        fade = fade || filters->mode(category) == CategoryFilterSettings::ActiveAndTranslucentOthers;
-    if (fade == m_categoryFadeActive)
-        return;
-    m_categoryFadeActive = fade;
-    Q_EMIT categoryFadeActiveChanged();
+    return m_host.bindings().rigBraces;
 }
 
 int Viewport3D::dragThresholdPx() const

@@ -48,18 +48,8 @@ void Viewport3D::connectSourceLink()
 
 void Viewport3D::setDocument(Document *document)
 {
-    // A face gesture ends on the document it began on.
-    if (m_gestures.face->gestureActive)
-        faceCancel();
     setFlyActive(false, 0.0);
-    endTextEdit3D(false);
-    gizmoCancel();
-    clearFaceChrome();
-    if (m_gestures.reshape->held())
-        reshapeCancel();
-    m_router->session().forgetSnap();
-    clearAcquired3D();
-    clearFaceChrome();
+    m_gestures.endFor(Gestures3D::Change::Document);
     if (m_link.setDocument(document))
         m_pace->documentReplaced();
     m_bake->cache().dropAll();
@@ -119,26 +109,16 @@ void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DVie
 
 void Viewport3D::setActiveTool(Tool *tool)
 {
-    if (tool == m_activeTool)
+    if (tool == m_link.tool())
         return;
-    // A face gesture belongs to the tool that began it.
-    if (m_gestures.face->gestureActive)
-        faceCancel();
-    if (tool != m_activeTool) {
-        gizmoCancel();
-        clearAcquired3D();
-        // A lock or typed value shown for the old tool says nothing of the new one.
-        hideReadout();
-    }
-    clearFaceChrome();
-    m_router->session().forgetSnap();
+    m_gestures.endFor(Gestures3D::Change::Tool);
     m_link.setTool(tool);
     // A tool taken up after the selection was made acts on it at once.
     const SceneSourcePort *source = sourcePort();
     if (tool && source && source->offers().edits)
         handSelectionTo(tool, source->selectedObjects());
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
-    followDrawTool3D(tool);
+    m_gestures.draw->follow(tool);
     emit originStateChanged();
     m_router->followTool(tool);
     m_gestures.gizmo->clearActiveHandle();
@@ -165,10 +145,10 @@ void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects
         rebuildSelection();
         if (m_gestures.boolean->previewLive())
             bakeBoolean3DPreview();
-        showBoolean2DHint(false);
+        m_gestures.boolean->show2DHint(false);
     });
     m_selected.set(objects);
-    handSelectionTo(m_activeTool, m_selected.present());
+    handSelectionTo(m_link.tool(), m_selected.present());
 }
 
 } // namespace VRO

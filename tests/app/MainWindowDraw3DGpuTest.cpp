@@ -99,7 +99,7 @@ struct DrawScene
         const double w = root()->width(), h = root()->height();
         const double yr = root()->property("yaw").toDouble() * M_PI / 180;
         const double pr = root()->property("pitch").toDouble() * M_PI / 180;
-        const QVector3D b = view->bakedFromDoc(doc) - view->bakedTarget();
+        const QVector3D b = view->bakedFromDoc(doc) - view->camera().bakedTarget();
         const glm::dvec3 r(std::cos(yr), 0, -std::sin(yr));
         const glm::dvec3 u(std::sin(pr) * std::sin(yr), std::cos(pr), std::sin(pr) * std::cos(yr));
         const glm::dvec3 v(b.x(), b.y(), b.z());
@@ -122,7 +122,7 @@ struct DrawScene
         QTest::mouseClick(view->quickWindow(), Qt::LeftButton, {}, p);
     }
     void key(Qt::Key k) { QTest::keyClick(view->quickWindow(), k); }
-    bool previewShown() const { return view->previewGeometry() && view->previewGeometry()->hasData(); }
+    bool previewShown() const { return view->gestures().guides.geometry() && view->gestures().guides.geometry()->hasData(); }
 };
 
 } // namespace

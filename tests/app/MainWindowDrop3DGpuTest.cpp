@@ -59,7 +59,7 @@ struct DropScene
         EXPECT_TRUE(QMetaObject::invokeMethod(root(), "rayAt", Q_RETURN_ARG(QVariant, ray), Q_ARG(QVariant, at.x()),
                                               Q_ARG(QVariant, at.y())));
         const QVariantList r = ray.toList();
-        const glm::dvec3 o = view->docPointFromBaked(r[0].toDouble(), r[1].toDouble(), r[2].toDouble());
+        const glm::dvec3 o = view->docFromBakedPoint(r[0].toDouble(), r[1].toDouble(), r[2].toDouble());
         const glm::dvec3 d(r[3].toDouble(), r[5].toDouble(), r[4].toDouble());
         return o + (z - o.z) / d.z * d;
     }

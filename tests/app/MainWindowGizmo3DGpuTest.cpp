@@ -175,10 +175,10 @@ TEST(MainWindowGizmo3D, DragsOnTheHandlesMoveTurnAndScaleInOneStepEach)
         }
         s.drag(from, to);
         EXPECT_EQ(s.view->gizmoActiveHandle(), QLatin1String(c.handle)) << "the press picked the handle";
-        EXPECT_TRUE(s.view->gizmoController().live());
+        EXPECT_TRUE(s.view->gizmoGesture().controller().live());
         s.release(to);
-        EXPECT_FALSE(s.view->gizmoController().live());
-        EXPECT_FALSE(s.view->dragFilterInstalled());
+        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->router().holdingEvents());
 
         QStringList expected = stackBefore;
         expected.append(QLatin1String(c.label));
@@ -228,7 +228,7 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     elsewhere->resize(40, 40);
     elsewhere->show();
     s.drag(from, from + (from - centre) / 3);
-    ASSERT_TRUE(s.view->gizmoController().live());
+    ASSERT_TRUE(s.view->gizmoGesture().controller().live());
     QApplication::setActiveWindow(&s.window);
     elsewhere->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == elsewhere; }));
@@ -246,10 +246,10 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     EXPECT_EQ(elsewhere->keys, 0) << "the panel never got the keys";
     EXPECT_EQ(fired, 0) << "the digit shortcut fired during the drag";
     s.release(from);
-    EXPECT_TRUE(s.view->gizmoController().live()) << "a release while typing waits for Enter";
+    EXPECT_TRUE(s.view->gizmoGesture().controller().live()) << "a release while typing waits for Enter";
     QTest::keyClick(elsewhere, Qt::Key_Return);
-    EXPECT_FALSE(s.view->gizmoController().live());
-    EXPECT_FALSE(s.view->dragFilterInstalled());
+    EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+    EXPECT_FALSE(s.view->router().holdingEvents());
     auto *moved = qobject_cast<RectangleObject *>(s.doc->objectById(id));
     ASSERT_NE(moved, nullptr);
     double typed = 0;
@@ -278,11 +278,11 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
         const QPoint start = s.handlePixel("gizmo:move:x");
         const QPoint middle = s.handlePixel("gizmo:move:y", {0, -31 / 0.62f, 0});
         s.drag(start, start + (start - middle) / 2);
-        ASSERT_TRUE(s.view->gizmoController().live());
+        ASSERT_TRUE(s.view->gizmoGesture().controller().live());
         EXPECT_GT(moved->location().x, at.x + 1) << "the drag moves it";
         c.cancel();
-        EXPECT_FALSE(s.view->gizmoController().live());
-        EXPECT_FALSE(s.view->dragFilterInstalled());
+        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->router().holdingEvents());
         s.release(start);
         EXPECT_NEAR(moved->location().x, at.x, 1e-9);
         EXPECT_EQ(s.doc->undoStackNames(), expected) << "no step";
@@ -315,7 +315,7 @@ TEST(MainWindowGizmo3D, DraggingACornerGripIsOneEditVertexStep)
     QQuickView *quick = s.view->quickWindow();
     QTest::mouseMove(quick, from);
     QTest::mousePress(quick, Qt::LeftButton, {}, from);
-    EXPECT_EQ(s.view->reshapeKind(), Viewport3D::ReshapeKind::Vertex);
+    EXPECT_EQ(s.view->gestures().reshape->kind(), ReshapeKind::Vertex);
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "a press records nothing";
     for (int step = 1; step <= 3; ++step)
         QTest::mouseMove(quick, from + QPoint(12 * step, 0));

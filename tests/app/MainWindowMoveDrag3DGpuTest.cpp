@@ -122,10 +122,10 @@ TEST(MainWindowMoveDrag3D, ADragMovesWhatItGrabsInOneStep)
         const QStringList stackBefore = s.doc->undoStackNames();
 
         s.dragBy(300, 100, QPoint(60, 40));
-        ASSERT_TRUE(s.view->gizmoController().live()) << "the drag started a move";
-        EXPECT_EQ(s.view->gizmoController().kind(), Gizmo3DController::MovePlane);
+        ASSERT_TRUE(s.view->gizmoGesture().controller().live()) << "the drag started a move";
+        EXPECT_EQ(s.view->gizmoGesture().controller().kind(), Gizmo3DController::MovePlane);
         s.release();
-        EXPECT_FALSE(s.view->gizmoController().live());
+        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
 
         const double upp = s.unitsPerPixel();
         const QList<DocumentObject *> selected = s.canvas->selectedObjects();
@@ -171,7 +171,7 @@ TEST(MainWindowMoveDrag3D, WithTheSelectToolTheGrabbedObjectKeepsPace)
     QTest::mousePress(quick, Qt::LeftButton, {}, centre);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(quick, centre + QPoint(15 * step, 0));
-    ASSERT_TRUE(s.view->gizmoController().live());
+    ASSERT_TRUE(s.view->gizmoGesture().controller().live());
     QTest::mouseRelease(quick, Qt::LeftButton, {}, centre + QPoint(60, 0));
     // Sideways in a plane facing the camera through the object: a pixel at
     // the view's centre is 0.828 x distance / height units.
@@ -218,9 +218,9 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
         const QPointF before = MoveScene::centreOf(s.a);
         const QStringList stackBefore = s.doc->undoStackNames();
         s.dragBy(pressX, 100, c.offset, c.modifiers);
-        EXPECT_EQ(s.view->gizmoController().live(), c.moves);
+        EXPECT_EQ(s.view->gizmoGesture().controller().live(), c.moves);
         if (c.moves) {
-            EXPECT_EQ(s.view->moveAxisSnap(), c.lockedOnX ? 0 : -1);
+            EXPECT_EQ(s.view->gestures().session.moveAxisSnap, c.lockedOnX ? 0 : -1);
         }
         s.release(c.modifiers);
         const QPointF moved = MoveScene::centreOf(s.a) - before;
@@ -237,7 +237,7 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
             EXPECT_NEAR(moved.y(), c.offset.y() * upp, 1.5 * upp);
         }
         EXPECT_FALSE(s.view->gizmoGesture().moveAxisSnapEnabled) << "cleared when the move ends";
-        EXPECT_EQ(s.view->moveAxisSnap(), -1);
+        EXPECT_EQ(s.view->gestures().session.moveAxisSnap, -1);
         EXPECT_EQ(s.doc->undoStackNames().size(), stackBefore.size() + 1);
         s.doc->undo();
     }
@@ -272,11 +272,11 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
         const QPointF before = MoveScene::centreOf(s.a);
         const QStringList stackBefore = s.doc->undoStackNames();
         s.dragBy(pressX, 100, QPoint(60, 40));
-        ASSERT_TRUE(s.view->gizmoController().live());
+        ASSERT_TRUE(s.view->gizmoGesture().controller().live());
         ASSERT_GT(MoveScene::centreOf(s.a).x(), before.x() + 1) << "the drag moves it";
         c.cancel();
-        EXPECT_FALSE(s.view->gizmoController().live());
-        EXPECT_FALSE(s.view->dragFilterInstalled());
+        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->router().holdingEvents());
         s.release();
         EXPECT_EQ(MoveScene::centreOf(s.a), before);
         EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "no step";
@@ -285,7 +285,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
     // Many drag steps with no event in between: the rebuild count, not a
     // wait, shows the throttle.
     s.dragBy(pressX + 150, -100, QPoint(10, 0));
-    ASSERT_TRUE(s.view->gizmoController().live());
+    ASSERT_TRUE(s.view->gizmoGesture().controller().live());
     QVariant ray;
     QElapsedTimer clock;
     const int rebuildsBefore = s.view->bakePipeline().stats().rebuilds;

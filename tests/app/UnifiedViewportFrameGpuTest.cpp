@@ -332,7 +332,7 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
         ASSERT_EQ(f.frame->mode(), UnifiedViewport::View3D);
         EXPECT_EQ(f.recorder->presses, 0) << "the canvas never sees the press";
         Viewport3D *view = f.frame->viewport3D();
-        EXPECT_TRUE(view->orbitHandoffActive());
+        EXPECT_TRUE(view->router().orbitHandoffActive());
         Orbit start;
         ASSERT_TRUE(orbitOf(view, start));
         // The held button keeps orbiting: moves go on arriving at the window
@@ -346,7 +346,7 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
                    && std::abs(now.yaw - start.yaw) > 1.0;
         }));
         QTest::mouseRelease(f.frame.get(), Qt::MiddleButton, c.modifiers, f.frame->rect().center());
-        EXPECT_TRUE(test::waitUntil([&] { return !view->orbitHandoffActive(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !view->router().orbitHandoffActive(); }));
         EXPECT_EQ(f.recorder->presses, 0);
     }
 }

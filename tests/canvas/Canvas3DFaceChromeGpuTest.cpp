@@ -74,7 +74,7 @@ TEST(Canvas3DFaceChrome, PushPullChromeFollowsTheFaceUnderTheCursor)
     t.view3d.setActiveTool(&tool);
     SceneGeometry3D *tint = t.view3d.faceTools().highlight, *outline = t.view3d.faceTools().outline;
     ASSERT_TRUE(tint && outline) << "the scene holds both chrome geometries";
-    const double lift = t.view3d.faceChromeLift();
+    const double lift = t.view3d.faceTools().chromeLift();
     EXPECT_GE(lift, 2.0);
 
     t.hover({500, 500, 500}, {0, 0, 1});
@@ -83,9 +83,9 @@ TEST(Canvas3DFaceChrome, PushPullChromeFollowsTheFaceUnderTheCursor)
     ASSERT_TRUE(tint->hasData() && outline->hasData());
     for (double z : t.heights(outline))
         EXPECT_NEAR(z, 500 + lift, 1e-3) << "the top's ring sits the lift above the top";
-    const int bakes = t.view3d.faceChromeBakes();
+    const int bakes = t.view3d.faceTools().chromeBakes;
     t.hover({600, 400, 500}, {0, 0, 1});
-    EXPECT_EQ(t.view3d.faceChromeBakes(), bakes) << "moving across one face bakes nothing";
+    EXPECT_EQ(t.view3d.faceTools().chromeBakes, bakes) << "moving across one face bakes nothing";
 
     t.hover({500, 500, 0}, {0, 0, -1});
     EXPECT_EQ(t.view3d.faceTools().hoverKind, 2);
@@ -93,7 +93,7 @@ TEST(Canvas3DFaceChrome, PushPullChromeFollowsTheFaceUnderTheCursor)
         EXPECT_NEAR(z, -lift, 1e-3) << "the base's ring sits the lift below the base";
 
     t.hover({500, 0, 100}, {0, -1, 0});
-    EXPECT_EQ(t.view3d.faceChromeBakes(), bakes + 2);
+    EXPECT_EQ(t.view3d.faceTools().chromeBakes, bakes + 2);
     EXPECT_EQ(t.view3d.faceTools().hoverKind, 2) << "a wall keeps the half it was hit in";
     EXPECT_NE(t.view3d.faceTools().hoverRunKey, -1);
     EXPECT_EQ(t.indexCount(outline), 8) << "one edge's band: bottom, top and the two end lines";
@@ -129,12 +129,12 @@ TEST(Canvas3DFaceChrome, ARoundWallIsOneBandWithoutEndLines)
     t.hover(at0, n0);
     const int runKey = t.view3d.faceTools().hoverRunKey;
     ASSERT_NE(runKey, -1) << "the wall is hit";
-    const int bakes = t.view3d.faceChromeBakes();
+    const int bakes = t.view3d.faceTools().chromeBakes;
     const int indices = t.indexCount(t.view3d.faceTools().outline);
     const auto [at1, n1] = side(0);
     t.hover(at1, n1);
     EXPECT_EQ(t.view3d.faceTools().hoverRunKey, runKey);
-    EXPECT_EQ(t.view3d.faceChromeBakes(), bakes) << "around the wall the chrome stays";
+    EXPECT_EQ(t.view3d.faceTools().chromeBakes, bakes) << "around the wall the chrome stays";
     EXPECT_EQ(indices, 36 * 4) << "bottom and top segments of every side, no end lines";
 }
 

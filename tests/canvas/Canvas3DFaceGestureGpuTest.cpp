@@ -382,11 +382,11 @@ TEST(Canvas3DFaceGesture, PushPullSnapsWrapsAndSurvivesItsObjectGoing)
         EXPECT_FALSE(std::abs(candidate.point.x - 500) < 1e-6 && std::abs(candidate.point.y - 500) < 1e-6);
     // 1490 up with 1 unit a pixel: within 12 pixels of 1500, so it jumps.
     t.dragThrough({500, 500, 1990}, kDownAt45, 1.0);
-    EXPECT_TRUE(t.view3d.gestureSnapHit());
+    EXPECT_TRUE(t.view3d.gestures().session.snapHit);
     EXPECT_NEAR(b->extrudeHeight(), 2000, 1e-6);
     // 1400 up is 100 pixels away: the raw distance.
     t.dragThrough({500, 500, 1900}, kDownAt45, 1.0);
-    EXPECT_FALSE(t.view3d.gestureSnapHit());
+    EXPECT_FALSE(t.view3d.gestures().session.snapHit);
     EXPECT_NEAR(b->extrudeHeight(), 1900, 0.01);
     t.view3d.faceRelease();
     EXPECT_TRUE(t.view3d.dragSnapCandidates().empty());

@@ -383,7 +383,7 @@ TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
     EXPECT_FALSE(t.view3d.resolveFaceHit(baked(5000, 5000, 0), {0, 1, 0}, {5000, 5000, 100}, {0, 0, -1}, false, 1.0,
                                          none))
         << "nothing under the cursor";
-    EXPECT_GE(t.view3d.faceChromeLift(), 2.0);
+    EXPECT_GE(t.view3d.faceTools().chromeLift(), 2.0);
 }
 
 TEST(Canvas3DSelection, GreyedCategoriesAreRefusedAndRemembered)
@@ -518,10 +518,10 @@ namespace {
 // What an index holds, by id, in a fixed order: the order of the index
 // itself is free.
 std::vector<std::tuple<std::string, double, double, double, double, double, double, bool>>
-indexContents(const std::vector<Viewport3D::PickIndexEntry> &index)
+indexContents(const std::vector<PickService::IndexEntry> &index)
 {
     std::vector<std::tuple<std::string, double, double, double, double, double, double, bool>> out;
-    for (const Viewport3D::PickIndexEntry &e : index)
+    for (const PickService::IndexEntry &e : index)
         out.emplace_back(e.id.toString().toStdString(), e.x0, e.y0, e.x1, e.y1, e.zb, e.zt, e.quad);
     std::sort(out.begin(), out.end());
     return out;
@@ -596,11 +596,11 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
         SCOPED_TRACE(e.what);
         e.edit();
         test::processEvents();
-        fresh.invalidatePickIndex();
-        ASSERT_EQ(indexContents(t.view3d.pickIndex(true)), indexContents(fresh.pickIndex(true)));
+        fresh.pick().invalidateIndex();
+        ASSERT_EQ(indexContents(t.view3d.pick().index(true)), indexContents(fresh.pick().index(true)));
         for (double y = 25; y < 2100; y += 75)
             for (double x = 25; x < 1800; x += 75) {
-                fresh.invalidatePickIndex();
+                fresh.pick().invalidateIndex();
                 const glm::dvec3 o{x, y, 100000}, down{0, 0, -1};
                 ASSERT_EQ(t.view3d.resolvePickedLeaf(false, {}, o, down, 1.0), fresh.resolvePickedLeaf(false, {}, o, down, 1.0))
                     << x << ", " << y;
@@ -609,7 +609,7 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
             for (bool crossing : {false, true}) {
                 t.box(r, crossing);
                 const QList<DocumentObject *> kept = t.selected();
-                fresh.invalidatePickIndex();
+                fresh.pick().invalidateIndex();
                 QVariantList rays;
                 const QPointF o = fresh.bakeOrigin;
                 for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()})
@@ -649,9 +649,9 @@ TEST(Canvas3DSelection, AFreshIndexStandsEachRecordAtItsObjectsHeights)
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first index" : "made again");
-        t.view3d.invalidatePickIndex();
+        t.view3d.pick().invalidateIndex();
         std::map<std::string, std::pair<double, double>> got;
-        for (const Viewport3D::PickIndexEntry &e : t.view3d.pickIndex(true))
+        for (const PickService::IndexEntry &e : t.view3d.pick().index(true))
             if (want.count(e.id.toString().toStdString()))
                 got[e.id.toString().toStdString()] = {e.zb, e.zt};
         EXPECT_EQ(got, want);
@@ -676,8 +676,8 @@ TEST(Canvas3DSelection, TheHighlightMaskHoldsWhatIsSelected)
     SphereObject *sphere = t.add(std::move(globe));
     test::processEvents();
     t.view3d.rebuildNow();
-    SceneGeometry3D *fill = t.view3d.selectionMaskFill();
-    SceneGeometry3D *lines = t.view3d.selectionMaskLine();
+    SceneGeometry3D *fill = t.view3d.selection().maskFill();
+    SceneGeometry3D *lines = t.view3d.selection().maskLine();
     ASSERT_TRUE(fill && lines);
     const auto count = [](const QByteArray &bytes, int size) { return bytes.size() / size; };
     const struct
@@ -721,7 +721,7 @@ TEST(Canvas3DSelection, AHiddenViewDrawsTheMaskWhenShownWithoutARebuild)
     RectangleObject *flat = t.rect(QRectF(0, 0, 100, 100));
     test::processEvents();
     t.view3d.rebuildNow();
-    SceneGeometry3D *fill = t.view3d.selectionMaskFill();
+    SceneGeometry3D *fill = t.view3d.selection().maskFill();
     ASSERT_TRUE(fill);
     t.view3d.hide();
     QSignalSpy rebuilt(&t.view3d, &Viewport3D::rebuilt);

@@ -41,7 +41,7 @@ TEST(Group3DSelfTest, TheHeadlessViewportIsBareAndBoundToTheScene)
         EXPECT_FALSE(boundBeforeSettings);
         EXPECT_TRUE(viewport->testAttribute(Qt::WA_DontShowOnScreen));
         EXPECT_EQ(viewport->size(), QSize(640, 480));
-        EXPECT_FALSE(viewport->gridEnabled());
+        EXPECT_FALSE(viewport->look().gridEnabled());
         EXPECT_FALSE(viewport->effectsEnabled());
         EXPECT_EQ(viewport->sceneSource(), &scene.canvas());
         EXPECT_EQ(viewport->document(), &scene.document());

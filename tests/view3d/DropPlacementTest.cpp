@@ -36,7 +36,6 @@ struct FakeDropHost : DropHost
              : name == QLatin1String("geomDragGhost")     ? &self->line
                                                            : nullptr;
     }
-    void dropped(DocumentObject *object) override { made.push_back(object); }
 };
 
 struct Drop
@@ -45,6 +44,7 @@ struct Drop
     {
         source.source = &renderer;
         source.doc = &doc;
+        drop.setDroppedNotice([this](DocumentObject *object) { host.made.push_back(object); });
     }
     // A drag straight down at a plan point over empty ground, in baked space.
     void at(double x, double y, const QString &payload, bool commit)

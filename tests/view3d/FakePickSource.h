@@ -29,6 +29,7 @@ struct FakePickSource : PickSource
     bool planHit(const QPointF &, UniqueId &) const override { return false; }
     // Baked space is document space turned y up, at the document's origin.
     glm::dvec3 docFromBaked(const QVector3D &b) const override { return {b.x(), b.z(), b.y()}; }
+    QVector3D bakedFromDoc(const glm::dvec3 &p) const override { return QVector3D(float(p.x), float(p.z), float(p.y)); }
     const std::vector<MeshPickBox> &meshPickBoxes() const override { return boxes; }
     bool isModelRow(const UniqueId &) const override { return false; }
     const GlbMeshData *loadedModel(const QString &) const override { return nullptr; }

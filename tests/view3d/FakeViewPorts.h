@@ -110,7 +110,6 @@ struct FakeViewPorts : FakeSnapSource,
     SceneGeometry3D *sceneGeometry(const QString &) const override { return nullptr; }
     DocumentAssetStore *assetStore() const override { return nullptr; }
     double centrePixelSize() const override { return 1.0; }
-    void dropped(DocumentObject *) override {}
 };
 
 } // namespace VRO::test

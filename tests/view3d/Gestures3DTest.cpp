@@ -135,3 +135,49 @@ TEST_F(Gestures3DTest, ADrawingLatchesTheSharedPlane)
     EXPECT_TRUE(gestures.drawPlane.isGround);
     EXPECT_EQ(gestures.session.lastScreenPos, QPointF(100, 100));
 }
+
+// A new document or a new tool ends what was under way for the one before:
+// the face gesture, the face chrome, the acquired points and the last snap;
+// the readout a tool showed goes with the tool.
+TEST_F(Gestures3DTest, ANewDocumentOrToolEndsWhatWasUnderWay)
+{
+    make();
+    const struct
+    {
+        const char *name;
+        Gestures3D::Change change;
+        bool readoutHidden;
+    } changes[] = {{"document", Gestures3D::Change::Document, false}, {"tool", Gestures3D::Change::Tool, true}};
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.name);
+        for (const bool faceGesture : {false, true}) {
+            SCOPED_TRACE(faceGesture ? "with a face gesture" : "without");
+            keep.env->setWorkingPlaneEnabled(false);
+            WorkingPlanesTool planes;
+            RectangleTool rectangle;
+            ports.tool = faceGesture ? static_cast<Tool *>(&planes) : &rectangle;
+            if (faceGesture) {
+                const glm::dvec3 at(0, 0, 500);
+                gestures.face->press(baked(at), baked({0, 0, 0}), baked(at - glm::dvec3(5000, 0, 0)),
+                                     baked({1, 0, 0}), 1.0, 10, 20);
+                ASSERT_TRUE(gestures.face->live());
+            } else {
+                gestures.readout.show(QStringLiteral("1200"), QPointF(5, 5));
+            }
+            gestures.acquire.points() = {{{0, 0, 0}, 1, UniqueId()}};
+            gestures.session.snapHit = true;
+            gestures.session.snapCandidates = {{{1, 2, 3}, 0.5}};
+            gestures.face->hoverId = UniqueId();
+
+            gestures.endFor(c.change);
+            EXPECT_FALSE(gestures.face->live());
+            EXPECT_TRUE(gestures.face->hoverId.isNull()) << "the face chrome is cleared";
+            EXPECT_TRUE(gestures.acquire.points().isEmpty());
+            EXPECT_FALSE(gestures.session.snapHit);
+            EXPECT_TRUE(gestures.session.snapCandidates.empty());
+            if (c.readoutHidden || faceGesture)
+                EXPECT_TRUE(gestures.readout.text().isEmpty());
+            ports.tool = nullptr;
+        }
+    }
+}

@@ -100,4 +100,42 @@ TEST(OrbitPivot, APivotFarFromEverythingComesToWithin20Metres)
     EXPECT_EQ(p.pivot.clampToNearestObject(far), far) << "without a canvas";
 }
 
+// The scene asks in its baked space (y up): the answers are the same
+// points, turned back into it, and no value where nothing is found.
+TEST(OrbitPivot, TheScenesBakedQuestionsGetTheSameAnswersInItsSpace)
+{
+    Plan p;
+    p.box({0, 0, 1000, 1000}, 800);
+    p.source.boxes.push_back({UniqueId(), {5000, 0, 0}, {6000, 1000, 400}, {5500, 500, 200}});
+    const auto baked = [&](const glm::dvec3 &doc) { return p.source.bakedFromDoc(doc); };
+    const QVector3D down = baked({0, 0, -1});
+    const struct
+    {
+        const char *what;
+        QVariant got;
+        std::optional<glm::dvec3> want;
+    } cases[] = {
+        {"the drawn box under the cursor", p.pivot.bakedUnderCursor(false, {}, baked({500, 500, 10000}), down, 1.0),
+         glm::dvec3(500, 500, 800)},
+        {"the scene's hit in front of it",
+         p.pivot.bakedUnderCursor(true, baked({500, 500, 3000}), baked({500, 500, 10000}), down, 1.0),
+         glm::dvec3(500, 500, 3000)},
+        {"a hit not taken when the scene found none",
+         p.pivot.bakedUnderCursor(false, baked({500, 500, 3000}), baked({500, 500, 10000}), down, 1.0),
+         glm::dvec3(500, 500, 800)},
+        {"nothing under the cursor", p.pivot.bakedUnderCursor(false, {}, baked({20000, 500, 10000}), down, 1.0),
+         std::nullopt},
+        {"the model's box", p.pivot.bakedBoxHit(baked({5500, 500, 10000}), down), glm::dvec3(5500, 500, 400)},
+        {"beside every box", p.pivot.bakedBoxHit(baked({500, 500, 10000}), down), std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(c.got.isValid(), c.want.has_value());
+        if (c.want)
+            expectPoint(p.source.docFromBaked(c.got.value<QVector3D>()), c.want);
+    }
+    SCOPED_TRACE("pulled to within reach of the model's box, the nearest");
+    expectPoint(p.source.docFromBaked(p.pivot.bakedClamp(baked({510000, 500, 400}))), glm::dvec3(206000, 500, 400));
+}
+
 } // namespace

@@ -199,7 +199,6 @@ TEST(SceneHost, BindsTheNamedItemsOfWhatLoadedAndKeepsThemWhenALoadFails)
     host.destroyShown();
     EXPECT_EQ(host.view(), nullptr);
     EXPECT_EQ(host.container(), nullptr);
-    EXPECT_EQ(host.viewSlot(), nullptr);
     EXPECT_FALSE(host.bind()) << "no scene shown";
 }
 
@@ -254,6 +253,26 @@ TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
     recordCursorCalls(nullptr);
     EXPECT_EQ(calls.warps, (QList<QPoint>{asked, asked}));
     EXPECT_EQ(calls.hidden, (QList<bool>{true, true, false}));
+}
+
+// The scene's "2D" button: offered once a frame that can switch asks, and
+// told only when the offer changes.
+TEST(SceneHost, TheOfferToGoBackToThePlanIsToldOnlyWhenItChanges)
+{
+    QObject viewport;
+    SceneHost host(&viewport);
+    EXPECT_FALSE(host.exitTo2DOffered()) << "no frame has asked yet";
+    QSignalSpy told(&host, &SceneHost::exitTo2DOfferedChanged);
+    const struct
+    {
+        bool offered;
+        qsizetype told;
+    } steps[] = {{false, 0}, {true, 1}, {true, 1}, {false, 2}, {true, 3}};
+    for (const auto &step : steps) {
+        host.setExitTo2DOffered(step.offered);
+        EXPECT_EQ(host.exitTo2DOffered(), step.offered);
+        EXPECT_EQ(told.count(), step.told);
+    }
 }
 
 } // namespace

@@ -258,7 +258,6 @@ TEST(SourceLink, TellsWhatTheDocumentAnnouncesUntilItIsReplacedOrGone)
     doc.reset();
     EXPECT_EQ(gone.count(), 1);
     EXPECT_EQ(link.document(), nullptr) << "a document gone is held no longer";
-    EXPECT_EQ(link.documentSlot(), nullptr);
 }
 
 TEST(SourceLink, AStoreIsNewOnlyWhenItIsAnother)
@@ -274,7 +273,6 @@ TEST(SourceLink, AStoreIsNewOnlyWhenItIsAnother)
     for (const auto &step : steps) {
         EXPECT_EQ(link.setAssetStore(step.store), step.changed);
         EXPECT_EQ(link.assetStore(), step.store);
-        EXPECT_EQ(link.assetStoreSlot(), step.store);
     }
 }
 
@@ -325,7 +323,6 @@ TEST(SourceLink, RelaysTheSourcesSignalsWhileItIsAttachedAndAlive)
     EXPECT_FALSE(link.attached());
     EXPECT_EQ(link.port(), nullptr) << "no port over a source that is gone";
     EXPECT_EQ(link.renderer(), nullptr);
-    EXPECT_EQ(link.rendererSlot(), nullptr);
     EXPECT_EQ(link.sourceObject(), nullptr);
 
     link.attach(nullptr, nullptr);
@@ -343,7 +340,6 @@ TEST(SourceLink, HoldsTheToolItIsGiven)
     EXPECT_FALSE(link.setTool(&first));
     EXPECT_TRUE(link.setTool(&second));
     EXPECT_EQ(link.tool(), &second);
-    EXPECT_EQ(link.toolSlot(), &second);
     EXPECT_TRUE(link.setTool(nullptr));
     EXPECT_EQ(link.tool(), nullptr);
 }

@@ -46,7 +46,7 @@ protected:
     std::vector<glm::dvec3> points() const
     {
         std::vector<glm::dvec3> out;
-        for (const AcquiredPoint3D &q : view.acquired3D)
+        for (const AcquiredPoint3D &q : view.gestures().acquire.points())
             out.push_back(q.position);
         return out;
     }
@@ -68,14 +68,14 @@ TEST_F(Viewport3DAcquireTest, AtMostTwoOldestFirstAndNoPointTwice)
     EXPECT_EQ(points(), (std::vector<glm::dvec3>{{2, 0, 0}, {3, 0, 0}})) << "the oldest goes";
     EXPECT_EQ(redraws.count(), 3);
     view.onAcquire3DTimeout();
-    EXPECT_EQ(view.acquired3D.size(), 2) << "a timeout with nothing armed acquires nothing";
+    EXPECT_EQ(view.gestures().acquire.points().size(), 2) << "a timeout with nothing armed acquires nothing";
 
     view.armAcquire3D({0, 0}, {9, 9, 9}, 1, UniqueId());
     view.clearAcquired3D();
-    EXPECT_TRUE(view.acquired3D.isEmpty());
-    EXPECT_FALSE(view.acquireArmed());
+    EXPECT_TRUE(view.gestures().acquire.points().isEmpty());
+    EXPECT_FALSE(view.gestures().acquire.armed());
     view.onAcquire3DTimeout();
-    EXPECT_TRUE(view.acquired3D.isEmpty()) << "a cleared dwell never acquires";
+    EXPECT_TRUE(view.gestures().acquire.points().isEmpty()) << "a cleared dwell never acquires";
 }
 
 TEST_F(Viewport3DAcquireTest, RestingFor450MsAcquiresAndMovingFourPixelsStartsAgain)
@@ -83,18 +83,18 @@ TEST_F(Viewport3DAcquireTest, RestingFor450MsAcquiresAndMovingFourPixelsStartsAg
     QElapsedTimer clock;
     clock.start();
     view.armAcquire3D({100, 100}, {5, 5, 0}, 100, UniqueId());
-    ASSERT_TRUE(test::waitUntil([&] { return !view.acquired3D.isEmpty(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view.gestures().acquire.points().isEmpty(); }, 5000));
     EXPECT_GE(clock.elapsed(), 420) << "a dwell of 450 ms (coarse timers may fire 5 % early)";
 
     clock.restart();
     view.armAcquire3D({200, 200}, {6, 6, 0}, 100, UniqueId());
     ASSERT_TRUE(test::waitUntil([&] { return clock.elapsed() >= 200; }, 5000));
-    ASSERT_EQ(view.acquired3D.size(), 1) << "still resting";
+    ASSERT_EQ(view.gestures().acquire.points().size(), 1) << "still resting";
     // The same point, four pixels on: the dwell starts again.
     QElapsedTimer again;
     again.start();
     view.armAcquire3D({204, 200}, {6, 6, 0}, 100, UniqueId());
-    ASSERT_TRUE(test::waitUntil([&] { return view.acquired3D.size() == 2; }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return view.gestures().acquire.points().size() == 2; }, 5000));
     EXPECT_GE(again.elapsed(), 420) << "450 ms from the move, not from the first rest";
 }
 
@@ -111,13 +111,13 @@ TEST_F(Viewport3DAcquireTest, AChangeOfTheSourceObjectDropsItsPoints)
     acquire({100, 0, 0}, a->id());
     QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
     setUpStep([&] { b->setLocation({600, 0, 0}); });
-    EXPECT_EQ(view.acquired3D.size(), 2) << "an unrelated edit keeps them";
+    EXPECT_EQ(view.gestures().acquire.points().size(), 2) << "an unrelated edit keeps them";
     setUpStep([&] { a->setLocation({10, 0, 0}); });
-    EXPECT_TRUE(view.acquired3D.isEmpty()) << "both points of the changed object go";
+    EXPECT_TRUE(view.gestures().acquire.points().isEmpty()) << "both points of the changed object go";
     EXPECT_EQ(redraws.count(), 1);
     acquire({0, 0, 0}, b->id());
     acquire({1, 0, 0}, UniqueId::createNull());
     setUpStep([&] { b->setLocation({700, 0, 0}); });
-    ASSERT_EQ(view.acquired3D.size(), 1);
-    EXPECT_TRUE(view.acquired3D.first().source.isNull());
+    ASSERT_EQ(view.gestures().acquire.points().size(), 1);
+    EXPECT_TRUE(view.gestures().acquire.points().first().source.isNull());
 }

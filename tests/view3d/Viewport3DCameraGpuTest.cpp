@@ -245,7 +245,7 @@ TEST_F(Viewport3DCameraGpuTest, ACameraEditReportsEveryChangeOffersDoneAndEndsCl
     view.setCameraEditMode(true);
     EXPECT_TRUE(banner->isVisible());
     // A report of the camera as it stands is no change.
-    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.bakedTarget(), view.orthographic());
+    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.camera().bakedTarget(), view.orthographic());
     EXPECT_EQ(edited.count(), 0) << "nothing changed";
     QQuickItem *text = item("cameraEditBannerText");
     ASSERT_NE(text, nullptr);
@@ -320,7 +320,7 @@ TEST_F(Viewport3DCameraGpuTest, TheKeypadsOrthographicSwitchIsWhatTheViewReports
     view.setFlyActive(true, from);
     QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
     QCoreApplication::sendEvent(view.quickWindow(), &w);
-    view.flyStep(0.05, false);
+    view.camera().flyStep(0.05, false);
     view.setFlyActive(false, 0);
     EXPECT_NEAR(root()->property("dist").toDouble(), from / 1.1, 1e-6 * from);
 }
@@ -350,9 +350,9 @@ TEST_F(Viewport3DCameraGpuTest, TheGridFollowsTheScenesSize)
 {
     ASSERT_TRUE(laidOut());
     root()->setProperty("framedOnce", true);
-    SceneGeometry3D *grid = view.gridGeometry();
+    SceneGeometry3D *grid = view.look().gridGeometry();
     ASSERT_NE(grid, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return view.gridBuilt(); }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.look().gridBuilt(); }));
     const auto firstHeight = [&] {
         const QByteArray data = grid->vertexData();
         float y = 0;
@@ -361,13 +361,13 @@ TEST_F(Viewport3DCameraGpuTest, TheGridFollowsTheScenesSize)
         return y;
     };
     const double dist = root()->property("dist").toDouble();
-    EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.gridStep(), dist), 1e-3);
+    EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.look().gridStep(), dist), 1e-3);
 
     source.addSquare(QRectF(0, 0, 4000000, 4000000));
     view.forceRebuildNow();
     ASSERT_GT(double(view.sceneRadius()), dist);
     EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(), dist) << "no framing under a chosen view";
-    EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.gridStep(), double(view.sceneRadius())), 1e-2);
+    EXPECT_NEAR(firstHeight(), -0.0005 * std::max(view.look().gridStep(), double(view.sceneRadius())), 1e-2);
 }
 
 // A middle orbit hides the cursor and sends it back to the press point after

@@ -326,25 +326,25 @@ TEST(Viewport3DContentGpu, TheGridStaysWhileTheCameraStaysWithinTwoCells)
     auto *rect = w.h.add<RectangleObject>();
     rect->setCorner2({1000, 1000, 0});
     auto view = w.show();
-    ASSERT_TRUE(test::waitUntil([&] { return view->gridBuilt(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->look().gridBuilt(); }, 5000));
     const double wpp = 0.828 * 100000 / 300;
     view->updateGridForCamera(0, 0, 0, 100000, wpp);
-    const int builds = view->gridBuildCount();
-    const double step = view->gridStep();
+    const int builds = view->look().gridBuildCount();
+    const double step = view->look().gridStep();
     ASSERT_GT(step, 0);
     view->updateGridForCamera(float(1.5 * step), 0, 0, 100000, wpp);
-    EXPECT_EQ(view->gridBuildCount(), builds) << "a pan within two cells";
+    EXPECT_EQ(view->look().gridBuildCount(), builds) << "a pan within two cells";
     view->updateGridForCamera(float(2.5 * step), 0, 0, 100000, wpp);
-    EXPECT_EQ(view->gridBuildCount(), builds + 1);
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 1);
     view->updateGridForCamera(float(2.5 * step), 0, 0, 100000 * 1.2, wpp * 1.2);
-    EXPECT_EQ(view->gridBuildCount(), builds + 2) << "a zoom past three per cent";
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 2) << "a zoom past three per cent";
     view->updateGridPlaneForCamera(0.1, 0.1);
-    EXPECT_EQ(view->gridBuildCount(), builds + 2) << "within a quarter degree";
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 2) << "within a quarter degree";
     view->updateGridPlaneForCamera(-30, 20);
-    EXPECT_EQ(view->gridBuildCount(), builds + 3);
+    EXPECT_EQ(view->look().gridBuildCount(), builds + 3);
     view->setGridEnabled(false);
-    EXPECT_FALSE(view->gridBuilt());
-    EXPECT_FALSE(view->gridGeometry()->hasData());
+    EXPECT_FALSE(view->look().gridBuilt());
+    EXPECT_FALSE(view->look().gridGeometry()->hasData());
 }
 
 // Every object of the main scene, the nodes its repeaters made included,
@@ -1167,7 +1167,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     // Whether the capture's models that hold the cube's edge quads draw.
     const auto edgeModelsShown = [&] {
         std::vector<bool> shown;
-        const QQuickView *capture = view->debugCaptureView();
+        const QQuickView *capture = view->capture().view();
         if (!capture || !capture->rootObject())
             return shown;
         for (SceneGeometry3D *g : capture->rootObject()->findChildren<SceneGeometry3D *>())
@@ -3140,7 +3140,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
             pose.target = view->bakedFromDoc(centre);
             const QImage image = view->grabHeadless(QSize(240, 180), &pose).convertToFormat(QImage::Format_ARGB32);
             ASSERT_FALSE(image.isNull());
-            const QQuickView *capture = view->debugCaptureView();
+            const QQuickView *capture = view->capture().view();
             ASSERT_NE(capture, nullptr);
             const QList<QObject *> captured = closedModels(capture->rootObject());
             ASSERT_EQ(captured.size(), 1);

@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(VRO::test::showView(view, &doc, &source));
-        ASSERT_NE(view.previewGeometry(), nullptr);
+        ASSERT_NE(view.gestures().guides.geometry(), nullptr);
         view.setActiveTool(&tool);
         keep.env->setWorkingPlaneEnabled(false);
         keep.env->setWorkingPlaneAxis(Environment3D::XY);
@@ -83,7 +83,7 @@ protected:
     // The preview's extent in document space.
     QRectF previewPlanBounds() const
     {
-        const QVector3D lo = view.previewGeometry()->boundsMin(), hi = view.previewGeometry()->boundsMax();
+        const QVector3D lo = view.gestures().guides.geometry()->boundsMin(), hi = view.gestures().guides.geometry()->boundsMax();
         const glm::dvec3 a = view.docFromBakedPoint(lo), b = view.docFromBakedPoint(hi);
         return QRectF(QPointF(a.x, a.y), QPointF(b.x, b.y)).normalized();
     }
@@ -218,7 +218,7 @@ TEST_F(Viewport3DDrawGpuTest, TheWheelGoesToTheToolOnlyWhenItTakesIt)
 
 TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSize)
 {
-    SceneGeometry3D *geometry = view.previewGeometry();
+    SceneGeometry3D *geometry = view.gestures().guides.geometry();
     view.drawPlane = DrawPlane3D();
     view.drawing().rayDir = {0, 0, -1};
     view.drawing().pxPerUnit = 1.0;
@@ -229,7 +229,7 @@ TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSi
     view.drawing().snapShown = true;
     view.updateDrawPreview();
     ASSERT_TRUE(geometry->hasData());
-    EXPECT_EQ(view.previewSegmentCount(), 2);
+    EXPECT_EQ(view.gestures().guides.segments(), 2);
     QRectF box = previewPlanBounds();
     EXPECT_NEAR(box.width(), 14, 1e-3);
     EXPECT_NEAR(box.center().x(), 500, 1e-3);
@@ -246,20 +246,20 @@ TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSi
     view.drawing().localPoint = QPointF(100, 0);
     view.drawing().axisGuide2D = {0, QPointF(0, 0)};
     view.updateDrawPreview();
-    EXPECT_EQ(view.previewSegmentCount(), 1);
+    EXPECT_EQ(view.gestures().guides.segments(), 1);
     EXPECT_NEAR(previewPlanBounds().width(), 380, 1e-3);
     view.drawing().axisGuide2D = {};
 
     // A 3D guide 2 × 8000 pixels long is cut into no more than 600 dashes.
     view.drawing().axisGuide3D = {0, glm::dvec3(0.0)};
     view.updateDrawPreview();
-    EXPECT_EQ(view.previewSegmentCount(), 600);
+    EXPECT_EQ(view.gestures().guides.segments(), 600);
     view.drawing().axisGuide3D = {};
 
     // An off-plane snap: its link and its marker.
     view.drawing().offPlaneSnap = {true, {0, 0, 300}, {0, 0, 0}};
     view.updateDrawPreview();
-    EXPECT_EQ(view.previewSegmentCount(), 25 + 3) << "300 units of 6-pixel dashes, then three arms";
+    EXPECT_EQ(view.gestures().guides.segments(), 25 + 3) << "300 units of 6-pixel dashes, then three arms";
     view.drawing().offPlaneSnap = {};
 
     // Nothing to show, and no drawing tool: empty whatever the state says.
@@ -319,7 +319,7 @@ TEST_F(Viewport3DDrawGpuTest, ARigToolsChordIsDrawnWhereTheMemberWouldHang)
     view.drawing().hoverShown = true;
     view.drawing().localPoint = QPointF(500, 0);
     view.updateDrawPreview();
-    EXPECT_FALSE(view.previewGeometry()->hasData()) << "no chord, no chrome";
+    EXPECT_FALSE(view.gestures().guides.geometry()->hasData()) << "no chord, no chrome";
 
     ChordSnap chord;
     chord.point = {500, 0, 0};
@@ -329,11 +329,11 @@ TEST_F(Viewport3DDrawGpuTest, ARigToolsChordIsDrawnWhereTheMemberWouldHang)
     chord.outline = QPolygonF({{490, -10}, {510, -10}, {510, 10}, {490, 10}});
     rig.chordSnap = chord;
     view.updateDrawPreview();
-    EXPECT_EQ(view.previewSegmentCount(), 4 + 1 + 24) << "outline, chord and ring; the cursor is on the snap";
+    EXPECT_EQ(view.gestures().guides.segments(), 4 + 1 + 24) << "outline, chord and ring; the cursor is on the snap";
     EXPECT_NEAR(previewPlanBounds().width(), 2 * 1.5 * 50, 1e-3) << "the ring is 1.5 diameters across each way";
 
     view.drawing().localPoint = QPointF(500, 100);
     view.updateDrawPreview();
-    EXPECT_GT(view.previewSegmentCount(), 4 + 1 + 24) << "a dashed link from the cursor";
+    EXPECT_GT(view.gestures().guides.segments(), 4 + 1 + 24) << "a dashed link from the cursor";
     view.setActiveTool(nullptr);
 }

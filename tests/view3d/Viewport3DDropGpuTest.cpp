@@ -126,7 +126,7 @@ TEST_F(Viewport3DDropGpuTest, OnlyLibraryPayloadsAreTaken)
         const auto data = mime(c.type, id);
         EXPECT_EQ(enter(*data), c.taken);
         leave();
-        EXPECT_FALSE(view.dragPlaceState().dragActive);
+        EXPECT_FALSE(view.gestures().drop->state().dragActive);
     }
 }
 
@@ -135,7 +135,7 @@ TEST_F(Viewport3DDropGpuTest, TheGhostFollowsASymbolDragAndGoesWithIt)
     const Asset *asset = symbol();
     const auto data = mime(kSymbol, asset->id().toString().toUtf8());
     ASSERT_TRUE(enter(*data));
-    const Viewport3D::DragPlaceState &state = view.dragPlaceState();
+    const DragPlaceState &state = view.gestures().drop->state();
     EXPECT_TRUE(state.dragActive);
     EXPECT_TRUE(ghostLine->hasData()) << "the flat ghost's outline";
     const glm::dvec3 first = state.dragDropPoint;
@@ -168,7 +168,7 @@ TEST_F(Viewport3DDropGpuTest, DropsPlaceOrHandTheRowOnButNotWhileTheCameraIsEdit
     QSignalSpy failed(&view, &Viewport3D::dropFailed);
     const auto place = mime(kPlace, "lib-1\nrow-7");
     ASSERT_TRUE(enter(*place));
-    EXPECT_FALSE(view.dragPlaceState().dragActive) << "a library row has no live ghost";
+    EXPECT_FALSE(view.gestures().drop->state().dragActive) << "a library row has no live ghost";
     ASSERT_TRUE(drop(*place));
     ASSERT_EQ(requests.count(), 1);
     EXPECT_EQ(requests[0][0].toString(), QStringLiteral("lib-1"));

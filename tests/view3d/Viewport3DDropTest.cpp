@@ -128,7 +128,7 @@ TEST_F(Viewport3DDrops, ASymbolBecomesOneActorAtTheHitPoint)
 
     // The window is told of the new object.
     QList<DocumentObject *> told;
-    view.droppedObjectNotice = [&](DocumentObject *object) { told << object; };
+    view.gestures().drop->setDroppedNotice([&](DocumentObject *object) { told << object; });
     commitAt({0, 0, 0}, asset->id().toString());
     ASSERT_EQ(told.size(), 1);
     EXPECT_EQ(told.first(), doc.objects().back().get());
@@ -303,7 +303,7 @@ TEST_F(Viewport3DDrops, TheGhostIsBuiltOncePerPayloadAndClearedWhenTheDragEnds)
         &doc, test::oneBodyGdtf(test::glbBoxFrom(-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f)), QStringLiteral("spot"),
         &store, nullptr);
     ASSERT_NE(spot, nullptr);
-    const Viewport3D::DragPlaceState &state = view.dragPlaceState();
+    const DragPlaceState &state = view.gestures().drop->state();
     EXPECT_FALSE(state.dragActive);
 
     for (int step = 0; step < 3; ++step)

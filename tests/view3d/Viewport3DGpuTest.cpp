@@ -615,7 +615,7 @@ TEST(Viewport3DGpu, FramingNowFitsTheSceneWhateverTheCamera)
     const double fit = std::clamp(std::max(double(f.view->sceneRadius()), 1.0) * 2.4, Viewport3D::kMinDistance,
                                   Viewport3D::kMaxDistance);
     EXPECT_NEAR(f.view->distance(), fit, 1e-3 * fit);
-    const QVector3D target = f.view->bakedTarget();
+    const QVector3D target = f.view->camera().bakedTarget();
     EXPECT_NEAR(target.x(), f.view->sceneCenter().x(), 1e-2);
     EXPECT_NEAR(target.z(), f.view->sceneCenter().z(), 1e-2);
     EXPECT_DOUBLE_EQ(f.view->yaw(), 10.0) << "framing keeps the direction";
@@ -699,7 +699,7 @@ TEST(Viewport3DGpu, ASnapGuideInsideASolidStillShows)
     ASSERT_TRUE(f.view->quickWindow()->rootObject());
     // Through the view, so that no later framing of the scene moves the camera.
     f.view->applyDocCamera(0.0, -89.99, 6000.0, glm::dvec3(500, 500, 0), true);
-    SceneGeometry3D *guide = f.view->previewGeometry();
+    SceneGeometry3D *guide = f.view->gestures().guides.geometry();
     ASSERT_TRUE(guide);
     // One orange line across the red prism, halfway up inside it.
     const QColor orange(255, 190, 60);

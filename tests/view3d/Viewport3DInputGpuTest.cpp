@@ -205,7 +205,7 @@ TEST_F(Viewport3DInputGpuTest, ArrowsLockAnAxisWhileTheGizmoShowsAndEscapeClears
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&elsewhere, &escape);
     EXPECT_EQ(view.axisLock(), -1);
-    EXPECT_FALSE(view.gizmoController().live());
+    EXPECT_FALSE(view.gizmoGesture().controller().live());
     EXPECT_EQ(r->location().x, 0) << "rolled back";
 }
 
@@ -224,7 +224,7 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysClaimTheirShortcutsWhileFlying)
     press(Qt::Key_W, {}, QStringLiteral("w"));
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), true);
     QCoreApplication::sendEvent(view.quickWindow(), &repeat);
-    EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
+    EXPECT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
     view.setFlyActive(false, 0);
 }
 
@@ -236,10 +236,10 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysTypedIntoAnotherWindowDoNotMoveTheCamera)
         QKeyEvent key(type, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
         key.setAccepted(false);
         QCoreApplication::sendEvent(&elsewhere, &key);
-        EXPECT_TRUE(view.heldFlyKeys().isEmpty());
+        EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty());
     }
     press(Qt::Key_W, {}, QStringLiteral("w"));
-    EXPECT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_W}) << "typed into the view it flies";
+    EXPECT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_W}) << "typed into the view it flies";
     view.setFlyActive(false, 0);
 }
 
@@ -247,10 +247,10 @@ TEST_F(Viewport3DInputGpuTest, ARealReleaseInTheViewStopsFlying)
 {
     view.setFlyActive(true, 1000);
     press(Qt::Key_D, {}, QStringLiteral("d"));
-    ASSERT_EQ(view.heldFlyKeys(), QSet<int>{Qt::Key_D});
+    ASSERT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_D});
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
     QCoreApplication::sendEvent(view.quickWindow(), &release);
-    EXPECT_TRUE(view.heldFlyKeys().isEmpty()) << "the real release stops it";
+    EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty()) << "the real release stops it";
     view.setFlyActive(false, 0);
 }
 
@@ -289,7 +289,7 @@ TEST_F(Viewport3DInputGpuTest, EscapeEnterAndDeleteGoToTheCanvasWhenNothingInThe
     press(Qt::Key_Escape);
     EXPECT_EQ(canvas.deletes, 3);
     EXPECT_EQ(canvas.pops, 1);
-    EXPECT_FALSE(view.gizmoController().live());
+    EXPECT_FALSE(view.gizmoGesture().controller().live());
     view.setSceneSource(&source);
 }
 
@@ -372,7 +372,7 @@ TEST_F(Viewport3DInputGpuTest, TheViewOwnsItsTableOfActionsAndAnswersFromIt)
                                 "Copy", "Cancel", "Lock X", "Lock Y", "Lock Z", "Free", "Push/Pull",
                                 "Move vertex", "Delete", "Apply", "Exit group", "Move", "Up/Down", "Faster",
                                 "Speed", "Look", "Release to stop"};
-    const QList<InputAction> &actions = view.inputMap().actions();
+    const QList<InputAction> &actions = view.router().input().map().actions();
     ASSERT_EQ(actions.size(), labels.size());
     for (qsizetype i = 0; i < actions.size(); ++i) {
         EXPECT_EQ(actions[i].id, int(i));
@@ -485,14 +485,14 @@ TEST_F(Viewport3DInputGpuTest, ADuplicateToggleMidDragLeavesACopyAndTheChromeFol
     press(Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(doc.objects().size(), before + 1) << "the toggle leaves a copy behind";
     EXPECT_EQ(r->location().x, 300) << "the original keeps moving";
-    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_EQ(view.gizmoGesture().pose().centerDoc.x, 300);
     EXPECT_TRUE(view.gizmoDuplicate());
     press(Qt::Key_Alt, {}, {}, QEvent::KeyRelease);
 
     press(Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(doc.objects().size(), before) << "toggled back, the copy goes";
     EXPECT_EQ(r->location().x, 300);
-    EXPECT_EQ(view.gizmoCenterDoc().x, 300);
+    EXPECT_EQ(view.gizmoGesture().pose().centerDoc.x, 300);
     EXPECT_FALSE(view.gizmoDuplicate());
     view.gizmoRelease();
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));

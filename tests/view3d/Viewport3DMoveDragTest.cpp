@@ -176,8 +176,8 @@ TEST_F(Viewport3DMoveDragTest, AMovePressNeedsATransformToolAndSomethingUnderThe
     EXPECT_FALSE(press(view.bakedFromDoc(50000, 50000, 50000))) << "nothing under the ray";
     EXPECT_FALSE(view.movePress(false, {}, overSlab, QVector3D(), 1.0, down, 0, QString(), 0, 0))
         << "a degenerate ray";
-    EXPECT_FALSE(view.gizmoController().live());
+    EXPECT_FALSE(view.gizmoGesture().controller().live());
     view.moveDrag(0, 0, 0, 0, -1, 0, 1.0, 0, 0);
-    EXPECT_FALSE(view.gizmoController().live()) << "a drag without a move does nothing";
+    EXPECT_FALSE(view.gizmoGesture().controller().live()) << "a drag without a move does nothing";
     view.setActiveTool(nullptr);
 }

@@ -88,7 +88,7 @@ TEST(Viewport3DNumbering, RoutePointsFollowTheOrderThroughWhatStillResolves)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         t.source.numberingOrder = k.order;
-        const std::vector<glm::dvec3> points = t.view.numberingRoutePoints();
+        const std::vector<glm::dvec3> points = t.view.gestures().overlays->numberingRoute();
         ASSERT_EQ(points.size(), k.points.size());
         for (size_t i = 0; i < points.size(); ++i)
             EXPECT_LT(glm::distance(points[i], k.points[i]), 1e-9) << i;
@@ -96,7 +96,7 @@ TEST(Viewport3DNumbering, RoutePointsFollowTheOrderThroughWhatStillResolves)
     // Without a document there is no route.
     t.source.numberingOrder = {a->id(), b->id()};
     t.view.setDocument(nullptr);
-    EXPECT_TRUE(t.view.numberingRoutePoints().empty());
+    EXPECT_TRUE(t.view.gestures().overlays->numberingRoute().empty());
 }
 
 TEST(Viewport3DQuickDuplicate, WhatCannotBeCopiedLeavesNoObjectAndNoStep)

@@ -173,7 +173,7 @@ TEST(Viewport3DRayEntry, EveryPressEntersTheVisibleSurfaceAtTheSamePoint)
         // Drawing latches raised surfaces only: a flat drawing leaves the
         // working plane.
         QVector3D pos, normal;
-        const bool drawn = p.view.surfaceUnderRay(false, {}, {}, o, d, kWpp, pos, normal);
+        const bool drawn = p.view.drawing().surfaceUnderRay(false, {}, {}, o, d, kWpp, pos, normal);
         EXPECT_EQ(drawn, c.point && !c.flat);
         if (drawn) {
             expectNear(p.view.docFromBakedPoint(pos), entry.point, kBakedTolerance, "drawing");
@@ -247,7 +247,7 @@ TEST(Viewport3DRayEntry, TheNearerOfTheScenesHitAndAPlanShapeWins)
 
         const QVector3D o = p.baked(eye), d = Plan::bakedDir(down);
         QVector3D pos, normal;
-        EXPECT_TRUE(p.view.surfaceUnderRay(true, at, up, o, d, kWpp, pos, normal));
+        EXPECT_TRUE(p.view.drawing().surfaceUnderRay(true, at, up, o, d, kWpp, pos, normal));
         expectNear(p.view.docFromBakedPoint(pos), c.expected, kBakedTolerance, "drawing");
         expectNear(p.view.resolveDropDoc(true, at, o, d), c.expected, kBakedTolerance, "the drop");
         const QVariantMap face = p.view.facePick(true, at, up, o, d, kWpp);
@@ -346,7 +346,7 @@ TEST(Viewport3DRayEntry, DegenerateRaysAndAMissingCanvasEnterNothing)
         EXPECT_EQ(entry.leaf, nullptr);
     }
     QVector3D pos, normal;
-    EXPECT_FALSE(p.view.surfaceUnderRay(false, {}, {}, p.baked({1000, 1000, 10000}), QVector3D(), kWpp, pos, normal));
+    EXPECT_FALSE(p.view.drawing().surfaceUnderRay(false, {}, {}, p.baked({1000, 1000, 10000}), QVector3D(), kWpp, pos, normal));
     p.view.setSceneSource(nullptr);
     const Viewport3D::RayEntry entry = p.view.rayEntry({1000, 1000, 10000}, {0, 0, -1}, kWpp);
     EXPECT_FALSE(entry.entered) << "without a canvas there is no plan to enter";

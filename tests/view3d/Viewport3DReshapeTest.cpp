@@ -133,21 +133,21 @@ TEST_F(Viewport3DReshapeTest, AGripDragIsOneLabelledStepAndAClickIsNone)
 
     expectStep(nullptr, [&] {
         press(QStringLiteral("reshape:v:2"), 100, 100);
-        EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::Vertex);
-        EXPECT_FALSE(view.reshapeTransactionOpen()) << "nothing opens at the press";
+        EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::Vertex);
+        EXPECT_FALSE(view.gestures().reshape->transactionOpen()) << "nothing opens at the press";
         view.reshapeRelease();
     });
     expectStep("Edit Vertex", [&] {
         press(QStringLiteral("reshape:v:2"), 100, 100);
         drag(130, 120);
-        EXPECT_TRUE(view.reshapeTransactionOpen());
+        EXPECT_TRUE(view.gestures().reshape->transactionOpen());
         drag(150, 160);
         view.reshapeRelease();
     });
     auto *edited = byId<RectangleObject>(id);
     ASSERT_NE(edited, nullptr);
     EXPECT_EQ(edited->location() + edited->corner2(), glm::dvec3(150, 160, 0)) << "the corner went where dragged";
-    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None);
+    EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::None);
 
     select({edited});
     const glm::dvec3 before = edited->corner1();
@@ -159,9 +159,9 @@ TEST_F(Viewport3DReshapeTest, AGripDragIsOneLabelledStepAndAClickIsNone)
     });
     EXPECT_EQ(edited->corner1(), before) << "a cancelled drag leaves nothing";
     expectStep(nullptr, [&] { press(QStringLiteral("reshape:v:9"), 0, 0); });
-    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None) << "no such vertex";
+    EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::None) << "no such vertex";
     expectStep(nullptr, [&] { press(QStringLiteral("reshape:v"), 0, 0); });
-    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None) << "not of the grammar";
+    EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::None) << "not of the grammar";
 }
 
 TEST_F(Viewport3DReshapeTest, TheHeightGripClampsAtTheBase)
@@ -176,7 +176,7 @@ TEST_F(Viewport3DReshapeTest, TheHeightGripClampsAtTheBase)
     expectStep("Change Height", [&] {
         // The grip at half height, pressed from the side.
         view.reshapePress(QStringLiteral("reshape:zv:0"), -5000, 150, 50, 1, 0, 0, 5, 5);
-        ASSERT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::Height);
+        ASSERT_EQ(view.gestures().reshape->kind(), ReshapeKind::Height);
         dragAtHeight(400);
         EXPECT_NEAR(byId<SceneObject2D>(shapeId)->extrudeHeight(), 550, 1e-9);
         dragAtHeight(-1000);
@@ -227,7 +227,7 @@ TEST_F(Viewport3DReshapeTest, ASoftGoodsEndDragsOntoAPipeInOneStep)
 
     expectStep(nullptr, [&] {
         press(QStringLiteral("reshape:sg:1"), 10000, 0);
-        EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::SoftGoodsEnd);
+        EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::SoftGoodsEnd);
         view.reshapeRelease();
     });
     expectStep(nullptr, [&] {
@@ -237,7 +237,7 @@ TEST_F(Viewport3DReshapeTest, ASoftGoodsEndDragsOntoAPipeInOneStep)
     });
     EXPECT_EQ(byId<SoftGoodsObject>(runId)->planEndpointsWorld(), ends) << "a cancelled drag leaves the run";
     expectStep(nullptr, [&] { press(QStringLiteral("reshape:sg:2"), 0, 0); });
-    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None) << "a run has two ends";
+    EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::None) << "a run has two ends";
 
     select({byId<SoftGoodsObject>(runId)});
     expectStep("Resize Soft Goods", [&] {
@@ -277,7 +277,7 @@ TEST_F(Viewport3DReshapeTest, ARigPointDragHangsAHoistOnAPipeInOneStep)
 
     expectStep(nullptr, [&] {
         press(QStringLiteral("reshape:rc:0"), 5000, 8000);
-        EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::RigPoint);
+        EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::RigPoint);
         view.reshapeRelease();
     });
     expectStep(nullptr, [&] {
@@ -288,7 +288,7 @@ TEST_F(Viewport3DReshapeTest, ARigPointDragHangsAHoistOnAPipeInOneStep)
     EXPECT_EQ(byId<HoistObject>(hoistId)->chainEnd(), chainEnd) << "a cancelled drag leaves the chain";
     EXPECT_EQ(byId<HoistObject>(hoistId)->hangingConnection(), nullptr);
     expectStep(nullptr, [&] { press(QStringLiteral("reshape:rc:1"), 5000, 8000); });
-    EXPECT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::None) << "one point only";
+    EXPECT_EQ(view.gestures().reshape->kind(), ReshapeKind::None) << "one point only";
 
     select({byId<HoistObject>(hoistId)});
     expectStep("Move Connection Point", [&] {
@@ -323,7 +323,7 @@ TEST_F(Viewport3DReshapeTest, ARefusedRigPointStepRebuildsNothing)
     select({hoist});
     // Looking straight down, the point drags in its horizontal plane.
     press(QStringLiteral("reshape:rc:0"), 5000, 8000);
-    ASSERT_EQ(view.reshapeKind(), Viewport3D::ReshapeKind::RigPoint);
+    ASSERT_EQ(view.gestures().reshape->kind(), ReshapeKind::RigPoint);
     const QStringList steps = doc.undoStackNames();
     int rebuilds = view.bakePipeline().stats().rebuilds;
     view.reshapeDrag(5000, 4000, 8000, 1, 0, 0, 1.0, 6, 6);

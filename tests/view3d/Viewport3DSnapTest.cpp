@@ -189,7 +189,7 @@ TEST_F(Viewport3DSnapTest, AxisLinesThroughTheAnchorAndAcquiredPoints)
     // On the ground plane no z line runs through the anchor.
     Snap3DResult r = view.snap3DQuery(origin, dir, 1.0, nullptr, nullptr, &anchor);
     EXPECT_FALSE(r.snapped) << "the z line through the anchor is not offered on the ground";
-    view.acquired3D = {{{0, 0, 0}, 100, UniqueId()}};
+    view.gestures().acquire.points() = {{{0, 0, 0}, 100, UniqueId()}};
     r = view.snap3DQuery(origin, dir, 1.0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(r.snapped);
     EXPECT_EQ(r.kind, Snap3DKind::AxisExtension);
@@ -202,13 +202,13 @@ TEST_F(Viewport3DSnapTest, AxisLinesThroughTheAnchorAndAcquiredPoints)
     e.axisExtensions = true;
 
     // Two acquired points at one height: A's x line meets B's y line.
-    view.acquired3D = {{{0, 0, 0}, 1, UniqueId()}, {{400, 700, 0.5}, 1, UniqueId()}};
+    view.gestures().acquire.points() = {{{0, 0, 0}, 1, UniqueId()}, {{400, 700, 0.5}, 1, UniqueId()}};
     r = view.snap3DQuery({400, 0, 1000}, {0, 0, -1}, 1.0, nullptr, nullptr, nullptr);
     ASSERT_TRUE(r.snapped);
     EXPECT_EQ(r.kind, Snap3DKind::AxisIntersection);
     EXPECT_EQ(r.point, glm::dvec3(400, 0, 0));
     EXPECT_EQ(r.axis, 0);
-    view.acquired3D.removeLast();
+    view.gestures().acquire.points().removeLast();
     r = view.snap3DQuery({400, 0, 1000}, {0, 0, -1}, 1.0, nullptr, nullptr, nullptr);
     EXPECT_NE(r.kind, Snap3DKind::AxisIntersection) << "one acquired point has no crossing";
 }
@@ -242,7 +242,7 @@ TEST_F(Viewport3DSnapTest, DragSnappingPullsToNearbyPointsAndNeverToTheMovingOne
         bool snapped = !c.snapped;
         EXPECT_DOUBLE_EQ(view.snapDragDelta(c.value, 1.0, &snapped), c.expected);
         EXPECT_EQ(snapped, c.snapped);
-        EXPECT_EQ(view.gestureSnapHit(), c.snapped);
+        EXPECT_EQ(view.gestures().session.snapHit, c.snapped);
     }
 
     view.buildDragSnapCandidates({0, 0, 0}, {1, 0, 0}, nullptr, fixed);
@@ -276,17 +276,17 @@ TEST_F(Viewport3DSnapTest, TheSnapGuideHasAtMostTwelveHundredDashes)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        view.setGesturePixelSize(c.pixelSize);
+        view.gestures().session.pixelSize = c.pixelSize;
         view.buildDragSnapCandidates({0, 10000, 0}, {1, 0, 0}, nullptr, UniqueId::createNull());
         bool snapped = false;
         view.snapDragDelta(15000, c.pixelSize, &snapped);
         ASSERT_TRUE(snapped);
         view.renderGestureSnapChrome(true);
-        EXPECT_LE(view.previewSegmentCount(), c.atMost);
-        EXPECT_GE(view.previewSegmentCount(), c.atLeast);
+        EXPECT_LE(view.gestures().guides.segments(), c.atMost);
+        EXPECT_GE(view.gestures().guides.segments(), c.atLeast);
     }
     view.renderGestureSnapChrome(false);
-    EXPECT_EQ(view.previewSegmentCount(), 0);
+    EXPECT_EQ(view.gestures().guides.segments(), 0);
 }
 
 TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels)
@@ -308,21 +308,21 @@ TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const glm::dvec3 delta = view.snapMoveDeltaToAxis({7, 7, 7}, c.origin, c.dir, 1.0);
-        EXPECT_EQ(view.moveAxisSnap(), c.axis);
+        EXPECT_EQ(view.gestures().session.moveAxisSnap, c.axis);
         for (int i = 0; i < 3; ++i)
             EXPECT_NEAR(delta[i], c.delta[i], 1e-9);
     }
     // The guide spans 8000 pixels either way: at 1e-9 a pixel its dashes
     // would be counted in billions without a cap.
     view.snapMoveDeltaToAxis({}, {300, 5, 1000}, {0, 0, -1}, 1.0);
-    ASSERT_EQ(view.moveAxisSnap(), 0);
-    view.setGesturePixelSize(1e-9);
+    ASSERT_EQ(view.gestures().session.moveAxisSnap, 0);
+    view.gestures().session.pixelSize = 1e-9;
     view.renderMoveAxisSnapChrome();
-    EXPECT_LE(view.previewSegmentCount(), 601);
-    EXPECT_GE(view.previewSegmentCount(), 600);
+    EXPECT_LE(view.gestures().guides.segments(), 601);
+    EXPECT_GE(view.gestures().guides.segments(), 600);
     view.snapMoveDeltaToAxis({}, {300, 500, 1000}, {0, 0, -1}, 1.0);
     view.renderMoveAxisSnapChrome();
-    EXPECT_EQ(view.previewSegmentCount(), 0) << "no axis, no guide";
+    EXPECT_EQ(view.gestures().guides.segments(), 0) << "no axis, no guide";
 }
 
 TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
@@ -334,7 +334,7 @@ TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
     // The box's side wall x = 0, seen with plane coordinates (y, z).
     view.drawPlane = {{0, 0, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 0}, false};
     view.buildFacePlaneSnapCache();
-    EXPECT_EQ(view.facePlaneSnapCache().size(), size_t(4)) << "base, top and two verticals of the wall";
+    EXPECT_EQ(view.gestures().snap->facePlaneCache().size(), size_t(4)) << "base, top and two verticals of the wall";
 
     const struct
     {
@@ -378,5 +378,5 @@ TEST_F(Viewport3DSnapTest, DrawingOnAFaceSnapsToTheEdgesInItsPlane)
 
     view.drawPlane = DrawPlane3D();
     view.buildFacePlaneSnapCache();
-    EXPECT_TRUE(view.facePlaneSnapCache().empty()) << "the ground plane snaps with the plan's engine";
+    EXPECT_TRUE(view.gestures().snap->facePlaneCache().empty()) << "the ground plane snaps with the plan's engine";
 }

@@ -76,7 +76,7 @@ protected:
 TEST_F(Viewport3DTextEditGpuTest, EscapeDiscardsAndLeavingTheEditorWritesOneStep)
 {
     view->beginTextEdit3D(text);
-    ASSERT_TRUE(view->textEditActive());
+    ASSERT_TRUE(view->gestures().textEdit->active());
     EXPECT_NEAR(root()->property("pitch").toDouble(), -89.99, 1e-6) << "a flat text is seen from straight above";
     EXPECT_NEAR(root()->property("yaw").toDouble(), 0, 1e-9);
     // A small text is framed at the camera's least distance, and the
@@ -86,7 +86,7 @@ TEST_F(Viewport3DTextEditGpuTest, EscapeDiscardsAndLeavingTheEditorWritesOneStep
     EXPECT_TRUE(view->textEditor()->isVisible());
     view->textEditor()->setPlainText(QStringLiteral("Truss B"));
     expectStep(nullptr, [&] { escape(); });
-    EXPECT_FALSE(view->textEditActive());
+    EXPECT_FALSE(view->gestures().textEdit->active());
     EXPECT_FALSE(view->textEditor()->isVisible());
     EXPECT_TRUE(text->richText().contains(QLatin1String("Truss A")));
     expectCameraRestored();
@@ -104,7 +104,7 @@ TEST_F(Viewport3DTextEditGpuTest, ANewDocumentDiscardsAndAViewThatGoesKeepsTheEd
     view->textEditor()->setPlainText(QStringLiteral("Truss D"));
     Document other;
     view->setDocument(&other);
-    EXPECT_FALSE(view->textEditActive());
+    EXPECT_FALSE(view->gestures().textEdit->active());
     EXPECT_TRUE(text->richText().contains(QLatin1String("Truss A"))) << "discarded";
     view->setDocument(&doc);
 
