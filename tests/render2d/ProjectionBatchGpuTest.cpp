@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <limits>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define VRO_HEAP_BY_SANITIZER 1
@@ -125,18 +127,26 @@ TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
         EXPECT_LT(after - before, batchBytes / 2) << "rebuild " << i << "; one batch uploads " << batchBytes << " bytes";
     }
     // And a dozen of them hold what one does: kept rebuild by rebuild, they
-    // would hold a dozen batches more (the driver's scratch comes and goes).
+    // would hold a dozen batches more. The driver's scratch comes and goes
+    // from frame to frame, so each side is the least of three plain frames.
+    const auto leastOverFrames = [&] {
+        qint64 least = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            target.frame(renderer, camera);
+            least = std::min(least, heapInUse());
+        }
+        return least;
+    };
     for (int i = 0; i < 3; ++i) {
         renderer.projDirtyAll = true;
         target.frame(renderer, camera);
     }
-    const qint64 settled = heapInUse();
+    const qint64 settled = leastOverFrames();
     for (int i = 0; i < 12; ++i) {
         renderer.projDirtyAll = true;
         target.frame(renderer, camera);
     }
-    target.frame(renderer, camera);
-    EXPECT_LT(heapInUse() - settled, batchBytes) << "one batch uploads " << batchBytes << " bytes";
+    EXPECT_LT(leastOverFrames() - settled, batchBytes) << "one batch uploads " << batchBytes << " bytes";
     renderer.releaseResources();
 }
 
