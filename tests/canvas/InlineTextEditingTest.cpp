@@ -2,6 +2,7 @@
 
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/InPlaceTextEditor.h"
+#include "tests/support/StandInTextEditor.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/Document.h"
@@ -25,10 +26,9 @@ using namespace VRO;
 namespace {
 
 // An inline editor that only records what it is told.
-class RecordingEditor : public InPlaceTextEditor
+class RecordingEditor : public test::StandInTextEditor
 {
 public:
-    TextObject *editedObject() const override { return edited; }
     void begin(TextObject *text, const QPointF &worldPoint) override
     {
         edited = text;
@@ -43,12 +43,6 @@ public:
         (commit ? commits : discards) += 1;
         Q_EMIT finished();
     }
-    void applyCharFormatToAll(const QTextCharFormat &) override {}
-    void applySelectionCharFormat(const QTextCharFormat &) override {}
-    std::pair<int, int> saveSelection() const override { return {0, 0}; }
-    void restoreSelection(int, int) override {}
-
-    TextObject *edited = nullptr;
     QPointF caret;
     int begins = 0;
     int commits = 0;

@@ -2,6 +2,7 @@
 
 #include "render2d/LeaderChrome.h"
 #include "render2d/providers/DataTagViewProvider.h"
+#include "tests/support/StandInTextEditor.h"
 #include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/paperwork/DataTag.h"
@@ -16,10 +17,9 @@ namespace {
 
 // An editor that, on commit, writes the edited text in its own "Edit Text"
 // step before it announces the end of the edit, as the canvas editor does.
-class CommittingEditor : public InPlaceTextEditor
+class CommittingEditor : public test::StandInTextEditor
 {
 public:
-    TextObject *editedObject() const override { return edited; }
     void begin(TextObject *text, const QPointF &) override { edited = text; }
     void finish(bool commit) override
     {
@@ -34,12 +34,6 @@ public:
         }
         Q_EMIT finished();
     }
-    void applyCharFormatToAll(const QTextCharFormat &) override {}
-    void applySelectionCharFormat(const QTextCharFormat &) override {}
-    std::pair<int, int> saveSelection() const override { return {0, 0}; }
-    void restoreSelection(int, int) override {}
-
-    TextObject *edited = nullptr;
     QString html;
 };
 
