@@ -518,7 +518,6 @@ private:
     bool dispatchObjectChange(DocumentObject *object, const Document *shown);
     void deleteProviders(QList<ViewProvider *> providers);
     void clearSharedModel();
-    void finishGroupAdoption(DocumentObject *group);
 
     friend class CanvasParkPort;
     friend class CanvasEditPort;
