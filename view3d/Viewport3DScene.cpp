@@ -30,6 +30,8 @@ void Viewport3D::reloadScene()
     qWarning().noquote() << "[Viewport3D] hot-reloaded 3D scene";
 }
 
+// Finds the scene's named geometries again; warns when the scene did not
+// load or lacks them.
 void Viewport3D::bindSceneGeometry()
 {
     if (!m_host.bind())
