@@ -561,8 +561,6 @@ public:
     Q_INVOKABLE void gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
     Q_INVOKABLE void gizmoRelease() { m_gestures.gizmo->release(); }
     Q_INVOKABLE void gizmoCancel() { m_gestures.gizmo->cancel(); }
-    GizmoGesture3D &gizmoGesture() { return *m_gestures.gizmo; }
-    const GizmoGesture3D &gizmoGesture() const { return *m_gestures.gizmo; }
 
     // The camera edit: CameraRig. Baked space is y up, about the bake origin.
     void setCameraEditMode(bool on);
@@ -587,8 +585,7 @@ public:
     // Capture: CaptureRenderer; the post effects: ViewStyle3D.
     void setCaptureMode(bool on);
     bool captureMode() const { return m_capture->mode(); }
-    const CaptureRenderer &capture() const { return *m_capture; }
-    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
+    CaptureRenderer &capture() const { return *m_capture; }
     bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
@@ -612,26 +609,19 @@ public:
     // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
     int geomChunkCount() const { return kChunks; }
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
-    static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
     QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
     float sceneRadius() const { return m_bake->sceneRadius(); }
     QVariantList textQuads() const { return m_text->quads(); }
     bool rebuildPending() const { return m_pace->pending(); }
+    RebuildScheduler &rebuildScheduler() const { return *m_pace; }
     bool refreshWaiting() const;
-    bool rebuildScheduled() const { return m_pace->scheduled(); }
-    bool nextChangeShowsAtOnce() const { return m_pace->nextChangeShowsAtOnce(); }
-    qint64 lastRebuildMs() const { return m_pace->lastRebuildMs(); }
-    void setDebugSpreadRebuilds(bool on) { m_pace->setDebugSpread(on); }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     void setDebugFirstFrameHoldBudget(qint64 bytes);
     bool buildPendingTextRecords(qint64 budgetMs);
-    bool textAwaitsPicture(const Renderable2D &record) const;
     bool modelHeavyForWarmBake() const;
-    bool warmBakeScheduled() const { return m_pace->warmScheduled(); }
     static void setSynchronousModelConversion(bool on);
-    BakePipeline &bakePipeline() { return *m_bake; }
-    const BakePipeline &bakePipeline() const { return *m_bake; }
+    BakePipeline &bakePipeline() const { return *m_bake; }
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
@@ -648,8 +638,6 @@ public:
     // The render mode and the hidden-line art's settings: HiddenLineArt.
     const HiddenLineArt &hiddenLineArt() const { return m_hl; }
     double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
-    double creaseFadeStartDeg() const { return m_hl.creaseFadeStartDeg(); }
-    double endpointFade() const { return m_hl.endpointFade(); }
     double silhouetteEdgeThreshold() const { return m_hl.silhouetteEdgeThreshold(); }
     double edgeWidthPx() const { return m_hl.edgeWidthPx(); }
     void setSilhouetteEdgeThreshold(double threshold) { m_hl.setSilhouetteEdgeThreshold(threshold); }
@@ -671,8 +659,7 @@ public:
     void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
     bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
-    ModelScene &models() { return *m_models; }
-    const ModelScene &models() const { return *m_models; }
+    ModelScene &models() const { return *m_models; }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
     QAbstractItemModel *meshModels() const { return m_models->rows(); }
@@ -721,7 +708,6 @@ public:
     Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
     void bakeToolHoverHighlight() { m_gestures.hover->bake(); }
     void clearToolHoverHighlight() { m_gestures.hover->clear(); }
-    ToolHover3D &toolHover() { return *m_gestures.hover; }
     bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
     Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);

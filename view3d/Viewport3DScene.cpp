@@ -48,7 +48,7 @@ void Viewport3D::applySceneBindings()
     m_look.setGridGeometry(bound.grid);
     m_gestures.guides.setGeometry(bound.preview);
     faceTools().setGeometries(bound.faceHighlight, bound.faceOutline);
-    toolHover().setGeometries(bound.hoverHighlight, bound.hoverOutline);
+    m_gestures.hover->setGeometries(bound.hoverHighlight, bound.hoverOutline);
     m_selecting->setMaskGeometries(bound.selectionMaskFill, bound.selectionMaskLine);
 }
 
