@@ -375,20 +375,6 @@ public:
     void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
     FaceTools3D &faceTools() { return *m_gestures.face; }
     const FaceTools3D &faceTools() const { return *m_gestures.face; }
-    // After an edit of a few objects: redoes in place only the shares of
-    // the last full rebuild that those objects, and the objects placed in
-    // them, make, taking the change set from the bake; false when the full
-    // rebuild is needed.
-    bool rebuildEditedOnly(BakeChanges &changes);
-    std::array<quintptr, 7> categoryFilterKey() const;
-    // The objects announced since the last rebuild and every object placed
-    // in or grouped under one; `strict` gives up (false) on an announced
-    // object that is gone or on more than kMaxEditedOnly objects.
-    bool editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict);
-    // Adds the ids of the records the objects draw.
-    void addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const;
-    // Past this many announced objects the full rebuild is as quick.
-    static constexpr qsizetype kMaxEditedOnly = ChangeJournal::kMaxEditedOnly;
     int currentSkips() const { return m_pace->currentSkips(); }
     // The tool's hints and the view's own, while the view is shown.
     Q_INVOKABLE void publishInputHints();

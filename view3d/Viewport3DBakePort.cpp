@@ -3,9 +3,11 @@
 #include "tools/PushPullTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/ModelScene.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DModelPort.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 
 #include <QQuickItem>
@@ -16,6 +18,7 @@ namespace VRO {
 Viewport3DBakePort::Viewport3DBakePort(Viewport3D &view)
     : m_view(view)
     , m_sink(view.m_host.bindings().chunks)
+    , m_edits(*this, *view.m_modelPort, *view.m_models)
 {
 }
 
@@ -47,17 +50,12 @@ bool Viewport3DBakePort::pushPullDragLive() const
 
 QSet<UniqueId> Viewport3DBakePort::editedRecords()
 {
-    std::vector<SceneObject *> edited;
-    QSet<UniqueId> editedIds;
-    QSet<UniqueId> records;
-    if (m_view.editedObjects(edited, editedIds, false))
-        m_view.addRecordsOf(editedIds, records);
-    return records;
+    return m_edits.editedRecords();
 }
 
 bool Viewport3DBakePort::rebuildEditedOnly(BakeChanges &changes)
 {
-    return m_view.rebuildEditedOnly(changes);
+    return m_edits.rebuild(*m_view.m_bake, changes);
 }
 
 bool Viewport3DBakePort::takeAssetsArrived()
@@ -112,7 +110,7 @@ bool Viewport3DBakePort::categoryFadeActive() const
 
 std::array<quintptr, 7> Viewport3DBakePort::categoryFilterKey() const
 {
-    return m_view.categoryFilterKey();
+    return EditRebuild3D::filterKey(m_view.m_link.document());
 }
 
 RebuildScheduler &Viewport3DBakePort::pace()
