@@ -45,7 +45,7 @@ SceneObject *Viewport3DBakePort::sceneObjectForRecord(const UniqueId &id, const 
 bool Viewport3DBakePort::pushPullDragLive() const
 {
     auto *pushPull = qobject_cast<PushPullTool *>(m_view.m_link.tool());
-    return m_view.faceTools().gestureActive && pushPull && pushPull->dragging();
+    return m_view.m_gestures.face->gestureActive && pushPull && pushPull->dragging();
 }
 
 QSet<UniqueId> Viewport3DBakePort::editedRecords()
@@ -175,7 +175,7 @@ bool Viewport3DBakePort::warnOnce(const QString &key)
 std::shared_ptr<const std::vector<glm::dvec3>>
 Viewport3DBakePort::cachedModelSoup(const QString &assetId, const QString &format, const QString &partKey)
 {
-    return m_view.cachedModelSoup(assetId, format, partKey);
+    return m_view.m_models->assets().cachedModelSoup(assetId, format, partKey);
 }
 
 bool Viewport3DBakePort::suppressedRecord(const Renderable2D &record) const
@@ -225,7 +225,7 @@ void Viewport3DBakePort::clearBracesTranslucent()
 
 bool Viewport3DBakePort::cameraRestorePending() const
 {
-    return m_view.cameraRestorePending();
+    return m_view.m_camera->restorePending();
 }
 
 void Viewport3DBakePort::applyPendingCameraRestore()
