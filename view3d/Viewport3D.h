@@ -210,7 +210,7 @@ public:
     explicit Viewport3D(QWidget *parent = nullptr);
     ~Viewport3D() override;
 
-    // The document, the canvas baked (SceneSourceAttachment) and the tool: SourceLink.
+    // The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
     template<typename View> void setSceneSource(View *source) { setSceneSource(sceneSourceAttachment(source)); }
@@ -268,6 +268,8 @@ public:
     Q_INVOKABLE QVariantMap facePick(bool, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double) const;
     void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
     void clearFaceChrome() { m_gestures.face->clearChrome(); }
+
+    // The rebuild's pacing: RebuildScheduler.
     int currentSkips() const { return m_pace->currentSkips(); }
 
     // The scene's input: InputRouter3D and its map, ViewInputMap3D.
