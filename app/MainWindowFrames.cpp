@@ -109,7 +109,7 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
     connectViewport3DDrops(view);
     if (frameSet.primary3D()) {
-        view->setRenderMode3D(frameSet.primary3D()->renderMode3D());
+        view->setRenderMode3D(frameSet.primary3D()->hiddenLineArt().renderMode());
         view->setActiveTool(frameSet.primary3D()->activeTool());
     }
     return view;
@@ -195,7 +195,7 @@ void MainWindow::syncCanvasViewToDocument()
             state.valid = true;
             documents.active()->setViewState3D(state);
         }
-        documents.active()->setViewRenderMode(frameSet.primary3D()->renderMode3D());
+        documents.active()->setViewRenderMode(frameSet.primary3D()->hiddenLineArt().renderMode());
     }
     captureFrameViewStates();
 }

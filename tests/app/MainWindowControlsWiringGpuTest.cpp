@@ -44,7 +44,7 @@ TEST(DocumentControlsWiring, TheRenderModeReachesEvery3DViewAndTheDocument)
         SCOPED_TRACE(mode);
         emit controls->renderMode3DRequested(mode);
         for (Viewport3D *view : views)
-            EXPECT_EQ(view->renderMode3D(), mode);
+            EXPECT_EQ(view->hiddenLineArt().renderMode(), mode);
         EXPECT_EQ(w.doc->viewRenderMode(), mode);
     }
 }

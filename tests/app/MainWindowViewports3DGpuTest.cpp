@@ -232,7 +232,7 @@ TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDro
     second->showMode3D(false);
     Viewport3D *made = second->viewport3D();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->renderMode3D(), 1);
+    EXPECT_EQ(made->hiddenLineArt().renderMode(), 1);
     EXPECT_EQ(made->activeTool(), both);
 
     emit made->dropFailed(QStringLiteral("That asset cannot be placed here."));
@@ -438,7 +438,7 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
         SCOPED_TRACE("third frame");
         expectCamera(reopened[2]->viewport3D(), thirdCam);
     }
-    EXPECT_EQ(window.primaryViewport3D()->renderMode3D(), 0);
+    EXPECT_EQ(window.primaryViewport3D()->hiddenLineArt().renderMode(), 0);
     const Document::ViewState3D saved = window.document()->viewState3D();
     EXPECT_TRUE(saved.valid);
     EXPECT_NEAR(saved.yaw, primaryCam.yaw, 1e-6);
