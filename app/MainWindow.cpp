@@ -54,6 +54,20 @@
 
 namespace VRO {
 
+namespace {
+
+// The configuration's snapping switches and strengths into the snap engine of each canvas.
+void applySnapSettings(const FrameSet &frames, const AppConfig &config)
+{
+    for (Canvas2DView *canvas : {frames.designCanvas(), frames.paperCanvas()}) {
+        if (!canvas)
+            continue;
+        forEachSnapSetting(config, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
+    }
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -119,7 +133,7 @@ MainWindow::MainWindow(QWidget *parent)
     AppConfig loaded = AppConfig::load();
     appConfig = std::move(loaded);
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
-    applySnapSettings();
+    applySnapSettings(frameSet, appConfig);
     arrangement->restore(QSettings().value(windowStateKey()).toByteArray());
     connectPanelWiring();
 
@@ -175,15 +189,6 @@ UserLibraryStore *MainWindow::userLibraryStore()
     return userLibrary.get();
 }
 
-void MainWindow::applySnapSettings()
-{
-    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
-        if (!canvas)
-            continue;
-        forEachSnapSetting(appConfig, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
-    }
-}
-
 void MainWindow::buildDocumentTabBar()
 {
     auto *central = new QWidget(this);
@@ -215,10 +220,6 @@ void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
     readyMarks->trace(what, firstPaint);
 }
 
-void MainWindow::holdWarmupUntilPainted(const QString &what)
-{
-    readyMarks->holdWarmupUntilPainted(what);
-}
 
 bool MainWindow::event(QEvent *e)
 {

@@ -115,6 +115,7 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
     return view;
 }
 
+// Drops onto a 3D view place through the library and report failures as the canvases do.
 void MainWindow::connectViewport3DDrops(Viewport3D *view)
 {
     if (!view)
@@ -155,7 +156,6 @@ void MainWindow::raise3DDock()
     }
 }
 
-Canvas2DPanel *MainWindow::activeCanvasPanel() const { return frameSet.activeCanvasPanel(isPaperworkMode()); }
 Canvas2DView *MainWindow::activeCanvas() const { return frameSet.activeCanvas(isPaperworkMode()); }
 
 void MainWindow::applyActiveDesignTool(Tool *tool)
@@ -208,7 +208,7 @@ void MainWindow::setupCaptureSources()
 {
     captureSources = new CaptureSources(this, {[this] { return document(); }, [this] { return documents.active(); },
                                                [this] { return documents.activeStore(); },
-                                               [this] { return designContainer(); }});
+                                               [this] { return binder->designContainer(); }});
 }
 
 void MainWindow::bindViewportSource()
@@ -230,8 +230,8 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     view->setDocument(document());
     if (documents.activeStore())
         view->setAssetStore(&documents.activeStore()->assetStore());
-    if (designContainer())
-        view->setContentContainer(designContainer());
+    if (binder->designContainer())
+        view->setContentContainer(binder->designContainer());
     if (frameSet.designCanvas()) {
         const CanvasCamera &camera = frameSet.designCanvas()->camera;
         view->applyViewState(camera.center, camera.zoom, camera.rotation);
