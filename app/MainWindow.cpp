@@ -178,6 +178,8 @@ MainWindow::~MainWindow()
     documents.clear();
 }
 
+// Opened at its default place on first use, so windows that never touch the
+// library (benches, exports) leave no library file behind.
 UserLibraryStore *MainWindow::userLibraryStore()
 {
     if (!userLibraryTried) {
@@ -209,6 +211,7 @@ void MainWindow::rebuildDocumentTabs() { flow->showTabs(); }
 
 void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseButtons(); }
 
+// A load-progress report reaches the loading bar only while a job runs.
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {
     if (chrome.progressBar() && chrome.progressBar()->isActive())

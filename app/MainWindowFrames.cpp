@@ -129,6 +129,7 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
     });
 }
 
+// Library items dropped on any view end here, and so do the drops a view refused.
 void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)
 {
     if (panels.library())
@@ -145,6 +146,7 @@ QList<Viewport3D *> MainWindow::allViewports3D() const { return frameSet.all3D()
 
 void MainWindow::applyActive3DTool(Tool *tool) { frameSet.set3DTool(tool); }
 
+// The primary frame in 3D, its dock open and in front.
 void MainWindow::raise3DDock()
 {
     if (frameSet.primaryFrame())
@@ -158,6 +160,7 @@ void MainWindow::raise3DDock()
 
 Canvas2DView *MainWindow::activeCanvas() const { return frameSet.activeCanvas(isPaperworkMode()); }
 
+// Gives the design canvases the tool (null clears it everywhere).
 void MainWindow::applyActiveDesignTool(Tool *tool)
 {
     designTool = tool;
@@ -174,6 +177,7 @@ void MainWindow::applyActiveDesignTool(Tool *tool)
         active->setActiveTool(tool);
 }
 
+// Copies the design views' cameras and the split into the document, so it reopens alike.
 void MainWindow::syncCanvasViewToDocument()
 {
     if (!documents.active() || !frameSet.designCanvas())
@@ -223,6 +227,7 @@ Viewport3DSource *MainWindow::viewportSource3D() const
     return captureSources ? captureSources->source3D() : nullptr;
 }
 
+// Wires a secondary frame's design canvas like the primary one.
 void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
 {
     if (!view)

@@ -48,6 +48,7 @@ void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QSt
     imports->runImportWithPath(std::move(importer), path, dropPoint);
 }
 bool MainWindow::importImageFile(const QString &path) { return imports->importImageFile(path); }
+// A script's import, run after the script has finished.
 void MainWindow::scriptImportFileConfigured(const QString &path, bool interactive,
                                             const QMap<QString, QVariant> &options)
 {
