@@ -214,8 +214,7 @@ public:
     // Imports and scripted tools: ImportRunner (MainWindowImport*.cpp).
     bool importFileAtPath(const QString &path);
     void runImport(std::unique_ptr<Importer> importer);
-    void runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
-                           std::optional<QPointF> dropPoint = std::nullopt);
+    void runImportWithPath(std::unique_ptr<Importer> importer, const QString &path, std::optional<QPointF> dropPoint = std::nullopt);
     bool importImageFile(const QString &path);
     void scriptImportFileConfigured(const QString &path, bool interactive, const QMap<QString, QVariant> &options);
     QAction *registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName);
@@ -223,8 +222,7 @@ public:
     const QList<QAction *> &scriptedToolActions() const { return scriptedToolShortcutActions; }
 
     // The library panel's requests: LibraryActions (MainWindowLibrary*.cpp).
-    bool perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
-                                          const QString &displayName);
+    bool perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId, const QString &displayName);
     QString exportToUserLibrary(const QString &objectId);
     Q_INVOKABLE QString exportLayoutToUserLibrary(VRO::TitleBlockLayout *layout);
     void onExportAssetToLibrary(VRO::Asset *asset);
