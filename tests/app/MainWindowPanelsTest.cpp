@@ -486,24 +486,25 @@ TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
         bool moves;
     };
     auto area = [](ads::CDockWidget *d) { return d->dockAreaWidget(); };
+    auto docks = [](MainWindow &w) { return w.dockArrangement()->manager(); };
     const Case cases[] = {
         {"current default", [](MainWindow &) {}, false},
         {"stack tabbed with object organization",
-         [&](MainWindow &w) { w.dockArrangement()->manager()->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().objectOrganization())); },
+         [&](MainWindow &w) { docks(w)->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().objectOrganization())); },
          true},
         {"stack in the left column",
          [&](MainWindow &w) {
-             w.dockArrangement()->manager()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().basicTools()));
+             docks(w)->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().basicTools()));
          },
          true},
         {"stack and sheets stacked on the right",
          [&](MainWindow &w) {
-             w.dockArrangement()->manager()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().sheets(), area(w.sidePanels().objectAttributes()));
-             w.dockArrangement()->manager()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().sheets()));
+             docks(w)->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().sheets(), area(w.sidePanels().objectAttributes()));
+             docks(w)->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().sheets()));
          },
          true},
         {"sheets and stack tabbed together on the right",
-         [&](MainWindow &w) { w.dockArrangement()->manager()->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().sheets())); }, false},
+         [&](MainWindow &w) { docks(w)->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().sheets())); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
