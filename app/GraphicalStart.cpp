@@ -7,6 +7,7 @@
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
 #include "app/QuitSignals.h"
+#include "app/ReadyMarkers.h"
 #include "app/ScriptingUi.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
@@ -220,7 +221,7 @@ int runGraphicalStart(QApplication &app)
 
         phase.restart();
         const QString readyMarks = QStringLiteral("startup");
-        window->holdWarmupUntilPainted(readyMarks);
+        window->readyMarkers()->holdWarmupUntilPainted(readyMarks);
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));

@@ -71,7 +71,7 @@ struct PushPullScene
         if (!tool)
             frame->showMode3D();
         ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
-        view = window.primaryViewport3D();
+        view = window.viewFrames().primary3D();
         ASSERT_NO_FATAL_FAILURE(test::waitForShownScene(view));
         ASSERT_EQ(view->activeTool(), wanted);
         ASSERT_TRUE(view->faceToolActive());
@@ -132,7 +132,7 @@ TEST(MainWindowFaceGesture3D, ADragOnTheTopIsOnePushPullStepThatMakesAPair)
     EXPECT_TRUE(s.tool->dragging());
     EXPECT_GT(s.rect->extrudeHeight(), 600) << "the top follows the pointer";
     EXPECT_FALSE(s.view->readoutText().isEmpty()) << "the tool's readout at the cursor";
-    EXPECT_EQ(s.window.designCanvasView()->selectedObjects(), QList<DocumentObject *>{s.rect});
+    EXPECT_EQ(s.window.viewFrames().designCanvas()->selectedObjects(), QList<DocumentObject *>{s.rect});
     const double pushed = s.rect->extrudeHeight();
     s.release();
     EXPECT_FALSE(s.view->gestures().face->gestureActive);
@@ -140,7 +140,7 @@ TEST(MainWindowFaceGesture3D, ADragOnTheTopIsOnePushPullStepThatMakesAPair)
     EXPECT_NEAR(s.rect->extrudeHeight(), pushed, 1e-9);
     auto *pair = qobject_cast<ComputedGeometryObject *>(s.rect->parentGroupLink().linkedObject());
     ASSERT_NE(pair, nullptr) << "the free shape pushed up became a computed pair";
-    EXPECT_EQ(s.window.designCanvasView()->selectionTargetFor(s.rect), pair);
+    EXPECT_EQ(s.window.viewFrames().designCanvas()->selectionTargetFor(s.rect), pair);
 
     s.doc->undo();
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore);
@@ -193,12 +193,12 @@ TEST(MainWindowFaceGesture3D, InTheTopViewAPressStartsNoDrag)
     PushPullScene s;
     // The view's own top view: orthographic, 0.01 degrees off straight down.
     ASSERT_NO_FATAL_FAILURE(s.open(-89.99, true));
-    s.window.designCanvasView()->setSelectedObjects({});
+    s.window.viewFrames().designCanvas()->setSelectedObjects({});
     const QStringList stackBefore = s.doc->undoStackNames();
     s.dragUp(60);
     EXPECT_FALSE(s.view->gestures().face->gestureActive);
     EXPECT_FALSE(s.tool->dragging());
-    EXPECT_TRUE(s.window.designCanvasView()->selectedObjects().isEmpty()) << "the selection stays";
+    EXPECT_TRUE(s.window.viewFrames().designCanvas()->selectedObjects().isEmpty()) << "the selection stays";
     s.release();
     EXPECT_NEAR(s.rect->extrudeHeight(), 500, 1e-9);
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore);
@@ -267,7 +267,7 @@ TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
         SCOPED_TRACE("mirror");
         PushPullScene s;
         ASSERT_NO_FATAL_FAILURE(s.open<MirrorTool>(-35, false));
-        s.window.designCanvasView()->setSelectedObjects({s.rect});
+        s.window.viewFrames().designCanvas()->setSelectedObjects({s.rect});
         ASSERT_FALSE(s.view->gestures().face->outline->hasData());
         EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->gestures().face->outline->hasData(); }))
             << "the mirrored selection previews across the hovered face";
