@@ -47,6 +47,7 @@
 
 namespace VRO {
 
+// Set by the main window while a file opens.
 std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
 
 namespace {

@@ -6,7 +6,6 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
 #include "tools/SnapEngine.h"
-
 #include <QPointer>
 #include <functional>
 #include <optional>
@@ -123,7 +122,8 @@ public:
     QList<OverlayItem> buildOverlay();
     void setTileDebugOverlay(bool on);
     InlineTextEditing &textEditing();
-    static std::function<void(int done, int total)> s_vpBuildProgress; // Set by the main window while a file opens.
+    // The picture, the document shown, and the main window's hook for the progress of a file's opening.
+    static std::function<void(int done, int total)> s_vpBuildProgress;
     Scene2DRenderer renderer;
     CanvasCamera camera;
     QColor backgroundColor;
