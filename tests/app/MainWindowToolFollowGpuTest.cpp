@@ -8,6 +8,7 @@
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/QuickDuplicate.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "library/CloudCatalogSource.h"
@@ -746,7 +747,7 @@ TEST(PlacementDuplicate, RefusalsLeaveEverythingAsItWas)
         EXPECT_EQ(w.objectCount(), objects);
         EXPECT_EQ(w.window.activeDesignTool(), before);
         EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
-        EXPECT_FALSE(w.view->quickDuplicate().active());
+        EXPECT_FALSE(w.view->owners().quickDuplicate.active());
         if (c.openTransaction)
             w.doc->rollbackTransaction();
     }
@@ -759,7 +760,7 @@ TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
     w.doc->clearUndos();
     selectOnly(w.view, {rectangle});
     w.window.onStartDuplicate();
-    EXPECT_TRUE(w.view->quickDuplicate().active());
+    EXPECT_TRUE(w.view->owners().quickDuplicate.active());
     EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
     w.view->cancelActiveToolGesture();
 }
@@ -777,7 +778,7 @@ TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCan
         w.doc->clearUndos();
         selectOnly(w.view, {source});
         const int objects = w.objectCount();
-        auto started = [&w] { return w.view->quickDuplicate().active() || w.window.placementDuplicateCarrier(); };
+        auto started = [&w] { return w.view->owners().quickDuplicate.active() || w.window.placementDuplicateCarrier(); };
 
         // The button is pressed with the pointer over the window's edge, outside the canvas.
         QCursor::setPos(w.window.mapToGlobal(QPoint(2, 2)));
@@ -826,7 +827,7 @@ TEST(PlacementDuplicate, ChoosingAnotherToolForgetsADuplicateWaitingForThePointe
     // The start would be queued by that move: flush it before looking.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.view->quickDuplicate().active());
+    EXPECT_FALSE(w.view->owners().quickDuplicate.active());
     EXPECT_EQ(w.objectCount(), objects);
 }
 

@@ -6,6 +6,7 @@
 #include "app/DebugMenu.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/TileFlashes.h"
 #include "devtools/inspectors/GpuDrawCallPanel.h"
 #include "devtools/inspectors/TileDebugPanel.h"
@@ -331,7 +332,7 @@ TEST(TileInspectorTables, TheBusiestTwelveTilesAreListedAndTheRestIsBlankAndGrey
     // The overlay switch chosen before binding is applied to the canvas bound.
     panel.overlayCheckBox()->setChecked(true);
     panel.setCanvas(&view);
-    EXPECT_TRUE(view.tileFlashes().shown());
+    EXPECT_TRUE(view.owners().tileFlashes.shown());
     const QLocale locale = QLocale::system();
     const QTableWidget *top = panel.topTilesTableWidget();
     EXPECT_EQ(rowTexts(top, 0), (QStringList{"20, 3", locale.toString(260), "", "VR"}));
@@ -372,7 +373,7 @@ TEST(TileInspectorTables, TheBusiestTwelveTilesAreListedAndTheRestIsBlankAndGrey
     EXPECT_TRUE(panel.summary()->text().contains(QStringLiteral("(<1 px on screen)")))
         << panel.summary()->text().toStdString();
     panel.overlayCheckBox()->setChecked(false);
-    EXPECT_FALSE(view.tileFlashes().shown());
+    EXPECT_FALSE(view.owners().tileFlashes.shown());
     r.tiles.clear();
     r.oversizedTile = Tile();
 }
