@@ -4,6 +4,7 @@
 // searchable grid of tiles, the drags those tiles start and the placing and
 // importing of their items.
 #include "widgets/panels/DocumentPanel.h"
+#include "app/panels/LibraryNavigation.h"
 #include "library/LibraryItem.h"
 
 #include <QElapsedTimer>
@@ -62,14 +63,7 @@ class LibraryPanel : public DocumentPanel
 {
     Q_OBJECT
 public:
-    // Where a tree node or the history points: a source and a folder in it.
-    struct NavLoc
-    {
-        QString sourceId;
-        QString folder;
-        bool operator==(const NavLoc &other) const = default;
-    };
-    static constexpr int k_historyLimit = 64;
+    using NavLoc = LibraryPlace;
 
     explicit LibraryPanel(QWidget *parent = nullptr);
     ~LibraryPanel() override;
@@ -116,8 +110,8 @@ public:
     void rebuildBreadcrumb();
     void recordNavigation();
     void navigateHistory(int step);
-    const QList<NavLoc> &history() const { return navHistory; }
-    int historyIndex() const { return navIndex; }
+    const QList<NavLoc> &history() const { return nav.history(); }
+    int historyIndex() const { return nav.index(); }
     // Opens the item's folder and selects its tile; false when no tile
     // shows it (a search or a pill may hide it).
     bool revealItem(const QString &sourceId, const QString &itemId);
@@ -404,9 +398,7 @@ private:
     QElapsedTimer requestClock;
     QListWidgetItem *lastActivated = nullptr;
 
-    QList<NavLoc> navHistory;
-    int navIndex = -1;
-    bool navigating = false;
+    LibraryNavigation nav;
     int sortMode = 0;
     int lastDockedHeight = 0;
     qint64 generation = 0;

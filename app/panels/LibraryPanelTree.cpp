@@ -216,31 +216,18 @@ void LibraryPanel::rebuildBreadcrumb()
 void LibraryPanel::recordNavigation()
 {
     QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
-    if (navigating || !node)
+    if (!node || !nav.record({roleText(node, TreeRoles::SourceId), roleText(node, TreeRoles::FolderPath)}))
         return;
-    const NavLoc here{roleText(node, TreeRoles::SourceId), roleText(node, TreeRoles::FolderPath)};
-    if (navIndex >= 0 && navIndex < navHistory.size() && navHistory.at(navIndex) == here)
-        return;
-    navHistory.erase(navHistory.begin() + (navIndex + 1), navHistory.end());
-    navHistory.append(here);
-    if (navHistory.size() > k_historyLimit)
-        navHistory.removeFirst();
-    navIndex = int(navHistory.size()) - 1;
-    back->setEnabled(navIndex > 0);
-    forward->setEnabled(false);
+    back->setEnabled(nav.canGoBack());
+    forward->setEnabled(nav.canGoForward());
 }
 
 void LibraryPanel::navigateHistory(int step)
 {
-    const int target = navIndex + step;
-    if (target < 0 || target >= navHistory.size())
+    if (!nav.step(step, [this](const NavLoc &place) { navigateToFolder(place.sourceId, place.folder); }))
         return;
-    navIndex = target;
-    navigating = true;
-    navigateToFolder(navHistory.at(target).sourceId, navHistory.at(target).folder);
-    navigating = false;
-    back->setEnabled(navIndex > 0);
-    forward->setEnabled(navIndex < navHistory.size() - 1);
+    back->setEnabled(nav.canGoBack());
+    forward->setEnabled(nav.canGoForward());
 }
 
 QStringList LibraryPanel::immediateSubfolders(const LibrarySource *source, const QString &folder)

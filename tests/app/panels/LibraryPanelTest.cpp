@@ -313,13 +313,13 @@ TEST(LibraryPanel, HistoryHoldsSixtyFourPlacesAndDropsTheForwardOnes)
         rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
         rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("audio"));
     }
-    EXPECT_EQ(rig.panel.history().size(), LibraryPanel::k_historyLimit);
-    EXPECT_EQ(rig.panel.historyIndex(), LibraryPanel::k_historyLimit - 1);
+    EXPECT_EQ(rig.panel.history().size(), LibraryNavigation::k_historyLimit);
+    EXPECT_EQ(rig.panel.historyIndex(), LibraryNavigation::k_historyLimit - 1);
     EXPECT_EQ(rig.panel.history().last().folder, QStringLiteral("audio"));
     EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
     // Opening the place that is current records nothing.
     rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("audio"));
-    EXPECT_EQ(rig.panel.historyIndex(), LibraryPanel::k_historyLimit - 1);
+    EXPECT_EQ(rig.panel.historyIndex(), LibraryNavigation::k_historyLimit - 1);
 
     rig.panel.navigateHistory(-1);
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig"));
