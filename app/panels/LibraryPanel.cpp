@@ -312,9 +312,12 @@ void LibraryPanel::buildWidgets()
         connectSource(source.get());
     buildDeveloperButton();
 
-    recent = QSettings().value(QStringLiteral("Library/recentSearches")).toStringList();
-    if (!recent.isEmpty())
-        search->setCompleter(new QCompleter(recent, search));
+    lists.changed = [this] { rebuildTree(); };
+    // Not from inside the menu's own handler: clearing the menu deletes the
+    // action that is running.
+    lists.searchesChanged = [this] { QTimer::singleShot(0, this, &LibraryPanel::rebuildSavedFilterMenu); };
+    if (!lists.recentSearches().isEmpty())
+        search->setCompleter(new QCompleter(lists.recentSearches(), search));
     connect(search, &QLineEdit::returnPressed, this, &LibraryPanel::pushRecentSearch);
     connect(tree, &QWidget::customContextMenuRequested, this, &LibraryPanel::showTreeContextMenu);
     connect(grid, &QWidget::customContextMenuRequested, this, &LibraryPanel::showGridContextMenu);
@@ -322,7 +325,7 @@ void LibraryPanel::buildWidgets()
         if (tile && tile->data(LibraryRoles::RequestTileRole).toBool())
             openAssetRequest(tile);
     });
-    installDefaultPrompts();
+    prompts = standardLibraryPrompts(this);
     rebuildSavedFilterMenu();
 }
 

@@ -4,7 +4,9 @@
 // searchable grid of tiles, the drags those tiles start and the placing and
 // importing of their items.
 #include "widgets/panels/DocumentPanel.h"
+#include "app/panels/LibraryCollections.h"
 #include "app/panels/LibraryNavigation.h"
+#include "app/panels/LibraryPrompts.h"
 #include "library/LibraryItem.h"
 
 #include <QElapsedTimer>
@@ -190,26 +192,8 @@ public:
     void hideDragCard();
     QLabel *dragCard() const { return card; }
 
-    // The questions the commands ask, so tests answer them; by default the
-    // standard dialogs, parented to the panel.
-    struct Prompts
-    {
-        // Edits `text` in place; false when cancelled.
-        std::function<bool(const QString &title, const QString &label, QString &text)> text;
-        // True for Yes.
-        std::function<bool(const QString &title, const QString &text)> question;
-        std::function<void(const QString &title, const QString &text)> warning;
-        std::function<void(const QString &title, const QString &text)> information;
-        // An invalid colour when cancelled.
-        std::function<QColor(const QColor &initial)> colour;
-        // Empty when cancelled.
-        std::function<QString(const QString &caption, const QString &proposed, const QString &filter,
-                              bool confirmOverwrite)>
-            saveFile;
-        std::function<QString(const QString &caption)> folder;
-        // Runs one of the panel's own dialogs; its result code.
-        std::function<int(QDialog &)> run;
-    };
+    // The questions the commands ask; by default the standard dialogs, parented to the panel.
+    using Prompts = LibraryPrompts;
     Prompts prompts;
 
     // Context menus (LibraryPanelMenus.cpp). The build functions give the
@@ -253,25 +237,19 @@ public:
     void deleteSymbolInteractive(const QString &itemId);
     void purgeUnusedInteractive();
 
-    // Favourites, collections and saved searches (LibraryPanelCollections.cpp).
-    QStringList favoriteEntries() const;
-    void setFavoriteEntries(const QList<QString> &entries);
-    QStringList collectionNames() const;
-    QStringList collectionMembers(const QString &name) const;
-    void setCollectionMembers(const QString &name, const QList<QString> &members);
+    // Favourites, collections and saved searches: LibraryCollections.
+    LibraryCollections &collections() { return lists; }
+    QStringList favoriteEntries() const { return lists.favourites(); }
+    void setFavoriteEntries(const QList<QString> &entries) { lists.setFavourites(entries); }
+    QStringList collectionNames() const { return lists.names(); }
+    QStringList collectionMembers(const QString &name) const { return lists.members(name); }
+    void setCollectionMembers(const QString &name, const QList<QString> &members) { lists.setMembers(name, members); }
     void addToCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds);
-    void removeFromCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds);
     void newCollectionInteractive(const QString &sourceId, const QList<QString> &itemIds);
-    void renameCollectionInteractive(const QString &name);
-    void deleteCollection(const QString &name);
     void populateCollectionGrid(const QString &name);
     void rebuildSavedFilterMenu();
-    void saveCurrentSearchInteractive();
     void pushRecentSearch();
-    QStringList recentSearches() const { return recent; }
     QToolButton *savedSearchButton() const { return savedSearches; }
-    // The collection the tree shows; empty when it shows none.
-    QString currentCollection() const;
 
     // The asset request tile (LibraryPanelCollections.cpp): the catalogue
     // maintainers' address is the setting "Library/requestAddress".
@@ -351,10 +329,6 @@ private:
     void onBulkProgress(int done, int total);
     void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
     void coverBreadcrumb();
-    void installDefaultPrompts();
-    // Refuses a collection name the settings store would read as a path.
-    bool collectionNameAllowed(const QString &name);
-    void storeCollection(const QString &name, const QStringList &members);
     void addFolderEditEntries(QMenu *menu, LibrarySource *source, const QString &path);
 
     UserLibraryStore *library = nullptr;
@@ -372,7 +346,7 @@ private:
     QToolButton *back = nullptr;
     QToolButton *forward = nullptr;
     QToolButton *savedSearches = nullptr;
-    QStringList recent;
+    LibraryCollections lists{prompts};
     QWidget *breadcrumb = nullptr;
     QHBoxLayout *breadcrumbLayout = nullptr;
     QHBoxLayout *topRow = nullptr;

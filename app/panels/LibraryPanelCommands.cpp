@@ -14,49 +14,10 @@
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetStore.h"
 #include "ui/organisation/NewFolderDialog.h"
-#include "widgets/theme/PlainMessageBox.h"
 
-#include <QColorDialog>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QSet>
 
 namespace VRO {
-
-void LibraryPanel::installDefaultPrompts()
-{
-    prompts.text = [this](const QString &title, const QString &label, QString &text) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
-    };
-    prompts.question = [this](const QString &title, const QString &text) {
-        return VRO::PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
-               QMessageBox::Yes;
-    };
-    prompts.warning = [this](const QString &title, const QString &text) {
-        VRO::PlainMessageBox::warning(this, title, text, QMessageBox::Ok);
-    };
-    prompts.information = [this](const QString &title, const QString &text) {
-        VRO::PlainMessageBox::information(this, title, text, QMessageBox::Ok);
-    };
-    prompts.colour = [this](const QColor &initial) {
-        return QColorDialog::getColor(initial, this, tr("Folder Colour"));
-    };
-    prompts.saveFile = [this](const QString &caption, const QString &proposed, const QString &filter,
-                              bool confirmOverwrite) {
-        return QFileDialog::getSaveFileName(this, caption, proposed, filter, nullptr,
-                                            confirmOverwrite ? QFileDialog::Options()
-                                                             : QFileDialog::DontConfirmOverwrite);
-    };
-    prompts.folder = [this](const QString &caption) {
-        return QFileDialog::getExistingDirectory(this, caption, QString(), QFileDialog::ShowDirsOnly);
-    };
-    prompts.run = [](QDialog &dialog) { return dialog.exec(); };
-}
 
 LibraryPanel::TileData LibraryPanel::tileData(const QListWidgetItem *tile)
 {

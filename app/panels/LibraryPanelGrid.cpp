@@ -361,7 +361,7 @@ void LibraryPanel::populateGrid()
     lastActivated = nullptr;
     pendingThumbs.clear();
     grid->clear();
-    const QString collection = currentCollection();
+    const QString collection = LibraryCollections::shownBy(tree ? tree->currentItem() : nullptr);
     if (!collection.isEmpty()) {
         populateCollectionGrid(collection);
         return;

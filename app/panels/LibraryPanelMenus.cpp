@@ -248,10 +248,10 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
         collections->addSeparator();
     addEntry(collections, tr("New Collection\u2026"),
              [this, sourceId = clicked.sourceId, ids] { newCollectionInteractive(sourceId, ids); });
-    const QString shown = currentCollection();
+    const QString shown = LibraryCollections::shownBy(tree->currentItem());
     if (!shown.isEmpty())
         addEntry(m, tr("Remove from \"%1\"").arg(shown),
-                 [this, shown, sourceId = clicked.sourceId, ids] { removeFromCollection(shown, sourceId, ids); });
+                 [this, shown, sourceId = clicked.sourceId, ids] { lists.remove(shown, sourceId, ids); });
     if (n == 1) {
         const QString file = source->itemFilePath(clicked.itemId);
         if (!file.isEmpty()) {
@@ -288,8 +288,8 @@ std::unique_ptr<QMenu> LibraryPanel::buildTreeContextMenu(const QPoint &pos)
     }
     const QString collection = node ? node->data(0, TreeRoles::Collection).toString() : QString();
     if (!collection.isEmpty()) {
-        addEntry(m, tr("Rename Collection\u2026"), [this, collection] { renameCollectionInteractive(collection); });
-        addEntry(m, tr("Delete Collection"), [this, collection] { deleteCollection(collection); });
+        addEntry(m, tr("Rename Collection\u2026"), [this, collection] { lists.renameInteractive(collection); });
+        addEntry(m, tr("Delete Collection"), [this, collection] { lists.erase(collection); });
         return menu;
     }
 

@@ -47,7 +47,7 @@ void LibraryPanel::rebuildTree()
         tree->clear();
         const QColor muted = placeColour(4);
 
-        const QStringList favourites = QSettings().value(QStringLiteral("Library/favorites")).toStringList();
+        const QStringList favourites = lists.favourites();
         if (!favourites.isEmpty()) {
             auto *header = new QTreeWidgetItem(tree, QStringList{tr("\u2605 Favorites")});
             header->setFlags(Qt::ItemIsEnabled);

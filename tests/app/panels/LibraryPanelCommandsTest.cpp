@@ -819,19 +819,19 @@ TEST_F(Commands, CollectionsAndFavouritesPersistAndRefuseSlashes)
     // Renames that would land on a group path or another name keep the collection.
     for (const QString &name : {QStringLiteral("Rigging/"), QStringLiteral("Rig/Front")}) {
         answers = {name};
-        panel->renameCollectionInteractive(QStringLiteral("Rigging"));
+        panel->collections().renameInteractive(QStringLiteral("Rigging"));
         EXPECT_EQ(panel->collectionNames(), QStringList{QStringLiteral("Rigging")});
         EXPECT_EQ(panel->collectionMembers(QStringLiteral("Rigging")).size(), 1);
     }
     answers = {QStringLiteral("Movers")};
-    panel->renameCollectionInteractive(QStringLiteral("Rigging"));
+    panel->collections().renameInteractive(QStringLiteral("Rigging"));
     panel->addToCollection(QStringLiteral("Movers"), QStringLiteral("document"), {c});
     EXPECT_EQ(panel->collectionMembers(QStringLiteral("Movers")),
               QStringList{QStringLiteral("document") + QChar(0x1f) + c});
 
     // The members show as tiles; removing the last keeps the collection.
     panel->folderTree()->setCurrentItem(treeNode(TreeRoles::Collection, QStringLiteral("Movers")));
-    EXPECT_EQ(panel->currentCollection(), QStringLiteral("Movers"));
+    EXPECT_EQ(LibraryCollections::shownBy(panel->folderTree()->currentItem()), QStringLiteral("Movers"));
     panel->itemList()->doItemsLayout();
     ASSERT_EQ(panel->itemList()->count(), 1);
     select({c});
@@ -867,19 +867,19 @@ TEST_F(Commands, RecentAndSavedSearchesKeepTheirOrder)
         panel->searchField()->setText(QString::fromLatin1(text));
         panel->pushRecentSearch();
     }
-    EXPECT_EQ(panel->recentSearches(), (QStringList{"truss", "spot"}));
+    EXPECT_EQ(panel->collections().recentSearches(), (QStringList{"truss", "spot"}));
     for (int i = 0; i < 11; ++i) {
         panel->searchField()->setText(QStringLiteral("s%1").arg(i));
         panel->pushRecentSearch();
     }
-    EXPECT_EQ(panel->recentSearches().size(), 10);
-    EXPECT_EQ(panel->recentSearches().front(), QStringLiteral("s10"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("Library/recentSearches")).toStringList(), panel->recentSearches());
+    EXPECT_EQ(panel->collections().recentSearches().size(), 10);
+    EXPECT_EQ(panel->collections().recentSearches().front(), QStringLiteral("s10"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Library/recentSearches")).toStringList(), panel->collections().recentSearches());
 
     panel->searchField()->setText(QStringLiteral("type:gdtf"));
     answers = {QStringLiteral("Movers"), QStringLiteral("Movers")};
-    panel->saveCurrentSearchInteractive();
-    panel->saveCurrentSearchInteractive();
+    panel->collections().saveSearchInteractive(panel->searchField()->text());
+    panel->collections().saveSearchInteractive(panel->searchField()->text());
     QSettings().setValue(QStringLiteral("Library/savedFilters"),
                          QSettings().value(QStringLiteral("Library/savedFilters")).toStringList() << "bare");
     panel->rebuildSavedFilterMenu();
