@@ -248,23 +248,19 @@ void LibraryPanel::buildWidgets()
         CloudCatalogSource *catalogue = catalogueSource();
         if (!catalogue || sourceId != catalogue->sourceId())
             return;
-        catalogueDrag = drag;
-        catalogueDragSource = sourceId;
-        catalogueDragItem = itemId;
+        hover.followCatalogueDrag(drag, sourceId, itemId);
         showDragCard(image);
     };
     grid->hoverStarted = [this](const QString &sourceId) { beginAssetDragHover(sourceId); };
     grid->dragFinished = [this](const QString &sourceId, const QStringList &ids) {
         hideDragCard();
-        catalogueDrag = nullptr;
-        catalogueDragSource.clear();
-        catalogueDragItem.clear();
+        hover.forgetCatalogueDrag();
         finishAssetDrag(sourceId, ids);
     };
 
-    dragHoverTimer = new QTimer(this);
-    dragHoverTimer->setInterval(30);
-    connect(dragHoverTimer, &QTimer::timeout, this, &LibraryPanel::updateDragHover);
+    hover.attach(tree, grid);
+    hover.nodeUnmarked = [this] { paintSourceRows(); };
+    connect(hover.ticker(), &QTimer::timeout, this, &LibraryPanel::updateDragHover);
     thumbTimer = new QTimer(this);
     thumbTimer->setSingleShot(true);
     thumbTimer->setInterval(0);

@@ -5,6 +5,7 @@
 // importing of their items.
 #include "widgets/panels/DocumentPanel.h"
 #include "app/panels/LibraryCollections.h"
+#include "app/panels/LibraryDragHover.h"
 #include "app/panels/LibraryNavigation.h"
 #include "app/panels/LibraryPrompts.h"
 #include "library/LibraryItem.h"
@@ -187,10 +188,9 @@ public:
     // Closes an open preview and forgets it.
     void closePreviewPopup();
     QWidget *previewPopup() const { return popup; }
-    void showDragCard(const QPixmap &image);
+    void showDragCard(const QPixmap &image) { hover.showCard(image); }
     void positionDragCard();
-    void hideDragCard();
-    QLabel *dragCard() const { return card; }
+    void hideDragCard() { hover.hideCard(); }
 
     // The questions the commands ask; by default the standard dialogs, parented to the panel.
     using Prompts = LibraryPrompts;
@@ -260,7 +260,8 @@ public:
     void openAssetRequest(QListWidgetItem *tile);
     void sendAssetRequest(const QString &query);
 
-    // Drag and drop (LibraryPanelDrag.cpp).
+    // Drag and drop (LibraryPanelDrag.cpp); the hover and its card: LibraryDragHover.
+    LibraryDragHover &dragHover() { return hover; }
     void beginAssetDragHover(const QString &sourceId);
     void updateDragHover();
     void clearDragHover();
@@ -366,7 +367,6 @@ private:
     LibraryGridWidget *grid = nullptr;
     LibraryItemDelegate *delegate = nullptr;
     QProgressBar *progress = nullptr;
-    QTimer *dragHoverTimer = nullptr;
     QTimer *thumbTimer = nullptr;
     QElapsedTimer lastActivation;
     QElapsedTimer requestClock;
@@ -386,22 +386,7 @@ private:
 
     bool bulkDownloadRunning = false;
     QPointer<QWidget> popup;
-    QLabel *card = nullptr;
-    // A catalogue item dragged alone: its drag learns the preview once the
-    // item has arrived.
-    QPointer<QObject> catalogueDrag; // the QDrag
-    QString catalogueDragSource;
-    QString catalogueDragItem;
-
-    // A drag over the panel.
-    QString dragSourceId;
-    QTreeWidgetItem *hoverNode = nullptr;
-    QListWidgetItem *hoverTile = nullptr;
-    // What a drop over a tree node or a folder tile does, taken at the last
-    // hover update: the grid and tree may be rebuilt before the drop runs.
-    NavLoc hoverTarget;
-    bool hoverValid = false;
-
+    LibraryDragHover hover;
 };
 
 } // namespace VRO

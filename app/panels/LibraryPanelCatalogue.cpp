@@ -137,9 +137,9 @@ void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QStri
     if (ok) {
         // The item dragged alone now has what the canvas draws under the
         // cursor; the targets read it at the next move.
-        auto *drag = qobject_cast<QDrag *>(catalogueDrag.data());
-        if (drag && drag->mimeData() && itemId == catalogueDragItem) {
-            const QByteArray preview = draggedItemPreview(catalogueDragSource, itemId);
+        QDrag *drag = hover.catalogueDragOf(itemId);
+        if (drag && drag->mimeData()) {
+            const QByteArray preview = draggedItemPreview(hover.catalogueDragSource(), itemId);
             if (!preview.isEmpty()) {
                 drag->mimeData()->setData(LibraryMime::Preview, preview);
                 hideDragCard();
@@ -151,37 +151,9 @@ void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QStri
     emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
 }
 
-void LibraryPanel::showDragCard(const QPixmap &image)
-{
-    if (image.isNull())
-        return;
-    if (!card) {
-        card = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-        card->setAttribute(Qt::WA_TransparentForMouseEvents);
-        card->setAttribute(Qt::WA_ShowWithoutActivating);
-        card->setAttribute(Qt::WA_TranslucentBackground);
-        card->setStyleSheet(QStringLiteral("background: transparent;"));
-        // A window of its own: it goes with the panel all the same.
-        connect(this, &QObject::destroyed, card, &QObject::deleteLater);
-    }
-    card->setPixmap(image);
-    card->resize(image.deviceIndependentSize().toSize());
-    if (card->isVisible())
-        positionDragCard();
-    card->show();
-    card->raise();
-}
-
 void LibraryPanel::positionDragCard()
 {
-    if (card && card->isVisible())
-        card->move(QCursor::pos() - QPoint(card->width() / 2, card->height() / 2));
-}
-
-void LibraryPanel::hideDragCard()
-{
-    if (card)
-        card->hide();
+    hover.positionCard(QCursor::pos());
 }
 
 void LibraryPanel::closePreviewPopup()

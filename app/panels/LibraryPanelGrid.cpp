@@ -357,7 +357,7 @@ void LibraryPanel::populateGrid()
         return;
     thumbTimer->stop();
     grid->forgetTiles();
-    hoverTile = nullptr;
+    hover.forgetTile();
     lastActivated = nullptr;
     pendingThumbs.clear();
     grid->clear();

@@ -43,7 +43,7 @@ void LibraryPanel::rebuildTree()
     QTreeWidgetItem *select = nullptr;
     {
         const QSignalBlocker blocker(tree);
-        hoverNode = nullptr;
+        hover.forgetNode();
         tree->clear();
         const QColor muted = placeColour(4);
 

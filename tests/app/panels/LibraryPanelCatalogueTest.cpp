@@ -147,13 +147,13 @@ TEST_F(LibraryPanelCatalogue, ARunningDragLearnsItsPreviewWhenTheItemArrives)
 
     QMap<QString, bool> seen;
     grid->execDrag = [&](QDrag *drag) {
-        seen["card before"] = panel.dragCard() && panel.dragCard()->isVisible();
+        seen["card before"] = panel.dragHover().card() && panel.dragHover().card()->isVisible();
         seen["preview before"] = drag->mimeData()->hasFormat(LibraryMime::Preview);
         catalogue->finish(QStringLiteral("other"), true); // another item changes nothing
         seen["preview after other"] = drag->mimeData()->hasFormat(LibraryMime::Preview);
         catalogue->finish(QStringLiteral("spot"), true);
         seen["preview after"] = drag->mimeData()->hasFormat(LibraryMime::Preview);
-        seen["card after"] = panel.dragCard()->isVisible();
+        seen["card after"] = panel.dragHover().card()->isVisible();
     };
     grid->beginAssetDrag(grid->item(0));
     EXPECT_EQ(catalogue->prefetched, QStringList{"spot"});
@@ -162,7 +162,7 @@ TEST_F(LibraryPanelCatalogue, ARunningDragLearnsItsPreviewWhenTheItemArrives)
     EXPECT_FALSE(seen["preview after other"]);
     EXPECT_TRUE(seen["preview after"]);
     EXPECT_FALSE(seen["card after"]);
-    EXPECT_FALSE(panel.dragCard()->isVisible());
+    EXPECT_FALSE(panel.dragHover().card()->isVisible());
 }
 
 TEST_F(LibraryPanelCatalogue, SpaceOpensTheLargePreviewAndEscapeClosesIt)
