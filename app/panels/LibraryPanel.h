@@ -7,6 +7,7 @@
 #include "app/panels/LibraryCollections.h"
 #include "app/panels/LibraryDragHover.h"
 #include "app/panels/LibraryNavigation.h"
+#include "app/panels/LibraryPanelFwd.h"
 #include "app/panels/LibraryPrompts.h"
 #include "library/LibraryItem.h"
 
@@ -20,47 +21,7 @@
 #include <memory>
 #include <vector>
 
-class QAction;
-class QComboBox;
-class QDialog;
-class QMenu;
-class QDrag;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QMimeData;
-class QProgressBar;
-class QSlider;
-class QSplitter;
-class QTimer;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QUrl;
-
 namespace VRO {
-
-class Asset;
-struct GridListing;
-class CloudCatalogSource;
-struct ContentTypeDescriptor;
-class DocumentAssetCatalog;
-class DocumentAssetStore;
-class Document;
-class DocumentObject;
-class DocumentSource;
-class GlobalLibrarySource;
-class LibraryGridWidget;
-class LibraryItemDelegate;
-class LibrarySource;
-class LibraryTreeWidget;
-class LibraryTypeFilter;
-class SceneGroup;
-class TitleBlockLayout;
-class UserLibraryStore;
-class VROFolderSource;
 
 class LibraryPanel : public DocumentPanel
 {
