@@ -78,7 +78,7 @@ struct BenchPanel
             panel->addLibrarySource(std::make_shared<ManySource>(QStringLiteral("src%1").arg(s), 5000));
         panel->rebuildTree();
         panel->navigateToFolder(QStringLiteral("src0"), QString());
-        panel->scopeBox()->setCurrentIndex(2);
+        panel->controls().scope->setCurrentIndex(2);
     }
     std::unique_ptr<VRO::LibraryPanel> panel;
 };

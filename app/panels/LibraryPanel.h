@@ -7,6 +7,7 @@
 #include "app/panels/LibraryCollections.h"
 #include "app/panels/LibraryDragHover.h"
 #include "app/panels/LibraryNavigation.h"
+#include "app/panels/LibraryPanelControls.h"
 #include "app/panels/LibraryPanelFwd.h"
 #include "app/panels/LibraryPrompts.h"
 #include "library/LibraryItem.h"
@@ -140,10 +141,6 @@ public:
     void finishDocumentImport(const DocumentImportScope &scope);
 
     // The catalogue's downloads (LibraryPanelCatalogue.cpp).
-    QProgressBar *downloadBar() const { return progress; }
-    // The catalogue's developer menu at the end of the top row; null
-    // without a catalogue.
-    QToolButton *developerButton() const { return devButton; }
     // Opens a large picture of the current tile, or closes the open one.
     void togglePreviewPopup();
     // Closes an open preview and forgets it.
@@ -210,7 +207,6 @@ public:
     void populateCollectionGrid(const QString &name);
     void rebuildSavedFilterMenu();
     void pushRecentSearch();
-    QToolButton *savedSearchButton() const { return savedSearches; }
 
     // The asset request tile (LibraryPanelCollections.cpp): the catalogue
     // maintainers' address is the setting "Library/requestAddress".
@@ -229,22 +225,11 @@ public:
     void finishAssetDrag(const QString &sourceId, const QStringList &itemIds);
     bool moveLibraryItem(const QString &sourceId, const QStringList &itemIds, const QString &folder);
 
-    // Built with the panel.
-    QLineEdit *searchField() const { return search; }
-    QListWidget *itemList() const;
-    LibraryTypeFilter *typeFilter() const { return types; }
-    QTreeWidget *folderTree() const;
-    QComboBox *scopeBox() const { return scope; }
-    QComboBox *sortBox() const { return sort; }
-    QComboBox *viewModeBox() const { return viewMode; }
-    QSlider *thumbSlider() const { return thumbSize; }
-    QToolButton *inUseToggle() const { return inUse; }
-    QToolButton *unusedToggle() const { return unused; }
-    QLabel *countLabel() const { return count; }
-    QToolButton *backButton() const { return back; }
-    QToolButton *forwardButton() const { return forward; }
-    QWidget *breadcrumbBar() const { return breadcrumb; }
-    LibraryItemDelegate *itemDelegate() const { return delegate; }
+    // Built with the panel: LibraryPanelControls.
+    const LibraryPanelControls &controls() const { return ui; }
+    QLineEdit *searchField() const { return ui.search; }
+    QListWidget *itemList() const { return ui.itemList(); }
+    QTreeWidget *folderTree() const { return ui.folderTree(); }
 
 signals:
     void titleBlockLayoutActivated(const QString &itemId);
@@ -305,29 +290,8 @@ private:
     VROFolderSource *workgroup = nullptr;
     std::function<QPointF()> placementPoint;
 
-    QToolButton *back = nullptr;
-    QToolButton *forward = nullptr;
-    QToolButton *savedSearches = nullptr;
+    LibraryPanelControls ui;
     LibraryCollections lists{prompts};
-    QWidget *breadcrumb = nullptr;
-    QHBoxLayout *breadcrumbLayout = nullptr;
-    QHBoxLayout *topRow = nullptr;
-    QToolButton *devButton = nullptr;
-    QAction *devEditAction = nullptr;
-    QLineEdit *search = nullptr;
-    QComboBox *scope = nullptr;
-    QComboBox *sort = nullptr;
-    QToolButton *inUse = nullptr;
-    QToolButton *unused = nullptr;
-    QLabel *count = nullptr;
-    QComboBox *viewMode = nullptr;
-    QSlider *thumbSize = nullptr;
-    QSplitter *splitter = nullptr;
-    LibraryTreeWidget *tree = nullptr;
-    LibraryTypeFilter *types = nullptr;
-    LibraryGridWidget *grid = nullptr;
-    LibraryItemDelegate *delegate = nullptr;
-    QProgressBar *progress = nullptr;
     QTimer *thumbTimer = nullptr;
     QElapsedTimer lastActivation;
     QElapsedTimer requestClock;

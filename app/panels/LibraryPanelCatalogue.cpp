@@ -36,26 +36,26 @@ void LibraryPanel::connectCatalogue(CloudCatalogSource *catalogue)
 
 void LibraryPanel::buildDeveloperButton()
 {
-    if (devButton || !topRow || !catalogueSource())
+    if (ui.devButton || !ui.topRow || !catalogueSource())
         return;
-    devButton = new QToolButton(bodyWidget());
-    devButton->setText(QStringLiteral("VRO\u2699"));
-    devButton->setToolTip(tr("VRO Library (developer)"));
-    devButton->setAutoRaise(true);
-    devButton->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(devButton);
+    ui.devButton = new QToolButton(bodyWidget());
+    ui.devButton->setText(QStringLiteral("VRO\u2699"));
+    ui.devButton->setToolTip(tr("VRO Library (developer)"));
+    ui.devButton->setAutoRaise(true);
+    ui.devButton->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(ui.devButton);
     connect(menu->addAction(tr("Download whole library")), &QAction::triggered, this, [this] {
         if (CloudCatalogSource *catalogue = catalogueSource())
             catalogue->downloadAll();
     });
-    devEditAction = menu->addAction(tr("Edit VRO Library (local)"));
-    devEditAction->setCheckable(true);
-    connect(devEditAction, &QAction::toggled, this, &LibraryPanel::onDevEditingToggled);
+    ui.devEditAction = menu->addAction(tr("Edit VRO Library (local)"));
+    ui.devEditAction->setCheckable(true);
+    connect(ui.devEditAction, &QAction::toggled, this, &LibraryPanel::onDevEditingToggled);
     menu->addSeparator();
     connect(menu->addAction(tr("Delete local copy\u2026")), &QAction::triggered, this,
             &LibraryPanel::askDeleteLocalCopy);
-    devButton->setMenu(menu);
-    topRow->addWidget(devButton);
+    ui.devButton->setMenu(menu);
+    ui.topRow->addWidget(ui.devButton);
 }
 
 void LibraryPanel::onDevEditingToggled(bool on)
@@ -70,7 +70,7 @@ void LibraryPanel::onDevEditingToggled(bool on)
                                  tr("Download the whole library before editing, so edits don't drop assets you "
                                     "haven't downloaded yet."),
                                  QMessageBox::Ok);
-        devEditAction->setChecked(false);
+        ui.devEditAction->setChecked(false);
         return;
     }
     catalogue->setDevEditing(on);
@@ -91,48 +91,48 @@ void LibraryPanel::askDeleteLocalCopy()
 
 void LibraryPanel::coverBreadcrumb()
 {
-    progress->setGeometry(breadcrumb->rect());
-    progress->lower();
-    progress->show();
+    ui.progress->setGeometry(ui.breadcrumb->rect());
+    ui.progress->lower();
+    ui.progress->show();
 }
 
 void LibraryPanel::onDownloadProgress(qint64 received, qint64 total)
 {
-    if (!progress || bulkDownloadRunning)
+    if (!ui.progress || bulkDownloadRunning)
         return;
     // Progress is shown in per mille so that sizes beyond 2 GiB fit.
     if (total > 0) {
-        progress->setRange(0, 1000);
-        progress->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
+        ui.progress->setRange(0, 1000);
+        ui.progress->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
     } else {
-        progress->setRange(0, 0);
+        ui.progress->setRange(0, 0);
     }
     coverBreadcrumb();
 }
 
 void LibraryPanel::onBulkProgress(int done, int total)
 {
-    if (!progress)
+    if (!ui.progress)
         return;
     if (total > std::max(done, 0)) {
         bulkDownloadRunning = true;
-        progress->setRange(0, total);
-        progress->setValue(std::max(done, 0));
+        ui.progress->setRange(0, total);
+        ui.progress->setValue(std::max(done, 0));
         coverBreadcrumb();
         return;
     }
     bulkDownloadRunning = false;
-    progress->hide();
-    progress->setRange(0, 100);
-    progress->setValue(0);
+    ui.progress->hide();
+    ui.progress->setRange(0, 100);
+    ui.progress->setValue(0);
 }
 
 void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok)
 {
-    if (progress) {
-        progress->hide();
-        progress->setRange(0, 100);
-        progress->setValue(0);
+    if (ui.progress) {
+        ui.progress->hide();
+        ui.progress->setRange(0, 100);
+        ui.progress->setValue(0);
     }
     if (ok) {
         // The item dragged alone now has what the canvas draws under the
@@ -170,7 +170,7 @@ void LibraryPanel::togglePreviewPopup()
         closePreviewPopup();
         return;
     }
-    QListWidgetItem *tile = grid ? grid->currentItem() : nullptr;
+    QListWidgetItem *tile = ui.grid ? ui.grid->currentItem() : nullptr;
     if (!tile || tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::RequestTileRole).toBool())
         return;
     LibrarySource *source = sourceById(tile->data(LibraryRoles::SourceIdRole).toString());
@@ -201,7 +201,7 @@ void LibraryPanel::togglePreviewPopup()
     layout->addWidget(image);
     layout->addWidget(caption);
     window->adjustSize();
-    const QPoint middle = grid->viewport()->mapToGlobal(grid->viewport()->rect().center());
+    const QPoint middle = ui.grid->viewport()->mapToGlobal(ui.grid->viewport()->rect().center());
     window->move(middle - QPoint(window->width() / 2, window->height() / 2));
     window->show();
     popup = window;

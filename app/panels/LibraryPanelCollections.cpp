@@ -47,11 +47,11 @@ void LibraryPanel::populateCollectionGrid(const QString &name)
             continue;
         const QSet<QString> ids(itemIds.begin(), itemIds.end());
         for (const LibraryItem &item : allItemsOf(source)) {
-            if (!ids.contains(item.id) || (types && !passesPills(item)))
+            if (!ids.contains(item.id) || (ui.types && !passesPills(item)))
                 continue;
-            if (inUse && inUse->isChecked() && item.quantity == 0)
+            if (ui.inUse && ui.inUse->isChecked() && item.quantity == 0)
                 continue;
-            if (unused && unused->isChecked() && item.quantity != 0)
+            if (ui.unused && ui.unused->isChecked() && item.quantity != 0)
                 continue;
             addAssetTile(item, source);
         }
@@ -63,19 +63,19 @@ void LibraryPanel::populateCollectionGrid(const QString &name)
 
 void LibraryPanel::rebuildSavedFilterMenu()
 {
-    QMenu *menu = savedSearches ? savedSearches->menu() : nullptr;
+    QMenu *menu = ui.savedSearches ? ui.savedSearches->menu() : nullptr;
     if (!menu)
         return;
     menu->clear();
     connect(menu->addAction(tr("Save Current Search\u2026")), &QAction::triggered, this,
-            [this] { lists.saveSearchInteractive(search->text()); });
+            [this] { lists.saveSearchInteractive(ui.search->text()); });
     const QList<QPair<QString, QString>> saved = lists.savedSearches();
     if (!saved.isEmpty()) {
         menu->addSeparator();
         for (const auto &[name, query] : saved) {
             QAction *apply = menu->addAction(name);
             apply->setToolTip(query);
-            connect(apply, &QAction::triggered, this, [this, query = query] { search->setText(query); });
+            connect(apply, &QAction::triggered, this, [this, query = query] { ui.search->setText(query); });
         }
         menu->addSeparator();
         QMenu *remove = menu->addMenu(tr("Delete Saved Search"));
@@ -88,16 +88,16 @@ void LibraryPanel::rebuildSavedFilterMenu()
         menu->addSeparator();
         menu->addAction(tr("Recent Searches"))->setEnabled(false);
         for (const QString &text : lists.recentSearches())
-            connect(menu->addAction(text), &QAction::triggered, this, [this, text] { search->setText(text); });
+            connect(menu->addAction(text), &QAction::triggered, this, [this, text] { ui.search->setText(text); });
     }
 }
 
 void LibraryPanel::pushRecentSearch()
 {
-    if (!lists.pushRecent(search->text()))
+    if (!lists.pushRecent(ui.search->text()))
         return;
     // The line edit deletes the completer it owned.
-    search->setCompleter(new QCompleter(lists.recentSearches(), search));
+    ui.search->setCompleter(new QCompleter(lists.recentSearches(), ui.search));
     rebuildSavedFilterMenu();
 }
 
@@ -117,7 +117,7 @@ QUrl LibraryPanel::assetRequestLink(const QString &address, const QString &query
 
 void LibraryPanel::addRequestAssetTile(const QString &text)
 {
-    auto *tile = new QListWidgetItem(grid);
+    auto *tile = new QListWidgetItem(ui.grid);
     tile->setText(QStringLiteral("Request \u201c%1\u201d").arg(text));
     tile->setToolTip(
         QStringLiteral("Can't find it? Ask for \u201c%1\u201d to be added to the VRO Library.\nClick to send a request.")

@@ -30,10 +30,10 @@ LibraryPanel::TileData LibraryPanel::tileData(const QListWidgetItem *tile)
 QList<QListWidgetItem *> LibraryPanel::selectedAssetItems() const
 {
     QList<QListWidgetItem *> tiles;
-    if (!grid)
+    if (!ui.grid)
         return tiles;
-    for (int row = 0; row < grid->count(); ++row) {
-        QListWidgetItem *tile = grid->item(row);
+    for (int row = 0; row < ui.grid->count(); ++row) {
+        QListWidgetItem *tile = ui.grid->item(row);
         if (tile->isSelected() && !tile->data(LibraryRoles::IsFolderRole).toBool() &&
             !tile->data(LibraryRoles::RequestTileRole).toBool())
             tiles << tile;

@@ -203,7 +203,7 @@ void LibraryPanel::activateItem(QListWidgetItem *tile)
 
 LibraryPanel::DocumentImportScope LibraryPanel::beginDocumentImport() const
 {
-    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    QTreeWidgetItem *node = ui.tree ? ui.tree->currentItem() : nullptr;
     if (!document() || !catalog || !docSource || isClosed() || !isVisible() || !node)
         return {};
     const QString folder = node->data(0, TreeRoles::FolderPath).toString();

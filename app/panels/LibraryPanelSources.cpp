@@ -49,7 +49,7 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
     if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
         connectCatalogue(catalogue);
     // Sources added before the widgets exist are connected with the rest.
-    if (grid)
+    if (ui.grid)
         connectSource(source.get());
     // A source id names one source: a later one replaces the earlier.
     auto existing = std::find_if(sources.begin(), sources.end(), [&source](const std::shared_ptr<LibrarySource> &s) {
@@ -61,7 +61,7 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
     } else {
         sources.push_back(std::move(source));
     }
-    if (grid)
+    if (ui.grid)
         buildDeveloperButton();
     onSourceStructureChanged();
 }

@@ -238,7 +238,7 @@ TEST(LibraryPanelBrowse, TypePillsAndTheQueryNarrowTheList)
     panel.searchField()->clear();
 
     QToolButton *textures = nullptr;
-    for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+    for (QToolButton *button : panel.controls().types->findChildren<QToolButton *>())
         if (button->text() == QLatin1String("Textures"))
             textures = button;
     ASSERT_TRUE(textures);
@@ -302,7 +302,7 @@ struct PillsRig
     }
     bool hasPill(const char *text) const
     {
-        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+        for (QToolButton *button : panel.controls().types->findChildren<QToolButton *>())
             if (button->text() == QLatin1String(text))
                 return true;
         return false;

@@ -883,7 +883,7 @@ TEST_F(Commands, RecentAndSavedSearchesKeepTheirOrder)
     QSettings().setValue(QStringLiteral("Library/savedFilters"),
                          QSettings().value(QStringLiteral("Library/savedFilters")).toStringList() << "bare");
     panel->rebuildSavedFilterMenu();
-    QMenu *menu = panel->savedSearchButton()->menu();
+    QMenu *menu = panel->controls().savedSearches->menu();
     const QStringList shown = entries(menu);
     ASSERT_GE(shown.size(), 7);
     EXPECT_EQ(shown.mid(0, 7), (QStringList{"Save Current Search\u2026", "-", "Movers", "Movers", "bare", "-",
@@ -896,7 +896,7 @@ TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
 {
     auto remote = std::make_shared<Catalogue>();
     panel->addLibrarySource(remote);
-    panel->scopeBox()->setCurrentIndex(2);
+    panel->controls().scope->setCurrentIndex(2);
     QSettings().setValue(QStringLiteral("Library/requestAddress"), QStringLiteral("assets@example.org"));
     const auto requestTile = [this]() -> QListWidgetItem * {
         panel->populateGrid();
@@ -921,14 +921,14 @@ TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
     };
     for (const Case &each : cases) {
         remote->listed = each.listed;
-        panel->scopeBox()->setCurrentIndex(each.scope);
+        panel->controls().scope->setCurrentIndex(each.scope);
         panel->searchField()->setText(each.search);
         EXPECT_EQ(requestTile() != nullptr, each.shown) << each.label;
     }
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
-    panel->scopeBox()->setCurrentIndex(2);
+    panel->controls().scope->setCurrentIndex(2);
     const QString query = QStringLiteral("Caf\u00e9 \"Big\" & small");
     panel->searchField()->setText(query);
     QListWidgetItem *tile = requestTile();
