@@ -462,6 +462,7 @@ void LibraryPanel::resizeEvent(QResizeEvent *event)
         lastDockedHeight = height();
 }
 
+// A floated dock gets back the height it had while docked.
 void LibraryPanel::onTopLevelChanged(bool topLevel)
 {
     if (!topLevel || lastDockedHeight <= 0)

@@ -42,31 +42,22 @@ public:
     QList<LibrarySource *> librarySources() const;
     LibrarySource *librarySource(const QString &sourceId) const;
     LibrarySource *sourceById(const QString &sourceId) const { return librarySource(sourceId); }
-    // The open document's asset store; fixtures are built from the
-    // archives it holds, so without one no fixture is placed.
     void setAssetStore(DocumentAssetStore *store);
     DocumentAssetStore *assetStore() const { return assets; }
-    // The open document's folders, colours and tags of its library items.
     void setAssetCatalog(DocumentAssetCatalog *catalogue);
     DocumentSource *documentSource();
     GlobalLibrarySource *userLibrarySource();
     CloudCatalogSource *catalogueSource() const;
     VROFolderSource *workgroupSource() const { return workgroup; }
-    // Mounts the shared folder as "Workgroup Library", replacing the one
-    // mounted before; empty unmounts it.
     void setWorkgroupDir(const QString &folder);
-    // A folder as a source of its own ("mount:" and the path); nothing for
-    // an empty path or one mounted already. The tree is left to the caller.
     void mountLibraryDir(const QString &path, bool connectNow);
-    // Asks for a folder, mounts it and remembers it in the settings.
     void addLibraryFolderInteractive();
-    // Only "mount:" sources; the mount is forgotten in the settings too.
     void removeLibraryMount(const QString &sourceId);
     void refreshAssets();
     void refreshUserLibrary();
     void focusSearch();
 
-    // Tree and navigation (LibraryPanelTree.cpp).
+    // Tree and navigation (LibraryPanelTree.cpp); the history: LibraryNavigation.
     void rebuildTree();
     LibrarySource *currentSource() const;
     QString currentFolder() const;
@@ -77,14 +68,11 @@ public:
     void navigateHistory(int step);
     const QList<NavLoc> &history() const { return nav.history(); }
     int historyIndex() const { return nav.index(); }
-    // Opens the item's folder and selects its tile; false when no tile
-    // shows it (a search or a pill may hide it).
     bool revealItem(const QString &sourceId, const QString &itemId);
     static QStringList immediateSubfolders(const LibrarySource *source, const QString &folder);
 
     // Grid (LibraryPanelGrid.cpp).
     void populateGrid();
-    // The items the search, the scope and the pills let through, unsorted.
     void listItems(GridListing &listing) const;
     QList<LibraryItem> allItemsOf(const LibrarySource *source) const;
     bool passesPills(const LibraryItem &item) const;
@@ -92,7 +80,6 @@ public:
     QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source);
     void updateCountLabel();
     QSet<QString> documentItemIds() const;
-    // Stable sort of the grid's orders: 0 name, 1 last modified, 2 quantity.
     static void sortItems(QList<LibraryItem> &items, int mode);
     QPixmap resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId, int size) const;
     void resolveNextThumbnailBatch();
@@ -103,15 +90,11 @@ public:
 
     // Placing and downloads (LibraryPanelPlacement.cpp).
     void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
-    // Writes the point (and the asset store) into a source that places
-    // rows, then imports; (0, 0) keeps a rebuilt row's stored positions.
     bool importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at);
     QString ensureDraggedFixtureResource(const QString &sourceId, const QString &itemId);
     QByteArray draggedItemPreview(const QString &sourceId, const QString &itemId) const;
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
     void prefetchItem(const QString &sourceId, const QString &itemId);
-    // Downloads a catalogue item that is not local yet and waits for it,
-    // never longer than the limit; true when the item is available.
     bool ensureItemLocalNow(const QString &sourceId, const QString &itemId);
     int syncDownloadLimitMs = 120000;
     TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId);
@@ -127,35 +110,28 @@ public:
     enum class NameClashAnswer { Yes, No, Cancel };
     DocumentObject *importDefinition(const QString &sourceId, const QString &itemId);
     DocumentObject *importDefinitionNow(LibrarySource *source, const QString &itemId);
-    // Imports the items in order, asking before a name the document holds
-    // already is taken a second time; definitions are imported once, unasked.
     void importItemsInteractive(LibrarySource *source, const QList<QString> &itemIds);
     // Asks the name clash question; tests answer it themselves.
     std::function<NameClashAnswer(const QString &name, const QString &offered)> askNameClash;
     static QString offeredName(const QString &name, const QSet<QString> &takenLowerCase);
     void activateItem(QListWidgetItem *tile);
     Asset *assetForItem(const QString &itemId) const;
-    // Around a file import: assets it adds are filed in the document
-    // folder selected in the tree when it began.
     DocumentImportScope beginDocumentImport() const;
     void finishDocumentImport(const DocumentImportScope &scope);
 
     // The catalogue's downloads (LibraryPanelCatalogue.cpp).
-    // Opens a large picture of the current tile, or closes the open one.
     void togglePreviewPopup();
-    // Closes an open preview and forgets it.
     void closePreviewPopup();
     QWidget *previewPopup() const { return popup; }
     void showDragCard(const QPixmap &image) { hover.showCard(image); }
     void positionDragCard();
     void hideDragCard() { hover.hideCard(); }
 
-    // The questions the commands ask; by default the standard dialogs, parented to the panel.
+    // The questions the commands ask: LibraryPrompts, by default the standard dialogs.
     using Prompts = LibraryPrompts;
     Prompts prompts;
 
-    // Context menus (LibraryPanelMenus.cpp). The build functions give the
-    // menu without running it; null when nothing applies.
+    // Context menus (LibraryPanelMenus.cpp).
     void showGridContextMenu(const QPoint &pos);
     void showTreeContextMenu(const QPoint &pos);
     std::unique_ptr<QMenu> buildGridContextMenu(const QPoint &pos);
@@ -166,7 +142,6 @@ public:
     Asset *assetForItem(QListWidgetItem *tile) const;
     void renameItemInteractive(QListWidgetItem *tile);
     void renameFolderInteractive(LibrarySource *source, const QString &path);
-    // The new folder's path; empty when nothing was created.
     QString createFolderUnder(LibrarySource *source, const QString &parent);
     void setFolderColourInteractive(LibrarySource *source, const QString &path);
     void editTagsInteractive(LibrarySource *source, const QStringList &itemIds, const QStringList &startTags);
@@ -208,12 +183,9 @@ public:
     void rebuildSavedFilterMenu();
     void pushRecentSearch();
 
-    // The asset request tile (LibraryPanelCollections.cpp): the catalogue
-    // maintainers' address is the setting "Library/requestAddress".
+    // The asset request tile (LibraryPanelCollections.cpp).
     static QUrl assetRequestLink(const QString &address, const QString &query);
     void addRequestAssetTile(const QString &text);
-    // Does nothing for any other tile, or within a double-click of the last
-    // request.
     void openAssetRequest(QListWidgetItem *tile);
     void sendAssetRequest(const QString &query);
 
@@ -252,17 +224,13 @@ private:
     void onSourceStructureChanged();
     void scheduleRebuildIfVisible();
     void runDeferredRebuild();
-    // Pills, tree and grid at once, in place of a pending deferred rebuild.
     void rebuildNow();
     void rebuildListing();
     void applyViewMode(int mode);
     void applyThumbSize(int px);
     void applyTheme();
-    // The source rows' band and text in the current theme.
     void paintSourceRows();
-    // The folder icons in the current theme's muted colour, or a folder's own.
     void paintTreeIcons();
-    // A floated dock gets back the height it had while docked.
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
     QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,

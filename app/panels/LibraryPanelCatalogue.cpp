@@ -156,6 +156,7 @@ void LibraryPanel::positionDragCard()
     hover.positionCard(QCursor::pos());
 }
 
+// Closes an open preview and forgets it.
 void LibraryPanel::closePreviewPopup()
 {
     if (!popup)
@@ -164,6 +165,7 @@ void LibraryPanel::closePreviewPopup()
     popup = nullptr;
 }
 
+// Opens a large picture of the current tile, or closes the open one.
 void LibraryPanel::togglePreviewPopup()
 {
     if (popup) {

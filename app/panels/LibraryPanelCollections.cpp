@@ -127,6 +127,8 @@ void LibraryPanel::addRequestAssetTile(const QString &text)
     tile->setFlags(Qt::ItemIsEnabled);
 }
 
+// Does nothing for any other tile, or within a double-click of the last
+// request.
 void LibraryPanel::openAssetRequest(QListWidgetItem *tile)
 {
     if (!tile || !tile->data(LibraryRoles::RequestTileRole).toBool())
@@ -134,6 +136,7 @@ void LibraryPanel::openAssetRequest(QListWidgetItem *tile)
     sendAssetRequest(tile->data(LibraryRoles::FolderPathRole).toString());
 }
 
+// The catalogue maintainers' address is the setting "Library/requestAddress".
 void LibraryPanel::sendAssetRequest(const QString &query)
 {
     // A double-click delivers a click and an activation: one request.

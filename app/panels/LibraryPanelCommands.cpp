@@ -89,6 +89,7 @@ void LibraryPanel::renameFolderInteractive(LibrarySource *source, const QString 
     source->renameFolder(path, parent.isEmpty() ? name : parent + QLatin1Char('/') + name);
 }
 
+// The new folder's path; empty when nothing was created.
 QString LibraryPanel::createFolderUnder(LibrarySource *source, const QString &parent)
 {
     if (!source || !source->canEditFolders())

@@ -204,6 +204,7 @@ void LibraryPanel::rebuildTypePills()
     ui.types->rebuild(present);
 }
 
+// The items the search, the scope and the pills let through, unsorted.
 void LibraryPanel::listItems(GridListing &listing) const
 {
     LibrarySource *source = currentSource();
@@ -243,6 +244,7 @@ void LibraryPanel::listItems(GridListing &listing) const
     }
 }
 
+// Stable sort of the grid's orders: 0 name, 1 last modified, 2 quantity.
 void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 {
     const std::vector<qsizetype> order =

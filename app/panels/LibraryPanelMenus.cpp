@@ -68,6 +68,8 @@ void LibraryPanel::showTreeContextMenu(const QPoint &pos)
         menu->exec(ui.tree->viewport()->mapToGlobal(pos));
 }
 
+// The build functions give the menu without running it; null when
+// nothing applies.
 std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
 {
     LibrarySource *current = currentSource();

@@ -247,6 +247,8 @@ QStringList LibraryPanel::immediateSubfolders(const LibrarySource *source, const
     return below;
 }
 
+// Opens the item's folder and selects its tile; false when no tile
+// shows it (a search or a pill may hide it).
 bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
 {
     LibrarySource *source = sourceById(sourceId);
@@ -283,6 +285,7 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
 // The band is the theme's surface and the bold name its foreground: a
 // theme change repaints both, or the rows keep the band of the theme they
 // were built in.
+// The source rows' band and text in the current theme.
 void LibraryPanel::paintSourceRows()
 {
     const QBrush band(placeColour(10));
@@ -296,6 +299,7 @@ void LibraryPanel::paintSourceRows()
     }
 }
 
+// The folder icons in the current theme's muted colour, or a folder's own.
 void LibraryPanel::paintTreeIcons()
 {
     const QColor muted = placeColour(4);
