@@ -180,11 +180,11 @@ void BM_DeferredRebuildAfterOpeningARig(benchmark::State &state)
     panel.navigateToFolder(QStringLiteral("document"), QString());
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        const int before = panel.rebuildCount();
+        const int before = panel.rebuildPacing().rebuilds();
         panel.documentSource()->refresh();
         // Runs the rebuild the refresh left for a later turn.
         VRO::turns::drain();
-        if (panel.rebuildCount() != before + 1) {
+        if (panel.rebuildPacing().rebuilds() != before + 1) {
             state.SkipWithError("the deferred rebuild did not run");
             return;
         }

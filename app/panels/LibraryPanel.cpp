@@ -336,47 +336,41 @@ void LibraryPanel::connectSource(LibrarySource *source)
 
 void LibraryPanel::onSourceStructureChanged()
 {
-    ++generation;
-    rebuildPending = true;
-    scheduleRebuildIfVisible();
+    pacing.changed();
 }
 
 void LibraryPanel::scheduleRebuildIfVisible()
 {
-    if (!rebuildPending || rebuildScheduled || !isVisible())
-        return;
-    rebuildScheduled = true;
-    turns::post(this, [this] { runDeferredRebuild(); });
+    pacing.schedule();
 }
 
-void LibraryPanel::runDeferredRebuild()
+LibraryRebuildPacing::Hooks LibraryPanel::rebuildHooks()
 {
-    rebuildScheduled = false;
-    if (!rebuildPending || !isVisible())
-        return;
-    // A source with a large drawing to read reads it a slice a turn first;
-    // one that keeps changing under it is read at once in the end.
-    if (preparingTurns < kMostPreparingTurns)
+    LibraryRebuildPacing::Hooks hooks;
+    hooks.visible = [this] { return isVisible(); };
+    hooks.post = [this](std::function<void()> job) { turns::post(this, std::move(job)); };
+    hooks.postNext = [this](std::function<void()> job) { turns::postNext(this, std::move(job)); };
+    // A source with a large drawing to read reads it a slice a turn first.
+    hooks.prepare = [this] {
         for (const std::shared_ptr<LibrarySource> &source : sources)
-            if (!source->prepare(turns::sliceBudgetNs())) {
-                ++preparingTurns;
-                rebuildScheduled = true;
-                turns::postNext(this, [this] { runDeferredRebuild(); });
-                return;
-            }
-    preparingTurns = 0;
-    lifecycle::Span span(QStringLiteral("post-open:library-panel"));
-    bool timed = false;
-    const bool perf = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC", &timed) != 0 && timed;
-    QElapsedTimer clock;
-    if (perf)
-        clock.start();
-    // The tree fills the grid itself: a second population would list the
-    // sources again for the same tiles.
-    rebuildListing();
-    ++rebuildsRun;
-    if (perf)
-        std::printf("  deferred LibraryPanel rebuild %lld ms\n", static_cast<long long>(clock.elapsed()));
+            if (!source->prepare(turns::sliceBudgetNs()))
+                return false;
+        return true;
+    };
+    hooks.rebuild = [this] {
+        lifecycle::Span span(QStringLiteral("post-open:library-panel"));
+        bool timed = false;
+        const bool perf = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC", &timed) != 0 && timed;
+        QElapsedTimer clock;
+        if (perf)
+            clock.start();
+        // The tree fills the grid itself: a second population would list the
+        // sources again for the same tiles.
+        rebuildListing();
+        if (perf)
+            std::printf("  deferred LibraryPanel rebuild %lld ms\n", static_cast<long long>(clock.elapsed()));
+    };
+    return hooks;
 }
 
 void LibraryPanel::applyViewMode(int mode)

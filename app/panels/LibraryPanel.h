@@ -10,6 +10,7 @@
 #include "app/panels/LibraryPanelControls.h"
 #include "app/panels/LibraryPanelFwd.h"
 #include "app/panels/LibraryPrompts.h"
+#include "app/panels/LibraryRebuildPacing.h"
 #include "library/LibraryItem.h"
 
 #include <QElapsedTimer>
@@ -84,9 +85,7 @@ public:
     QPixmap resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId, int size) const;
     void resolveNextThumbnailBatch();
     void scheduleThumbnailResolve();
-    qint64 structureGeneration() const { return generation; }
-    // How many deferred rebuilds have run: what coalescing is judged by.
-    int rebuildCount() const { return rebuildsRun; }
+    const LibraryRebuildPacing &rebuildPacing() const { return pacing; }
 
     // Placing and downloads (LibraryPanelPlacement.cpp).
     void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
@@ -223,7 +222,7 @@ private:
     void connectSource(LibrarySource *source);
     void onSourceStructureChanged();
     void scheduleRebuildIfVisible();
-    void runDeferredRebuild();
+    LibraryRebuildPacing::Hooks rebuildHooks();
     void rebuildNow();
     void rebuildListing();
     void applyViewMode(int mode);
@@ -250,9 +249,6 @@ private:
     DocumentAssetStore *assets = nullptr;
     DocumentAssetCatalog *catalog = nullptr;
     std::vector<std::shared_ptr<LibrarySource>> sources;
-    // Turns the deferred rebuild has given its sources to read.
-    static constexpr int kMostPreparingTurns = 32;
-    int preparingTurns = 0;
     DocumentSource *docSource = nullptr;
     GlobalLibrarySource *globalSource = nullptr;
     VROFolderSource *workgroup = nullptr;
@@ -268,10 +264,7 @@ private:
     LibraryNavigation nav;
     int sortMode = 0;
     int lastDockedHeight = 0;
-    qint64 generation = 0;
-    bool rebuildScheduled = false;
-    bool rebuildPending = false;
-    int rebuildsRun = 0;
+    LibraryRebuildPacing pacing{rebuildHooks()};
     // Asset tiles of this population not yet asked for their picture, with
     // their place in the grid; a tile whose source gave none is not asked
     // again until the next population.

@@ -530,7 +530,7 @@ QPixmap LibraryPanel::resolveThumbnail(LibrarySource *source, const QString &sou
     if (!source)
         return {};
     const QString key =
-        QStringLiteral("vro-lib|%1|%2|%3|%4").arg(generation).arg(sourceId, itemId).arg(size);
+        QStringLiteral("vro-lib|%1|%2|%3|%4").arg(pacing.generation()).arg(sourceId, itemId).arg(size);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;

@@ -259,7 +259,7 @@ void LibraryPanel::rebuildListing()
     // them, and the deferred rebuild is then spared.
     rebuildTypePills();
     rebuildTree();
-    rebuildPending = false;
+    pacing.listed();
 }
 
 } // namespace VRO

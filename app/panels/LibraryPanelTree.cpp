@@ -256,7 +256,7 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
         return false;
     // A reveal must see what the sources now hold, pills included, even
     // behind a hidden dock.
-    if (rebuildPending)
+    if (pacing.pending())
         rebuildListing();
     QString folder;
     bool found = false;

@@ -353,7 +353,7 @@ TEST(LibraryPanelBrowse, AHiddenPanelListsWhenShownOrWhenItRevealsAnItem)
 {
     PillsRig rig;
     ASSERT_TRUE(rig.opened);
-    const int rebuilds = rig.panel.rebuildCount();
+    const int rebuilds = rig.panel.rebuildPacing().rebuilds();
 
     ASSERT_TRUE(rig.addTagStyleRow());
     rig.panel.refreshUserLibrary();
@@ -364,7 +364,7 @@ TEST(LibraryPanelBrowse, AHiddenPanelListsWhenShownOrWhenItRevealsAnItem)
     ASSERT_TRUE(rig.addModel());
     rig.panel.refreshAssets();
     EXPECT_FALSE(rig.hasPill("3D Objects"));
-    EXPECT_EQ(rig.panel.rebuildCount(), rebuilds);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), rebuilds);
     rig.panel.show();
     emit rig.panel.visibilityChanged(true);
     EXPECT_TRUE(test::waitUntil([&] { return rig.hasPill("3D Objects"); }, 2000));

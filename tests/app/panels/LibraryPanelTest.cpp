@@ -211,19 +211,19 @@ TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
         return test::waitUntil([&done] { return done; }, 2000);
     };
     ASSERT_TRUE(settle());
-    const int before = rig.panel.rebuildCount();
-    const qint64 generation = rig.panel.structureGeneration();
+    const int before = rig.panel.rebuildPacing().rebuilds();
+    const qint64 generation = rig.panel.rebuildPacing().generation();
     for (int i = 0; i < 10; ++i)
         rig.source->announce();
-    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildPacing().rebuilds() == before + 1; }, 2000));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
-    EXPECT_EQ(rig.panel.structureGeneration(), generation + 10);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 1);
+    EXPECT_EQ(rig.panel.rebuildPacing().generation(), generation + 10);
 
     // A tag edit arrives as itemChanged alone and still reaches the tiles.
     rig.source->listing[0].tags = {QStringLiteral("new")};
     rig.source->announceItem(QStringLiteral("beta"));
-    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildPacing().rebuilds() == before + 2; }, 2000));
     bool seen = false;
     for (int i = 0; i < rig.panel.itemList()->count(); ++i)
         if (rig.panel.itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == QLatin1String("beta"))
@@ -234,12 +234,12 @@ TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
     rig.source->announce();
     rig.source->announce();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(rig.panel.rebuildCount(), before + 2);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 2);
     rig.panel.show();
     emit rig.panel.visibilityChanged(true);
-    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 3; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildPacing().rebuilds() == before + 3; }, 2000));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(rig.panel.rebuildCount(), before + 3);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 3);
     clearLibrarySettings();
 }
 
@@ -255,18 +255,18 @@ TEST(LibraryPanel, ARebuildWaitsTurnsForASourceStillReadingButNotForEver)
     turns::drain();
     for (const int unread : {3, 1000}) {
         SCOPED_TRACE(unread);
-        const int before = rig.panel.rebuildCount();
+        const int before = rig.panel.rebuildPacing().rebuilds();
         rig.source->unread = unread;
         rig.source->prepares = 0;
         rig.source->announce();
         int turnsRun = 0;
-        while (rig.panel.rebuildCount() == before && turnsRun < 200 && turns::runOne())
+        while (rig.panel.rebuildPacing().rebuilds() == before && turnsRun < 200 && turns::runOne())
             ++turnsRun;
-        EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+        EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 1);
         EXPECT_EQ(rig.source->prepares, std::min(unread + 1, 32)) << "a slice a turn";
         EXPECT_EQ(turnsRun, std::min(unread + 1, 33));
         turns::drain();
-        EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+        EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 1);
     }
     rig.source->unread = 0;
     clearLibrarySettings();
@@ -666,7 +666,7 @@ TEST(LibraryPanel, ThumbnailsAreFilledNearestTheMiddleInBatchesOfTwenty)
     const int side = panel.itemList()->item(0)->data(Qt::DecorationRole).value<QPixmap>().width();
     QPixmap kept;
     EXPECT_TRUE(QPixmapCache::find(
-        QStringLiteral("vro-lib|%1|p|item00|%2").arg(panel.structureGeneration()).arg(side), &kept));
+        QStringLiteral("vro-lib|%1|p|item00|%2").arg(panel.rebuildPacing().generation()).arg(side), &kept));
     EXPECT_EQ(kept.width(), side);
 }
 
