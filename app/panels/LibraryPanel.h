@@ -85,6 +85,7 @@ public:
     QPixmap resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId, int size) const;
     void resolveNextThumbnailBatch();
     void scheduleThumbnailResolve();
+    // When the sources are listed again: LibraryRebuildPacing.
     const LibraryRebuildPacing &rebuildPacing() const { return pacing; }
 
     // Placing and downloads (LibraryPanelPlacement.cpp).
@@ -232,8 +233,7 @@ private:
     void paintTreeIcons();
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
-    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,
-                                  const ContentTypeDescriptor *type);
+    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source, const ContentTypeDescriptor *type);
     void removeSource(LibrarySource *source);
     void connectCatalogue(CloudCatalogSource *catalogue);
     void buildDeveloperButton();
