@@ -193,3 +193,52 @@ TEST_F(Lists, FavouritesAndTheShownCollection)
     EXPECT_TRUE(LibraryCollections::shownBy(&folder).isEmpty());
     EXPECT_TRUE(LibraryCollections::shownBy(nullptr).isEmpty());
 }
+
+TEST_F(Lists, DamagedSettingsReadAsWhatTheyStillSay)
+{
+    // Values a hand edit, another program or an older release may have left.
+    struct Row
+    {
+        const char *label;
+        const char *key;
+        QVariant stored;
+        QStringList favourites;
+        QList<QPair<QString, QString>> saved;
+        QStringList recent;
+    };
+    const QString u(kUnit);
+    QStringList tooMany;
+    for (int i = 0; i < 3 * LibraryCollections::k_recentLimit; ++i)
+        tooMany << QStringLiteral("r%1").arg(i);
+    const Row rows[] = {
+        {"favourites as one text", "Library/favorites", QStringLiteral("doc") + u, {"doc" + u}, {}, {}},
+        {"favourites as a number", "Library/favorites", 7, {}, {}, {}},
+        {"saved searches with empty parts", "Library/savedFilters", QStringList{QString(), "name" + u, u + "query", u},
+         {}, {{QString(), QString()}, {"name", QString()}, {QString(), "query"}, {QString(), QString()}}, {}},
+        {"saved search with two separators", "Library/savedFilters", QStringList{"a" + u + "b" + u + "c"}, {},
+         {{"a", "b" + u + "c"}}, {}},
+        {"recent searches as one text", "Library/recentSearches", QStringLiteral("spot"), {}, {}, {"spot"}},
+        {"recent searches beyond the limit", "Library/recentSearches", tooMany, {}, {}, tooMany},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        SetUp();
+        QSettings().setValue(QString::fromLatin1(row.key), row.stored);
+        const LibraryCollections read(prompts);
+        EXPECT_EQ(read.favourites(), row.favourites);
+        EXPECT_EQ(read.savedSearches(), row.saved);
+        EXPECT_EQ(read.recentSearches(), row.recent);
+    }
+    // A push brings an over-long list back within the limit, newest first.
+    LibraryCollections read(prompts);
+    ASSERT_TRUE(read.pushRecent(QStringLiteral("new")));
+    ASSERT_EQ(read.recentSearches().size(), LibraryCollections::k_recentLimit);
+    EXPECT_EQ(read.recentSearches().front(), QStringLiteral("new"));
+    EXPECT_EQ(read.recentSearches().at(1), QStringLiteral("r0"));
+
+    // A collection stored as one text, or under a name the store reads as a path.
+    QSettings().setValue(QStringLiteral("Library/Collections/Solo"), QString("doc" + u + "a"));
+    QSettings().setValue(QStringLiteral("Library/Collections/Deep/Name"), QStringList{"doc" + u + "b"});
+    EXPECT_EQ(read.members(QStringLiteral("Solo")), QStringList{"doc" + u + "a"});
+    EXPECT_EQ(read.names(), QStringList{QStringLiteral("Solo")}) << "a nested key is no collection";
+}
