@@ -169,9 +169,10 @@ void LibraryPanel::buildWidgets()
     ui.progress = new QProgressBar(ui.breadcrumb);
     ui.progress->setTextVisible(false);
     ui.progress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:transparent;margin:0;padding:0;}"
-                                           "QProgressBar::chunk{background:rgba(63,185,80,120);}"));
+                                              "QProgressBar::chunk{background:rgba(63,185,80,120);}"));
     ui.progress->hide();
     ui.progress->lower();
+    downloads.attach(ui.progress, ui.breadcrumb);
 
     auto *filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
@@ -417,14 +418,14 @@ void LibraryPanel::applyTheme()
     const QString selection = UiTheme::rgba(paletteColour(20));
     const QString accent = UiTheme::rgba(paletteColour(21));
     ui.tree->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; border: none; color: %2; }"
-                                       "QTreeWidget::item:selected { background: %3; color: %4; }"
-                                       "QTreeWidget::item:hover:!selected { background: %5; }")
-                            .arg(base, muted, selection, strong, hover));
+                                          "QTreeWidget::item:selected { background: %3; color: %4; }"
+                                          "QTreeWidget::item:hover:!selected { background: %5; }")
+                               .arg(base, muted, selection, strong, hover));
     ui.grid->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; outline: none; }").arg(base));
     ui.search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                         "border-radius: 6px; padding: 4px 8px; }"
-                                         "QLineEdit:focus { border: 1px solid %4; }")
-                              .arg(input, text, border, accent));
+                                            "border-radius: 6px; padding: 4px 8px; }"
+                                            "QLineEdit:focus { border: 1px solid %4; }")
+                                 .arg(input, text, border, accent));
     ui.types->applyTheme();
     const QString toggle = QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 9px; padding: 1px 8px; "
                                           "color: %2; background: transparent; font-weight: bold; }"

@@ -5,6 +5,7 @@
 // importing of their items.
 #include "widgets/panels/DocumentPanel.h"
 #include "app/panels/LibraryCollections.h"
+#include "app/panels/LibraryDownloadBar.h"
 #include "app/panels/LibraryDragHover.h"
 #include "app/panels/LibraryNavigation.h"
 #include "app/panels/LibraryPanelControls.h"
@@ -119,7 +120,7 @@ public:
     DocumentImportScope beginDocumentImport() const;
     void finishDocumentImport(const DocumentImportScope &scope);
 
-    // The catalogue's downloads (LibraryPanelCatalogue.cpp).
+    // The catalogue's downloads (LibraryPanelCatalogue.cpp), shown by LibraryDownloadBar.
     void togglePreviewPopup();
     void closePreviewPopup();
     QWidget *previewPopup() const { return popup; }
@@ -239,10 +240,7 @@ private:
     void buildDeveloperButton();
     void onDevEditingToggled(bool on);
     void askDeleteLocalCopy();
-    void onDownloadProgress(qint64 received, qint64 total);
-    void onBulkProgress(int done, int total);
     void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
-    void coverBreadcrumb();
     void addFolderEditEntries(QMenu *menu, LibrarySource *source, const QString &path);
 
     UserLibraryStore *library = nullptr;
@@ -270,7 +268,7 @@ private:
     // again until the next population.
     std::vector<std::pair<QListWidgetItem *, int>> pendingThumbs;
 
-    bool bulkDownloadRunning = false;
+    LibraryDownloadBar downloads;
     QPointer<QWidget> popup;
     LibraryDragHover hover;
 };

@@ -28,8 +28,8 @@ namespace VRO {
 void LibraryPanel::connectCatalogue(CloudCatalogSource *catalogue)
 {
     connect(catalogue, &CloudCatalogSource::downloadProgress, this,
-            [this](const QString &, qint64 received, qint64 total) { onDownloadProgress(received, total); });
-    connect(catalogue, &CloudCatalogSource::bulkProgress, this, &LibraryPanel::onBulkProgress);
+            [this](const QString &, qint64 received, qint64 total) { downloads.itemProgress(received, total); });
+    connect(catalogue, &CloudCatalogSource::bulkProgress, this, [this](int done, int total) { downloads.bulkProgress(done, total); });
     connect(catalogue, &CloudCatalogSource::downloadFinished, this,
             [this, catalogue](const QString &itemId, bool ok) { onDownloadFinished(catalogue, itemId, ok); });
 }
@@ -89,51 +89,9 @@ void LibraryPanel::askDeleteLocalCopy()
         catalogue->deleteLocalCopy();
 }
 
-void LibraryPanel::coverBreadcrumb()
-{
-    ui.progress->setGeometry(ui.breadcrumb->rect());
-    ui.progress->lower();
-    ui.progress->show();
-}
-
-void LibraryPanel::onDownloadProgress(qint64 received, qint64 total)
-{
-    if (!ui.progress || bulkDownloadRunning)
-        return;
-    // Progress is shown in per mille so that sizes beyond 2 GiB fit.
-    if (total > 0) {
-        ui.progress->setRange(0, 1000);
-        ui.progress->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
-    } else {
-        ui.progress->setRange(0, 0);
-    }
-    coverBreadcrumb();
-}
-
-void LibraryPanel::onBulkProgress(int done, int total)
-{
-    if (!ui.progress)
-        return;
-    if (total > std::max(done, 0)) {
-        bulkDownloadRunning = true;
-        ui.progress->setRange(0, total);
-        ui.progress->setValue(std::max(done, 0));
-        coverBreadcrumb();
-        return;
-    }
-    bulkDownloadRunning = false;
-    ui.progress->hide();
-    ui.progress->setRange(0, 100);
-    ui.progress->setValue(0);
-}
-
 void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok)
 {
-    if (ui.progress) {
-        ui.progress->hide();
-        ui.progress->setRange(0, 100);
-        ui.progress->setValue(0);
-    }
+    downloads.finished();
     if (ok) {
         // The item dragged alone now has what the canvas draws under the
         // cursor; the targets read it at the next move.
