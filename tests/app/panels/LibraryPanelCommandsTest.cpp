@@ -890,6 +890,14 @@ TEST_F(Commands, RecentAndSavedSearchesKeepTheirOrder)
                                             "Delete Saved Search"}));
     entry(menu, "bare")->trigger();
     EXPECT_EQ(panel->searchField()->text(), QStringLiteral("bare"));
+
+    // The menu's own entry saves what the field holds, and the menu then
+    // offers it.
+    panel->searchField()->setText(QStringLiteral("tag:rig"));
+    answers = {QStringLiteral("Rigging")};
+    entry(menu, "Save Current Search\u2026")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return entries(panel->controls().savedSearches->menu()).contains("Rigging"); }, 2000));
+    EXPECT_EQ(panel->collections().savedSearches().back(), (QPair<QString, QString>{"Rigging", "tag:rig"}));
 }
 
 TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
