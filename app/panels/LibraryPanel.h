@@ -4,6 +4,7 @@
 // searchable grid of tiles, the drags those tiles start and the placing and
 // importing of their items.
 #include "widgets/panels/DocumentPanel.h"
+#include "app/panels/LibraryAssetRequest.h"
 #include "app/panels/LibraryCollections.h"
 #include "app/panels/LibraryDownloadBar.h"
 #include "app/panels/LibraryDragHover.h"
@@ -184,11 +185,9 @@ public:
     void rebuildSavedFilterMenu();
     void pushRecentSearch();
 
-    // The asset request tile (LibraryPanelCollections.cpp).
-    static QUrl assetRequestLink(const QString &address, const QString &query);
+    // The asset request tile (LibraryPanelCollections.cpp); the mail: LibraryAssetRequest.
     void addRequestAssetTile(const QString &text);
     void openAssetRequest(QListWidgetItem *tile);
-    void sendAssetRequest(const QString &query);
 
     // Drag and drop (LibraryPanelDrag.cpp); the hover and its card: LibraryDragHover.
     LibraryDragHover &dragHover() { return hover; }
@@ -256,7 +255,7 @@ private:
     LibraryCollections lists{prompts};
     QTimer *thumbTimer = nullptr;
     QElapsedTimer lastActivation;
-    QElapsedTimer requestClock;
+    LibraryAssetRequest request;
     QListWidgetItem *lastActivated = nullptr;
 
     LibraryNavigation nav;

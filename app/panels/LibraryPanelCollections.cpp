@@ -8,26 +8,14 @@
 #include "library/CloudCatalogSource.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryTypeFilter.h"
-#include "platform/desktop/DesktopServices.h"
 
-#include <QApplication>
 #include <QCompleter>
 #include <QHash>
 #include <QLineEdit>
 #include <QMenu>
-#include <QSettings>
-#include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 namespace VRO {
-
-namespace {
-
-const QString kRequestAddress = QStringLiteral("Library/requestAddress");
-const QString kDefaultRequestAddress = QStringLiteral("library@vroquillet.example");
-
-} // namespace
 
 void LibraryPanel::addToCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds)
 {
@@ -101,20 +89,6 @@ void LibraryPanel::pushRecentSearch()
     rebuildSavedFilterMenu();
 }
 
-QUrl LibraryPanel::assetRequestLink(const QString &address, const QString &query)
-{
-    const QByteArray subject = QUrl::toPercentEncoding(QStringLiteral("Missing Asset"));
-    const QByteArray body = QUrl::toPercentEncoding(
-        QStringLiteral("I searched for \"%1\" in the library but couldn't find what I was expecting. "
-                       "I was trying to find: ")
-            .arg(query));
-    // The address is percent-encoded too: a setting holding "?" or "&"
-    // must not add fields of its own to the message.
-    return QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(address, "@+") + "?subject=" + subject +
-                                 "&body=" + body,
-                             QUrl::StrictMode);
-}
-
 void LibraryPanel::addRequestAssetTile(const QString &text)
 {
     auto *tile = new QListWidgetItem(ui.grid);
@@ -133,18 +107,7 @@ void LibraryPanel::openAssetRequest(QListWidgetItem *tile)
 {
     if (!tile || !tile->data(LibraryRoles::RequestTileRole).toBool())
         return;
-    sendAssetRequest(tile->data(LibraryRoles::FolderPathRole).toString());
-}
-
-// The catalogue maintainers' address is the setting "Library/requestAddress".
-void LibraryPanel::sendAssetRequest(const QString &query)
-{
-    // A double-click delivers a click and an activation: one request.
-    if (requestClock.isValid() && requestClock.elapsed() < QApplication::doubleClickInterval() + 200)
-        return;
-    requestClock.restart();
-    const QString address = QSettings().value(kRequestAddress, kDefaultRequestAddress).toString();
-    DesktopServices::openMailLink(assetRequestLink(address, query));
+    request.send(tile->data(LibraryRoles::FolderPathRole).toString());
 }
 
 } // namespace VRO

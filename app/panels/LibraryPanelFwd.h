@@ -16,7 +16,6 @@ class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class QUrl;
 
 namespace VRO {
 

@@ -88,7 +88,7 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
     }
     if (tile->data(LibraryRoles::RequestTileRole).toBool()) {
         const QString query = tile->data(LibraryRoles::FolderPathRole).toString();
-        addEntry(m, tr("Request This Asset\u2026"), [this, query] { sendAssetRequest(query); });
+        addEntry(m, tr("Request This Asset\u2026"), [this, query] { request.send(query); });
         return menu;
     }
     if (tile->data(LibraryRoles::IsFolderRole).toBool()) {
