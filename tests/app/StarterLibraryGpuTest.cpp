@@ -146,7 +146,7 @@ TEST(StarterLibrary, ASearchFindsTheReadyMadeTitleBlockAndTagStylesByTheirNames)
     LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
-    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->controls().scope->setCurrentIndex(panel->controls().scope->findData(2));
     QListWidget *list = panel->itemList();
     ASSERT_NE(list, nullptr);
 
@@ -192,7 +192,7 @@ TEST(StarterLibrary, ASearchLeavesAUsersOwnTagStylesAndTitleBlockAlone)
     LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     panel->refreshUserLibrary();
-    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->controls().scope->setCurrentIndex(panel->controls().scope->findData(2));
     panel->searchField()->setFocus();
     QTest::keyClicks(panel->searchField(), QStringLiteral("My Tag"));
     ASSERT_TRUE(test::waitUntil([&] { return tileNames(*panel->itemList()).contains(QStringLiteral("My Tag")); }));
@@ -218,7 +218,7 @@ TEST(StarterLibrary, AUserLibraryFixtureTypesTilePlacesInANewDrawing)
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
     ASSERT_FALSE(w.window.sessions().activeStore()->isOpen());
-    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->controls().scope->setCurrentIndex(panel->controls().scope->findData(2));
     panel->searchField()->setFocus();
     QTest::keyClicks(panel->searchField(), QStringLiteral("Example Wash"));
     QListWidget *list = panel->itemList();
