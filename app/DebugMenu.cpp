@@ -19,6 +19,7 @@
 #include "scene/data/document/Document.h"
 #include "storage/UserLibraryStore.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
+#include "view3d/HiddenLineArt.h"
 #include "view3d/Viewport3D.h"
 #include "ui/schema/SchemaEditorDialog.h"
 #include "widgets/theme/PlainMessageBox.h"
@@ -67,10 +68,10 @@ public:
     {
     }
     double silhouetteEdgeThreshold() const override { return read(&Viewport3D::silhouetteEdgeThreshold, 1.0); }
-    double creaseFadeStartDeg() const override { return read(&Viewport3D::creaseFadeStartDeg, 5.0); }
+    double creaseFadeStartDeg() const override { return m_view ? m_view->hiddenLineArt().creaseFadeStartDeg() : 5.0; }
     double contourThresholdDeg() const override { return read(&Viewport3D::contourThresholdDeg, 85.0); }
     double edgeWidthPx() const override { return read(&Viewport3D::edgeWidthPx, 1.0); }
-    double endpointFade() const override { return read(&Viewport3D::endpointFade, 0.15); }
+    double endpointFade() const override { return m_view ? m_view->hiddenLineArt().endpointFade() : 0.15; }
     void setSilhouetteEdgeThreshold(double value) override { write(&Viewport3D::setSilhouetteEdgeThreshold, value); }
     void setCreaseFadeStartDeg(double value) override { write(&Viewport3D::setCreaseFadeStartDeg, value); }
     void setContourThresholdDeg(double value) override { write(&Viewport3D::setContourThresholdDeg, value); }

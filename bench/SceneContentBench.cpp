@@ -19,6 +19,7 @@
 #include "storage/ImageAsset.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -115,7 +116,7 @@ void symbolPlacements(benchmark::State &state)
     frameAll(*view);
     state.counters["fps"] = orbitFramesPerSecond(view->quickWindow(), view->quickWindow()->rootObject(), state);
     state.counters["groups"] = double(view->assetInstanceGroups().size());
-    state.counters["rebuild_ms"] = double(view->lastRebuildMs());
+    state.counters["rebuild_ms"] = double(view->rebuildScheduler().lastRebuildMs());
 }
 
 // A converted one-metre cube whose single part mesh every fixture part shows.

@@ -11,6 +11,8 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -219,7 +221,7 @@ private:
         check(sameLocation(m_pair->location(), b3),
               QStringLiteral("original restored to baseline on the real Escape route"));
         check(canvas.selectedObjects() == selected, QStringLiteral("selection preserved across the Escape cancel"));
-        const Gizmo3DController &gizmo = viewport->gizmoGesture().controller();
+        const Gizmo3DController &gizmo = viewport->gestures().gizmo->controller();
         check(!gizmo.live() && gizmo.kind() == Gizmo3DController::None,
               QStringLiteral("gizmo drag ended (no dangling active gizmo)"));
 

@@ -38,6 +38,8 @@ public:
     bool lastFrameWhole() const { return m_lastWhole; }
     bool held() const { return m_held.load(std::memory_order_relaxed); }
     std::int64_t undrawnBytes() const;
+    // The geometry not yet drawn above which the first frame after a show is
+    // drawn without it.
     void setBudget(std::int64_t bytes) { m_budget = bytes; }
 
     // Render thread: when the scene is synchronised (the GUI thread waits),

@@ -104,7 +104,8 @@ public:
     // The active tool is a transform tool, whose left drags move.
     bool moveToolActive() const;
     // A left drag on an object with a transform tool moves the selection in
-    // the plane facing the camera; false leaves the press to box selection.
+    // the plane facing the camera; the rays need not be unit. False leaves
+    // the press to box selection.
     bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir,
                    double wpp, const QVector3D &viewDirBaked, int modifiers, const QString &meshObjectId,
                    double screenX, double screenY);

@@ -14,6 +14,7 @@ class Readout3D : public QObject
     Q_OBJECT
 
 public:
+    // Empty while none is shown.
     QString text() const { return m_text; }
     QPointF pos() const { return m_pos; }
     bool anchored() const { return m_anchored; }

@@ -41,7 +41,8 @@ struct SceneBindings
     SceneGeometry3D *selectionMaskLine = nullptr;
     AssetInstanceTable *rigBraces = nullptr;
 
-    // The name the scene gives the geometry of a chunk's array.
+    // The name the scene gives the geometry of a chunk's array (as ordered in
+    // kChunkArrays), by which the view finds it.
     static QString chunkName(int array, int chunk);
     // Every chunk geometry under the root (null where missing); true when
     // all are there.

@@ -35,7 +35,8 @@ public:
 
     explicit TextQuadDrain(Source source, QObject *parent = nullptr);
 
-    // A shown text record whose picture is still to be painted.
+    // A shown text record whose picture is still to be painted: the drain
+    // paints it, not the bake.
     static bool awaitsPicture(const Renderable2D &record, const Document *document);
     // Paints waiting texts for about `budgetMs`; true while some still wait.
     bool paint(qint64 budgetMs);

@@ -24,9 +24,10 @@ public:
     virtual QPointF bakeOrigin() const = 0;
 };
 
-// What a hover-highlight tool would act on, shown in 3D: the tool is told
-// the object under the cursor, and its plan outline is baked as a wash and
-// an outline at the tool's height. The bake runs when the tool reports a
+// What a hover-highlight tool would act on, shown in 3D: the tool (a
+// HoverHighlightProvider) is told the object under the cursor, and its plan
+// outline is baked as a wash and an outline at the tool's height, into the
+// scene's "geomHoverHighlight" and "geomHoverOutline". The bake runs when the tool reports a
 // change, never on a bare pointer move.
 class ToolHover3D : public QObject
 {

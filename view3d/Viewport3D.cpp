@@ -207,6 +207,8 @@ bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::
     return true;
 }
 
+// A document point in the baked scene's space: y up, relative to the bake
+// origin.
 QVector3D Viewport3D::bakedFromDoc(double x, double y, double z) const
 {
     return QVector3D(float(x - bakeOrigin.x()), float(z), float(y - bakeOrigin.y()));
@@ -306,6 +308,8 @@ bool Viewport3D::ensureScene()
     return m_host.bindings().chunks[0][0] != nullptr;
 }
 
+// What the Qt Quick window's scene-graph loss does; tests call it to
+// simulate one.
 void Viewport3D::noteSceneGraphInvalidated()
 {
     m_bake->noteSceneGraphInvalidated();
@@ -361,6 +365,7 @@ void Viewport3D::scheduleStructuralRebuild()
     m_pace->scheduleStructural();
 }
 
+// Some rebuild, text picture or model row still waits its turn.
 bool Viewport3D::refreshWaiting() const
 {
     return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_models->boundsRebuildPending()
@@ -377,6 +382,7 @@ void Viewport3D::forceRebuildNow()
     m_pace->force();
 }
 
+// More than 24 objects carry a model: no bake ahead of the first show.
 bool Viewport3D::modelHeavyForWarmBake() const
 {
     if (!m_link.document())
@@ -399,6 +405,7 @@ bool Viewport3D::modelHeavyForWarmBake() const
     return false;
 }
 
+// Model conversions finish inside the call that asks for them.
 void Viewport3D::setSynchronousModelConversion(bool on)
 {
     BalsamCache::instance().setSynchronous(on);

@@ -325,104 +325,47 @@ public:
     void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score, const QPointF *anchor) const;
 
-    // Drawing tools in 3D: the scene's pointer events as rays on a plane the
-    // press latches, snapped and handed to the tool in plane coordinates.
+    // Drawing tools in 3D: DrawInPlane3D.
     Q_PROPERTY(bool drawToolActive READ drawToolActive NOTIFY gizmoChanged)
-    Q_INVOKABLE void drawPress(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                               const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
-                               double screenX, double screenY)
-    {
-        m_gestures.draw->press(hit, scenePos, sceneNormal, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
-    }
-    Q_INVOKABLE void drawMove(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                              const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons, int modifiers,
-                              double wpp, double screenX, double screenY)
-    {
-        m_gestures.draw->move(hit, scenePos, sceneNormal, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY);
-    }
-    Q_INVOKABLE void drawRelease(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                 const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY)
-    {
-        m_gestures.draw->release(hit, scenePos, rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
-    }
-    Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp,
-                                     double screenX, double screenY)
-    {
-        m_gestures.draw->doubleClick(rayOrigin, rayDir, modifiers, wpp, screenX, screenY);
-    }
+    Q_INVOKABLE void drawPress(bool hit, const QVector3D &pos, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, int modifiers, double wpp, double sx, double sy);
+    Q_INVOKABLE void drawMove(bool hit, const QVector3D &pos, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy);
+    Q_INVOKABLE void drawRelease(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, int modifiers, double wpp, double sx, double sy);
+    Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY);
     Q_INVOKABLE void drawHoverEnd() { m_gestures.draw->hoverEnd(); }
-    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers)
-    {
-        return m_gestures.draw->wheel(angleDeltaY, angleDeltaX, modifiers);
-    }
-    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale)
-    {
-        m_gestures.draw->refreshChromeForCamera(viewDirBaked, viewScale);
-    }
+    Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers);
+    Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale);
     Q_SLOT void refreshSnapPreviewAfterSettingChange() { m_gestures.draw->refreshSnapPreview(); }
     void onToolObjectInserted3D(VRO::DocumentObject *object) { m_gestures.draw->objectInserted(object); }
-    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const
-    {
-        return m_gestures.draw->planeFor(hit, scenePos, sceneNormal);
-    }
-    void feedDrawEvent(QEvent::Type type, const QVector3D &rayOrigin, const QVector3D &rayDir, int buttons,
-                       int modifiers, double wpp, double screenX, double screenY, bool hit,
-                       const QVector3D &scenePos, const QVector3D &sceneNormal)
-    {
-        m_gestures.draw->feed(type, rayOrigin, rayDir, buttons, modifiers, wpp, screenX, screenY, hit, scenePos,
-                              sceneNormal);
-    }
+    DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
+    void feedDrawEvent(QEvent::Type type, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy, bool hit, const QVector3D &pos, const QVector3D &normal);
     double cameraYawRad() const { return m_camera->shownYawRad(); }
-    // What the last drawing event left, read by its chrome.
     DrawInPlane3D &drawing() { return *m_gestures.draw; }
     const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
 
-    // Reshape grips on the selection in select mode: vertices, edges and
-    // heights of one 2D object, the ends of a soft-goods run, rig points.
+    // Reshape grips: Reshape3D.
     QVariantList reshapeHandles() const { return m_gestures.reshape->handles(); }
     bool reshapeActive() const { return m_gestures.reshape->active(); }
     QString reshapeActiveHandle() const { return m_gestures.reshape->activeHandle(); }
     SceneObject2D *reshapeTargetObject() const { return m_gestures.reshape->targetObject(); }
     SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_gestures.reshape->softGoodsTarget(); }
     void updateReshapeHandles() { m_gestures.reshape->updateHandles(); }
-    // The selection's chrome after the selection or the scene changed: the
-    // converted model rows it highlights, the reshape grips and the
-    // highlight's mask geometries.
     void rebuildSelection();
     Q_INVOKABLE void reshapeHover(const QString &id) { m_gestures.reshape->hover(id); }
-    Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz,
-                                  double sx, double sy)
-    {
-        m_gestures.reshape->press(id, ox, oy, oz, dx, dy, dz, sx, sy);
-    }
-    Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel,
-                                 double sx, double sy)
-    {
-        m_gestures.reshape->drag(ox, oy, oz, dx, dy, dz, sx, sy);
-    }
+    Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz, double sx, double sy);
+    Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel, double sx, double sy);
     Q_INVOKABLE void reshapeRelease() { m_gestures.reshape->release(); }
     Q_INVOKABLE void reshapeCancel() { m_gestures.reshape->cancel(); }
-    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz)
-    {
-        m_gestures.reshape->insert(id, ox, oy, oz, dx, dy, dz);
-    }
+    Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
     bool reshapeRemoveHovered() { return m_gestures.reshape->removeHovered(); }
-    // One step of a rig point drag; false when the step moved nothing.
-    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit)
-    {
-        return m_gestures.reshape->driveRigPoint(origin, direction, commit);
-    }
+    bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
 
-    // In-place editing of a text in 3D: the camera turns to face it, a
-    // floating editor opens over the view, and the rich text is written
-    // back in one "Edit Text" step.
+    // In-place text editing: TextEdit3D.
     void beginTextEdit3D(TextObject *text) { m_gestures.textEdit->begin(text); }
     void endTextEdit3D(bool commit) { m_gestures.textEdit->end(commit); }
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
     QTextEdit *textEditor() const { return m_gestures.textEdit->editor(); }
 
-    // The on-view readout; empty while none is shown. An anchored one sits
-    // beside its widget point, the others in the middle of the view.
+    // The on-view readout: Readout3D.
     QString readoutText() const { return m_gestures.readout.text(); }
     QPointF readoutPos() const { return m_gestures.readout.pos(); }
     bool readoutAnchored() const { return m_gestures.readout.anchored(); }
@@ -431,8 +374,7 @@ public:
     void hideReadout() { m_gestures.readout.hide(); }
     void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
 
-    // The transform gizmo over the selection while a transform tool is
-    // active; its drags drive the tool through the controller.
+    // The transform gizmo: GizmoGesture3D; its drags hold every event through the router.
     bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
     int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
     QVector3D gizmoCenter() const { return m_gestures.gizmo->pose().center; }
@@ -446,48 +388,25 @@ public:
     static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
     void installGizmoDragFilter() { m_router->holdEvents(); }
     void removeGizmoDragFilter() { m_router->releaseEvents(); }
-    // A gizmo drag without the scene, the ray in document space.
-    bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction,
-                               Qt::KeyboardModifiers modifiers)
-    {
-        return m_gestures.gizmo->beginDragForTest(handleId, origin, direction, modifiers);
-    }
+    bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction, Qt::KeyboardModifiers modifiers);
     Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gestures.gizmo->hover(handleId); }
-    Q_INVOKABLE void gizmoPress(const QString &handleId, double rayOx, double rayOy, double rayOz, double rayDx,
-                                double rayDy, double rayDz, int modifiers, double screenX, double screenY)
-    {
-        m_gestures.gizmo->press(handleId, rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, modifiers, screenX, screenY);
-    }
-    Q_INVOKABLE void gizmoDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
-                               double wpp, double screenX, double screenY)
-    {
-        m_gestures.gizmo->drag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
-    }
+    Q_INVOKABLE void gizmoPress(const QString &handleId, double ox, double oy, double oz, double dx, double dy, double dz, int modifiers, double sx, double sy);
+    Q_INVOKABLE void gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
     Q_INVOKABLE void gizmoRelease() { m_gestures.gizmo->release(); }
     Q_INVOKABLE void gizmoCancel() { m_gestures.gizmo->cancel(); }
-    GizmoGesture3D &gizmoGesture() { return *m_gestures.gizmo; }
-    const GizmoGesture3D &gizmoGesture() const { return *m_gestures.gizmo; }
 
+    // The camera edit: CameraRig. Baked space is y up, about the bake origin.
     void setCameraEditMode(bool on);
     bool cameraEditMode() const { return m_camera->editMode(); }
-    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic)
-    {
-        m_camera->applyDocCamera({yaw, pitch, distance, target, orthographic});
-    }
+    void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
-    // A document point in the baked scene's space: y up, relative to the
-    // bake origin.
     QVector3D bakedFromDoc(double x, double y, double z) const;
     QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
     glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
-    glm::dvec3 docFromBakedPoint(double x, double y, double z) const
-    {
-        return {x + bakeOrigin.x(), z + bakeOrigin.y(), y};
-    }
+    glm::dvec3 docFromBakedPoint(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
-
     Document *document() const { return m_link.document(); }
     double yaw() const { return m_camera->pose().yaw; }
     double pitch() const { return m_camera->pose().pitch; }
@@ -496,19 +415,15 @@ public:
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
-    // Capture.
+    // Capture: CaptureRenderer; the post effects: ViewStyle3D.
     void setCaptureMode(bool on);
     bool captureMode() const { return m_capture->mode(); }
-    // Off-screen renders, and the scene that draws them once one was made.
-    const CaptureRenderer &capture() const { return *m_capture; }
-    void setHiddenForCapture(const QSet<UniqueId> &ids) { m_capture->setHidden(ids); }
+    CaptureRenderer &capture() const { return *m_capture; }
     bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
-    // The headless exports switch the post effects off before they bake.
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
 
-    // What the scene reads and calls besides the bake: the theme's backdrop,
-    // the shared lighting rig, the cursor of the pinned orbit.
+    // What the scene reads and calls besides the bake: ViewStyle3D, ViewLook, SceneHost.
     QColor backgroundColor() const { return m_style.background(); }
     bool categoryFadeActive() const { return m_style.categoryFadeActive(); }
     QObject *rigBraceInstanceTableObject() const;
@@ -519,97 +434,43 @@ public:
     Q_INVOKABLE void setAmbientBrightness(double brightness) { m_look.setAmbientBrightness(brightness); }
     Q_INVOKABLE void setAoStrength(double strength) { m_look.setAoStrength(strength); }
     Q_INVOKABLE int dragThresholdPx() const;
-    // Moves the system cursor; the point in the scene's own coordinates.
     Q_INVOKABLE QPointF warpCursorTo(int globalX, int globalY) { return m_host.warpCursorTo(QPoint(globalX, globalY)); }
     Q_INVOKABLE void setCursorHidden(bool hidden) { m_host.setCursorHidden(hidden); }
     Q_INVOKABLE bool middleButtonPhysicallyDown() const;
-    // Finds the scene's named geometries again; warns when the scene did
-    // not load or lacks them.
     void bindSceneGeometry();
 
-    // Rebuild.
+    // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
     int geomChunkCount() const { return kChunks; }
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
-    // The name the scene gives the geometry of a chunk's array (as ordered
-    // in kChunkArrays), by which the view finds it.
-    static QString chunkGeometryName(int array, int chunk) { return SceneBindings::chunkName(array, chunk); }
     QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
     float sceneRadius() const { return m_bake->sceneRadius(); }
     QVariantList textQuads() const { return m_text->quads(); }
     bool rebuildPending() const { return m_pace->pending(); }
-    // Some rebuild, text picture or model row still waits its turn.
+    RebuildScheduler &rebuildScheduler() const { return *m_pace; }
     bool refreshWaiting() const;
-    // A rebuild queued, waiting on the debounce, or spread over turns and
-    // not yet at its end.
-    bool rebuildScheduled() const { return m_pace->scheduled(); }
-    // The next document change is rebuilt on the next turn of the event
-    // loop rather than after the debounce.
-    bool nextChangeShowsAtOnce() const { return m_pace->nextChangeShowsAtOnce(); }
-    qint64 lastRebuildMs() const { return m_pace->lastRebuildMs(); }
-    // Queued rebuilds are spread over turns whatever they last took, each
-    // slice of their work taking one piece of it.
-    void setDebugSpreadRebuilds(bool on) { m_pace->setDebugSpread(on); }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
-    // The geometry not yet drawn above which the first frame after a show
-    // is drawn without it.
     void setDebugFirstFrameHoldBudget(qint64 bytes);
-    // Paints waiting texts for about `budgetMs`; true while some still wait.
     bool buildPendingTextRecords(qint64 budgetMs);
-    // A text record whose picture the drain paints rather than the bake.
-    bool textAwaitsPicture(const Renderable2D &record) const;
-    // More than 24 objects carry a model: no bake ahead of the first show.
     bool modelHeavyForWarmBake() const;
-    bool warmBakeScheduled() const { return m_pace->warmScheduled(); }
-    // Model conversions finish inside the call that asks for them.
     static void setSynchronousModelConversion(bool on);
-    // The bake: its cache, counts and steps (for tests).
-    BakePipeline &bakePipeline() { return *m_bake; }
-    const BakePipeline &bakePipeline() const { return *m_bake; }
+    BakePipeline &bakePipeline() const { return *m_bake; }
     QQuickView *quickWindow() const { return m_host.view(); }
-    // Carries a middle-button press made elsewhere (the plan, before it
-    // switched to this view) into an orbit drag from `viewPos`, after the
-    // next frame; the held button keeps orbiting until it is released.
     void beginOrbitHandoff(const QPointF &viewPos);
-    // A hover over chrome that floats above the view, as if over the scene.
     void forwardHoverFromGlobal(const QPoint &globalPos);
-    // Simulates what the Qt Quick window's scene-graph loss does.
     void noteSceneGraphInvalidated();
 
-    // Baking, done by the bake; the outputs land in the entry given.
+    // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
-    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry)
-    {
-        m_bake->bakeRecord3D(id, record, entry);
-    }
-    void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
-                         double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
-    {
-        m_bake->bakeSceneMesh3D(mesh, fill, edge, widthPx, opacity, entry, creaseDeg);
-    }
-    void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
-                            const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
-                            bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
-                            bool suppressSmooth) const
-    {
-        m_bake->bakeHiddenLineMesh(soup, creaseDeg, fill, edge, widthPx, opacity, entry, outward, secondAngleDeg, reuse,
-                                   suppressSmooth);
-    }
-    std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup,
-                                                          const MeshLineArt::Options &options) const
-    {
-        return m_bake->buildHlAssetArt(soup, options);
-    }
-    void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out,
-                                 const QPointF *origin = nullptr) const
-    {
-        m_bake->emitHiddenLineEdgeQuads(source, out, origin);
-    }
-    // The render mode and the hidden-line art's settings.
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_bake->bakeRecord3D(id, record, entry); }
+    void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
+    void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse, bool noSmooth) const;
+    std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup, const MeshLineArt::Options &options) const;
+    void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out, const QPointF *origin = nullptr) const;
+
+    // The render mode and the hidden-line art's settings: HiddenLineArt.
     const HiddenLineArt &hiddenLineArt() const { return m_hl; }
     double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
-    double creaseFadeStartDeg() const { return m_hl.creaseFadeStartDeg(); }
-    double endpointFade() const { return m_hl.endpointFade(); }
     double silhouetteEdgeThreshold() const { return m_hl.silhouetteEdgeThreshold(); }
     double edgeWidthPx() const { return m_hl.edgeWidthPx(); }
     void setSilhouetteEdgeThreshold(double threshold) { m_hl.setSilhouetteEdgeThreshold(threshold); }
@@ -621,8 +482,7 @@ public:
     double edgeBias() const { return m_hl.edgeBias(); }
     void invalidateHiddenLineBake();
 
-    // Instancing of repeated symbol placements, read once from the
-    // environment when the view is made.
+    // Instancing and converted models: ModelScene, ModelAssets.
     bool instancingEnabled() const { return m_models->instancing().enabled; }
     int minPlacements() const { return m_models->instancing().minPlacements; }
     int maxGroups() const { return m_models->instancing().maxGroups; }
@@ -632,11 +492,7 @@ public:
     void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
     bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
-
-    // Converted models, shown as rows of the model list, their repeats
-    // drawn through instancing and their pick boxes: the model scene's.
-    ModelScene &models() { return *m_models; }
-    const ModelScene &models() const { return *m_models; }
+    ModelScene &models() const { return *m_models; }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
     QAbstractItemModel *meshModels() const { return m_models->rows(); }
@@ -651,38 +507,18 @@ public:
     const QSet<UniqueId> &meshModelObjectIds() const { return m_models->meshObjectIds(); }
     const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_models->procPickCache(); }
     QVariantList meshInstanceGroups() const { return m_models->meshInstanceGroups(); }
-    QString ensureBalsamModel(const QString &assetId, const QString &format)
-    {
-        return m_models->assets().convertedModel(assetId, format);
-    }
+    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_models->assets().convertedModel(assetId, format); }
     QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
-    ModelAabb modelBoundsFor(const QString &assetId, const QString &format)
-    {
-        return m_models->assets().boundsOf(assetId, format);
-    }
-    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId)
-    {
-        return m_models->assets().glbMesh(assetId);
-    }
-    Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax)
-    {
-        m_models->reportBounds(objectId, localMin, localMax);
-    }
+    ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
+    std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
+    Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
     static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation) { return ModelScene::bakedRotationQuat(rotation); }
 
-
-    // The reference grid and the working plane.
+    // The reference grid, the working plane and the lighting rig: ViewLook.
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
     void rebuildGrid() { m_look.rebuildGrid(); }
-    Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
-                                         double wpp)
-    {
-        m_look.updateForCamera(QVector3D(float(sceneTargetX), float(sceneTargetY), float(sceneTargetZ)), dist, wpp);
-    }
-    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg)
-    {
-        m_look.updatePlaneForCamera(pitchDeg, yawDeg);
-    }
+    Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist, double wpp);
+    Q_INVOKABLE void updateGridPlaneForCamera(double pitchDeg, double yawDeg) { m_look.updatePlaneForCamera(pitchDeg, yawDeg); }
     Q_INVOKABLE void setWorkPlaneForView(double pitchDeg, double yawDeg) { m_look.setWorkPlaneForView(pitchDeg, yawDeg); }
     int workingPlaneAxisInt() const { return m_look.workingPlaneAxis(); }
     bool lightingEnabled() const { return m_look.lightingEnabled(); }
@@ -696,61 +532,22 @@ public:
     double ambientBrightness() const { return m_look.ambientBrightness(); }
     bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
     double workingPlaneY() const { return m_look.workingPlaneY(); }
-    // The grid and the lighting rig themselves.
     const ViewLook &look() const { return m_look; }
 
-    // Tool hover highlight, move drag and orbit pivot. A tool that is a
-    // HoverHighlightProvider is told the object under the cursor and its
-    // highlight is baked into "geomHoverHighlight" and "geomHoverOutline".
+    // Tool hover: ToolHover3D; the move drag: GizmoGesture3D; the orbit pivot: OrbitPivot.
     Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
     bool toolHoverHighlightActive() const { return m_gestures.hover->active(); }
-    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                    const QVector3D &rayDir, double wpp)
-    {
-        m_gestures.hover->probe(hit, scenePos, rayOrigin, rayDir, wpp);
-    }
+    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
     void bakeToolHoverHighlight() { m_gestures.hover->bake(); }
     void clearToolHoverHighlight() { m_gestures.hover->clear(); }
-    ToolHover3D &toolHover() { return *m_gestures.hover; }
-    // A left drag on an object with a transform tool moves the selection in
-    // the plane facing the camera, through the gizmo's controller; rays in
-    // baked space, not normalised. False leaves the press to box selection.
     bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
-    Q_INVOKABLE bool movePress(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                               const QVector3D &rayDir, double wpp, const QVector3D &viewDirBaked, int modifiers,
-                               const QString &meshObjectId, double screenX, double screenY)
-    {
-        return m_gestures.gizmo->movePress(hit, scenePos, rayOrigin, rayDir, wpp, viewDirBaked, modifiers, meshObjectId,
-                                  screenX, screenY);
-    }
-    Q_INVOKABLE void moveDrag(double rayOx, double rayOy, double rayOz, double rayDx, double rayDy, double rayDz,
-                              double wpp, double screenX, double screenY)
-    {
-        m_gestures.gizmo->moveDrag(rayOx, rayOy, rayOz, rayDx, rayDy, rayDz, wpp, screenX, screenY);
-    }
-    // The orbit pivot when the scene's own pick found nothing: the nearest
-    // pick box under the ray (baked), or an invalid value.
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &rayOrigin, const QVector3D &rayDir) const
-    {
-        return m_pivot->bakedBoxHit(rayOrigin, rayDir);
-    }
-    // The orbit pivot under the cursor (baked, or an invalid value): the
-    // nearer of the scene's own hit and what the view's ray pick meets
-    // first, since the scene's pick does not see what is drawn from
-    // instances (a rig's fixtures and trusses) and finds the floor behind.
-    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                               const QVector3D &rayDir, double wpp) const
-    {
-        return m_pivot->bakedUnderCursor(hit, scenePos, rayOrigin, rayDir, wpp);
-    }
-    // A pivot pulled to within 20 m of the nearest object; baked, and in
-    // document space.
+    Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
+    Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_pivot->bakedBoxHit(origin, dir); }
+    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
     Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_pivot->bakedClamp(bakedPivot); }
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const
-    {
-        return m_pivot->clampToNearestObject(pivot);
-    }
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_pivot->clampToNearestObject(pivot); }
 
 public Q_SLOTS:
     void scheduleRebuild();

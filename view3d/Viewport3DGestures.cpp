@@ -26,6 +26,9 @@ void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
     m_gestures.textEdit->doubleClick(hit, scenePosition);
 }
 
+// The selection's chrome after the selection or the scene changed: the
+// converted model rows it highlights, the reshape grips and the highlight's
+// mask geometries.
 void Viewport3D::rebuildSelection()
 {
     QSet<QString> ids;

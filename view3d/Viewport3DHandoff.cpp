@@ -15,6 +15,7 @@ void Viewport3D::beginOrbitHandoff(const QPointF &viewPos)
     m_router->handOrbitTo(m_host.view(), viewPos);
 }
 
+// A hover over chrome that floats above the view, as if over the scene.
 void Viewport3D::forwardHoverFromGlobal(const QPoint &globalPos)
 {
     // The scene's own hover feed, not a made-up move: a synthetic event

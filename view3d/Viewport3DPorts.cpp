@@ -252,7 +252,7 @@ const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
 
 bool Viewport3DPorts::gizmoLive() const
 {
-    return m_view.gizmoGesture().live();
+    return m_view.gestures().gizmo->live();
 }
 
 void Viewport3DPorts::holdEvents()

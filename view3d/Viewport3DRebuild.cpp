@@ -37,11 +37,6 @@ namespace VRO {
 using namespace v3d_detail;
 using namespace rebuild_steps;
 
-bool Viewport3D::textAwaitsPicture(const Renderable2D &rec) const
-{
-    return TextQuadDrain::awaitsPicture(rec, m_link.document());
-}
-
 bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
 {
     return m_text->paint(budgetMs);

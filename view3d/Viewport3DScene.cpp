@@ -30,6 +30,8 @@ void Viewport3D::reloadScene()
     qWarning().noquote() << "[Viewport3D] hot-reloaded 3D scene";
 }
 
+// Finds the scene's named geometries again; warns when the scene did not
+// load or lacks them.
 void Viewport3D::bindSceneGeometry()
 {
     if (!m_host.bind())
@@ -46,7 +48,7 @@ void Viewport3D::applySceneBindings()
     m_look.setGridGeometry(bound.grid);
     m_gestures.guides.setGeometry(bound.preview);
     m_gestures.face->setGeometries(bound.faceHighlight, bound.faceOutline);
-    toolHover().setGeometries(bound.hoverHighlight, bound.hoverOutline);
+    m_gestures.hover->setGeometries(bound.hoverHighlight, bound.hoverOutline);
     m_selecting->setMaskGeometries(bound.selectionMaskFill, bound.selectionMaskLine);
 }
 

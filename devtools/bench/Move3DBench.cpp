@@ -5,6 +5,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -168,7 +169,7 @@ private:
         waitFrame(synced);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         std::printf("perf-bench move-one: operation %.2f ms, rebuilt at %.2f ms (rebuild %lld ms), shown at %.2f ms\n",
-                    opMs, rebuiltMs, (long long)m_viewport->lastRebuildMs(), ms);
+                    opMs, rebuiltMs, (long long)m_viewport->rebuildScheduler().lastRebuildMs(), ms);
         settle();
         work = Work::of(*m_viewport, m_baked, m_chunks) - before;
         return ms;

@@ -14,6 +14,8 @@
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"
@@ -175,9 +177,9 @@ TEST(MainWindowGizmo3D, DragsOnTheHandlesMoveTurnAndScaleInOneStepEach)
         }
         s.drag(from, to);
         EXPECT_EQ(s.view->gizmoActiveHandle(), QLatin1String(c.handle)) << "the press picked the handle";
-        EXPECT_TRUE(s.view->gizmoGesture().controller().live());
+        EXPECT_TRUE(s.view->gestures().gizmo->controller().live());
         s.release(to);
-        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
         EXPECT_FALSE(s.view->router().holdingEvents());
 
         QStringList expected = stackBefore;
@@ -228,7 +230,7 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     elsewhere->resize(40, 40);
     elsewhere->show();
     s.drag(from, from + (from - centre) / 3);
-    ASSERT_TRUE(s.view->gizmoGesture().controller().live());
+    ASSERT_TRUE(s.view->gestures().gizmo->controller().live());
     QApplication::setActiveWindow(&s.window);
     elsewhere->setFocus(Qt::OtherFocusReason);
     ASSERT_TRUE(test::waitUntil([&] { return QApplication::focusWidget() == elsewhere; }));
@@ -246,9 +248,9 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     EXPECT_EQ(elsewhere->keys, 0) << "the panel never got the keys";
     EXPECT_EQ(fired, 0) << "the digit shortcut fired during the drag";
     s.release(from);
-    EXPECT_TRUE(s.view->gizmoGesture().controller().live()) << "a release while typing waits for Enter";
+    EXPECT_TRUE(s.view->gestures().gizmo->controller().live()) << "a release while typing waits for Enter";
     QTest::keyClick(elsewhere, Qt::Key_Return);
-    EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+    EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
     EXPECT_FALSE(s.view->router().holdingEvents());
     auto *moved = qobject_cast<RectangleObject *>(s.doc->objectById(id));
     ASSERT_NE(moved, nullptr);
@@ -278,10 +280,10 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
         const QPoint start = s.handlePixel("gizmo:move:x");
         const QPoint middle = s.handlePixel("gizmo:move:y", {0, -31 / 0.62f, 0});
         s.drag(start, start + (start - middle) / 2);
-        ASSERT_TRUE(s.view->gizmoGesture().controller().live());
+        ASSERT_TRUE(s.view->gestures().gizmo->controller().live());
         EXPECT_GT(moved->location().x, at.x + 1) << "the drag moves it";
         c.cancel();
-        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
         EXPECT_FALSE(s.view->router().holdingEvents());
         s.release(start);
         EXPECT_NEAR(moved->location().x, at.x, 1e-9);

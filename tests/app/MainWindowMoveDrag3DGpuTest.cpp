@@ -12,7 +12,10 @@
 #include "tools/MoveNudgeTool.h"
 #include "tools/PlacementTools.h"
 #include "tools/SelectTool.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/ToolHover3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"
@@ -122,10 +125,10 @@ TEST(MainWindowMoveDrag3D, ADragMovesWhatItGrabsInOneStep)
         const QStringList stackBefore = s.doc->undoStackNames();
 
         s.dragBy(300, 100, QPoint(60, 40));
-        ASSERT_TRUE(s.view->gizmoGesture().controller().live()) << "the drag started a move";
-        EXPECT_EQ(s.view->gizmoGesture().controller().kind(), Gizmo3DController::MovePlane);
+        ASSERT_TRUE(s.view->gestures().gizmo->controller().live()) << "the drag started a move";
+        EXPECT_EQ(s.view->gestures().gizmo->controller().kind(), Gizmo3DController::MovePlane);
         s.release();
-        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
 
         const double upp = s.unitsPerPixel();
         const QList<DocumentObject *> selected = s.canvas->selectedObjects();
@@ -171,7 +174,7 @@ TEST(MainWindowMoveDrag3D, WithTheSelectToolTheGrabbedObjectKeepsPace)
     QTest::mousePress(quick, Qt::LeftButton, {}, centre);
     for (int step = 1; step <= 4; ++step)
         QTest::mouseMove(quick, centre + QPoint(15 * step, 0));
-    ASSERT_TRUE(s.view->gizmoGesture().controller().live());
+    ASSERT_TRUE(s.view->gestures().gizmo->controller().live());
     QTest::mouseRelease(quick, Qt::LeftButton, {}, centre + QPoint(60, 0));
     // Sideways in a plane facing the camera through the object: a pixel at
     // the view's centre is 0.828 x distance / height units.
@@ -218,7 +221,7 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
         const QPointF before = MoveScene::centreOf(s.a);
         const QStringList stackBefore = s.doc->undoStackNames();
         s.dragBy(pressX, 100, c.offset, c.modifiers);
-        EXPECT_EQ(s.view->gizmoGesture().controller().live(), c.moves);
+        EXPECT_EQ(s.view->gestures().gizmo->controller().live(), c.moves);
         if (c.moves) {
             EXPECT_EQ(s.view->gestures().session.moveAxisSnap, c.lockedOnX ? 0 : -1);
         }
@@ -236,7 +239,7 @@ TEST(MainWindowMoveDrag3D, AxisLockAndModifiers)
         } else {
             EXPECT_NEAR(moved.y(), c.offset.y() * upp, 1.5 * upp);
         }
-        EXPECT_FALSE(s.view->gizmoGesture().moveAxisSnapEnabled) << "cleared when the move ends";
+        EXPECT_FALSE(s.view->gestures().gizmo->moveAxisSnapEnabled) << "cleared when the move ends";
         EXPECT_EQ(s.view->gestures().session.moveAxisSnap, -1);
         EXPECT_EQ(s.doc->undoStackNames().size(), stackBefore.size() + 1);
         s.doc->undo();
@@ -272,10 +275,10 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
         const QPointF before = MoveScene::centreOf(s.a);
         const QStringList stackBefore = s.doc->undoStackNames();
         s.dragBy(pressX, 100, QPoint(60, 40));
-        ASSERT_TRUE(s.view->gizmoGesture().controller().live());
+        ASSERT_TRUE(s.view->gestures().gizmo->controller().live());
         ASSERT_GT(MoveScene::centreOf(s.a).x(), before.x() + 1) << "the drag moves it";
         c.cancel();
-        EXPECT_FALSE(s.view->gizmoGesture().controller().live());
+        EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
         EXPECT_FALSE(s.view->router().holdingEvents());
         s.release();
         EXPECT_EQ(MoveScene::centreOf(s.a), before);
@@ -285,7 +288,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
     // Many drag steps with no event in between: the rebuild count, not a
     // wait, shows the throttle.
     s.dragBy(pressX + 150, -100, QPoint(10, 0));
-    ASSERT_TRUE(s.view->gizmoGesture().controller().live());
+    ASSERT_TRUE(s.view->gestures().gizmo->controller().live());
     QVariant ray;
     QElapsedTimer clock;
     const int rebuildsBefore = s.view->bakePipeline().stats().rebuilds;
@@ -327,17 +330,17 @@ TEST(MainWindowMoveDrag3D, HoverHighlightToolsWashTheObjectUnderTheCursor)
             s.view->setActiveTool(findTool<StagePlugTool>(s.window).second);
         ASSERT_TRUE(s.view->toolHoverHighlightActive());
         s.hover(300, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return s.view->toolHover().wash() && s.view->toolHover().wash()->hasData(); }))
+        ASSERT_TRUE(test::waitUntil([&] { return s.view->gestures().hover->wash() && s.view->gestures().hover->wash()->hasData(); }))
             << "the wash over a";
-        ASSERT_NE(s.view->toolHover().outline(), nullptr);
-        EXPECT_TRUE(s.view->toolHover().outline()->hasData());
+        ASSERT_NE(s.view->gestures().hover->outline(), nullptr);
+        EXPECT_TRUE(s.view->gestures().hover->outline()->hasData());
         s.hover(1000, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return !s.view->toolHover().wash()->hasData(); })) << "nothing between them";
+        ASSERT_TRUE(test::waitUntil([&] { return !s.view->gestures().hover->wash()->hasData(); })) << "nothing between them";
         s.hover(1700, 0);
-        ASSERT_TRUE(test::waitUntil([&] { return s.view->toolHover().wash()->hasData(); })) << "the wash over b";
+        ASSERT_TRUE(test::waitUntil([&] { return s.view->gestures().hover->wash()->hasData(); })) << "the wash over b";
         ASSERT_NO_FATAL_FAILURE(s.activate<MoveNudgeTool>());
-        EXPECT_FALSE(s.view->toolHover().wash()->hasData()) << "another tool leaves no wash";
-        EXPECT_FALSE(s.view->toolHover().outline()->hasData());
+        EXPECT_FALSE(s.view->gestures().hover->wash()->hasData()) << "another tool leaves no wash";
+        EXPECT_FALSE(s.view->gestures().hover->outline()->hasData());
     }
 }
 

@@ -53,6 +53,7 @@
 #include "ui/organisation/DocumentControlsPanel.h"
 #include "platform/docking/DockManager.h"
 #include "ui/schema/SchemaEditorDialog.h"
+#include "view3d/HiddenLineArt.h"
 #include "view3d/Viewport3D.h"
 #include "widgets/editors/Vec3Editor.h"
 
@@ -823,22 +824,22 @@ TEST(MainWindowDebugMenu, ProjectionToolsTuneTheWindows3DView)
     {
         const char *label;
         double value;
-        double (VRO::Viewport3D::*read)() const;
+        double (VRO::HiddenLineArt::*read)() const;
     };
     const Case cases[] = {
-        {"Silhouette threshold:", 40.0, &VRO::Viewport3D::silhouetteEdgeThreshold},
-        {"Crease fade start:", 12.0, &VRO::Viewport3D::creaseFadeStartDeg},
-        {"Contour threshold:", 100.0, &VRO::Viewport3D::contourThresholdDeg},
-        {"Edge width:", 2.5, &VRO::Viewport3D::edgeWidthPx},
-        {"Endpoint fade:", 0.6, &VRO::Viewport3D::endpointFade},
+        {"Silhouette threshold:", 40.0, &VRO::HiddenLineArt::silhouetteEdgeThreshold},
+        {"Crease fade start:", 12.0, &VRO::HiddenLineArt::creaseFadeStartDeg},
+        {"Contour threshold:", 100.0, &VRO::HiddenLineArt::contourThresholdDeg},
+        {"Edge width:", 2.5, &VRO::HiddenLineArt::edgeWidthPx},
+        {"Endpoint fade:", 0.6, &VRO::HiddenLineArt::endpointFade},
     };
     for (const Case &c : cases) {
         QDoubleSpinBox *spin = formSpin(dialog, QString::fromUtf8(c.label));
         ASSERT_TRUE(spin) << c.label;
         // Seeded from the view, not from the table's defaults.
-        EXPECT_DOUBLE_EQ(spin->value(), (view->*c.read)()) << c.label;
+        EXPECT_DOUBLE_EQ(spin->value(), (view->hiddenLineArt().*c.read)()) << c.label;
         spin->setValue(c.value);
-        EXPECT_DOUBLE_EQ((view->*c.read)(), c.value) << c.label;
+        EXPECT_DOUBLE_EQ((view->hiddenLineArt().*c.read)(), c.value) << c.label;
     }
 
     // The reset reaches the view as well.

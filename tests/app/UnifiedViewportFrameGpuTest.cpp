@@ -7,6 +7,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "view3d/Environment3D.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3D.h"
 
 #include "FrameTestSupport.h"
@@ -463,20 +464,20 @@ TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMake
     FrameFixture f;
     f.frame->ensureView3D();
     Viewport3D *view = f.frame->viewport3D();
-    view->setDebugSpreadRebuilds(true);
+    view->rebuildScheduler().setDebugSpread(true);
     int calls = 0;
     f.frame->warmup3D([&] { ++calls; });
     EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "made over turns, not in the warm-up's own step";
     ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(f.panel->isVisible());
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduled(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().scheduled(); }, 10000));
     EXPECT_FALSE(view->isVisible()) << "ended hidden";
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
     QApplication::processEvents();
     EXPECT_EQ(rebuilt.count(), 0);
-    EXPECT_FALSE(view->rebuildScheduled());
+    EXPECT_FALSE(view->rebuildScheduler().scheduled());
 }
 
 // The switch to 3D makes a drawing the view has not shown over turns when
@@ -486,11 +487,11 @@ TEST(UnifiedViewportFrame, TheSwitchTo3DMakesALargeDrawingOverTurns)
     FrameFixture f;
     f.frame->ensureView3D();
     Viewport3D *view = f.frame->viewport3D();
-    view->setDebugSpreadRebuilds(true);
+    view->rebuildScheduler().setDebugSpread(true);
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
     EXPECT_TRUE(view->bakePipeline().spreadWaiting());
     EXPECT_EQ(rebuilt.count(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduled(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().scheduled(); }, 10000));
     EXPECT_EQ(rebuilt.count(), 1);
 }

@@ -13,6 +13,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SphereObject.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3D.h"
@@ -728,12 +729,12 @@ TEST(Canvas3DSelection, AHiddenViewDrawsTheMaskWhenShownWithoutARebuild)
     t.view->setSelectedObjects({flat});
     test::processEvents();
     EXPECT_FALSE(fill->hasData()) << "not drawn while hidden";
-    EXPECT_FALSE(t.view3d.rebuildScheduled());
+    EXPECT_FALSE(t.view3d.rebuildScheduler().scheduled());
     t.view3d.show();
     test::processEvents();
     EXPECT_TRUE(t.view3d.hasSelection());
     EXPECT_EQ(fill->indexData().size() / 4, 6);
-    EXPECT_FALSE(t.view3d.rebuildScheduled());
+    EXPECT_FALSE(t.view3d.rebuildScheduler().scheduled());
     EXPECT_EQ(rebuilt.count(), 0);
 }
 

@@ -39,8 +39,12 @@
 #include "view3d/MeshModelList.h"
 #include "platform/turns/TurnQueue.h"
 #include "view3d/FrameInFlightGate.h"
+#include "view3d/HiddenLineArt.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/ReexposeGate.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/SceneHost.h"
+#include "view3d/TextQuadDrain.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
@@ -638,7 +642,7 @@ QList<std::pair<SceneGeometry3D *, std::pair<int, int>>> chunkGeometries(Viewpor
         return found;
     for (int k = 0; k < Viewport3D::kChunks; ++k)
         for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
-            if (auto *g = root->findChild<SceneGeometry3D *>(Viewport3D::chunkGeometryName(a, k)))
+            if (auto *g = root->findChild<SceneGeometry3D *>(SceneBindings::chunkName(a, k)))
                 found.append({g, {k, a}});
     return found;
 }
@@ -734,7 +738,7 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
     const QString keys[] = {firstItem.hlArtKey, stretchedItem.hlArtKey};
     const auto number = [](double v) { return QString::number(v, 'g', 6); };
     const QString options = QStringLiteral("|60|0|") + number(view->contourThresholdDeg()) + QLatin1Char('|')
-        + number(view->creaseFadeStartDeg());
+        + number(view->hiddenLineArt().creaseFadeStartDeg());
     const QString soupName = QString::number(quintptr(firstItem.soup), 16);
     EXPECT_EQ(keys[0], soupName + options);
     EXPECT_TRUE(keys[1].startsWith(soupName + QLatin1Char('~'))) << keys[1].toStdString();
@@ -831,7 +835,7 @@ TEST(Viewport3DContentGpu, TextsArePaintedInSlicesOutsideTheBake)
         Renderable2D *record = w.h.record(text);
         ASSERT_NE(record, nullptr);
         ASSERT_TRUE(record->textureImage.isNull()) << "no plan frame has painted it";
-        EXPECT_TRUE(view.textAwaitsPicture(*record));
+        EXPECT_TRUE(TextQuadDrain::awaitsPicture(*record, view.document()));
         records.push_back(record);
     }
     Viewport3DBakeEntry entry;
@@ -844,7 +848,7 @@ TEST(Viewport3DContentGpu, TextsArePaintedInSlicesOutsideTheBake)
     EXPECT_FALSE(view.buildPendingTextRecords(60000));
     for (Renderable2D *record : records) {
         EXPECT_FALSE(record->textureImage.isNull());
-        EXPECT_FALSE(view.textAwaitsPicture(*record));
+        EXPECT_FALSE(TextQuadDrain::awaitsPicture(*record, view.document()));
     }
     EXPECT_FALSE(view.buildPendingTextRecords(-1)) << "nothing waits";
 
@@ -905,7 +909,7 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
         view.setAttribute(Qt::WA_DontShowOnScreen, c.neverShown);
         view.setDocument(&h.doc);
         EXPECT_EQ(view.modelHeavyForWarmBake(), c.heavy);
-        EXPECT_EQ(view.warmBakeScheduled(), c.scheduled);
+        EXPECT_EQ(view.rebuildScheduler().warmScheduled(), c.scheduled);
     }
 
     World w;
@@ -914,16 +918,16 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
     const UniqueId recordId = w.h.record(rect)->id;
     ASSERT_TRUE(view->debugRecordHasBakedGeometry(recordId));
     // The first attach queued one too; it finds the view shown.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->warmBakeScheduled(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().warmScheduled(); }, 20000));
     view->hide();
     view->setDocument(nullptr);
-    EXPECT_FALSE(view->warmBakeScheduled()) << "nothing to bake";
+    EXPECT_FALSE(view->rebuildScheduler().warmScheduled()) << "nothing to bake";
     const int rebuilds = view->bakePipeline().stats().rebuilds;
     view->setDocument(&w.h.doc);
     view->setAssetStore(&w.store);
-    ASSERT_TRUE(view->warmBakeScheduled());
+    ASSERT_TRUE(view->rebuildScheduler().warmScheduled());
     EXPECT_FALSE(view->debugRecordHasBakedGeometry(recordId));
-    ASSERT_TRUE(test::waitUntil([&] { return !view->warmBakeScheduled(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().warmScheduled(); }, 20000));
     EXPECT_FALSE(view->isVisible());
     EXPECT_GT(view->bakePipeline().stats().rebuilds, rebuilds);
     EXPECT_TRUE(view->debugRecordHasBakedGeometry(recordId)) << "baked while hidden";
@@ -1474,7 +1478,7 @@ TEST(Viewport3DContentGpu, HiddenLineModeMakesModelNodesOnlyOnceTheViewIsShaded)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return view->models().meshModelList()->rowCount() > 0 && !view->rebuildScheduled();
+            return view->models().meshModelList()->rowCount() > 0 && !view->rebuildScheduler().scheduled();
         },
         10000));
     const int rows = view->models().meshModelList()->rowCount();
@@ -1524,7 +1528,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
         [&] {
             ProviderHarness::processEvents();
             return (view->models().meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
-                && !view->rebuildScheduled();
+                && !view->rebuildScheduler().scheduled();
         },
         10000));
 
@@ -1544,7 +1548,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
         ASSERT_NE(table, nullptr);
         tablesBefore.emplace_back(table, table->tableBytes());
     }
-    ASSERT_TRUE(test::waitUntil([&] { return view->nextChangeShowsAtOnce(); }, 5000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->rebuildScheduler().nextChangeShowsAtOnce(); }, 5000));
     const int rebuilds = view->bakePipeline().stats().rebuilds;
     const qint64 changedRows = view->models().meshModelList()->changedRows();
     const qint64 uploads = view->models().instanceTableUploads();
@@ -1557,7 +1561,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return !view->rebuildScheduled();
+            return !view->rebuildScheduler().scheduled();
         },
         5000));
     EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "one move, one rebuild";
@@ -1613,7 +1617,7 @@ static bool rebuildsDone(Viewport3D &view)
     return test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return !view.rebuildScheduled();
+            return !view.rebuildScheduler().scheduled();
         },
         10000);
 }
@@ -1693,7 +1697,7 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
         [&] {
             ProviderHarness::processEvents();
             return view->models().meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0
-                && !view->rebuildScheduled();
+                && !view->rebuildScheduler().scheduled();
         },
         10000));
 
@@ -2372,7 +2376,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     auto view = w.show();
     ASSERT_TRUE(bakedInHiddenLine(*view, placed));
     ASSERT_TRUE(rebuildsDone(*view));
-    view->setDebugSpreadRebuilds(true);
+    view->rebuildScheduler().setDebugSpread(true);
     int announced = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
     const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
@@ -2393,7 +2397,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         const int before = announced;
         view->scheduleStructuralRebuild();
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
-        EXPECT_TRUE(view->rebuildScheduled()) << "the rebuild has slices still to come";
+        EXPECT_TRUE(view->rebuildScheduler().scheduled()) << "the rebuild has slices still to come";
         slices[size_t(mode)] = runSlices(1000);
         EXPECT_FALSE(view->bakePipeline().spreadWaiting());
         EXPECT_EQ(announced, before + 1) << "announced once, at its end";
@@ -2463,7 +2467,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildPushesItsChunksOverTurnsAndEndsAsAWhole
         rects.push_back(w.rectangle({1500.0 * i, 0, 0}, {1500.0 * i + 1000, 800, 0}));
     auto view = w.show();
     ASSERT_TRUE(rebuildsDone(*view));
-    view->setDebugSpreadRebuilds(true);
+    view->rebuildScheduler().setDebugSpread(true);
     int announced = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
     const struct
@@ -2514,7 +2518,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     RectangleObject *second = w.rectangle({2000, 0, 0}, {2600, 900, 0});
     auto view = w.show();
     ASSERT_TRUE(rebuildsDone(*view));
-    view->setDebugSpreadRebuilds(true);
+    view->rebuildScheduler().setDebugSpread(true);
     int announced = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
     const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
@@ -2588,7 +2592,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     EXPECT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return !view->rebuildScheduled();
+            return !view->rebuildScheduler().scheduled();
         },
         10000))
         << "a rebuild without its plan still ends";
@@ -2628,7 +2632,7 @@ TEST(Viewport3DContentGpu, ALargeDrawingsFirstRebuildIsSpreadOverTurns)
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 ProviderHarness::processEvents();
-                return !view.rebuildScheduled();
+                return !view.rebuildScheduler().scheduled();
             },
             60000));
         EXPECT_GE(announced, 1);
@@ -2653,7 +2657,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildOfAnotherDrawingShowsNothingOfTheOneBef
     World after;
     RectangleObject *moved = after.rectangle({5000, 0, 0}, {6000, 800, 0});
     ProviderHarness::processEvents();
-    view->setDebugSpreadRebuilds(true);
+    view->rebuildScheduler().setDebugSpread(true);
     view->setDocument(&after.h.doc);
     view->setAssetStore(&after.store);
     view->setSceneSource(&after.source);

@@ -7,6 +7,8 @@
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
 #include "tools/ScaleTool.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/tools/ToolTestSupport.h"
@@ -91,9 +93,9 @@ TEST_F(Viewport3DGizmoTest, HandleIdsPickTheGestureAndItsAxis)
         use(*c.tool, {r});
         ASSERT_TRUE(view.gizmoVisible());
         ASSERT_TRUE(view.beginGizmoDragForTest(QLatin1String(c.id), c.rayOrigin, c.rayDir, {}));
-        EXPECT_EQ(view.gizmoGesture().controller().kind(), c.kind);
-        EXPECT_EQ(view.gizmoGesture().controller().axis(), c.axis);
-        EXPECT_EQ(view.gizmoGesture().controller().axisIndex(), c.axisIndex);
+        EXPECT_EQ(view.gestures().gizmo->controller().kind(), c.kind);
+        EXPECT_EQ(view.gestures().gizmo->controller().axis(), c.axis);
+        EXPECT_EQ(view.gestures().gizmo->controller().axisIndex(), c.axisIndex);
         EXPECT_EQ(view.gizmoActiveHandle(), QLatin1String(c.id));
         EXPECT_TRUE(view.router().holdingEvents());
         view.gizmoCancel();
@@ -103,7 +105,7 @@ TEST_F(Viewport3DGizmoTest, HandleIdsPickTheGestureAndItsAxis)
     for (const char *bad : {"gizmo:move", "gizmo:spin:x", "handle:move:x", "gizmo:move:x:y"}) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(view.beginGizmoDragForTest(QLatin1String(bad), {0, -1000, 0}, {0, 1, 0}, {}));
-        EXPECT_FALSE(view.gizmoGesture().controller().live());
+        EXPECT_FALSE(view.gestures().gizmo->controller().live());
     }
     EXPECT_FALSE(view.beginGizmoDragForTest(QStringLiteral("gizmo:move:x"), {0, -1000, 0}, {0, 0, 0}, {}))
         << "a ray without a direction";
@@ -118,7 +120,7 @@ TEST_F(Viewport3DGizmoTest, TheElevationArrowMovesAlongDocumentZ)
     ASSERT_TRUE(view.beginGizmoDragForTest(QStringLiteral("gizmo:move:y"), {100, -1000, 0}, {0, 1, 0}, {}));
     view.gizmoDrag(0, 300, -1000, 0, 0, 1, 1.0, 10, 10); // baked: y up, z towards document y
     view.gizmoRelease();
-    EXPECT_FALSE(view.gizmoGesture().controller().live());
+    EXPECT_FALSE(view.gestures().gizmo->controller().live());
     EXPECT_EQ(r->location(), glm::dvec3(100, 200, 300));
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));
 }
@@ -134,15 +136,15 @@ TEST_F(Viewport3DGizmoTest, TheGizmoSitsOnTheSelection)
     });
     QSignalSpy changed(&view, &Viewport3D::gizmoChanged);
     use(move, {a});
-    EXPECT_EQ(view.gizmoGesture().pose().centerDoc, glm::dvec3(1000, 0, 0)) << "one shape: its placement, not its bounds";
-    EXPECT_NEAR(view.gizmoGesture().pose().axisU.y, 1, 1e-12) << "its frame turns with it";
-    EXPECT_NEAR(view.gizmoGesture().pose().axisV.x, -1, 1e-12);
+    EXPECT_EQ(view.gestures().gizmo->pose().centerDoc, glm::dvec3(1000, 0, 0)) << "one shape: its placement, not its bounds";
+    EXPECT_NEAR(view.gestures().gizmo->pose().axisU.y, 1, 1e-12) << "its frame turns with it";
+    EXPECT_NEAR(view.gestures().gizmo->pose().axisV.x, -1, 1e-12);
 
     view.onSourceSelectionChanged({a, b});
     const QRectF united = a->worldBounds().united(b->worldBounds());
-    EXPECT_NEAR(view.gizmoGesture().pose().centerDoc.x, united.center().x(), 1e-9) << "two: the centre of their bounds";
-    EXPECT_NEAR(view.gizmoGesture().pose().centerDoc.y, united.center().y(), 1e-9);
-    EXPECT_NEAR(view.gizmoGesture().pose().centerDoc.z, (200 + 100) / 2.0, 1e-9) << "at their mean middle height";
+    EXPECT_NEAR(view.gestures().gizmo->pose().centerDoc.x, united.center().x(), 1e-9) << "two: the centre of their bounds";
+    EXPECT_NEAR(view.gestures().gizmo->pose().centerDoc.y, united.center().y(), 1e-9);
+    EXPECT_NEAR(view.gestures().gizmo->pose().centerDoc.z, (200 + 100) / 2.0, 1e-9) << "at their mean middle height";
 
     const int before = int(changed.count());
     view.onSourceSelectionChanged({});
@@ -170,10 +172,10 @@ TEST_F(Viewport3DGizmoTest, TypedKeysDriveTheDragAndAReleaseWhileTypingWaitsForE
     EXPECT_TRUE(view.readoutEmphasis());
 
     view.gizmoRelease();
-    EXPECT_TRUE(view.gizmoGesture().controller().live()) << "the release waits";
-    EXPECT_TRUE(view.gizmoGesture().releaseDeferred());
+    EXPECT_TRUE(view.gestures().gizmo->controller().live()) << "the release waits";
+    EXPECT_TRUE(view.gestures().gizmo->releaseDeferred());
     EXPECT_TRUE(key(Qt::Key_Return));
-    EXPECT_FALSE(view.gizmoGesture().controller().live());
+    EXPECT_FALSE(view.gestures().gizmo->controller().live());
     EXPECT_FALSE(view.router().holdingEvents());
     EXPECT_EQ(r->location().x, typed);
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));
@@ -214,7 +216,7 @@ TEST_F(Viewport3DGizmoTest, ToolChangesAndHoverDuringADrag)
     RotateTool rotate;
     const QStringList steps = doc.undoStackNames();
     view.setActiveTool(&rotate);
-    EXPECT_FALSE(view.gizmoGesture().controller().live()) << "another tool cancels the drag";
+    EXPECT_FALSE(view.gestures().gizmo->controller().live()) << "another tool cancels the drag";
     EXPECT_FALSE(doc.hasActiveTransaction());
     EXPECT_EQ(doc.undoStackNames(), steps);
     EXPECT_EQ(r->location().x, 0);

@@ -6,9 +6,11 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/view3d/RecordSource.h"
+#include "view3d/CaptureRenderer.h"
 #include "view3d/Environment3D.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/SceneHost.h"
 #include "view3d/Viewport3D.h"
 #include "tests/support/FrameSwaps.h"
 
@@ -119,7 +121,7 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
     ASSERT_EQ(f.view->property("geomEdgeClassCount").toInt(), Viewport3D::kEdgeQuadClasses);
     for (int k = 0; k < Viewport3D::kChunks; ++k)
         for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
-            names << Viewport3D::chunkGeometryName(a, k);
+            names << SceneBindings::chunkName(a, k);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const QList<SceneGeometry3D *> found = scene->rootObject()->findChildren<SceneGeometry3D *>(name);
@@ -371,7 +373,7 @@ TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        f.view->setHiddenForCapture(c.hidden);
+        f.view->capture().setHidden(c.hidden);
         f.view->forceRebuildNow();
         const QImage image = f.grab();
         EXPECT_EQ(near(image.pixel(Fixture::pixelOf(2000, 2000)), QColor(30, 200, 30)), c.greenShown);

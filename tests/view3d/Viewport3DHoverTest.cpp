@@ -7,7 +7,9 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DesignerTools.h"
 #include "tools/PlacementTools.h"
+#include "view3d/Gestures3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/ToolHover3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ protected:
     {
         view.setDocument(&doc);
         view.setSceneSource(&source);
-        view.toolHover().setGeometries(&wash, &outline);
+        view.gestures().hover->setGeometries(&wash, &outline);
         view.bakeOrigin = QPointF(1000, 2000);
     }
     void TearDown() override { view.setActiveTool(nullptr); }

@@ -9,6 +9,8 @@
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
@@ -205,7 +207,7 @@ TEST_F(Viewport3DInputGpuTest, ArrowsLockAnAxisWhileTheGizmoShowsAndEscapeClears
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(&elsewhere, &escape);
     EXPECT_EQ(view.axisLock(), -1);
-    EXPECT_FALSE(view.gizmoGesture().controller().live());
+    EXPECT_FALSE(view.gestures().gizmo->controller().live());
     EXPECT_EQ(r->location().x, 0) << "rolled back";
 }
 
@@ -289,7 +291,7 @@ TEST_F(Viewport3DInputGpuTest, EscapeEnterAndDeleteGoToTheCanvasWhenNothingInThe
     press(Qt::Key_Escape);
     EXPECT_EQ(canvas.deletes, 3);
     EXPECT_EQ(canvas.pops, 1);
-    EXPECT_FALSE(view.gizmoGesture().controller().live());
+    EXPECT_FALSE(view.gestures().gizmo->controller().live());
     view.setSceneSource(&source);
 }
 
@@ -485,14 +487,14 @@ TEST_F(Viewport3DInputGpuTest, ADuplicateToggleMidDragLeavesACopyAndTheChromeFol
     press(Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(doc.objects().size(), before + 1) << "the toggle leaves a copy behind";
     EXPECT_EQ(r->location().x, 300) << "the original keeps moving";
-    EXPECT_EQ(view.gizmoGesture().pose().centerDoc.x, 300);
+    EXPECT_EQ(view.gestures().gizmo->pose().centerDoc.x, 300);
     EXPECT_TRUE(view.gizmoDuplicate());
     press(Qt::Key_Alt, {}, {}, QEvent::KeyRelease);
 
     press(Qt::Key_Alt, Qt::AltModifier);
     EXPECT_EQ(doc.objects().size(), before) << "toggled back, the copy goes";
     EXPECT_EQ(r->location().x, 300);
-    EXPECT_EQ(view.gizmoGesture().pose().centerDoc.x, 300);
+    EXPECT_EQ(view.gestures().gizmo->pose().centerDoc.x, 300);
     EXPECT_FALSE(view.gizmoDuplicate());
     view.gizmoRelease();
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));

@@ -6,6 +6,8 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/scene/data/TriangleSoupFixtures.h"
@@ -176,8 +178,8 @@ TEST_F(Viewport3DMoveDragTest, AMovePressNeedsATransformToolAndSomethingUnderThe
     EXPECT_FALSE(press(view.bakedFromDoc(50000, 50000, 50000))) << "nothing under the ray";
     EXPECT_FALSE(view.movePress(false, {}, overSlab, QVector3D(), 1.0, down, 0, QString(), 0, 0))
         << "a degenerate ray";
-    EXPECT_FALSE(view.gizmoGesture().controller().live());
+    EXPECT_FALSE(view.gestures().gizmo->controller().live());
     view.moveDrag(0, 0, 0, 0, -1, 0, 1.0, 0, 0);
-    EXPECT_FALSE(view.gizmoGesture().controller().live()) << "a drag without a move does nothing";
+    EXPECT_FALSE(view.gestures().gizmo->controller().live()) << "a drag without a move does nothing";
     view.setActiveTool(nullptr);
 }

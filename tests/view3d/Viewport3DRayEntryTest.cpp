@@ -11,6 +11,8 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DesignerTools.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -208,7 +210,7 @@ TEST(Viewport3DRayEntry, EveryPressEntersTheVisibleSurfaceAtTheSamePoint)
         const bool grabbed = p.view.movePress(false, {}, o, d, kWpp, d, 0, QString(), 0, 0);
         EXPECT_EQ(grabbed, c.point.has_value());
         if (grabbed) {
-            expectNear(p.view.gizmoGesture().moveStartPoint, entry.point, kBakedTolerance, "the move's grab");
+            expectNear(p.view.gestures().gizmo->moveStartPoint, entry.point, kBakedTolerance, "the move's grab");
             p.view.gizmoCancel();
         }
     }

@@ -10,6 +10,7 @@
 #include "tests/view3d/RecordSource.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/SceneHost.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3D.h"
 #include "widgets/theme/ThemeManager.h"
@@ -87,7 +88,7 @@ struct ShownView
     SceneGeometry3D *squareFills() const
     {
         const int k = Viewport3DBakeCache::chunkOf(square);
-        return root() ? root()->findChild<SceneGeometry3D *>(Viewport3D::chunkGeometryName(0, k)) : nullptr;
+        return root() ? root()->findChild<SceneGeometry3D *>(SceneBindings::chunkName(0, k)) : nullptr;
     }
 };
 

@@ -6,6 +6,8 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/SnapEngine.h"
+#include "view3d/Gestures3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>
@@ -291,7 +293,7 @@ TEST_F(Viewport3DSnapTest, TheSnapGuideHasAtMostTwelveHundredDashes)
 
 TEST_F(Viewport3DSnapTest, AFreeMoveSnapsToTheNearestWorldAxisWithinTwelvePixels)
 {
-    view.gizmoGesture().moveStartPoint = {0, 0, 0};
+    view.gestures().gizmo->moveStartPoint = {0, 0, 0};
     const struct
     {
         const char *name;

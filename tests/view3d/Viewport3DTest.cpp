@@ -1,6 +1,8 @@
 // The 3D view's document/scene mapping, the camera the window frames with
 // and fly navigation; an off-screen render of a view that bakes nothing
 // yields no image; what the first frame after a show leaves out.
+#include "view3d/CaptureRenderer.h"
+#include "view3d/HiddenLineArt.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/FirstFrameHold.h"
 
@@ -313,11 +315,11 @@ TEST(Viewport3D, ACaptureHidesWhatLiesUpTo63ContainersBelowAHiddenOne)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const SceneObject *shape = objectBelow(c.between);
-        view.setHiddenForCapture({});
+        view.capture().setHidden({});
         EXPECT_FALSE(view.isHiddenForCapture(shape)) << "nothing is hidden";
-        view.setHiddenForCapture({top->id()});
+        view.capture().setHidden({top->id()});
         EXPECT_EQ(view.isHiddenForCapture(shape), c.hidden);
-        view.setHiddenForCapture({shape->id()});
+        view.capture().setHidden({shape->id()});
         EXPECT_TRUE(view.isHiddenForCapture(shape));
     }
 }
@@ -552,9 +554,9 @@ TEST(Viewport3D, RenderSettingsStartAtTheirDefaultsAndTheKnobsAskForNoRebuild)
         {"silhouette edge threshold", view.silhouetteEdgeThreshold(), 1.0},
         {"edge width", view.edgeWidthPx(), 1.0},
         {"edge bias", view.edgeBias(), Viewport3D::kDefaultEdgeBias},
-        {"crease fade start", view.creaseFadeStartDeg(), 5.0},
+        {"crease fade start", view.hiddenLineArt().creaseFadeStartDeg(), 5.0},
         {"contour threshold", view.contourThresholdDeg(), 85.0},
-        {"endpoint fade", view.endpointFade(), 0.15},
+        {"endpoint fade", view.hiddenLineArt().endpointFade(), 0.15},
     };
     for (const Default &d : defaults)
         EXPECT_EQ(d.value, d.expected) << d.what;
@@ -575,9 +577,9 @@ TEST(Viewport3D, RenderSettingsStartAtTheirDefaultsAndTheKnobsAskForNoRebuild)
     view.setCreaseFadeStartDeg(12.0);
     view.setContourThresholdDeg(70.0);
     view.setEndpointFade(0.5);
-    EXPECT_EQ(view.creaseFadeStartDeg(), 12.0);
+    EXPECT_EQ(view.hiddenLineArt().creaseFadeStartDeg(), 12.0);
     EXPECT_EQ(view.contourThresholdDeg(), 70.0);
-    EXPECT_EQ(view.endpointFade(), 0.5);
+    EXPECT_EQ(view.hiddenLineArt().endpointFade(), 0.5);
     EXPECT_FALSE(view.rebuildPending()) << "none of the knobs asks for a rebuild";
 }
 
