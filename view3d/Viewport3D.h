@@ -79,10 +79,6 @@ class QQuickItem;
 namespace VRO {
 
 class AssetInstanceTable;
-class Viewport3DCapturePort;
-class Viewport3DPorts;
-class Viewport3DInputPort;
-class Viewport3DRebuildPort;
 class FirstFrameHold;
 class FrameInFlightGate;
 struct GlbMeshData;
@@ -101,14 +97,13 @@ class SceneGroup;
 class SoftGoodsObject;
 class TextObject;
 class RigMemberCache;
-class Viewport3DModelPort;
 struct RigConnectionPoint;
 class Tool;
 struct Renderable2D;
 struct Viewport3DBakeCache;
 class BakeChanges;
-class Viewport3DBakePort;
 struct Viewport3DBakeEntry;
+struct Viewport3DPortSet;
 struct Viewport3DHlAssetArt;
 struct Viewport3DHlEdgeSource;
 namespace MeshLineArt {
@@ -1006,12 +1001,9 @@ private:
 
     SourceLink m_link;
     SceneSourcePort *sourcePort() const { return m_link.port(); }
-    // The pick and Set Origin, reading the view through its ports.
-    friend class Viewport3DPorts;
-    std::unique_ptr<Viewport3DPorts> m_ports;
-    // Keys, the chords that end a live gesture and the gestures' session.
-    friend class Viewport3DInputPort;
-    std::unique_ptr<Viewport3DInputPort> m_inputPort;
+    // The collaborators read the view through these ports.
+    friend struct Viewport3DPortSet;
+    std::unique_ptr<Viewport3DPortSet> m_ports;
     std::unique_ptr<InputRouter3D> m_router;
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
@@ -1045,15 +1037,10 @@ private:
 
     // Scene.
     SceneHost m_host{this};
-    // Off-screen renders, reading the view through their port.
-    friend class Viewport3DCapturePort;
-    std::unique_ptr<Viewport3DCapturePort> m_capturePort;
+    // Off-screen renders.
     std::unique_ptr<CaptureRenderer> m_capture;
 
     // Rebuild.
-    // The bake, reading the view through its port.
-    friend class Viewport3DBakePort;
-    std::unique_ptr<Viewport3DBakePort> m_bakePort;
     std::unique_ptr<BakePipeline> m_bake;
 public:
     // The model rows a spread rebuild makes a slice at a time, beside the bake.
@@ -1066,16 +1053,12 @@ private:
     ReexposeGate m_reexposeGate;
     // Owned by the Qt Quick window.
     FrameInFlightGate *m_frameGate = nullptr;
-    // When to rebuild, paced through the view's port.
-    friend class Viewport3DRebuildPort;
-    std::unique_ptr<Viewport3DRebuildPort> m_rebuildPort;
+    // When to rebuild.
     std::unique_ptr<RebuildScheduler> m_pace;
     // The texts' pictures, painted a slice at a time, and their quads.
     std::unique_ptr<TextQuadDrain> m_text;
 
     // Models.
-    friend class Viewport3DModelPort;
-    std::unique_ptr<Viewport3DModelPort> m_modelPort;
     std::unique_ptr<ModelScene> m_models;
 
     // The lighting rig, working plane and grid.

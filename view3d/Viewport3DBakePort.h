@@ -2,16 +2,17 @@
 
 #include "view3d/BakePipelinePort.h"
 #include "view3d/ChunkSink.h"
+#include "view3d/Viewport3DPortSet.h"
 
 namespace VRO {
 
 class Viewport3D;
 
 // The 3D view as its bake sees it.
-class Viewport3DBakePort final : public BakePipelinePort
+class Viewport3DPortSet::Bake final : public BakePipelinePort
 {
 public:
-    explicit Viewport3DBakePort(Viewport3D &view);
+    explicit Bake(Viewport3D &view);
 
     Document *document() const override;
     DocumentAssetStore *assetStore() const override;
