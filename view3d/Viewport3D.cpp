@@ -59,7 +59,6 @@ static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQ
 
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
-    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_gestures([this](const UniqueId &id) -> DocumentObject * {
         if (!m_link.sourceObject() || !m_link.renderer())
             return nullptr;

@@ -1008,8 +1008,6 @@ private:
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
-    double m_testExtrude = 0.0;
 
     std::unique_ptr<CameraRig> m_camera;
     // The gestures and what they share.

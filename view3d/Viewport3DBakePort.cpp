@@ -16,6 +16,7 @@ namespace VRO {
 Viewport3DPortSet::Bake::Bake(Viewport3D &view)
     : m_view(view)
     , m_sink(view.m_host.bindings().chunks)
+    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
 {
 }
 
@@ -92,7 +93,7 @@ QColor Viewport3DPortSet::Bake::background() const
 
 double Viewport3DPortSet::Bake::testExtrude() const
 {
-    return m_view.m_testExtrude;
+    return m_testExtrude;
 }
 
 bool Viewport3DPortSet::Bake::hiddenForCapture(const SceneObject *object) const

@@ -68,6 +68,8 @@ public:
 private:
     Viewport3D &m_view;
     GeometryChunkSink m_sink;
+    // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
+    const double m_testExtrude;
 };
 
 } // namespace VRO

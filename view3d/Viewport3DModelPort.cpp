@@ -2,6 +2,7 @@
 
 #include "render2d/Scene2DRenderer.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakePort.h"
 
 namespace VRO {
 
@@ -42,7 +43,7 @@ bool Viewport3DPortSet::Model::rebuildRunning() const
 
 bool Viewport3DPortSet::Model::testExtrusion() const
 {
-    return m_view.m_testExtrude != 0.0;
+    return m_view.m_ports->bake->testExtrude() != 0.0;
 }
 
 void Viewport3DPortSet::Model::bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry)
