@@ -13,7 +13,6 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/FirstFrameHold.h"
-#include "view3d/FrameInFlightGate.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakePort.h"
 #include "view3d/Viewport3DCapturePort.h"
@@ -269,7 +268,6 @@ bool Viewport3D::ensureScene()
                 Qt::DirectConnection);
         connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
         connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
-        m_frameGate = new FrameInFlightGate(m_host.view());
         m_host.container()->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_host.container());
         // The scene's QML handles only the mouse: every key decision is ours.

@@ -26,7 +26,6 @@
 #include "view3d/PickService.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/Readout3D.h"
-#include "view3d/ReexposeGate.h"
 #include "view3d/SceneHost.h"
 #include "view3d/Reshape3D.h"
 #include "view3d/SourceLink.h"
@@ -80,7 +79,6 @@ namespace VRO {
 
 class AssetInstanceTable;
 class FirstFrameHold;
-class FrameInFlightGate;
 struct GlbMeshData;
 struct ModelAabb;
 class Canvas2DView;
@@ -1048,9 +1046,6 @@ private:
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
     void noteFrameForHold();
-    ReexposeGate m_reexposeGate;
-    // Owned by the Qt Quick window.
-    FrameInFlightGate *m_frameGate = nullptr;
     // When to rebuild.
     std::unique_ptr<RebuildScheduler> m_pace;
     // The texts' pictures, painted a slice at a time, and their quads.

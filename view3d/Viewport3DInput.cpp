@@ -1,6 +1,5 @@
 // The view's input: its filter hands what the frame gates leave to the
 // input router; what the scene asks of the input map.
-#include "view3d/FrameInFlightGate.h"
 #include "view3d/InputRouter3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -66,11 +65,7 @@ void Viewport3D::showContextMenu()
 bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
 {
     const bool onView = m_host.view() && watched == m_host.view();
-    if (onView && m_reexposeGate.absorb(*m_host.view(), *event)) {
-        m_host.view()->update();
-        return true;
-    }
-    if (onView && m_frameGate && m_frameGate->hold(*event))
+    if (onView && m_host.filterShownEvent(*event))
         return true;
     return m_router->filter(watched, event) || QWidget::eventFilter(watched, event);
 }
