@@ -92,6 +92,18 @@ struct Folder
     QString scene = dir.filePath(QStringLiteral("Viewport3DScene.qml"));
 };
 
+// A host over a working folder that holds a scene without chunks.
+struct FolderHost
+{
+    FolderHost() { SceneGeometry3D::registerQmlType(); }
+
+    Folder folder;
+    const bool written = replaceFile(folder.scene, sceneText(false, 1));
+    SceneFolderVariable variable{folder.dir.path()};
+    QObject viewport;
+    SceneHost host{&viewport};
+};
+
 TEST(SceneHost, LoadsFromAWorkingFolderOnlyWhenItHoldsTheScene)
 {
     Folder holding;
@@ -207,12 +219,11 @@ TEST(SceneHost, BindsTheNamedItemsOfWhatLoadedAndKeepsThemWhenALoadFails)
 
 TEST(SceneHost, ASaveOfAWatchedFileIsToldOnceTheEditorIsDone)
 {
-    Folder folder;
-    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
-    SceneFolderVariable variable(folder.dir.path());
-    SceneGeometry3D::registerQmlType();
-    QObject viewport;
-    SceneHost host(&viewport);
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
+    QObject &viewport = shown.viewport;
+    const Folder &folder = shown.folder;
     QSignalSpy saved(&host, &SceneHost::sceneFileSaved);
     QWidget holder;
     host.createShown(&holder);
@@ -235,12 +246,9 @@ TEST(SceneHost, ASaveOfAWatchedFileIsToldOnceTheEditorIsDone)
 
 TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
 {
-    Folder folder;
-    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
-    SceneFolderVariable variable(folder.dir.path());
-    SceneGeometry3D::registerQmlType();
-    QObject viewport;
-    SceneHost host(&viewport);
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
     CursorCalls calls;
     recordCursorCalls(&calls);
     const QPoint asked(40, 30);
@@ -264,12 +272,9 @@ TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
 // the scene went.
 TEST(SceneHost, TheShownWindowsFilterTakesARepeatedExposeAndAnUpdateDuringAFrame)
 {
-    Folder folder;
-    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
-    SceneFolderVariable variable(folder.dir.path());
-    SceneGeometry3D::registerQmlType();
-    QObject viewport;
-    SceneHost host(&viewport);
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
     const QEvent request(QEvent::UpdateRequest);
     EXPECT_FALSE(host.filterShownEvent(request)) << "no scene shown";
     QWidget holder;
