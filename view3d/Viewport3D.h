@@ -1,10 +1,6 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
-#include "tools/InputMap.h"
-#include "view3d/ViewInputMap3D.h"
-#include "view3d/AcquiredPoints3D.h"
-#include "view3d/BakeStats.h"
 #include "view3d/BakePipeline.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
@@ -12,46 +8,42 @@
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
-#include "view3d/GizmoGesture3D.h"
 #include "view3d/Gestures3D.h"
-#include "view3d/InputRouter3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/HiddenLineArt.h"
-#include "view3d/InstancingSettings.h"
+#include "view3d/InputRouter3D.h"
 #include "view3d/ModelAssets.h"
 #include "view3d/ModelScene.h"
 #include "view3d/OrbitPivot.h"
-#include "view3d/ViewStyle3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/RebuildScheduler.h"
-#include "view3d/Readout3D.h"
-#include "view3d/SceneHost.h"
 #include "view3d/Reshape3D.h"
-#include "view3d/SourceLink.h"
+#include "view3d/SceneHost.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/Snap3D.h"
 #include "view3d/Snap3DService.h"
+#include "view3d/SourceLink.h"
 #include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
 #include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
-#include "view3d/Snap3D.h"
+#include "view3d/View3DForward.h"
+#include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
+#include "view3d/ViewStyle3D.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
-#include <QPointer>
 #include <QQuaternion>
 #include <QRect>
 #include <QSet>
 #include <QSize>
-#include <QTimer>
-#include <QUrl>
 #include <QVariantList>
 #include <QVector3D>
 #include <QWidget>
@@ -60,58 +52,12 @@
 #include <glm/vec3.hpp>
 
 #include <array>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
 
-class QAbstractItemModel;
-class QKeyEvent;
-class QMouseEvent;
-class QTextEdit;
-class QQuickView;
-class QQuickItem;
-
 namespace VRO {
-
-class AssetInstanceTable;
-class FirstFrameHold;
-struct GlbMeshData;
-struct ModelAabb;
-class Canvas2DView;
-class Document;
-class DocumentObject;
-class DocumentAssetStore;
-class Scene2DRenderer;
-class SceneGeometry3D;
-class SceneObject;
-class SceneObject3D;
-class SnapEngine;
-class SceneObject2D;
-class SceneGroup;
-class SoftGoodsObject;
-class TextObject;
-class RigMemberCache;
-struct RigConnectionPoint;
-class Tool;
-struct Renderable2D;
-struct Viewport3DBakeCache;
-class BakeChanges;
-struct Viewport3DBakeEntry;
-struct Viewport3DPortSet;
-struct Viewport3DHlAssetArt;
-struct Viewport3DHlEdgeSource;
-namespace MeshLineArt {
-struct Options;
-}
-namespace v3d_detail {
-struct Accum;
-struct EdgeQuadAccum;
-struct ModelSource;
-}
 
 // The 3D view of a document: bakes the scene source's render records and
 // the document's meshes into chunks of a Qt Quick 3D scene, only
