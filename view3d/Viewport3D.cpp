@@ -267,13 +267,18 @@ bool Viewport3D::ensureScene()
         connect(m_host.view(), &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
                 Qt::DirectConnection);
         connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
-        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
+        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [this] {
+            if (m_firstFrameHold->noteFrame())
+                Q_EMIT contentHeldChanged();
+            if (m_firstFrameHold->lastFrameWhole())
+                Q_EMIT wholeFrameDrawn();
+        }, Qt::QueuedConnection);
         m_host.container()->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_host.container());
         // The scene's QML handles only the mouse: every key decision is ours.
         m_host.view()->installEventFilter(this);
         m_host.container()->installEventFilter(this);
-        pushCamera(m_host.view()->rootObject(), nullptr);
+        m_camera->push(m_host.view()->rootObject(), nullptr);
     }
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
@@ -295,14 +300,6 @@ void Viewport3D::showEvent(QShowEvent *event)
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
     m_pace->viewShown();
-}
-
-void Viewport3D::noteFrameForHold()
-{
-    if (m_firstFrameHold->noteFrame())
-        Q_EMIT contentHeldChanged();
-    if (m_firstFrameHold->lastFrameWhole())
-        Q_EMIT wholeFrameDrawn();
 }
 
 bool Viewport3D::contentHeld() const

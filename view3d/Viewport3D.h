@@ -934,17 +934,10 @@ private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
     bool ensureScene();
-    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
     void reloadScene();
-    // Hands the scene's named items to those that draw into them.
-    void applySceneBindings();
-    bool shownInBake(const SceneObject *object) const;
-    // A slice of a spread rebuild's model rows; true once they are shown.
-    bool rebuildMeshModelsSlice(MeshRowsPass &pass);
 
     SourceLink m_link;
-    SceneSourcePort *sourcePort() const { return m_link.port(); }
     // The collaborators read the view through these ports.
     friend struct Viewport3DPortSet;
     std::unique_ptr<Viewport3DPortSet> m_ports;
@@ -966,14 +959,6 @@ public:
 private:
 
     SourceSelection3D m_selected;
-    bool sourceInSelectMode() const
-    {
-        const SceneSourcePort *port = sourcePort();
-        return port && port->offers().selectMode && port->inSelectMode();
-    }
-    bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
-                      glm::dvec3 &dir) const;
-    void touchInSource(const UniqueId &id);
 
     HiddenLineArt m_hl;
 
@@ -991,7 +976,6 @@ public:
 private:
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    void noteFrameForHold();
     // When to rebuild.
     std::unique_ptr<RebuildScheduler> m_pace;
     // The texts' pictures, painted a slice at a time, and their quads.

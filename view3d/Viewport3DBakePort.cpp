@@ -1,8 +1,10 @@
 #include "view3d/Viewport3DBakePort.h"
 
+#include "platform/turns/TurnQueue.h"
 #include "tools/PushPullTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/MeshRowsPass.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
@@ -213,7 +215,19 @@ void Viewport3DPortSet::Bake::rebuildMeshModels()
 
 bool Viewport3DPortSet::Bake::meshRowsSlice(BakePipeline::SpreadRebuild &spread)
 {
-    return m_view.rebuildMeshModelsSlice(*spread.rows);
+    if (!m_view.m_link.document()) {
+        m_view.rebuildMeshModels();
+        return true;
+    }
+    MeshRowsPass &pass = *spread.rows;
+    rebuild_steps::SliceClock slice(m_view.m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
+    const bool made = m_view.m_models->makeRowsSlice(pass, [&slice] { return slice.more(); });
+    m_view.m_bake->markStep("rows");
+    if (!made)
+        return false;
+    m_view.m_models->endRows(pass);
+    m_view.m_bake->markStep("rowsShown");
+    return true;
 }
 
 void Viewport3DPortSet::Bake::clearInstancing()

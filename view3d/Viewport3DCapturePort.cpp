@@ -21,7 +21,7 @@ QQuickView *Viewport3DPortSet::Capture::makeCaptureView()
 void Viewport3DPortSet::Capture::fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
                                         const CameraRig::HeadlessPose *pose)
 {
-    m_view.pushCamera(root, pose);
+    m_view.m_camera->push(root, pose);
     GeometryChunkSink sink(geometries);
     m_view.m_bake->copyChunksInto(sink);
     m_view.models().copyInstancingInto(root);

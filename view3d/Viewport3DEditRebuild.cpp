@@ -15,6 +15,7 @@
 #include "view3d/MeshRowMemo.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
+#include "view3d/Viewport3DModelPort.h"
 #include "view3d/Viewport3DInternal.h"
 #include <QHash>
 #include <algorithm>
@@ -223,7 +224,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
         auto *mesh = qobject_cast<SceneObject3D *>(object);
         if (mesh || qobject_cast<EquipmentObject *>(object)) {
             v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
-            const bool shown = !source.assetId.isEmpty() && shownInBake(object);
+            const bool shown = !source.assetId.isEmpty() && m_ports->model->shownInBake(object);
             const auto was = base.shownModels.constFind(id);
             if (shown != (was != base.shownModels.constEnd()))
                 return false;

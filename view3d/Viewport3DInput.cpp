@@ -14,7 +14,7 @@ using namespace view3d_input;
 void Viewport3D::exitContainerEdit()
 {
     // The canvas's whole edit session ends, as its own "Done" ends it.
-    SceneSourcePort *source = sourcePort();
+    SceneSourcePort *source = m_link.port();
     if (source && source->offers().picks)
         source->finishEditSession();
     else if (source && source->offers().edits)
@@ -53,7 +53,7 @@ bool Viewport3D::selectHasModifier(int modifiers) const
 
 void Viewport3D::showContextMenu()
 {
-    const SceneSourcePort *source = sourcePort();
+    const SceneSourcePort *source = m_link.port();
     const auto menu = source ? source->contextMenu() : nullptr;
     if (!menu)
         return;

@@ -52,13 +52,13 @@ std::optional<QList<DocumentObject *>> Viewport3DPortSet::Input::sourceSelection
 
 void Viewport3DPortSet::Input::selectOnSource(const QList<DocumentObject *> &objects)
 {
-    if (SceneSourcePort *source = m_view.sourcePort(); source && source->offers().select)
+    if (SceneSourcePort *source = m_view.m_link.port(); source && source->offers().select)
         source->setSelectedObjects(objects);
 }
 
 bool Viewport3DPortSet::Input::deleteSelection()
 {
-    SceneSourcePort *source = m_view.sourcePort();
+    SceneSourcePort *source = m_view.m_link.port();
     return source && source->deleteSelection();
 }
 

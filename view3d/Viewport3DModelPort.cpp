@@ -1,6 +1,8 @@
 #include "view3d/Viewport3DModelPort.h"
 
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/document/SceneObject.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakePort.h"
 
@@ -23,7 +25,7 @@ DocumentAssetStore *Viewport3DPortSet::Model::assetStore() const
 
 bool Viewport3DPortSet::Model::shownInBake(const SceneObject *object) const
 {
-    return m_view.shownInBake(object);
+    return object->isEffectivelyVisible() && composedCategoryOpacity(object) > 0 && !m_view.m_capture->hides(object);
 }
 
 QPointF Viewport3DPortSet::Model::bakeOrigin() const

@@ -27,7 +27,7 @@ Document *Viewport3DPortSet::Hosts::document() const
 
 bool Viewport3DPortSet::Hosts::planHit(const QPointF &world, UniqueId &id) const
 {
-    const SceneSourcePort *source = m_view.sourcePort();
+    const SceneSourcePort *source = m_view.m_link.port();
     if (!source || !source->offers().hitTest)
         return false;
     id = source->hitTest(world);
@@ -56,22 +56,22 @@ const GlbMeshData *Viewport3DPortSet::Hosts::loadedModel(const QString &assetId)
 
 bool Viewport3DPortSet::Hosts::editContextOpen() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->editContextOpen();
+    return m_view.m_link.port() && m_view.m_link.port()->editContextOpen();
 }
 
 const QSet<UniqueId> *Viewport3DPortSet::Hosts::editScope() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->editScopeIds() : nullptr;
+    return m_view.m_link.port() ? m_view.m_link.port()->editScopeIds() : nullptr;
 }
 
 bool Viewport3DPortSet::Hosts::bandUnselectable(const UniqueId &id) const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->isBandUnselectable(id);
+    return m_view.m_link.port() && m_view.m_link.port()->isBandUnselectable(id);
 }
 
 DocumentObject *Viewport3DPortSet::Hosts::selectionTarget(DocumentObject *leaf) const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->selectionTargetFor(leaf) : leaf;
+    return m_view.m_link.port() ? m_view.m_link.port()->selectionTargetFor(leaf) : leaf;
 }
 
 Tool *Viewport3DPortSet::Hosts::activeTool() const
@@ -81,17 +81,17 @@ Tool *Viewport3DPortSet::Hosts::activeTool() const
 
 bool Viewport3DPortSet::Hosts::canSelect() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->offers().select;
+    return m_view.m_link.port() && m_view.m_link.port()->offers().select;
 }
 
 QList<DocumentObject *> Viewport3DPortSet::Hosts::selection() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->selectedObjects() : QList<DocumentObject *>();
+    return m_view.m_link.port() ? m_view.m_link.port()->selectedObjects() : QList<DocumentObject *>();
 }
 
 void Viewport3DPortSet::Hosts::select(const QList<DocumentObject *> &objects)
 {
-    if (SceneSourcePort *source = m_view.sourcePort())
+    if (SceneSourcePort *source = m_view.m_link.port())
         source->setSelectedObjects(objects);
 }
 
@@ -123,40 +123,40 @@ SceneGeometry3D *Viewport3DPortSet::Hosts::sceneGeometry(const QString &name) co
 
 bool Viewport3DPortSet::Hosts::sourceSelects() const
 {
-    const SceneSourcePort *source = m_view.sourcePort();
+    const SceneSourcePort *source = m_view.m_link.port();
     return source && source->offers().select && source->offers().edits;
 }
 
 bool Viewport3DPortSet::Hosts::sourceShowsSelection() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->offers().edits;
+    return m_view.m_link.port() && m_view.m_link.port()->offers().edits;
 }
 
 void Viewport3DPortSet::Hosts::reportBlocked(const UniqueId &id)
 {
-    if (SceneSourcePort *source = m_view.sourcePort())
+    if (SceneSourcePort *source = m_view.m_link.port())
         source->reportViewModeBlockedClick(id);
 }
 
 bool Viewport3DPortSet::Hosts::inSelectMode() const
 {
-    return m_view.sourceInSelectMode();
+    return m_view.m_link.inSelectMode();
 }
 
 bool Viewport3DPortSet::Hosts::enterContainer(DocumentObject *leaf)
 {
-    return m_view.sourcePort() && m_view.sourcePort()->handleContainerDoubleClick(leaf);
+    return m_view.m_link.port() && m_view.m_link.port()->handleContainerDoubleClick(leaf);
 }
 
 void Viewport3DPortSet::Hosts::popEditContext()
 {
-    if (SceneSourcePort *source = m_view.sourcePort())
+    if (SceneSourcePort *source = m_view.m_link.port())
         source->popEditContext();
 }
 
 QString Viewport3DPortSet::Hosts::breadcrumb() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->containerEditBreadcrumb() : QString();
+    return m_view.m_link.port() ? m_view.m_link.port()->containerEditBreadcrumb() : QString();
 }
 
 void Viewport3DPortSet::Hosts::editText(TextObject *text)
@@ -242,7 +242,7 @@ void Viewport3DPortSet::Hosts::textRewritten(const UniqueId &id)
 
 const SnapEngine *Viewport3DPortSet::Hosts::snapEngine() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->snapEngine() : nullptr;
+    return m_view.m_link.port() ? m_view.m_link.port()->snapEngine() : nullptr;
 }
 
 const QList<QPointer<DocumentObject>> &Viewport3DPortSet::Hosts::selectedObjects() const
@@ -267,7 +267,7 @@ void Viewport3DPortSet::Hosts::releaseEvents()
 
 void Viewport3DPortSet::Hosts::touched(const UniqueId &id)
 {
-    m_view.touchInSource(id);
+    m_view.m_link.touch(id);
 }
 
 void Viewport3DPortSet::Hosts::rebuildNow()
@@ -341,7 +341,7 @@ void Viewport3DPortSet::Hosts::showMoveAxisGuide()
 
 bool Viewport3DPortSet::Hosts::selectsTargets() const
 {
-    const SceneSourcePort *source = m_view.sourcePort();
+    const SceneSourcePort *source = m_view.m_link.port();
     return source && source->offers().picks && source->offers().select;
 }
 
@@ -352,7 +352,7 @@ double Viewport3DPortSet::Hosts::cameraDistance() const
 
 bool Viewport3DPortSet::Hosts::handsOutSelection() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->offers().edits;
+    return m_view.m_link.port() && m_view.m_link.port()->offers().edits;
 }
 
 std::vector<glm::dvec3> Viewport3DPortSet::Hosts::modelSoup(const QString &assetId, const QString &format,
