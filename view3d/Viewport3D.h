@@ -859,38 +859,28 @@ public:
     }
 
 public Q_SLOTS:
+    // Rebuilds: RebuildScheduler.
     void scheduleRebuild();
-    // A rebuild for an edit of the document, or for the plan's answer to one.
     void scheduleEditRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
-    // A queued rebuild: nothing when a rebuild since it was queued showed
-    // what asked for it.
     void rebuildIfStillPending();
     void forceRebuildNow();
-    // The same, unless the scene already shows the drawing as it stands. One
-    // that may yield is spread over turns when the drawing is large; a spread
-    // one under way goes on.
     void rebuildUnlessCurrent(bool mayYield = false);
-    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
-    {
-        m_camera->reportEditState(yaw, pitch, dist, target, ortho);
-    }
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target)
-    {
-        m_camera->report(yaw, pitch, dist, target);
-    }
+    // The camera the scene reports and the fly mode: CameraRig.
+    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_camera->report(yaw, pitch, dist, target); }
     Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
     Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
     Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
     Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
     Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
     void flyTick() { m_camera->flyTick(); }
+    // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
 
 Q_SIGNALS:
-    // The scene asks to go back to the plan.
     void exitTo2DRequested();
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
     void cameraEditDoneRequested();
@@ -906,8 +896,6 @@ Q_SIGNALS:
     void silhouetteChanged();
     void rebuilt();
     void contentHeldChanged();
-    // A frame has ended that was drawn without the hold: with all the
-    // geometry the scene had when it was synchronised.
     void wholeFrameDrawn();
     void environmentChanged();
     void flyActiveChanged();
@@ -945,7 +933,6 @@ private:
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<SelectionPresenter> m_selecting;
-
     std::unique_ptr<CameraRig> m_camera;
     // The gestures and what they share.
     Gestures3D m_gestures;
@@ -955,63 +942,33 @@ public:
     const Gestures3D &gestures() const { return m_gestures; }
     // The plane drawing in 3D runs on.
     DrawPlane3D &drawPlane = m_gestures.drawPlane;
-
-private:
-
-    SourceSelection3D m_selected;
-
-    HiddenLineArt m_hl;
-
-    // Scene.
-    SceneHost m_host{this};
-    // Off-screen renders.
-    std::unique_ptr<CaptureRenderer> m_capture;
-
-    // Rebuild.
-    std::unique_ptr<BakePipeline> m_bake;
-public:
     // The model rows a spread rebuild makes a slice at a time, beside the bake.
     using RowsPass = MeshRowsPass;
 
 private:
+    SourceSelection3D m_selected;
+    HiddenLineArt m_hl;
+    SceneHost m_host{this};
+    std::unique_ptr<CaptureRenderer> m_capture;
+    std::unique_ptr<BakePipeline> m_bake;
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    // When to rebuild.
     std::unique_ptr<RebuildScheduler> m_pace;
     // The texts' pictures, painted a slice at a time, and their quads.
     std::unique_ptr<TextQuadDrain> m_text;
-
-    // Models.
     std::unique_ptr<ModelScene> m_models;
-
-    // The lighting rig, working plane and grid.
     // The backdrop, post effects and category fade the scene is told.
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
+    // The lighting rig, working plane and grid.
     ViewLook m_look;
 
-    // Drag placement of library items and its ghost.
 public:
-    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                      const QVector3D &rayDir, const QString &symbolId)
-    {
-        m_gestures.drop->preview(hit, scenePos, rayOrigin, rayDir, symbolId);
-    }
-    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                     const QVector3D &rayDir, const QString &symbolId)
-    {
-        m_gestures.drop->commit(hit, scenePos, rayOrigin, rayDir, symbolId);
-    }
-    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                          const QVector3D &rayDir, const QString &payload)
-    {
-        m_gestures.drop->placeLibraryItem(hit, scenePos, rayOrigin, rayDir, payload);
-    }
+    // Drag placement of library items and its ghost: DropPlacement.
+    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
     Q_INVOKABLE void dragPlaceEnd() { m_gestures.drop->end(); }
-    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                              const QVector3D &rayDir) const
-    {
-        return m_gestures.drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
-    }
+    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
     void updateDragGhost() { m_gestures.drop->updateGhost(); }
     void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
 };
