@@ -102,7 +102,6 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool meshModelNodesWanted READ meshModelNodesWanted NOTIFY meshModelNodesWantedChanged)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
-    // Hidden-line models drawn through instance tables: their groups.
     Q_PROPERTY(QObject *hlModelInstances READ hlModelInstancesObject CONSTANT)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
     Q_PROPERTY(bool lightingEnabled READ lightingEnabled NOTIFY environmentChanged)
@@ -121,10 +120,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool containerEditActive READ containerEditActive NOTIFY containerEditChanged)
     Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
-    // The merged geometry kept out of the first frame after a show.
     Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
-    // Back to the plan: the scene's "2D" button asks, shown only while a
-    // frame that can switch takes the request.
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
 
 public:
