@@ -54,6 +54,20 @@
 
 namespace VRO {
 
+namespace {
+
+// The configuration's snapping switches and strengths into the snap engine of each canvas.
+void applySnapSettings(const FrameSet &frames, const AppConfig &config)
+{
+    for (Canvas2DView *canvas : {frames.designCanvas(), frames.paperCanvas()}) {
+        if (!canvas)
+            continue;
+        forEachSnapSetting(config, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
+    }
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
@@ -119,7 +133,7 @@ MainWindow::MainWindow(QWidget *parent)
     AppConfig loaded = AppConfig::load();
     appConfig = std::move(loaded);
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
-    applySnapSettings();
+    applySnapSettings(frameSet, appConfig);
     arrangement->restore(QSettings().value(windowStateKey()).toByteArray());
     connectPanelWiring();
 
@@ -164,6 +178,8 @@ MainWindow::~MainWindow()
     documents.clear();
 }
 
+// Opened at its default place on first use, so windows that never touch the
+// library (benches, exports) leave no library file behind.
 UserLibraryStore *MainWindow::userLibraryStore()
 {
     if (!userLibraryTried) {
@@ -173,15 +189,6 @@ UserLibraryStore *MainWindow::userLibraryStore()
             qWarning().noquote() << "MainWindow: user library unavailable -" << userLibrary->lastError();
     }
     return userLibrary.get();
-}
-
-void MainWindow::applySnapSettings()
-{
-    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
-        if (!canvas)
-            continue;
-        forEachSnapSetting(appConfig, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
-    }
 }
 
 void MainWindow::buildDocumentTabBar()
@@ -204,6 +211,7 @@ void MainWindow::rebuildDocumentTabs() { flow->showTabs(); }
 
 void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseButtons(); }
 
+// A load-progress report reaches the loading bar only while a job runs.
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {
     if (chrome.progressBar() && chrome.progressBar()->isActive())
@@ -215,10 +223,6 @@ void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
     readyMarks->trace(what, firstPaint);
 }
 
-void MainWindow::holdWarmupUntilPainted(const QString &what)
-{
-    readyMarks->holdWarmupUntilPainted(what);
-}
 
 bool MainWindow::event(QEvent *e)
 {

@@ -47,7 +47,7 @@ void MainWindow::setupContextBar()
                        panels.library()->refreshAssets();
                },
                [this] { selectConnectedSpans(); }, [this] { return followedTool(); },
-               [this] { return activeCanvasPanel(); },
+               [this] { return frameSet.activeCanvasPanel(isPaperworkMode()); },
                [this]() -> Viewport3D * {
                    if (frameSet.splitHost()) {
                        UnifiedViewport *frame = frameSet.splitHost()->activeFrame();
@@ -69,7 +69,7 @@ void MainWindow::setupContextBar()
         connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, [this] {
             if (UnifiedViewport *frame = frameSet.splitHost()->activeFrame())
                 frame->activateWorkPlane();
-            Canvas2DPanel *panel = activeCanvasPanel();
+            Canvas2DPanel *panel = frameSet.activeCanvasPanel(isPaperworkMode());
             if (SnapControlsWidget *snaps
                 = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
                 snaps && panel)

@@ -1,6 +1,7 @@
 // Binding a document to the window: what the document flow asks of it, signal wiring, undo commands.
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
+#include "app/CommandMenus.h"
 #include "app/DocumentFlow.h"
 #include "app/ImportRunner.h"
 #include "app/SelectionEdits.h"
@@ -123,7 +124,7 @@ void MainWindow::setupDocumentFlow()
         setWindowTitle(title);
     };
     port.saveable = [this] {
-        if (QAction *save = saveActionItem())
+        if (QAction *save = menus ? menus->saveAction() : nullptr)
             save->setEnabled(true);
     };
     port.showTabs = [this](const QList<std::pair<QString, QString>> &tabs, int active) {
@@ -187,8 +188,8 @@ void MainWindow::setDocument(Document *doc)
 
 void MainWindow::updateUndoRedoActions()
 {
-    QAction *undoAction = undoActionItem();
-    QAction *redoAction = redoActionItem();
+    QAction *undoAction = menus ? menus->undoAction() : nullptr;
+    QAction *redoAction = menus ? menus->redoAction() : nullptr;
     if (!undoAction || !redoAction)
         return;
     Document *doc = document();

@@ -53,12 +53,12 @@ void MainWindow::onExportSheets(int format)
 
 void MainWindow::onExportDxf()
 {
-    if (!document() || !designContainer()) {
+    if (!document() || !binder->designContainer()) {
         VRO::PlainMessageBox::warning(this, tr("DXF Export"), tr("No active drawing to export."));
         return;
     }
     QString suggested;
-    if (DocumentStore *store = activeStore(); store && store->isOpen()) {
+    if (DocumentStore *store = documents.activeStore(); store && store->isOpen()) {
         const QFileInfo info(store->path());
         suggested = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dxf");
     }
@@ -72,8 +72,8 @@ void MainWindow::onExportDxf()
 
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     DwgExporter exporter;
-    const DocumentStore *store = activeStore();
-    const DxfExportResult result = exporter.exportToDxf(designContainer(), outputPath, unitScale, worker,
+    const DocumentStore *store = documents.activeStore();
+    const DxfExportResult result = exporter.exportToDxf(binder->designContainer(), outputPath, unitScale, worker,
                                                         store ? &store->assetStore() : nullptr);
     QGuiApplication::restoreOverrideCursor();
 

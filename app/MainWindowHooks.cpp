@@ -25,7 +25,8 @@ void MainWindow::setupAutomationHooks()
 {
     hooks = new AutomationHooks(this, {[this] { return document(); }, [this] { return documents.activeStore(); },
                                        [this] { return panels.library(); }, [this] { return frameSet.paperCanvas(); },
-                                       [this] { return activeCanvas(); }, [this] { return activeCanvasPanel(); },
+                                       [this] { return activeCanvas(); },
+                                       [this] { return frameSet.activeCanvasPanel(isPaperworkMode()); },
                                        [this]() -> Viewport3D * {
                                            if (isPaperworkMode() || !frameSet.splitHost())
                                                return nullptr;

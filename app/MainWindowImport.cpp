@@ -30,7 +30,7 @@ void MainWindow::setupImports()
 
 void MainWindow::setupFileExports()
 {
-    fileExports = new FileExports(this, {[this] { return document(); }, [this] { return designContainer(); },
+    fileExports = new FileExports(this, {[this] { return document(); }, [this] { return binder->designContainer(); },
                                          [this] { return documents.activeStore(); },
                                          [this] { return frameSet.designCanvas(); }, [this] { return chrome.overlay(); },
                                          [this] { return chrome.progressBar(); },
@@ -40,12 +40,6 @@ void MainWindow::setupFileExports()
 void MainWindow::onExportMvr() { fileExports->exportMvr(); }
 void MainWindow::onBatchConvertDwg() { fileExports->batchConvertDwg(); }
 
-ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const
-{
-    return imports->importContext(dropPoint);
-}
-
-QMenu *MainWindow::importMenu() const { return imports->menu(); }
 bool MainWindow::importFileAtPath(const QString &path) { return imports->importFileAtPath(path); }
 void MainWindow::runImport(std::unique_ptr<Importer> importer) { imports->runImport(std::move(importer)); }
 void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
@@ -54,15 +48,11 @@ void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QSt
     imports->runImportWithPath(std::move(importer), path, dropPoint);
 }
 bool MainWindow::importImageFile(const QString &path) { return imports->importImageFile(path); }
+// A script's import, run after the script has finished.
 void MainWindow::scriptImportFileConfigured(const QString &path, bool interactive,
                                             const QMap<QString, QVariant> &options)
 {
     imports->importConfigured(path, interactive, options);
-}
-Scripting::ImportPlan MainWindow::planScriptImport(const QString &path, bool interactive,
-                                                   const QMap<QString, QVariant> &options)
-{
-    return imports->planScriptImport(path, interactive, options);
 }
 void MainWindow::onImportFile() { imports->importAnyFile(); }
 void MainWindow::onImportImage() { imports->importImage(); }

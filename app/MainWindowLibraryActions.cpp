@@ -58,7 +58,6 @@ void MainWindow::connectLibraryActions()
 
 void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors) { libraryActions->replaceSymbol(actors); }
 void MainWindow::onActorDoubleClicked(Asset *asset) { libraryActions->actorDoubleClicked(asset); }
-PlaceActorTool *MainWindow::placeActorToolItem() const { return libraryActions->placeActorTool(); }
 QString MainWindow::exportToUserLibrary(const QString &objectId)
 {
     return libraryActions->exportToUserLibrary(objectId);
@@ -72,7 +71,6 @@ void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
 {
     libraryActions->exportTitleBlockLayout(layoutId);
 }
-GlobalLibrarySource *MainWindow::preparedUserLibrarySource() { return libraryActions->preparedUserLibrarySource(); }
 UniqueId MainWindow::scriptImportLibraryItem(const QString &sourceId, const QString &itemId)
 {
     return libraryActions->importLibraryItem(sourceId, itemId);
@@ -81,7 +79,6 @@ void MainWindow::openPartOriginWindow(Canvas2DView *view, Asset *asset, Actor *a
 {
     libraryActions->openPartOriginWindow(view, asset, actor);
 }
-PartOriginWindow *MainWindow::partOriginWindowItem() const { return libraryActions->partOriginWindow(); }
 bool MainWindow::perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
                                                    const QString &displayName)
 {

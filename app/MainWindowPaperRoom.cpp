@@ -18,7 +18,7 @@ void MainWindow::setupPaperRoom()
         this, {[this] { return document(); }, [this] { return documents.activeStore(); },
                [this] { return frameSet.paperCanvas(); },
                [this] { return panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr; },
-               [this] { return designContainer(); }, [this] { return scene(); },
+               [this] { return binder->designContainer(); }, [this] { return scene(); },
                [this] { return isPaperworkMode(); }, [this] { setWorkbench(paperworkWorkbench); },
                [this] { return chrome.titleBar(); }, [this] { updateUndoRedoActions(); },
                [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});

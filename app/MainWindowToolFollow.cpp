@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DockArrangement.h"
+#include "app/LibraryActions.h"
 #include "app/WorkbenchSwitch.h"
 #include "app/ToolFollower.h"
 #include "app/ContextBarFollower.h"
@@ -48,7 +49,7 @@ void MainWindow::setupToolFollower()
                 updateTitleBlockWindow(tool);
                 updateDataTagsWindow(tool);
                 // The origin window belongs to the set-origin tool alone.
-                if (PartOriginWindow *origin = partOriginWindowItem(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
+                if (PartOriginWindow *origin = libraryActions->partOriginWindow(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
                     origin->close();
                 // While a tool other than Select works, the context bar stays out of its way.
                 if (contextFollower)

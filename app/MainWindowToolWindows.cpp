@@ -17,7 +17,7 @@ void MainWindow::setupToolWindows()
     toolWindows = std::make_unique<ToolWindows>(
         this, ToolWindows::Port{
                   .document = [this] { return document(); },
-                  .store = [this] { return activeStore(); },
+                  .store = [this] { return documents.activeStore(); },
                   .library = [this] { return panels.library(); },
                   .overlay = [this] { return chrome.overlay(); },
                   .userLibrary = [this] { return userLibraryStore(); },
@@ -45,7 +45,7 @@ void MainWindow::setupToolWindows()
 
 QPoint MainWindow::toolWindowPosition() const
 {
-    if (Canvas2DPanel *panel = activeCanvasPanel())
+    if (Canvas2DPanel *panel = frameSet.activeCanvasPanel(isPaperworkMode()))
         return panel->mapToGlobal(QPoint(24, 24));
     return mapToGlobal(QPoint(80, 80));
 }

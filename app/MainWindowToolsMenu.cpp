@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DockArrangement.h"
+#include "app/LibraryActions.h"
 
 #include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
@@ -50,14 +51,11 @@ void MainWindow::setupSelectionEdits()
                                       [this] { return chrome.overlay(); }});
 }
 
-AlignDistributePanel *MainWindow::alignDistributePanel() const { return edits->alignDistributePanel(); }
-DuplicateArrayDialog *MainWindow::duplicateArrayDialog() const { return edits->duplicateArrayDialog(); }
 RescaleTool *MainWindow::rescaleTool() { return edits->rescaleTool(); }
 void MainWindow::onOpenTransformDialog() { edits->openTransformDialog(); }
 void MainWindow::onOpenRescaleDialog() { edits->openRescaleDialog(); }
 void MainWindow::onOpenDuplicateArrayDialog() { edits->openDuplicateArrayDialog(); }
 void MainWindow::onOpenAlignDistribute() { edits->openAlignDistribute(); }
-void MainWindow::discardAlignPanel() { edits->discardAlignPanel(); }
 
 void MainWindow::onOpenProjectInfo()
 {
@@ -134,7 +132,7 @@ void MainWindow::onOpenAssetPicker()
         return;
     // The picker lists what the panel lists: make sure its own sources are in.
     panels.library()->documentSource();
-    preparedUserLibrarySource();
+    libraryActions->preparedUserLibrarySource();
     LibraryPickerDialog picker(panels.library()->librarySources(), QString(), tr("Open Asset"), this);
     if (picker.exec() != QDialog::Accepted || !panels.library() || !document())
         return;
@@ -181,8 +179,6 @@ void MainWindow::selectDetachedDataTags()
 }
 
 void MainWindow::openAssetEditorWindow(Asset *asset) { toolWindows->openAssetEditor(asset); }
-
-AssetEditorWindow *MainWindow::assetEditorWindow() const { return toolWindows->assetEditor(); }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
 {

@@ -5,9 +5,11 @@
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/MeshRowsPass.h"
+#include "view3d/ModelScene.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DModelPort.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 
 #include <QQuickItem>
@@ -20,6 +22,13 @@ Viewport3DPortSet::Bake::Bake(Viewport3D &view)
     , m_sink(view.m_host.bindings().chunks)
     , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
 {
+}
+
+EditRebuild3D &Viewport3DPortSet::Bake::edits()
+{
+    if (!m_edits)
+        m_edits.emplace(*this, *m_view.m_ports->model, *m_view.m_models);
+    return *m_edits;
 }
 
 Document *Viewport3DPortSet::Bake::document() const
@@ -45,22 +54,17 @@ SceneObject *Viewport3DPortSet::Bake::sceneObjectForRecord(const UniqueId &id, c
 bool Viewport3DPortSet::Bake::pushPullDragLive() const
 {
     auto *pushPull = qobject_cast<PushPullTool *>(m_view.m_link.tool());
-    return m_view.faceTools().gestureActive && pushPull && pushPull->dragging();
+    return m_view.m_gestures.face->gestureActive && pushPull && pushPull->dragging();
 }
 
 QSet<UniqueId> Viewport3DPortSet::Bake::editedRecords()
 {
-    std::vector<SceneObject *> edited;
-    QSet<UniqueId> editedIds;
-    QSet<UniqueId> records;
-    if (m_view.editedObjects(edited, editedIds, false))
-        m_view.addRecordsOf(editedIds, records);
-    return records;
+    return edits().editedRecords();
 }
 
 bool Viewport3DPortSet::Bake::rebuildEditedOnly(BakeChanges &changes)
 {
-    return m_view.rebuildEditedOnly(changes);
+    return edits().rebuild(*m_view.m_bake, changes);
 }
 
 bool Viewport3DPortSet::Bake::takeAssetsArrived()
@@ -115,7 +119,7 @@ bool Viewport3DPortSet::Bake::categoryFadeActive() const
 
 std::array<quintptr, 7> Viewport3DPortSet::Bake::categoryFilterKey() const
 {
-    return m_view.categoryFilterKey();
+    return EditRebuild3D::filterKey(m_view.m_link.document());
 }
 
 RebuildScheduler &Viewport3DPortSet::Bake::pace()
@@ -180,7 +184,7 @@ bool Viewport3DPortSet::Bake::warnOnce(const QString &key)
 std::shared_ptr<const std::vector<glm::dvec3>>
 Viewport3DPortSet::Bake::cachedModelSoup(const QString &assetId, const QString &format, const QString &partKey)
 {
-    return m_view.cachedModelSoup(assetId, format, partKey);
+    return m_view.m_models->assets().cachedModelSoup(assetId, format, partKey);
 }
 
 bool Viewport3DPortSet::Bake::suppressedRecord(const Renderable2D &record) const
@@ -242,7 +246,7 @@ void Viewport3DPortSet::Bake::clearBracesTranslucent()
 
 bool Viewport3DPortSet::Bake::cameraRestorePending() const
 {
-    return m_view.cameraRestorePending();
+    return m_view.m_camera->restorePending();
 }
 
 void Viewport3DPortSet::Bake::applyPendingCameraRestore()

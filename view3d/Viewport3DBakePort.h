@@ -2,7 +2,10 @@
 
 #include "view3d/BakePipelinePort.h"
 #include "view3d/ChunkSink.h"
+#include "view3d/EditRebuild3D.h"
 #include "view3d/Viewport3DPortSet.h"
+
+#include <optional>
 
 namespace VRO {
 
@@ -70,6 +73,9 @@ private:
     GeometryChunkSink m_sink;
     // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
     const double m_testExtrude;
+    // Made on first use: the models it patches are made after the ports.
+    std::optional<EditRebuild3D> m_edits;
+    EditRebuild3D &edits();
 };
 
 } // namespace VRO

@@ -3,6 +3,7 @@
 // and the detached-tag count kept current.
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
+#include "app/ToolWindows.h"
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
@@ -158,8 +159,8 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(DataTagsTool::activeStyle(), made->id());
     EXPECT_EQ(window->currentStyle(), made->id());
     EXPECT_NE(window->styleBox()->findData(made->id().toString()), -1) << "listed after the refill";
-    ASSERT_NE(w.window.assetEditorWindow(), nullptr);
-    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), made) << "opened for editing";
+    ASSERT_NE(w.window.toolWindowSet()->assetEditor(), nullptr);
+    EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), made) << "opened for editing";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("New Data Tag Style"));
 
     window->selectStyle(source->id());
@@ -169,7 +170,7 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(copy->name(), QStringLiteral("Channel copy"));
     EXPECT_EQ(DataTagsTool::activeStyle(), copy->id());
     EXPECT_EQ(window->currentStyle(), copy->id());
-    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), made) << "a copy is not opened";
+    EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), made) << "a copy is not opened";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("Duplicate Data Tag Style"));
 }
 
@@ -196,13 +197,13 @@ TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
         w.window.activeCanvas()->setSelectedObjects(c.selection);
         window->editButton()->click();
         EXPECT_EQ(DataTagPreviewState::instance()->previewObject(style->id()), c.previewed);
-        ASSERT_NE(w.window.assetEditorWindow(), nullptr);
-        EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), style);
+        ASSERT_NE(w.window.toolWindowSet()->assetEditor(), nullptr);
+        EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), style);
     }
 
     // An id that names no asset opens nothing new.
     w.window.editDataTagStyle(picked->id());
-    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), style);
+    EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), style);
 }
 
 TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)

@@ -147,7 +147,7 @@ TEST(MainWindowMenus, SendTestEventWarnsWithoutCrashReporting)
     for (const bool active : {false, true}) {
         window.crashTestCallback = active ? std::function<void()>([&sent] { ++sent; }) : std::function<void()>();
         window.onSendTestEvent();
-        EXPECT_EQ(window.statusOverlay()->shownStateValue(),
+        EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(),
                   active ? VRO::StatusOverlay::Information : VRO::StatusOverlay::Warning);
         EXPECT_EQ(sent, active ? 1 : 0);
     }
@@ -239,7 +239,7 @@ TEST(MainWindowMenus, EditMenuEndsWithSelectDetachedTags)
               (QStringList{"Paste in &Place [off]", "--", "Select Detached Tags"}));
     // Without a canvas (offscreen) the command does nothing, and says nothing.
     edit->actions().constLast()->trigger();
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Ready);
 }
 
 TEST(MainWindowMenus, PreferencesApplyTheServerSwitchAndWorkgroupWhateverTheAnswer)
