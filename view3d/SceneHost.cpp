@@ -2,6 +2,7 @@
 
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/CursorCalls.h"
+#include "view3d/FrameInFlightGate.h"
 #include "view3d/SceneGeometry3D.h"
 
 #include <QCursor>
@@ -123,8 +124,10 @@ void SceneHost::createShown(QWidget *holder)
     connect(m_container, &QObject::destroyed, this, [this] {
         m_container = nullptr;
         m_view = nullptr;
+        m_frameGate = nullptr;
         m_bindings = {};
     });
+    m_frameGate = new FrameInFlightGate(m_view);
 }
 
 void SceneHost::destroyShown()
@@ -136,7 +139,19 @@ void SceneHost::destroyShown()
     delete m_container;
     m_container = nullptr;
     m_view = nullptr;
+    m_frameGate = nullptr;
     m_bindings = {};
+}
+
+bool SceneHost::filterShownEvent(const QEvent &event)
+{
+    if (!m_view)
+        return false;
+    if (m_reexposeGate.absorb(*m_view, event)) {
+        m_view->update();
+        return true;
+    }
+    return m_frameGate && m_frameGate->hold(event);
 }
 
 bool SceneHost::bind()

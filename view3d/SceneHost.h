@@ -1,5 +1,7 @@
 #pragma once
 
+#include "view3d/ReexposeGate.h"
+
 #include <QObject>
 #include <QPointF>
 #include <QUrl>
@@ -10,12 +12,14 @@ class QFileSystemWatcher;
 class QPoint;
 class QQuickItem;
 class QQuickView;
+class QEvent;
 class QWidget;
 class QWindow;
 
 namespace VRO {
 
 class AssetInstanceTable;
+class FrameInFlightGate;
 class SceneGeometry3D;
 
 // The named items of the loaded scene that the view draws into.
@@ -75,6 +79,10 @@ public:
     // The window and its widget go; the scene window first stops telling
     // the viewport anything.
     void destroyShown();
+    // Sees every event of the shown window before it does; true when it is
+    // taken: an expose of a window already exposed is drawn as an update,
+    // an update request waits for the end of the frame being drawn.
+    bool filterShownEvent(const QEvent &event);
 
     // Finds the named items of the shown scene again; false, the bindings
     // left as they were, when it did not load.
@@ -106,6 +114,9 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     QQuickView *m_view = nullptr;
     QWidget *m_container = nullptr;
+    ReexposeGate m_reexposeGate;
+    // Owned by the shown window.
+    FrameInFlightGate *m_frameGate = nullptr;
     SceneBindings m_bindings;
     bool m_exitTo2DOffered = false;
 };

@@ -1,5 +1,6 @@
 #include "view3d/SourceLink.h"
 
+#include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
 #include "tools/Tool.h"
@@ -82,6 +83,18 @@ bool SourceLink::setTool(Tool *tool)
         return false;
     m_tool = tool;
     return true;
+}
+
+bool SourceLink::inSelectMode() const
+{
+    const SceneSourcePort *source = port();
+    return source && source->offers().selectMode && source->inSelectMode();
+}
+
+void SourceLink::touch(const UniqueId &id) const
+{
+    if (renderer() && !id.isNull())
+        renderer()->touch(id);
 }
 
 void SourceLink::disconnectAll()

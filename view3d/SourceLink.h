@@ -47,6 +47,10 @@ public:
     QObject *sourceObject() const { return m_object; }
     Scene2DRenderer *renderer() const { return m_object ? m_renderer : nullptr; }
     Canvas2DView *canvas() const { return m_object ? m_canvas : nullptr; }
+    // True when the source offers a select mode and is in it.
+    bool inSelectMode() const;
+    // Tells the source's renderer the record changed; a null id tells nothing.
+    void touch(const UniqueId &id) const;
 
     // False, nothing done, when the tool is the one held.
     bool setTool(Tool *tool);

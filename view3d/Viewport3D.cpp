@@ -15,13 +15,13 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/FirstFrameHold.h"
-#include "view3d/FrameInFlightGate.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3DBakePort.h"
 #include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DInputPort.h"
 #include "view3d/Viewport3DModelPort.h"
 #include "view3d/Viewport3DPorts.h"
+#include "view3d/Viewport3DPortSet.h"
 #include "view3d/Viewport3DRebuildPort.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
@@ -72,7 +72,6 @@ static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQ
 
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
-    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
     , m_gestures([this](const UniqueId &id) -> DocumentObject * {
         if (!m_link.sourceObject() || !m_link.renderer())
             return nullptr;
@@ -82,8 +81,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
     , m_look([this] { return ViewLook::Frame{m_bake->sceneRadius(), size(), bakeOrigin, m_style.background()}; })
 {
-    m_modelPort = std::make_unique<Viewport3DModelPort>(*this);
-    m_models = std::make_unique<ModelScene>(*m_modelPort);
+    m_ports = std::make_unique<Viewport3DPortSet>(*this);
+    m_models = std::make_unique<ModelScene>(*m_ports->model);
     connect(m_models.get(), &ModelScene::assetInstanceGroupsChanged, this, &Viewport3D::assetInstanceGroupsChanged);
     connect(m_models.get(), &ModelScene::meshInstanceGroupsChanged, this, &Viewport3D::meshInstanceGroupsChanged);
     connect(m_models.get(), &ModelScene::nodesWantedChanged, this, &Viewport3D::meshModelNodesWantedChanged);
@@ -91,36 +90,31 @@ Viewport3D::Viewport3D(QWidget *parent)
     // A finished conversion adds its model's row: a full rebuild.
     connect(m_models.get(), &ModelScene::modelConverted, this, &Viewport3D::scheduleStructuralRebuild);
     connect(m_models.get(), &ModelScene::trianglesArrived, this, &Viewport3D::scheduleRebuild);
-    m_bakePort = std::make_unique<Viewport3DBakePort>(*this);
-    m_bake = std::make_unique<BakePipeline>(*m_bakePort);
+    m_bake = std::make_unique<BakePipeline>(*m_ports->bake);
     connect(m_bake.get(), &BakePipeline::sceneMetricsChanged, this, &Viewport3D::sceneMetricsChanged);
     connect(m_bake.get(), &BakePipeline::rebuilt, this, &Viewport3D::rebuilt);
-    m_ports = std::make_unique<Viewport3DPorts>(*this);
-    m_capturePort = std::make_unique<Viewport3DCapturePort>(*this);
-    m_capture = std::make_unique<CaptureRenderer>(*m_capturePort);
+    m_capture = std::make_unique<CaptureRenderer>(*m_ports->capture);
     connect(m_capture.get(), &CaptureRenderer::modeChanged, this, &Viewport3D::captureModeChanged);
-    m_inputPort = std::make_unique<Viewport3DInputPort>(*this);
-    m_camera = std::make_unique<CameraRig>(*m_ports);
-    m_pick = std::make_unique<PickService>(*m_ports);
-    m_pivot = std::make_unique<OrbitPivot>(*m_ports, *m_pick);
-    Viewport3DPorts &ports = *m_ports;
+    Viewport3DPortSet::Hosts &ports = *m_ports->hosts;
+    m_camera = std::make_unique<CameraRig>(ports);
+    m_pick = std::make_unique<PickService>(ports);
+    m_pivot = std::make_unique<OrbitPivot>(ports, *m_pick);
     m_gestures.make({ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports}, *m_camera,
                     *m_pick);
-    m_router = std::make_unique<InputRouter3D>(*m_inputPort, *this, m_gestures.session, m_gestures.readout,
+    m_router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session, m_gestures.readout,
                                                m_gestures.acquire);
     m_router->setGestures(m_gestures.routed());
     connect(m_gestures.draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
     connect(m_gestures.gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
     connect(m_gestures.origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
-    m_selecting = std::make_unique<SelectionPresenter>(*m_ports, *m_ports, *m_pick);
+    m_selecting = std::make_unique<SelectionPresenter>(ports, ports, *m_pick);
     connect(m_gestures.reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
     connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_gestures.drop.get(), &DropPlacement::libraryItemPlaceRequested, this,
             &Viewport3D::libraryItemPlaceRequested);
     connect(m_gestures.drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
     SceneGeometry3D::registerQmlType();
-    m_rebuildPort = std::make_unique<Viewport3DRebuildPort>(*this);
-    m_pace = std::make_unique<RebuildScheduler>(*m_rebuildPort);
+    m_pace = std::make_unique<RebuildScheduler>(*m_ports->rebuild);
     connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
     connect(&m_host, &SceneHost::exitTo2DOfferedChanged, this, &Viewport3D::exitTo2DOfferedChanged);
     setFocusPolicy(Qt::StrongFocus);
@@ -294,14 +288,18 @@ bool Viewport3D::ensureScene()
         connect(m_host.view(), &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
                 Qt::DirectConnection);
         connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [hold] { hold->frameEnded(); }, Qt::DirectConnection);
-        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, &Viewport3D::noteFrameForHold, Qt::QueuedConnection);
-        m_frameGate = new FrameInFlightGate(m_host.view());
+        connect(m_host.view(), &QQuickWindow::afterFrameEnd, this, [this] {
+            if (m_firstFrameHold->noteFrame())
+                Q_EMIT contentHeldChanged();
+            if (m_firstFrameHold->lastFrameWhole())
+                Q_EMIT wholeFrameDrawn();
+        }, Qt::QueuedConnection);
         m_host.container()->setFocusPolicy(Qt::StrongFocus);
         layout()->addWidget(m_host.container());
         // The scene's QML handles only the mouse: every key decision is ours.
         m_host.view()->installEventFilter(this);
         m_host.container()->installEventFilter(this);
-        pushCamera(m_host.view()->rootObject(), nullptr);
+        m_camera->push(m_host.view()->rootObject(), nullptr);
     }
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
@@ -325,14 +323,6 @@ void Viewport3D::showEvent(QShowEvent *event)
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
     m_pace->viewShown();
-}
-
-void Viewport3D::noteFrameForHold()
-{
-    if (m_firstFrameHold->noteFrame())
-        Q_EMIT contentHeldChanged();
-    if (m_firstFrameHold->lastFrameWhole())
-        Q_EMIT wholeFrameDrawn();
 }
 
 bool Viewport3D::contentHeld() const

@@ -1,10 +1,6 @@
 #pragma once
 
 #include "scene/data/document/UniqueId.h"
-#include "tools/InputMap.h"
-#include "view3d/ViewInputMap3D.h"
-#include "view3d/AcquiredPoints3D.h"
-#include "view3d/BakeStats.h"
 #include "view3d/BakePipeline.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
@@ -12,47 +8,42 @@
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
-#include "view3d/GizmoGesture3D.h"
 #include "view3d/Gestures3D.h"
-#include "view3d/InputRouter3D.h"
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/HiddenLineArt.h"
-#include "view3d/InstancingSettings.h"
+#include "view3d/InputRouter3D.h"
 #include "view3d/ModelAssets.h"
 #include "view3d/ModelScene.h"
 #include "view3d/OrbitPivot.h"
-#include "view3d/ViewStyle3D.h"
 #include "view3d/OriginTool.h"
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/PickService.h"
 #include "view3d/RebuildScheduler.h"
-#include "view3d/Readout3D.h"
-#include "view3d/ReexposeGate.h"
-#include "view3d/SceneHost.h"
 #include "view3d/Reshape3D.h"
-#include "view3d/SourceLink.h"
+#include "view3d/SceneHost.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/Snap3D.h"
 #include "view3d/Snap3DService.h"
+#include "view3d/SourceLink.h"
 #include "view3d/SourceSelection3D.h"
 #include "view3d/TextEdit3D.h"
 #include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
-#include "view3d/Snap3D.h"
+#include "view3d/View3DForward.h"
+#include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
+#include "view3d/ViewStyle3D.h"
 
 #include <QColor>
-#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
 #include <QImage>
 #include <QPoint>
 #include <QPointF>
-#include <QPointer>
 #include <QQuaternion>
 #include <QRect>
 #include <QSet>
 #include <QSize>
-#include <QTimer>
-#include <QUrl>
 #include <QVariantList>
 #include <QVector3D>
 #include <QWidget>
@@ -61,64 +52,12 @@
 #include <glm/vec3.hpp>
 
 #include <array>
-#include <cstdint>
-#include <functional>
 #include <memory>
-#include <span>
 #include <type_traits>
 #include <unordered_set>
 #include <vector>
 
-class QAbstractItemModel;
-class QKeyEvent;
-class QMouseEvent;
-class QTextEdit;
-class QQuickView;
-class QQuickItem;
-
 namespace VRO {
-
-class AssetInstanceTable;
-class Viewport3DCapturePort;
-class Viewport3DPorts;
-class Viewport3DInputPort;
-class Viewport3DRebuildPort;
-class FirstFrameHold;
-class FrameInFlightGate;
-struct GlbMeshData;
-struct ModelAabb;
-class Canvas2DView;
-class Document;
-class DocumentObject;
-class DocumentAssetStore;
-class Scene2DRenderer;
-class SceneGeometry3D;
-class SceneObject;
-class SceneObject3D;
-class SnapEngine;
-class SceneObject2D;
-class SceneGroup;
-class SoftGoodsObject;
-class TextObject;
-class RigMemberCache;
-class Viewport3DModelPort;
-struct RigConnectionPoint;
-class Tool;
-struct Renderable2D;
-struct Viewport3DBakeCache;
-class BakeChanges;
-class Viewport3DBakePort;
-struct Viewport3DBakeEntry;
-struct Viewport3DHlAssetArt;
-struct Viewport3DHlEdgeSource;
-namespace MeshLineArt {
-struct Options;
-}
-namespace v3d_detail {
-struct Accum;
-struct EdgeQuadAccum;
-struct ModelSource;
-}
 
 // The 3D view of a document: bakes the scene source's render records and
 // the document's meshes into chunks of a Qt Quick 3D scene, only
@@ -163,7 +102,6 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool meshModelNodesWanted READ meshModelNodesWanted NOTIFY meshModelNodesWantedChanged)
     Q_PROPERTY(QVariantList assetInstanceGroups READ assetInstanceGroups NOTIFY assetInstanceGroupsChanged)
     Q_PROPERTY(QVariantList meshInstanceGroups READ meshInstanceGroups NOTIFY meshInstanceGroupsChanged)
-    // Hidden-line models drawn through instance tables: their groups.
     Q_PROPERTY(QObject *hlModelInstances READ hlModelInstancesObject CONSTANT)
     Q_PROPERTY(bool rigBracesTranslucent READ rigBracesTranslucent NOTIFY rigBracesTranslucentChanged)
     Q_PROPERTY(bool lightingEnabled READ lightingEnabled NOTIFY environmentChanged)
@@ -182,10 +120,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool containerEditActive READ containerEditActive NOTIFY containerEditChanged)
     Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
-    // The merged geometry kept out of the first frame after a show.
     Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
-    // Back to the plan: the scene's "2D" button asks, shown only while a
-    // frame that can switch takes the request.
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
 
 public:
@@ -550,38 +485,28 @@ public:
     glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_pivot->clampToNearestObject(pivot); }
 
 public Q_SLOTS:
+    // Rebuilds: RebuildScheduler.
     void scheduleRebuild();
-    // A rebuild for an edit of the document, or for the plan's answer to one.
     void scheduleEditRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
-    // A queued rebuild: nothing when a rebuild since it was queued showed
-    // what asked for it.
     void rebuildIfStillPending();
     void forceRebuildNow();
-    // The same, unless the scene already shows the drawing as it stands. One
-    // that may yield is spread over turns when the drawing is large; a spread
-    // one under way goes on.
     void rebuildUnlessCurrent(bool mayYield = false);
-    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
-    {
-        m_camera->reportEditState(yaw, pitch, dist, target, ortho);
-    }
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target)
-    {
-        m_camera->report(yaw, pitch, dist, target);
-    }
+    // The camera the scene reports and the fly mode: CameraRig.
+    Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_camera->report(yaw, pitch, dist, target); }
     Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
     Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
     Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
     Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
     Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
     void flyTick() { m_camera->flyTick(); }
+    // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
 
 Q_SIGNALS:
-    // The scene asks to go back to the plan.
     void exitTo2DRequested();
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
     void cameraEditDoneRequested();
@@ -597,8 +522,6 @@ Q_SIGNALS:
     void silhouetteChanged();
     void rebuilt();
     void contentHeldChanged();
-    // A frame has ended that was drawn without the hold: with all the
-    // geometry the scene had when it was synchronised.
     void wholeFrameDrawn();
     void environmentChanged();
     void flyActiveChanged();
@@ -625,30 +548,17 @@ private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
     bool ensureScene();
-    void pushCamera(QQuickItem *root, const HeadlessPose *pose) const { m_camera->push(root, pose); }
     void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
     void reloadScene();
-    // Hands the scene's named items to those that draw into them.
-    void applySceneBindings();
-    bool shownInBake(const SceneObject *object) const;
-    // A slice of a spread rebuild's model rows; true once they are shown.
-    bool rebuildMeshModelsSlice(MeshRowsPass &pass);
 
     SourceLink m_link;
-    SceneSourcePort *sourcePort() const { return m_link.port(); }
-    // The pick and Set Origin, reading the view through its ports.
-    friend class Viewport3DPorts;
-    std::unique_ptr<Viewport3DPorts> m_ports;
-    // Keys, the chords that end a live gesture and the gestures' session.
-    friend class Viewport3DInputPort;
-    std::unique_ptr<Viewport3DInputPort> m_inputPort;
+    // The collaborators read the view through these ports.
+    friend struct Viewport3DPortSet;
+    std::unique_ptr<Viewport3DPortSet> m_ports;
     std::unique_ptr<InputRouter3D> m_router;
     std::unique_ptr<PickService> m_pick;
     std::unique_ptr<OrbitPivot> m_pivot;
     std::unique_ptr<SelectionPresenter> m_selecting;
-    // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
-    double m_testExtrude = 0.0;
-
     std::unique_ptr<CameraRig> m_camera;
     // The gestures and what they share.
     Gestures3D m_gestures;
@@ -658,84 +568,33 @@ public:
     const Gestures3D &gestures() const { return m_gestures; }
     // The plane drawing in 3D runs on.
     DrawPlane3D &drawPlane = m_gestures.drawPlane;
-
-private:
-
-    SourceSelection3D m_selected;
-    bool sourceInSelectMode() const
-    {
-        const SceneSourcePort *port = sourcePort();
-        return port && port->offers().selectMode && port->inSelectMode();
-    }
-    bool rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
-                      glm::dvec3 &dir) const;
-    void touchInSource(const UniqueId &id);
-
-    HiddenLineArt m_hl;
-
-    // Scene.
-    SceneHost m_host{this};
-    // Off-screen renders, reading the view through their port.
-    friend class Viewport3DCapturePort;
-    std::unique_ptr<Viewport3DCapturePort> m_capturePort;
-    std::unique_ptr<CaptureRenderer> m_capture;
-
-    // Rebuild.
-    // The bake, reading the view through its port.
-    friend class Viewport3DBakePort;
-    std::unique_ptr<Viewport3DBakePort> m_bakePort;
-    std::unique_ptr<BakePipeline> m_bake;
-public:
     // The model rows a spread rebuild makes a slice at a time, beside the bake.
     using RowsPass = MeshRowsPass;
 
 private:
+    SourceSelection3D m_selected;
+    HiddenLineArt m_hl;
+    SceneHost m_host{this};
+    std::unique_ptr<CaptureRenderer> m_capture;
+    std::unique_ptr<BakePipeline> m_bake;
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    void noteFrameForHold();
-    ReexposeGate m_reexposeGate;
-    // Owned by the Qt Quick window.
-    FrameInFlightGate *m_frameGate = nullptr;
-    // When to rebuild, paced through the view's port.
-    friend class Viewport3DRebuildPort;
-    std::unique_ptr<Viewport3DRebuildPort> m_rebuildPort;
     std::unique_ptr<RebuildScheduler> m_pace;
     // The texts' pictures, painted a slice at a time, and their quads.
     std::unique_ptr<TextQuadDrain> m_text;
-
-    // Models.
-    friend class Viewport3DModelPort;
-    std::unique_ptr<Viewport3DModelPort> m_modelPort;
     std::unique_ptr<ModelScene> m_models;
-
-    // The lighting rig, working plane and grid.
     // The backdrop, post effects and category fade the scene is told.
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
+    // The lighting rig, working plane and grid.
     ViewLook m_look;
 
-    // Drag placement of library items and its ghost.
 public:
-    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                      const QVector3D &rayDir, const QString &symbolId)
-    {
-        m_gestures.drop->preview(hit, scenePos, rayOrigin, rayDir, symbolId);
-    }
-    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                     const QVector3D &rayDir, const QString &symbolId)
-    {
-        m_gestures.drop->commit(hit, scenePos, rayOrigin, rayDir, symbolId);
-    }
-    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                          const QVector3D &rayDir, const QString &payload)
-    {
-        m_gestures.drop->placeLibraryItem(hit, scenePos, rayOrigin, rayDir, payload);
-    }
+    // Drag placement of library items and its ghost: DropPlacement.
+    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
     Q_INVOKABLE void dragPlaceEnd() { m_gestures.drop->end(); }
-    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                              const QVector3D &rayDir) const
-    {
-        return m_gestures.drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
-    }
+    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
     void updateDragGhost() { m_gestures.drop->updateGhost(); }
     void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
 };

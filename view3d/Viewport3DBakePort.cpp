@@ -1,8 +1,10 @@
 #include "view3d/Viewport3DBakePort.h"
 
+#include "platform/turns/TurnQueue.h"
 #include "tools/PushPullTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/MeshRowsPass.h"
 #include "view3d/ModelScene.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
@@ -15,125 +17,132 @@
 
 namespace VRO {
 
-Viewport3DBakePort::Viewport3DBakePort(Viewport3D &view)
+Viewport3DPortSet::Bake::Bake(Viewport3D &view)
     : m_view(view)
     , m_sink(view.m_host.bindings().chunks)
-    , m_edits(*this, *view.m_modelPort, *view.m_models)
+    , m_testExtrude(qEnvironmentVariable("VRO_3D_TEST_EXTRUDE").toDouble())
 {
 }
 
-Document *Viewport3DBakePort::document() const
+EditRebuild3D &Viewport3DPortSet::Bake::edits()
+{
+    if (!m_edits)
+        m_edits.emplace(*this, *m_view.m_ports->model, *m_view.m_models);
+    return *m_edits;
+}
+
+Document *Viewport3DPortSet::Bake::document() const
 {
     return m_view.m_link.document();
 }
 
-DocumentAssetStore *Viewport3DBakePort::assetStore() const
+DocumentAssetStore *Viewport3DPortSet::Bake::assetStore() const
 {
     return m_view.m_link.assetStore();
 }
 
-Scene2DRenderer *Viewport3DBakePort::renderer() const
+Scene2DRenderer *Viewport3DPortSet::Bake::renderer() const
 {
     return m_view.m_link.renderer();
 }
 
-SceneObject *Viewport3DBakePort::sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const
+SceneObject *Viewport3DPortSet::Bake::sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const
 {
     return m_view.sceneObjectForRecord(id, record);
 }
 
-bool Viewport3DBakePort::pushPullDragLive() const
+bool Viewport3DPortSet::Bake::pushPullDragLive() const
 {
     auto *pushPull = qobject_cast<PushPullTool *>(m_view.m_link.tool());
     return m_view.m_gestures.face->gestureActive && pushPull && pushPull->dragging();
 }
 
-QSet<UniqueId> Viewport3DBakePort::editedRecords()
+QSet<UniqueId> Viewport3DPortSet::Bake::editedRecords()
 {
-    return m_edits.editedRecords();
+    return edits().editedRecords();
 }
 
-bool Viewport3DBakePort::rebuildEditedOnly(BakeChanges &changes)
+bool Viewport3DPortSet::Bake::rebuildEditedOnly(BakeChanges &changes)
 {
-    return m_edits.rebuild(*m_view.m_bake, changes);
+    return edits().rebuild(*m_view.m_bake, changes);
 }
 
-bool Viewport3DBakePort::takeAssetsArrived()
+bool Viewport3DPortSet::Bake::takeAssetsArrived()
 {
     return m_view.m_models->takeAssetsArrived();
 }
 
-QPointF &Viewport3DBakePort::bakeOrigin()
+QPointF &Viewport3DPortSet::Bake::bakeOrigin()
 {
     return m_view.bakeOrigin;
 }
 
-const HiddenLineArt &Viewport3DBakePort::hiddenLineArt() const
+const HiddenLineArt &Viewport3DPortSet::Bake::hiddenLineArt() const
 {
     return m_view.m_hl;
 }
 
-const InstancingSettings &Viewport3DBakePort::instancing() const
+const InstancingSettings &Viewport3DPortSet::Bake::instancing() const
 {
     return m_view.m_models->instancing();
 }
 
-bool Viewport3DBakePort::effectsEnabled() const
+bool Viewport3DPortSet::Bake::effectsEnabled() const
 {
     return m_view.m_style.effectsEnabled();
 }
 
-QColor Viewport3DBakePort::background() const
+QColor Viewport3DPortSet::Bake::background() const
 {
     return m_view.m_style.background();
 }
 
-double Viewport3DBakePort::testExtrude() const
+double Viewport3DPortSet::Bake::testExtrude() const
 {
-    return m_view.m_testExtrude;
+    return m_testExtrude;
 }
 
-bool Viewport3DBakePort::hiddenForCapture(const SceneObject *object) const
+bool Viewport3DPortSet::Bake::hiddenForCapture(const SceneObject *object) const
 {
     return m_view.isHiddenForCapture(object);
 }
 
-void Viewport3DBakePort::updateCategoryFade()
+void Viewport3DPortSet::Bake::updateCategoryFade()
 {
     m_view.m_style.updateCategoryFade();
 }
 
-bool Viewport3DBakePort::categoryFadeActive() const
+bool Viewport3DPortSet::Bake::categoryFadeActive() const
 {
     return m_view.m_style.categoryFadeActive();
 }
 
-std::array<quintptr, 7> Viewport3DBakePort::categoryFilterKey() const
+std::array<quintptr, 7> Viewport3DPortSet::Bake::categoryFilterKey() const
 {
     return EditRebuild3D::filterKey(m_view.m_link.document());
 }
 
-RebuildScheduler &Viewport3DBakePort::pace()
+RebuildScheduler &Viewport3DPortSet::Bake::pace()
 {
     return *m_view.m_pace;
 }
 
-TextQuadDrain &Viewport3DBakePort::text()
+TextQuadDrain &Viewport3DPortSet::Bake::text()
 {
     return *m_view.m_text;
 }
 
-bool Viewport3DBakePort::ensureScene()
+bool Viewport3DPortSet::Bake::ensureScene()
 {
     return m_view.ensureScene();
 }
 
-ChunkSink &Viewport3DBakePort::chunkSink()
+ChunkSink &Viewport3DPortSet::Bake::chunkSink()
 {
     return m_sink;
 }
 
-void Viewport3DBakePort::rebuildSceneHelpers()
+void Viewport3DPortSet::Bake::rebuildSceneHelpers()
 {
     m_view.rebuildGrid();
     if (QQuickItem *root = m_view.m_host.view()->rootObject()) {
@@ -144,111 +153,123 @@ void Viewport3DBakePort::rebuildSceneHelpers()
     }
 }
 
-void Viewport3DBakePort::clearSelectionMasks()
+void Viewport3DPortSet::Bake::clearSelectionMasks()
 {
     for (SceneGeometry3D *g : {m_view.m_selecting->maskFill(), m_view.m_selecting->maskLine()})
         if (g)
             g->clearMeshData();
 }
 
-void Viewport3DBakePort::chunksPushed(qint64 bytes, qint64 sceneBytes)
+void Viewport3DPortSet::Bake::chunksPushed(qint64 bytes, qint64 sceneBytes)
 {
     if (m_view.m_firstFrameHold->pushed(bytes, sceneBytes))
         Q_EMIT m_view.contentHeldChanged();
 }
 
-HlModelInstances &Viewport3DBakePort::hlInstances()
+HlModelInstances &Viewport3DPortSet::Bake::hlInstances()
 {
     return *m_view.m_models->hlModelInstances();
 }
 
-MeshRowMemo &Viewport3DBakePort::meshRowMemo()
+MeshRowMemo &Viewport3DPortSet::Bake::meshRowMemo()
 {
     return m_view.m_models->memo();
 }
 
-bool Viewport3DBakePort::warnOnce(const QString &key)
+bool Viewport3DPortSet::Bake::warnOnce(const QString &key)
 {
     return m_view.m_models->assets().warnOnce(key);
 }
 
 std::shared_ptr<const std::vector<glm::dvec3>>
-Viewport3DBakePort::cachedModelSoup(const QString &assetId, const QString &format, const QString &partKey)
+Viewport3DPortSet::Bake::cachedModelSoup(const QString &assetId, const QString &format, const QString &partKey)
 {
     return m_view.m_models->assets().cachedModelSoup(assetId, format, partKey);
 }
 
-bool Viewport3DBakePort::suppressedRecord(const Renderable2D &record) const
+bool Viewport3DPortSet::Bake::suppressedRecord(const Renderable2D &record) const
 {
     return m_view.m_models->isSuppressedRecord(record);
 }
 
-const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3DBakePort::shownModelsOfRebuild()
+const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3DPortSet::Bake::shownModelsOfRebuild()
 {
     return m_view.m_models->shownModelsOfRebuild();
 }
 
-const std::vector<std::array<float, 6>> &Viewport3DBakePort::modelBakedBoxes() const
+const std::vector<std::array<float, 6>> &Viewport3DPortSet::Bake::modelBakedBoxes() const
 {
     return m_view.modelBakedBoxes();
 }
 
-void Viewport3DBakePort::rebuildAssetInstanceGroups()
+void Viewport3DPortSet::Bake::rebuildAssetInstanceGroups()
 {
     m_view.rebuildAssetInstanceGroups();
 }
 
-void Viewport3DBakePort::rebuildRigBraceInstances()
+void Viewport3DPortSet::Bake::rebuildRigBraceInstances()
 {
     m_view.rebuildRigBraceInstances();
 }
 
-void Viewport3DBakePort::rebuildMeshModels()
+void Viewport3DPortSet::Bake::rebuildMeshModels()
 {
     m_view.rebuildMeshModels();
 }
 
-bool Viewport3DBakePort::meshRowsSlice(BakePipeline::SpreadRebuild &spread)
+bool Viewport3DPortSet::Bake::meshRowsSlice(BakePipeline::SpreadRebuild &spread)
 {
-    return m_view.rebuildMeshModelsSlice(*spread.rows);
+    if (!m_view.m_link.document()) {
+        m_view.rebuildMeshModels();
+        return true;
+    }
+    MeshRowsPass &pass = *spread.rows;
+    rebuild_steps::SliceClock slice(m_view.m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
+    const bool made = m_view.m_models->makeRowsSlice(pass, [&slice] { return slice.more(); });
+    m_view.m_bake->markStep("rows");
+    if (!made)
+        return false;
+    m_view.m_models->endRows(pass);
+    m_view.m_bake->markStep("rowsShown");
+    return true;
 }
 
-void Viewport3DBakePort::clearInstancing()
+void Viewport3DPortSet::Bake::clearInstancing()
 {
     m_view.m_models->clearInstancing();
 }
 
-void Viewport3DBakePort::clearBracesTranslucent()
+void Viewport3DPortSet::Bake::clearBracesTranslucent()
 {
     m_view.m_models->clearBracesTranslucent();
 }
 
-bool Viewport3DBakePort::cameraRestorePending() const
+bool Viewport3DPortSet::Bake::cameraRestorePending() const
 {
     return m_view.m_camera->restorePending();
 }
 
-void Viewport3DBakePort::applyPendingCameraRestore()
+void Viewport3DPortSet::Bake::applyPendingCameraRestore()
 {
     m_view.applyPendingCameraRestore();
 }
 
-void Viewport3DBakePort::updateGhostPreviews()
+void Viewport3DPortSet::Bake::updateGhostPreviews()
 {
     m_view.updateGhostPreviews();
 }
 
-void Viewport3DBakePort::rebuildSelection()
+void Viewport3DPortSet::Bake::rebuildSelection()
 {
     m_view.rebuildSelection();
 }
 
-void Viewport3DBakePort::updateGizmo()
+void Viewport3DPortSet::Bake::updateGizmo()
 {
     m_view.updateGizmo();
 }
 
-bool Viewport3DBakePort::gizmoLive() const
+bool Viewport3DPortSet::Bake::gizmoLive() const
 {
     return m_view.m_gestures.gizmo->live();
 }

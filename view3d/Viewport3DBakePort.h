@@ -3,16 +3,19 @@
 #include "view3d/BakePipelinePort.h"
 #include "view3d/ChunkSink.h"
 #include "view3d/EditRebuild3D.h"
+#include "view3d/Viewport3DPortSet.h"
+
+#include <optional>
 
 namespace VRO {
 
 class Viewport3D;
 
 // The 3D view as its bake sees it.
-class Viewport3DBakePort final : public BakePipelinePort
+class Viewport3DPortSet::Bake final : public BakePipelinePort
 {
 public:
-    explicit Viewport3DBakePort(Viewport3D &view);
+    explicit Bake(Viewport3D &view);
 
     Document *document() const override;
     DocumentAssetStore *assetStore() const override;
@@ -68,7 +71,11 @@ public:
 private:
     Viewport3D &m_view;
     GeometryChunkSink m_sink;
-    EditRebuild3D m_edits;
+    // A test extrusion for every flat record (VRO_3D_TEST_EXTRUDE).
+    const double m_testExtrude;
+    // Made on first use: the models it patches are made after the ports.
+    std::optional<EditRebuild3D> m_edits;
+    EditRebuild3D &edits();
 };
 
 } // namespace VRO

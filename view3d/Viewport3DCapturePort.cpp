@@ -8,26 +8,26 @@
 
 namespace VRO {
 
-bool Viewport3DCapturePort::baked() const
+bool Viewport3DPortSet::Capture::baked() const
 {
     return m_view.m_bake->cache().chunksBuilt;
 }
 
-QQuickView *Viewport3DCapturePort::makeCaptureView()
+QQuickView *Viewport3DPortSet::Capture::makeCaptureView()
 {
     return m_view.m_host.makeView(nullptr, true);
 }
 
-void Viewport3DCapturePort::fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
+void Viewport3DPortSet::Capture::fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
                                         const CameraRig::HeadlessPose *pose)
 {
-    m_view.pushCamera(root, pose);
+    m_view.m_camera->push(root, pose);
     GeometryChunkSink sink(geometries);
     m_view.m_bake->copyChunksInto(sink);
     m_view.models().copyInstancingInto(root);
 }
 
-QColor Viewport3DCapturePort::windowColour() const
+QColor Viewport3DPortSet::Capture::windowColour() const
 {
     return m_view.palette().color(QPalette::Window);
 }

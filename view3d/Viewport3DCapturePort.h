@@ -1,16 +1,17 @@
 #pragma once
 
 #include "view3d/CaptureRenderer.h"
+#include "view3d/Viewport3DPortSet.h"
 
 namespace VRO {
 
 class Viewport3D;
 
 // The 3D view as its off-screen renders see it.
-class Viewport3DCapturePort final : public CaptureTarget
+class Viewport3DPortSet::Capture final : public CaptureTarget
 {
 public:
-    explicit Viewport3DCapturePort(Viewport3D &view) : m_view(view) {}
+    explicit Capture(Viewport3D &view) : m_view(view) {}
 
     bool baked() const override;
     QQuickView *makeCaptureView() override;

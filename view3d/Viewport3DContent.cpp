@@ -8,11 +8,6 @@
 
 namespace VRO {
 
-bool Viewport3D::shownInBake(const SceneObject *object) const
-{
-    return object->isEffectivelyVisible() && composedCategoryOpacity(object) > 0 && !isHiddenForCapture(object);
-}
-
 QObject *Viewport3D::hlModelInstancesObject() const
 {
     return m_models->hlModelInstances();

@@ -9,18 +9,6 @@
 
 namespace VRO {
 
-bool Viewport3D::rayFromBaked(double ox, double oy, double oz, double dx, double dy, double dz, glm::dvec3 &origin,
-                              glm::dvec3 &dir) const
-{
-    return v3d_detail::rayFromBaked(bakeOrigin, ox, oy, oz, dx, dy, dz, origin, dir);
-}
-
-void Viewport3D::touchInSource(const UniqueId &id)
-{
-    if (m_link.renderer() && !id.isNull())
-        m_link.renderer()->touch(id);
-}
-
 void Viewport3D::textDoubleClick(bool hit, const QVector3D &scenePosition)
 {
     m_gestures.textEdit->doubleClick(hit, scenePosition);

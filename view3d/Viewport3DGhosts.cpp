@@ -17,7 +17,7 @@ namespace VRO {
 void Viewport3D::startQuickDuplicate3D()
 {
     Document *document = m_link.document();
-    const SceneSourcePort *source = sourcePort();
+    const SceneSourcePort *source = m_link.port();
     if (!document || !source || !source->offers().edits)
         return;
     QList<DocumentObject *> candidates;
@@ -48,7 +48,7 @@ void Viewport3D::startQuickDuplicate3D()
         return;
     }
     document->commitTransaction();
-    if (SceneSourcePort *now = sourcePort(); now && now->offers().select)
+    if (SceneSourcePort *now = m_link.port(); now && now->offers().select)
         now->setSelectedObjects(QList<DocumentObject *>(copies.cbegin(), copies.cend()));
     scheduleStructuralRebuild();
 }

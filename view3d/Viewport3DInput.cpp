@@ -1,6 +1,5 @@
 // The view's input: its filter hands what the frame gates leave to the
 // input router; what the scene asks of the input map.
-#include "view3d/FrameInFlightGate.h"
 #include "view3d/InputRouter3D.h"
 #include "view3d/Viewport3D.h"
 
@@ -16,7 +15,7 @@ using namespace view3d_input;
 void Viewport3D::exitContainerEdit()
 {
     // The canvas's whole edit session ends, as its own "Done" ends it.
-    SceneSourcePort *source = sourcePort();
+    SceneSourcePort *source = m_link.port();
     if (source && source->offers().picks)
         source->finishEditSession();
     else if (source && source->offers().edits)
@@ -61,7 +60,7 @@ bool Viewport3D::selectHasModifier(int modifiers) const
 // release first.
 void Viewport3D::showContextMenu()
 {
-    const SceneSourcePort *source = sourcePort();
+    const SceneSourcePort *source = m_link.port();
     const auto menu = source ? source->contextMenu() : nullptr;
     if (!menu)
         return;
@@ -73,11 +72,7 @@ void Viewport3D::showContextMenu()
 bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
 {
     const bool onView = m_host.view() && watched == m_host.view();
-    if (onView && m_reexposeGate.absorb(*m_host.view(), *event)) {
-        m_host.view()->update();
-        return true;
-    }
-    if (onView && m_frameGate && m_frameGate->hold(*event))
+    if (onView && m_host.filterShownEvent(*event))
         return true;
     return m_router->filter(watched, event) || QWidget::eventFilter(watched, event);
 }

@@ -8,91 +8,91 @@
 
 namespace VRO {
 
-const QObject *Viewport3DInputPort::sceneWindow() const
+const QObject *Viewport3DPortSet::Input::sceneWindow() const
 {
     return m_view.m_host.view();
 }
 
-const QObject *Viewport3DInputPort::sceneContainer() const
+const QObject *Viewport3DPortSet::Input::sceneContainer() const
 {
     return m_view.m_host.container();
 }
 
-bool Viewport3DInputPort::shown() const
+bool Viewport3DPortSet::Input::shown() const
 {
     return m_view.isVisible();
 }
 
-Tool *Viewport3DInputPort::activeTool() const
+Tool *Viewport3DPortSet::Input::activeTool() const
 {
     return m_view.m_link.tool();
 }
 
-Document *Viewport3DInputPort::document() const
+Document *Viewport3DPortSet::Input::document() const
 {
     return m_view.m_link.document();
 }
 
-bool Viewport3DInputPort::hasSource() const
+bool Viewport3DPortSet::Input::hasSource() const
 {
     return bool(m_view.m_link.sourceObject());
 }
 
-bool Viewport3DInputPort::hasSelection() const
+bool Viewport3DPortSet::Input::hasSelection() const
 {
     return !m_view.m_selected.objects().isEmpty();
 }
 
-std::optional<QList<DocumentObject *>> Viewport3DInputPort::sourceSelection() const
+std::optional<QList<DocumentObject *>> Viewport3DPortSet::Input::sourceSelection() const
 {
-    if (!m_view.m_ports->handsOutSelection())
+    if (!m_view.m_ports->hosts->handsOutSelection())
         return std::nullopt;
-    return m_view.m_ports->selection();
+    return m_view.m_ports->hosts->selection();
 }
 
-void Viewport3DInputPort::selectOnSource(const QList<DocumentObject *> &objects)
+void Viewport3DPortSet::Input::selectOnSource(const QList<DocumentObject *> &objects)
 {
-    if (SceneSourcePort *source = m_view.sourcePort(); source && source->offers().select)
+    if (SceneSourcePort *source = m_view.m_link.port(); source && source->offers().select)
         source->setSelectedObjects(objects);
 }
 
-bool Viewport3DInputPort::deleteSelection()
+bool Viewport3DPortSet::Input::deleteSelection()
 {
-    SceneSourcePort *source = m_view.sourcePort();
+    SceneSourcePort *source = m_view.m_link.port();
     return source && source->deleteSelection();
 }
 
-bool Viewport3DInputPort::editContextOpen() const
+bool Viewport3DPortSet::Input::editContextOpen() const
 {
-    return m_view.m_ports->editContextOpen();
+    return m_view.m_ports->hosts->editContextOpen();
 }
 
-void Viewport3DInputPort::popEditContext()
+void Viewport3DPortSet::Input::popEditContext()
 {
-    m_view.m_ports->popEditContext();
+    m_view.m_ports->hosts->popEditContext();
 }
 
-void Viewport3DInputPort::exitContainerEdit()
+void Viewport3DPortSet::Input::exitContainerEdit()
 {
     m_view.exitContainerEdit();
 }
 
-bool Viewport3DInputPort::cameraEditMode() const
+bool Viewport3DPortSet::Input::cameraEditMode() const
 {
     return m_view.cameraEditMode();
 }
 
-void Viewport3DInputPort::cameraEditEscape()
+void Viewport3DPortSet::Input::cameraEditEscape()
 {
     Q_EMIT m_view.cameraEditEscapeRequested();
 }
 
-bool Viewport3DInputPort::flyActive() const
+bool Viewport3DPortSet::Input::flyActive() const
 {
     return m_view.flyActive();
 }
 
-void Viewport3DInputPort::flyKey(int key, bool pressed)
+void Viewport3DPortSet::Input::flyKey(int key, bool pressed)
 {
     if (pressed)
         m_view.m_camera->flyKeyPressed(key);
@@ -100,28 +100,28 @@ void Viewport3DInputPort::flyKey(int key, bool pressed)
         m_view.m_camera->flyKeyReleased(key);
 }
 
-void Viewport3DInputPort::toggleOrtho()
+void Viewport3DPortSet::Input::toggleOrtho()
 {
     m_view.m_camera->toggleOrtho();
 }
 
-void Viewport3DInputPort::setView(double pitchDeg, double yawDeg)
+void Viewport3DPortSet::Input::setView(double pitchDeg, double yawDeg)
 {
     if (QQuickItem *root = m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr)
         QMetaObject::invokeMethod(root, "setView", Q_ARG(QVariant, pitchDeg), Q_ARG(QVariant, yawDeg));
 }
 
-void Viewport3DInputPort::applyBoolean3D()
+void Viewport3DPortSet::Input::applyBoolean3D()
 {
     m_view.applyBoolean3D();
 }
 
-void Viewport3DInputPort::rebuildNow()
+void Viewport3DPortSet::Input::rebuildNow()
 {
     m_view.rebuildNow();
 }
 
-void Viewport3DInputPort::rebuildSelection()
+void Viewport3DPortSet::Input::rebuildSelection()
 {
     m_view.rebuildSelection();
 }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "view3d/InputRouter3D.h"
+#include "view3d/Viewport3DPortSet.h"
 
 namespace VRO {
 
 class Viewport3D;
 
 // The 3D view as its input router sees it.
-class Viewport3DInputPort final : public InputRouterHost
+class Viewport3DPortSet::Input final : public InputRouterHost
 {
 public:
-    explicit Viewport3DInputPort(Viewport3D &view) : m_view(view) {}
+    explicit Input(Viewport3D &view) : m_view(view) {}
 
     const QObject *sceneWindow() const override;
     const QObject *sceneContainer() const override;

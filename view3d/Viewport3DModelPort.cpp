@@ -1,57 +1,60 @@
 #include "view3d/Viewport3DModelPort.h"
 
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/providers/CategoryVisibility.h"
+#include "scene/data/document/SceneObject.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DBakePort.h"
 
 namespace VRO {
 
-Document *Viewport3DModelPort::document() const
+Document *Viewport3DPortSet::Model::document() const
 {
     return m_view.m_link.document();
 }
 
-Scene2DRenderer *Viewport3DModelPort::sourceRenderer() const
+Scene2DRenderer *Viewport3DPortSet::Model::sourceRenderer() const
 {
     return m_view.m_link.renderer();
 }
 
-DocumentAssetStore *Viewport3DModelPort::assetStore() const
+DocumentAssetStore *Viewport3DPortSet::Model::assetStore() const
 {
     return m_view.m_link.assetStore();
 }
 
-bool Viewport3DModelPort::shownInBake(const SceneObject *object) const
+bool Viewport3DPortSet::Model::shownInBake(const SceneObject *object) const
 {
-    return m_view.shownInBake(object);
+    return object->isEffectivelyVisible() && composedCategoryOpacity(object) > 0 && !m_view.m_capture->hides(object);
 }
 
-QPointF Viewport3DModelPort::bakeOrigin() const
+QPointF Viewport3DPortSet::Model::bakeOrigin() const
 {
     return m_view.bakeOrigin;
 }
 
-bool Viewport3DModelPort::hiddenLineMode() const
+bool Viewport3DPortSet::Model::hiddenLineMode() const
 {
     return m_view.m_hl.renderMode() == 1;
 }
 
-bool Viewport3DModelPort::rebuildRunning() const
+bool Viewport3DPortSet::Model::rebuildRunning() const
 {
     return m_view.m_pace->running();
 }
 
-bool Viewport3DModelPort::testExtrusion() const
+bool Viewport3DPortSet::Model::testExtrusion() const
 {
-    return m_view.m_testExtrude != 0.0;
+    return m_view.m_ports->bake->testExtrude() != 0.0;
 }
 
-void Viewport3DModelPort::bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry)
+void Viewport3DPortSet::Model::bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry)
 {
     m_view.bakeRecord3D(record.id, record, entry);
     ++m_view.m_bake->stats().prototypeBakes;
 }
 
-AssetInstanceTable *Viewport3DModelPort::rigBraceTable() const
+AssetInstanceTable *Viewport3DPortSet::Model::rigBraceTable() const
 {
     return m_view.m_host.bindings().rigBraces;
 }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "view3d/ModelScene.h"
+#include "view3d/Viewport3DPortSet.h"
 
 namespace VRO {
 
 class Viewport3D;
 
 // The 3D view as its model scene sees it.
-class Viewport3DModelPort final : public ModelScenePort
+class Viewport3DPortSet::Model final : public ModelScenePort
 {
 public:
-    explicit Viewport3DModelPort(Viewport3D &view) : m_view(view) {}
+    explicit Model(Viewport3D &view) : m_view(view) {}
 
     Document *document() const override;
     Scene2DRenderer *sourceRenderer() const override;

@@ -15,202 +15,202 @@
 
 namespace VRO {
 
-Scene2DRenderer *Viewport3DPorts::renderer() const
+Scene2DRenderer *Viewport3DPortSet::Hosts::renderer() const
 {
     return m_view.m_link.renderer();
 }
 
-Document *Viewport3DPorts::document() const
+Document *Viewport3DPortSet::Hosts::document() const
 {
     return m_view.m_link.document();
 }
 
-bool Viewport3DPorts::planHit(const QPointF &world, UniqueId &id) const
+bool Viewport3DPortSet::Hosts::planHit(const QPointF &world, UniqueId &id) const
 {
-    const SceneSourcePort *source = m_view.sourcePort();
+    const SceneSourcePort *source = m_view.m_link.port();
     if (!source || !source->offers().hitTest)
         return false;
     id = source->hitTest(world);
     return true;
 }
 
-glm::dvec3 Viewport3DPorts::docFromBaked(const QVector3D &baked) const
+glm::dvec3 Viewport3DPortSet::Hosts::docFromBaked(const QVector3D &baked) const
 {
     return m_view.docFromBakedPoint(baked);
 }
 
-const std::vector<MeshPickBox> &Viewport3DPorts::meshPickBoxes() const
+const std::vector<MeshPickBox> &Viewport3DPortSet::Hosts::meshPickBoxes() const
 {
     return m_view.meshPickBoxes();
 }
 
-bool Viewport3DPorts::isModelRow(const UniqueId &id) const
+bool Viewport3DPortSet::Hosts::isModelRow(const UniqueId &id) const
 {
     return m_view.meshModelObjectIds().contains(id);
 }
 
-const GlbMeshData *Viewport3DPorts::loadedModel(const QString &assetId) const
+const GlbMeshData *Viewport3DPortSet::Hosts::loadedModel(const QString &assetId) const
 {
     return m_view.models().assets().parsedGlbMesh(assetId);
 }
 
-bool Viewport3DPorts::editContextOpen() const
+bool Viewport3DPortSet::Hosts::editContextOpen() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->editContextOpen();
+    return m_view.m_link.port() && m_view.m_link.port()->editContextOpen();
 }
 
-const QSet<UniqueId> *Viewport3DPorts::editScope() const
+const QSet<UniqueId> *Viewport3DPortSet::Hosts::editScope() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->editScopeIds() : nullptr;
+    return m_view.m_link.port() ? m_view.m_link.port()->editScopeIds() : nullptr;
 }
 
-bool Viewport3DPorts::bandUnselectable(const UniqueId &id) const
+bool Viewport3DPortSet::Hosts::bandUnselectable(const UniqueId &id) const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->isBandUnselectable(id);
+    return m_view.m_link.port() && m_view.m_link.port()->isBandUnselectable(id);
 }
 
-DocumentObject *Viewport3DPorts::selectionTarget(DocumentObject *leaf) const
+DocumentObject *Viewport3DPortSet::Hosts::selectionTarget(DocumentObject *leaf) const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->selectionTargetFor(leaf) : leaf;
+    return m_view.m_link.port() ? m_view.m_link.port()->selectionTargetFor(leaf) : leaf;
 }
 
-Tool *Viewport3DPorts::activeTool() const
+Tool *Viewport3DPortSet::Hosts::activeTool() const
 {
     return m_view.m_link.tool();
 }
 
-bool Viewport3DPorts::canSelect() const
+bool Viewport3DPortSet::Hosts::canSelect() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->offers().select;
+    return m_view.m_link.port() && m_view.m_link.port()->offers().select;
 }
 
-QList<DocumentObject *> Viewport3DPorts::selection() const
+QList<DocumentObject *> Viewport3DPortSet::Hosts::selection() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->selectedObjects() : QList<DocumentObject *>();
+    return m_view.m_link.port() ? m_view.m_link.port()->selectedObjects() : QList<DocumentObject *>();
 }
 
-void Viewport3DPorts::select(const QList<DocumentObject *> &objects)
+void Viewport3DPortSet::Hosts::select(const QList<DocumentObject *> &objects)
 {
-    if (SceneSourcePort *source = m_view.sourcePort())
+    if (SceneSourcePort *source = m_view.m_link.port())
         source->setSelectedObjects(objects);
 }
 
-void Viewport3DPorts::documentEdited()
+void Viewport3DPortSet::Hosts::documentEdited()
 {
     m_view.scheduleRebuild();
 }
 
-DocumentAssetStore *Viewport3DPorts::assetStore() const
+DocumentAssetStore *Viewport3DPortSet::Hosts::assetStore() const
 {
     return m_view.m_link.assetStore();
 }
 
-double Viewport3DPorts::centrePixelSize() const
+double Viewport3DPortSet::Hosts::centrePixelSize() const
 {
     return 0.828 * m_view.distance() / std::max(m_view.height(), 1);
 }
 
-QPointF Viewport3DPorts::bakeOrigin() const
+QPointF Viewport3DPortSet::Hosts::bakeOrigin() const
 {
     return m_view.bakeOrigin;
 }
 
-SceneGeometry3D *Viewport3DPorts::sceneGeometry(const QString &name) const
+SceneGeometry3D *Viewport3DPortSet::Hosts::sceneGeometry(const QString &name) const
 {
     QQuickItem *root = m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr;
     return root ? root->findChild<SceneGeometry3D *>(name) : nullptr;
 }
 
-bool Viewport3DPorts::sourceSelects() const
+bool Viewport3DPortSet::Hosts::sourceSelects() const
 {
-    const SceneSourcePort *source = m_view.sourcePort();
+    const SceneSourcePort *source = m_view.m_link.port();
     return source && source->offers().select && source->offers().edits;
 }
 
-bool Viewport3DPorts::sourceShowsSelection() const
+bool Viewport3DPortSet::Hosts::sourceShowsSelection() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->offers().edits;
+    return m_view.m_link.port() && m_view.m_link.port()->offers().edits;
 }
 
-void Viewport3DPorts::reportBlocked(const UniqueId &id)
+void Viewport3DPortSet::Hosts::reportBlocked(const UniqueId &id)
 {
-    if (SceneSourcePort *source = m_view.sourcePort())
+    if (SceneSourcePort *source = m_view.m_link.port())
         source->reportViewModeBlockedClick(id);
 }
 
-bool Viewport3DPorts::inSelectMode() const
+bool Viewport3DPortSet::Hosts::inSelectMode() const
 {
-    return m_view.sourceInSelectMode();
+    return m_view.m_link.inSelectMode();
 }
 
-bool Viewport3DPorts::enterContainer(DocumentObject *leaf)
+bool Viewport3DPortSet::Hosts::enterContainer(DocumentObject *leaf)
 {
-    return m_view.sourcePort() && m_view.sourcePort()->handleContainerDoubleClick(leaf);
+    return m_view.m_link.port() && m_view.m_link.port()->handleContainerDoubleClick(leaf);
 }
 
-void Viewport3DPorts::popEditContext()
+void Viewport3DPortSet::Hosts::popEditContext()
 {
-    if (SceneSourcePort *source = m_view.sourcePort())
+    if (SceneSourcePort *source = m_view.m_link.port())
         source->popEditContext();
 }
 
-QString Viewport3DPorts::breadcrumb() const
+QString Viewport3DPortSet::Hosts::breadcrumb() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->containerEditBreadcrumb() : QString();
+    return m_view.m_link.port() ? m_view.m_link.port()->containerEditBreadcrumb() : QString();
 }
 
-void Viewport3DPorts::editText(TextObject *text)
+void Viewport3DPortSet::Hosts::editText(TextObject *text)
 {
     m_view.beginTextEdit3D(text);
 }
 
-bool Viewport3DPorts::selectAdds(int modifiers) const
+bool Viewport3DPortSet::Hosts::selectAdds(int modifiers) const
 {
     return m_view.m_router->input().selectAdds(modifiers);
 }
 
-bool Viewport3DPorts::selectRemoves(int modifiers) const
+bool Viewport3DPortSet::Hosts::selectRemoves(int modifiers) const
 {
     return m_view.m_router->input().selectRemoves(modifiers);
 }
 
-void Viewport3DPorts::selectionActed()
+void Viewport3DPortSet::Hosts::selectionActed()
 {
     m_view.publishInputHints();
 }
 
-bool Viewport3DPorts::shown() const
+bool Viewport3DPortSet::Hosts::shown() const
 {
     return m_view.isVisible();
 }
 
-QQuickItem *Viewport3DPorts::sceneRoot() const
+QQuickItem *Viewport3DPortSet::Hosts::sceneRoot() const
 {
     return m_view.m_host.view() ? m_view.m_host.view()->rootObject() : nullptr;
 }
 
-bool Viewport3DPorts::bakedSpaceKnown() const
+bool Viewport3DPortSet::Hosts::bakedSpaceKnown() const
 {
     return m_view.m_bake->originValid();
 }
 
-QVector3D Viewport3DPorts::bakedFromDoc(const glm::dvec3 &doc) const
+QVector3D Viewport3DPortSet::Hosts::bakedFromDoc(const glm::dvec3 &doc) const
 {
     return m_view.bakedFromDoc(doc);
 }
 
-void Viewport3DPorts::restoreAwaitsBake()
+void Viewport3DPortSet::Hosts::restoreAwaitsBake()
 {
     m_view.scheduleRebuild();
 }
 
-void Viewport3DPorts::flyStarted()
+void Viewport3DPortSet::Hosts::flyStarted()
 {
     if (!m_view.m_router->holdingEvents())
         qApp->installEventFilter(&m_view);
 }
 
-void Viewport3DPorts::flyStopped()
+void Viewport3DPortSet::Hosts::flyStopped()
 {
     // A live drag keeps its own claim on the application's events.
     if (!m_view.m_router->holdingEvents())
@@ -218,17 +218,17 @@ void Viewport3DPorts::flyStopped()
     m_view.hideReadout();
 }
 
-void Viewport3DPorts::showCentredReadout(const QString &text)
+void Viewport3DPortSet::Hosts::showCentredReadout(const QString &text)
 {
     m_view.showReadout(text, QPointF(m_view.width() / 2.0, m_view.height() / 2.0));
 }
 
-QWidget *Viewport3DPorts::overView()
+QWidget *Viewport3DPortSet::Hosts::overView()
 {
     return &m_view;
 }
 
-void Viewport3DPorts::textRewritten(const UniqueId &id)
+void Viewport3DPortSet::Hosts::textRewritten(const UniqueId &id)
 {
     if (Scene2DRenderer *renderer = m_view.m_link.renderer()) {
         if (Renderable2D *record = renderer->renderable(id, false)) {
@@ -240,48 +240,48 @@ void Viewport3DPorts::textRewritten(const UniqueId &id)
     m_view.m_bake->cache().dropEntry(id);
 }
 
-const SnapEngine *Viewport3DPorts::snapEngine() const
+const SnapEngine *Viewport3DPortSet::Hosts::snapEngine() const
 {
-    return m_view.sourcePort() ? m_view.sourcePort()->snapEngine() : nullptr;
+    return m_view.m_link.port() ? m_view.m_link.port()->snapEngine() : nullptr;
 }
 
-const QList<QPointer<DocumentObject>> &Viewport3DPorts::selectedObjects() const
+const QList<QPointer<DocumentObject>> &Viewport3DPortSet::Hosts::selectedObjects() const
 {
     return m_view.m_selected.objects();
 }
 
-bool Viewport3DPorts::gizmoLive() const
+bool Viewport3DPortSet::Hosts::gizmoLive() const
 {
     return m_view.gestures().gizmo->live();
 }
 
-void Viewport3DPorts::holdEvents()
+void Viewport3DPortSet::Hosts::holdEvents()
 {
     m_view.installGizmoDragFilter();
 }
 
-void Viewport3DPorts::releaseEvents()
+void Viewport3DPortSet::Hosts::releaseEvents()
 {
     m_view.removeGizmoDragFilter();
 }
 
-void Viewport3DPorts::touched(const UniqueId &id)
+void Viewport3DPortSet::Hosts::touched(const UniqueId &id)
 {
-    m_view.touchInSource(id);
+    m_view.m_link.touch(id);
 }
 
-void Viewport3DPorts::rebuildNow()
+void Viewport3DPortSet::Hosts::rebuildNow()
 {
     m_view.rebuildNow();
 }
 
-void Viewport3DPorts::reshaped()
+void Viewport3DPortSet::Hosts::reshaped()
 {
     m_view.rebuildNow();
     m_view.rebuildSelection();
 }
 
-void Viewport3DPorts::reshapeEnded(bool edited)
+void Viewport3DPortSet::Hosts::reshapeEnded(bool edited)
 {
     m_view.hideReadout();
     if (edited)
@@ -289,85 +289,85 @@ void Viewport3DPorts::reshapeEnded(bool edited)
     m_view.publishInputHints();
 }
 
-double Viewport3DPorts::shownYawRad() const
+double Viewport3DPortSet::Hosts::shownYawRad() const
 {
     return m_view.m_camera->shownYawRad();
 }
 
-float Viewport3DPorts::sceneRadius() const
+float Viewport3DPortSet::Hosts::sceneRadius() const
 {
     return m_view.m_bake->sceneRadius();
 }
 
-void Viewport3DPorts::hideReadout()
+void Viewport3DPortSet::Hosts::hideReadout()
 {
     m_view.hideReadout();
 }
 
-SceneGeometry3D *Viewport3DPorts::previewGeometry() const
+SceneGeometry3D *Viewport3DPortSet::Hosts::previewGeometry() const
 {
     return m_view.m_gestures.guides.geometry();
 }
 
-void Viewport3DPorts::setPreviewSegments(int segments)
+void Viewport3DPortSet::Hosts::setPreviewSegments(int segments)
 {
     m_view.m_gestures.guides.setSegments(segments);
 }
 
-const QSet<UniqueId> &Viewport3DPorts::selectedIds() const
+const QSet<UniqueId> &Viewport3DPortSet::Hosts::selectedIds() const
 {
     return m_view.m_selected.ids();
 }
 
-qint64 Viewport3DPorts::lastRebuildMs() const
+qint64 Viewport3DPortSet::Hosts::lastRebuildMs() const
 {
     return m_view.m_pace->lastRebuildMs();
 }
 
-void Viewport3DPorts::publishHints()
+void Viewport3DPortSet::Hosts::publishHints()
 {
     m_view.publishInputHints();
 }
 
-void Viewport3DPorts::showSnapGuide(bool snapped)
+void Viewport3DPortSet::Hosts::showSnapGuide(bool snapped)
 {
     m_view.renderGestureSnapChrome(snapped);
 }
 
-void Viewport3DPorts::showMoveAxisGuide()
+void Viewport3DPortSet::Hosts::showMoveAxisGuide()
 {
     m_view.renderMoveAxisSnapChrome();
 }
 
-bool Viewport3DPorts::selectsTargets() const
+bool Viewport3DPortSet::Hosts::selectsTargets() const
 {
-    const SceneSourcePort *source = m_view.sourcePort();
+    const SceneSourcePort *source = m_view.m_link.port();
     return source && source->offers().picks && source->offers().select;
 }
 
-double Viewport3DPorts::cameraDistance() const
+double Viewport3DPortSet::Hosts::cameraDistance() const
 {
     return m_view.distance();
 }
 
-bool Viewport3DPorts::handsOutSelection() const
+bool Viewport3DPortSet::Hosts::handsOutSelection() const
 {
-    return m_view.sourcePort() && m_view.sourcePort()->offers().edits;
+    return m_view.m_link.port() && m_view.m_link.port()->offers().edits;
 }
 
-std::vector<glm::dvec3> Viewport3DPorts::modelSoup(const QString &assetId, const QString &format,
+std::vector<glm::dvec3> Viewport3DPortSet::Hosts::modelSoup(const QString &assetId, const QString &format,
                                                    const QString &partKey, const glm::dvec3 &pivot,
                                                    const glm::dmat4 &world)
 {
     return m_view.m_models->assets().modelSoup(assetId, format, partKey, pivot, world);
 }
 
-QPointF Viewport3DPorts::statusPos() const
+QPointF Viewport3DPortSet::Hosts::statusPos() const
 {
     return QPointF(m_view.width() / 2.0, 44.0);
 }
 
-void Viewport3DPorts::structureEdited()
+void Viewport3DPortSet::Hosts::structureEdited()
 {
     m_view.scheduleStructuralRebuild();
 }

@@ -14,6 +14,7 @@
 #include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
 #include "view3d/ToolHover3D.h"
+#include "view3d/Viewport3DPortSet.h"
 
 namespace VRO {
 
@@ -21,7 +22,7 @@ class Viewport3D;
 
 // The 3D view as its collaborators see it: its source canvas, hooks,
 // models and tool.
-class Viewport3DPorts final : public PickSource,
+class Viewport3DPortSet::Hosts final : public PickSource,
                               public OriginHost,
                               public DropHost,
                               public SelectionHost,
@@ -37,7 +38,7 @@ class Viewport3DPorts final : public PickSource,
                               public BooleanHost
 {
 public:
-    explicit Viewport3DPorts(Viewport3D &view) : m_view(view) {}
+    explicit Hosts(Viewport3D &view) : m_view(view) {}
 
     Scene2DRenderer *renderer() const override;
     Document *document() const override;

@@ -399,22 +399,6 @@ bool BakePipeline::prebakeHiddenLineModels(SpreadRebuild &spread)
     return spread.modelsBaked >= carriers.size();
 }
 
-bool Viewport3D::rebuildMeshModelsSlice(MeshRowsPass &pass)
-{
-    if (!m_link.document()) {
-        rebuildMeshModels();
-        return true;
-    }
-    SliceClock slice(m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
-    const bool made = m_models->makeRowsSlice(pass, [&slice] { return slice.more(); });
-    m_bake->markStep("rows");
-    if (!made)
-        return false;
-    m_models->endRows(pass);
-    m_bake->markStep("rowsShown");
-    return true;
-}
-
 bool BakePipeline::prebakeStandaloneMeshes(SpreadRebuild &spread)
 {
     if (!m_port.document())

@@ -17,27 +17,27 @@ constexpr size_t kSpreadObjects = 10000;
 
 } // namespace
 
-bool Viewport3DRebuildPort::rebuildShown() const
+bool Viewport3DPortSet::Rebuild::rebuildShown() const
 {
     return m_view.isVisible();
 }
 
-bool Viewport3DRebuildPort::wholeRebuildDue() const
+bool Viewport3DPortSet::Rebuild::wholeRebuildDue() const
 {
     return m_view.m_bake->changes().needsFullRebuild();
 }
 
-bool Viewport3DRebuildPort::drawingLarge() const
+bool Viewport3DPortSet::Rebuild::drawingLarge() const
 {
     return m_view.m_link.document() && m_view.m_link.document()->objects().size() > kSpreadObjects;
 }
 
-bool Viewport3DRebuildPort::spreadWaiting() const
+bool Viewport3DPortSet::Rebuild::spreadWaiting() const
 {
     return m_view.m_bake->spreadWaiting();
 }
 
-bool Viewport3DRebuildPort::bakeCurrent() const
+bool Viewport3DPortSet::Rebuild::bakeCurrent() const
 {
     const Viewport3D &v = m_view;
     const Viewport3DBakeCache &cache = v.m_bake->cache();
@@ -46,17 +46,17 @@ bool Viewport3DRebuildPort::bakeCurrent() const
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }
 
-void Viewport3DRebuildPort::rebuild(bool mayYield)
+void Viewport3DPortSet::Rebuild::rebuild(bool mayYield)
 {
     m_view.m_bake->rebuild(mayYield);
 }
 
-bool Viewport3DRebuildPort::warmRebuildWanted() const
+bool Viewport3DPortSet::Rebuild::warmRebuildWanted() const
 {
     return !m_view.isVisible() && m_view.m_link.renderer() && m_view.m_host.bindings().chunks[0][0];
 }
 
-void Viewport3DRebuildPort::settleBeforeForcedRebuild()
+void Viewport3DPortSet::Rebuild::settleBeforeForcedRebuild()
 {
     m_view.m_text->paintAll();
 }

@@ -1,16 +1,17 @@
 #pragma once
 
 #include "view3d/RebuildScheduler.h"
+#include "view3d/Viewport3DPortSet.h"
 
 namespace VRO {
 
 class Viewport3D;
 
 // The 3D view as its rebuild scheduler sees it.
-class Viewport3DRebuildPort final : public RebuildTarget
+class Viewport3DPortSet::Rebuild final : public RebuildTarget
 {
 public:
-    explicit Viewport3DRebuildPort(Viewport3D &view) : m_view(view) {}
+    explicit Rebuild(Viewport3D &view) : m_view(view) {}
 
     bool rebuildShown() const override;
     bool wholeRebuildDue() const override;

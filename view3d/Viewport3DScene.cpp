@@ -12,14 +12,28 @@
 
 namespace VRO {
 
+namespace {
+
+// Hands the scene's named items to those that draw into them.
+void applySceneBindings(const SceneBindings &bound, ViewLook &look, Gestures3D &gestures, SelectionPresenter &selecting)
+{
+    look.setGridGeometry(bound.grid);
+    gestures.guides.setGeometry(bound.preview);
+    gestures.face->setGeometries(bound.faceHighlight, bound.faceOutline);
+    gestures.hover->setGeometries(bound.hoverHighlight, bound.hoverOutline);
+    selecting.setMaskGeometries(bound.selectionMaskFill, bound.selectionMaskLine);
+}
+
+} // namespace
+
 void Viewport3D::reloadScene()
 {
     if (!m_host.view())
         return;
     m_host.unbind();
-    applySceneBindings();
+    applySceneBindings(m_host.bindings(), m_look, m_gestures, *m_selecting);
     m_host.reloadSource();
-    pushCamera(m_host.view()->rootObject(), nullptr);
+    m_camera->push(m_host.view()->rootObject(), nullptr);
     bindSceneGeometry();
     m_bake->dropOrigin();
     // The new scene's geometries start empty: every chunk goes up again.
@@ -36,20 +50,10 @@ void Viewport3D::bindSceneGeometry()
 {
     if (!m_host.bind())
         return;
-    applySceneBindings();
+    applySceneBindings(m_host.bindings(), m_look, m_gestures, *m_selecting);
     // The ghosts and the numbering route look theirs up as they draw.
     updateGhostPreviews();
     rebuildGrid();
-}
-
-void Viewport3D::applySceneBindings()
-{
-    const SceneBindings &bound = m_host.bindings();
-    m_look.setGridGeometry(bound.grid);
-    m_gestures.guides.setGeometry(bound.preview);
-    m_gestures.face->setGeometries(bound.faceHighlight, bound.faceOutline);
-    m_gestures.hover->setGeometries(bound.hoverHighlight, bound.hoverOutline);
-    m_selecting->setMaskGeometries(bound.selectionMaskFill, bound.selectionMaskLine);
 }
 
 QObject *Viewport3D::rigBraceInstanceTableObject() const

@@ -104,13 +104,13 @@ void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DVie
     m_gestures.overlays->setNumberingIds(nullptr);
     if (offers.numbering)
         m_gestures.overlays->setNumberingIds([this] {
-            const SceneSourcePort *source = sourcePort();
+            const SceneSourcePort *source = m_link.port();
             return source ? source->numberingPreviewIds() : QList<UniqueId>();
         });
     m_gestures.face->setAdoptGroups(nullptr);
     if (offers.adoptGroups)
         m_gestures.face->setAdoptGroups([this](const QList<SceneGroup *> &groups) {
-            if (SceneSourcePort *source = sourcePort())
+            if (SceneSourcePort *source = m_link.port())
                 source->adoptGroupChildren(groups);
         });
     m_bake->cache().dropAll();
@@ -126,7 +126,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     m_gestures.endFor(Gestures3D::Change::Tool);
     m_link.setTool(tool);
     // A tool taken up after the selection was made acts on it at once.
-    const SceneSourcePort *source = sourcePort();
+    const SceneSourcePort *source = m_link.port();
     if (tool && source && source->offers().edits)
         handSelectionTo(tool, source->selectedObjects());
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.

@@ -1,6 +1,7 @@
 // The 3D view's scene host on its own, over small scenes written to a
 // working folder: where the scene loads from, the named items it finds in
-// what loaded (damaged and odd files among them) and the reload on a save.
+// what loaded (damaged and odd files among them), the reload on a save and
+// the shown window's event gates.
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
@@ -11,12 +12,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QExposeEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSaveFile>
+#include <QShowEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -87,6 +90,18 @@ struct Folder
 {
     QTemporaryDir dir;
     QString scene = dir.filePath(QStringLiteral("Viewport3DScene.qml"));
+};
+
+// A host over a working folder that holds a scene without chunks.
+struct FolderHost
+{
+    FolderHost() { SceneGeometry3D::registerQmlType(); }
+
+    Folder folder;
+    const bool written = replaceFile(folder.scene, sceneText(false, 1));
+    SceneFolderVariable variable{folder.dir.path()};
+    QObject viewport;
+    SceneHost host{&viewport};
 };
 
 TEST(SceneHost, LoadsFromAWorkingFolderOnlyWhenItHoldsTheScene)
@@ -204,12 +219,11 @@ TEST(SceneHost, BindsTheNamedItemsOfWhatLoadedAndKeepsThemWhenALoadFails)
 
 TEST(SceneHost, ASaveOfAWatchedFileIsToldOnceTheEditorIsDone)
 {
-    Folder folder;
-    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
-    SceneFolderVariable variable(folder.dir.path());
-    SceneGeometry3D::registerQmlType();
-    QObject viewport;
-    SceneHost host(&viewport);
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
+    QObject &viewport = shown.viewport;
+    const Folder &folder = shown.folder;
     QSignalSpy saved(&host, &SceneHost::sceneFileSaved);
     QWidget holder;
     host.createShown(&holder);
@@ -232,12 +246,9 @@ TEST(SceneHost, ASaveOfAWatchedFileIsToldOnceTheEditorIsDone)
 
 TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
 {
-    Folder folder;
-    ASSERT_TRUE(replaceFile(folder.scene, sceneText(false, 1)));
-    SceneFolderVariable variable(folder.dir.path());
-    SceneGeometry3D::registerQmlType();
-    QObject viewport;
-    SceneHost host(&viewport);
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
     CursorCalls calls;
     recordCursorCalls(&calls);
     const QPoint asked(40, 30);
@@ -253,6 +264,43 @@ TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
     recordCursorCalls(nullptr);
     EXPECT_EQ(calls.warps, (QList<QPoint>{asked, asked}));
     EXPECT_EQ(calls.hidden, (QList<bool>{true, true, false}));
+}
+
+// The shown window's own events pass the host first: an expose of a window
+// already exposed at its size and an update request during a frame are
+// taken; a window shown anew gets gates of its own, and none is left once
+// the scene went.
+TEST(SceneHost, TheShownWindowsFilterTakesARepeatedExposeAndAnUpdateDuringAFrame)
+{
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
+    const QEvent request(QEvent::UpdateRequest);
+    EXPECT_FALSE(host.filterShownEvent(request)) << "no scene shown";
+    QWidget holder;
+    holder.resize(320, 240);
+    for (int shown = 1; shown <= 2; ++shown) {
+        SCOPED_TRACE(shown);
+        host.createShown(&holder);
+        ASSERT_NE(host.container(), nullptr);
+        host.container()->resize(holder.size());
+        host.container()->show();
+        holder.show();
+        QQuickView *window = host.view();
+        ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }, 10000));
+        const QExposeEvent expose(QRegion(0, 0, window->width(), window->height()));
+        const QShowEvent show;
+        EXPECT_FALSE(host.filterShownEvent(show));
+        EXPECT_FALSE(host.filterShownEvent(expose)) << "the first expose after a show";
+        EXPECT_TRUE(host.filterShownEvent(expose));
+        EXPECT_FALSE(host.filterShownEvent(request)) << "no frame being drawn";
+        Q_EMIT window->beforeFrameBegin();
+        EXPECT_TRUE(host.filterShownEvent(request)) << "held for the frame's end";
+        Q_EMIT window->afterFrameEnd();
+        host.destroyShown();
+        EXPECT_FALSE(host.filterShownEvent(request)) << "the scene went";
+        EXPECT_FALSE(host.filterShownEvent(expose));
+    }
 }
 
 // The scene's "2D" button: offered once a frame that can switch asks, and

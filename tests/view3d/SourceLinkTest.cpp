@@ -330,6 +330,57 @@ TEST(SourceLink, RelaysTheSourcesSignalsWhileItIsAttachedAndAlive)
     EXPECT_EQ(link.port(), nullptr);
 }
 
+// What the view asks of its source through the link: whether it is in its
+// select mode (only a source that has one can be), and a record touched in
+// its renderer (none for a null id, nothing once the source is gone).
+TEST(SourceLink, TellsTheSourcesSelectModeAndTouchesItsRecords)
+{
+    Scene2DRenderer renderer;
+    QStringList calls;
+    SourceLink link;
+    EXPECT_FALSE(link.inSelectMode()) << "no source";
+    link.touch(UniqueId());
+
+    FullSource full(renderer, calls);
+    test::CanvasStandIn standIn(renderer);
+    const struct
+    {
+        const char *what;
+        bool full;
+        bool selectMode;
+        bool expected;
+    } cases[] = {
+        {"a source in its select mode", true, true, true},
+        {"a source out of it", true, false, false},
+        {"a source without one", false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        full.selectMode = c.selectMode;
+        if (c.full)
+            link.attach(std::make_unique<SceneSourceOf<FullSource>>(&full), nullptr);
+        else
+            link.attach(std::make_unique<SceneSourceOf<test::CanvasStandIn>>(&standIn), nullptr);
+        EXPECT_EQ(link.inSelectMode(), c.expected);
+    }
+
+    const UniqueId id;
+    ASSERT_NE(renderer.renderable(id, true), nullptr);
+    renderer.bake3dDirtyIds.clear();
+    link.touch(UniqueId::createNull());
+    EXPECT_TRUE(renderer.bake3dDirtyIds.isEmpty()) << "a null id touches nothing";
+    link.touch(id);
+    EXPECT_EQ(renderer.bake3dDirtyIds, QSet<UniqueId>{id});
+
+    renderer.bake3dDirtyIds.clear();
+    auto gone = std::make_unique<FullSource>(renderer, calls);
+    link.attach(std::make_unique<SceneSourceOf<FullSource>>(gone.get()), nullptr);
+    gone.reset();
+    link.touch(id);
+    EXPECT_TRUE(renderer.bake3dDirtyIds.isEmpty()) << "the source is gone";
+    EXPECT_FALSE(link.inSelectMode());
+}
+
 // The tool's hints are the input router's to follow; the link holds the tool.
 TEST(SourceLink, HoldsTheToolItIsGiven)
 {
