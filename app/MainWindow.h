@@ -6,6 +6,7 @@
 #include "app/DocumentSessions.h"
 #include "app/FrameSet.h"
 #include "app/WindowChrome.h"
+#include "app/WindowParts.h"
 #include "scene/data/document/UniqueId.h"
 #include "settings/AppConfig.h"
 
@@ -396,6 +397,8 @@ public slots:
     void onExportMvr();
 
 public:
+    // The command owners: imports, exports, library, hooks, paper, captures, tool following.
+    const WindowParts &windowParts() const { return parts; }
     // The canvas's "Replace Symbol…": the actors take the asset picked from
     // the document, in one step.
     void onReplaceSymbolRequested(const QList<VRO::Actor *> &actors);
@@ -560,19 +563,10 @@ private:
     // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
     void setupDocumentBinder();
-    // Imports, desktop drops and merges into the active document.
-    void setupImports();
-    void setupFileExports();
     void setupSelectionEdits();
-    void setupLibraryActions();
-    void setupAutomationHooks();
-    void setupPaperRoom();
     void setupDockArrangement();
     void setupWorkbenchSwitch();
-    void setupCaptureSources();
-    void setupToolFollower();
     void duplicateUnderPointer();
-    void connectLibraryActions();
 
     // The title bar, the document tabs, the status line and the mode switch.
     WindowChrome chrome;
@@ -587,7 +581,6 @@ private:
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
     void setupContextBar();
-    QPointer<CaptureSources> captureSources;
 
     // The tabs, and the active tab's document and store.
     // Opening, switching and closing them, in the order views follow.
@@ -603,23 +596,13 @@ private:
     QPointer<WorkbenchSwitch> workbenches;
     Tool *designTool = nullptr;
 
-    ReadyMarkers *readyMarks = nullptr;
-
-    ImportRunner *imports = nullptr;
-    FileExports *fileExports = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
-    LibraryActions *libraryActions = nullptr;
-    AutomationHooks *hooks = nullptr;
-    PaperRoom *paperRoom = nullptr;
     DockArrangement *arrangement = nullptr;
     void connectPanelWiring();
     void connectDocumentControls();
-    // Both go with the window's members: the canvases' last reports, sent as
-    // the child widgets go, find neither.
-    std::unique_ptr<StatusMessages> toolMessages;
-    std::unique_ptr<ToolFollower> follower;
-    void setupToolWindows();
-    std::unique_ptr<ToolWindows> toolWindows;
+    // The command owners (WindowParts.h); they build from the state above.
+    friend class WindowParts;
+    WindowParts parts;
 };
 
 } // namespace VRO

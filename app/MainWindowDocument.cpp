@@ -61,8 +61,8 @@ void MainWindow::setupDocumentFlow()
         // half-made in a parked document: the tool ends it first, as it would.
         // A fixture copy hanging on the pointer is never saved either, nor a
         // truss or pipe copy still being placed.
-        if (follower)
-            follower->settle();
+        if (parts.follower)
+            parts.follower->settle();
     };
     port.cancelGestures = [this] {
         if (Canvas2DView *canvas = activeCanvas())
@@ -77,7 +77,7 @@ void MainWindow::setupDocumentFlow()
             if (canvas)
                 canvas->setSelectedObjects({});
     };
-    port.bound = [this](Document *doc) { imports->importedAssetsOf(doc); };
+    port.bound = [this](Document *doc) { parts.imports->importedAssetsOf(doc); };
     port.shownSheet = [this]() -> PaperProperties * {
         return panels.documentControls() && panels.documentControls()->sheetControls()
                    ? panels.documentControls()->sheetControls()->activeSheet()
@@ -162,10 +162,10 @@ void MainWindow::setupDocumentBinder()
          },
          [this](Document *incoming) {
              // The hidden viewport source lets go before the document can go.
-             captureSources->letGoExcept(incoming);
+             parts.captureSources->letGoExcept(incoming);
              // The asset editor shows the bound document itself; a new one starts fresh.
-             if (toolWindows)
-                 toolWindows->releaseAssetEditor(incoming);
+             if (parts.toolWindows)
+                 parts.toolWindows->releaseAssetEditor(incoming);
          },
          [this](Document *bound, PaperProperties *firstSheet) {
              if (frameSet.paperCanvas() && bound)

@@ -15,12 +15,12 @@ namespace VRO {
 
 std::unique_ptr<Canvas2DView> MainWindow::makeSheetCaptureCanvas(GeneralSceneDescription *container)
 {
-    return captureSources->makeSheetCanvas(container);
+    return parts.captureSources->makeSheetCanvas(container);
 }
 QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size,
                                      const QColor &background)
 {
-    return captureSources->captureSheet(sheet, rect, size, background);
+    return parts.captureSources->captureSheet(sheet, rect, size, background);
 }
 
 } // namespace VRO

@@ -34,7 +34,7 @@ void MainWindow::buildMenus()
         .save = [this] { onSaveDocument(); },
         .saveAs = [this] { onSaveAsDocument(); },
         .mergeFromFile = [this] { onMergeFromFile(); },
-        .buildImportMenu = [this](QMenu *file) { imports->buildMenu(file); },
+        .buildImportMenu = [this](QMenu *file) { parts.imports->buildMenu(file); },
         .exportSheets = [this](int format) { onExportSheets(format); },
         .exportDxf = [this] { onExportDxf(); },
         .exportMvr = [this] { onExportMvr(); },

@@ -180,9 +180,9 @@ void MainWindow::selectDetachedDataTags()
         canvas->selectDetachedDataTags();
 }
 
-void MainWindow::openAssetEditorWindow(Asset *asset) { toolWindows->openAssetEditor(asset); }
+void MainWindow::openAssetEditorWindow(Asset *asset) { parts.toolWindows->openAssetEditor(asset); }
 
-AssetEditorWindow *MainWindow::assetEditorWindow() const { return toolWindows->assetEditor(); }
+AssetEditorWindow *MainWindow::assetEditorWindow() const { return parts.toolWindows->assetEditor(); }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
 {

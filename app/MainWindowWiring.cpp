@@ -23,26 +23,26 @@ namespace VRO {
 
 void MainWindow::showToolWarning(const QString &text)
 {
-    if (toolMessages)
-        toolMessages->showToolWarning(text);
+    if (parts.toolMessages)
+        parts.toolMessages->showToolWarning(text);
 }
 
 void MainWindow::showFilteredObjectWarning(const QString &text)
 {
-    if (toolMessages)
-        toolMessages->showFilteredObjectWarning(text);
+    if (parts.toolMessages)
+        parts.toolMessages->showFilteredObjectWarning(text);
 }
 
 void MainWindow::showViewModeBlockMessage(const QString &text)
 {
-    if (toolMessages)
-        toolMessages->showViewModeBlock(text);
+    if (parts.toolMessages)
+        parts.toolMessages->showViewModeBlock(text);
 }
 
 void MainWindow::showToolErrorMessage(const QString &text)
 {
-    if (toolMessages)
-        toolMessages->showToolError(text);
+    if (parts.toolMessages)
+        parts.toolMessages->showToolError(text);
 }
 
 void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &itemId)
