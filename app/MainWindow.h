@@ -381,7 +381,6 @@ public slots:
     void onShowTileInspector();
     void onShowSceneObjectsPanel();
     void onShowProjectionDebugDialog();
-    void onOpenSchemaEditor();
     void onBatchConvertDwg();
     void onMergeFromFile();
     void onImportFile();
@@ -405,27 +404,12 @@ public:
     // --- following the active tool (bodies in MainWindowToolFollow.cpp,
     // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
     void onActiveToolChanged(VRO::Tool *tool);
-    Tool *followedTool() const;
-    // Shows and raises the Library panel with its search field focused.
-    void openLibraryBrowser();
     // The data tags window and its requests.
     void updateDataTagsWindow(VRO::Tool *tool);
-    DataTagsWindow *dataTagsWindow() const;
-    void editDataTagStyle(const VRO::UniqueId &styleId);
-    void newDataTagStyle();
-    void duplicateDataTagStyle(const VRO::UniqueId &styleId);
-    // The Library brought forward on the user library's data tag styles,
-    // the starter styles written into it first when it holds none.
-    void showDataTagStylesInLibrary();
     void updateDetachedTagCount();
     Q_INVOKABLE int detachedDataTagCount() const;
     // Tool windows (MainWindowToolWindows.cpp).
     void updateTitleBlockWindow(VRO::Tool *tool);
-    TitleBlockWindow *titleBlockWindow() const;
-    // The title block window's layout onto the active sheet, one step.
-    void applyTitleBlockToCurrentSheet();
-    // Where a tool window first opens: beside the active canvas's corner.
-    QPoint toolWindowPosition() const;
     // Activates a tool of a set as if it was picked in tool search.
     void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
     // The fixture that follows the cursor before a click places it.
@@ -433,29 +417,21 @@ public:
     void commitFixtureGhost(VRO::LightingDeviceTool *tool, const QPointF &point);
     void discardFixtureGhost();
     QPointF fixtureGhostWorldPos(VRO::LightingDeviceTool *tool) const;
-    QList<UniqueId> fixtureGhostObjects() const;
     // A live copy of one fixture, truss or pipe carried by its placement
     // tool; false when the caller should fall back to a quick duplicate.
     bool startPlacementDuplicate(VRO::Canvas2DView *view, VRO::SceneObject *object);
     void finishPlacementDuplicate();
-    Tool *placementDuplicateCarrier() const;
     // The container that holds a sheet's content; made on first request.
     GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
     PaperProperties *activeSheet() const;
     // Shows the sheet on the paper canvas, the sheet bar and the stack; its
     // space is made when missing only with `createSpace`.
     void showPaperSheet(VRO::PaperProperties *sheet, bool createSpace = true);
-    // The sheet controls picked a sheet: paper, stack and active container follow.
-    void followActiveSheet(VRO::PaperProperties *sheet);
     // --- script and automation hooks (MainWindowHooks.cpp)
     // Exports each (sheet id, path) job; empty on success, else the first error.
     QString scriptExportSheetsPdf(const QList<QPair<VRO::UniqueId, QString>> &jobs, int dpi);
-    static int clampExportDpi(int dpi);
     // The lighting device a library placement added, or a null id.
     UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
-    // A fixture type the document keeps with its GDTF file, placed at the
-    // plan point; null when the item is none or could not be built.
-    VRO::LightingDevice *placeDocumentFixture(const QString &itemId, const QPointF &at);
     void scriptWaitIdle();
     // Opens the in-canvas text editor on the object on a later turn.
     void scriptEditText(const VRO::UniqueId &id);
@@ -464,16 +440,6 @@ public:
     QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
     // The hidden 3D view sheet viewports capture from, or null.
     Viewport3D *captureViewport3D() const;
-    // The sheet viewports' source canvas follows the document only while it
-    // has sheet viewports; a capture binds it to the active document for
-    // its own length. True when this call bound it and release must follow.
-    bool bindCaptureSource();
-    void releaseCaptureSource();
-    // Automation captures come in bursts, and binding the source costs as
-    // much as the render: it stays bound until kCaptureSourceHoldMs after
-    // the last capture, then the window's own rule applies again.
-    void holdCaptureSource();
-    static constexpr int kCaptureSourceHoldMs = CaptureSources::kHoldMs;
     // The menu bar inside the frameless title bar, or null.
     QMenuBar *appMenuBar() const;
     SnapControlsWidget *snapControls() const;
@@ -483,10 +449,6 @@ public:
     // --- panel wiring (MainWindowWiring.cpp)
     void showViewModeBlockMessage(const QString &text);
     void showToolErrorMessage(const QString &text);
-    void showToolWarning(const QString &text);
-    void showFilteredObjectWarning(const QString &text);
-    // A title block layout dropped on paper goes onto the active sheet.
-    void applyDroppedTitleBlock(const QString &sourceId, const QString &itemId);
     // Docks, snapping, tint and the active container of the workbench.
     void updateModePanels();
     // A sheet viewport of the crop outline drawn on the design canvas, on the
@@ -498,18 +460,11 @@ public:
     // time; every settle of the window cancels it.
     void onAutoSheetsRequested();
     void cancelAutoSheets();
-    AutoSheetsSession *autoSheetsPreview() const;
-    // A sheet or sheet space about to leave the document is taken off the
-    // paper canvas and the sheet controls first.
-    void forgetRemovedPaperSheet(VRO::DocumentObject *object);
     // The title block layout editor, one at a time; null edits a new layout.
     void openLayoutEditor(VRO::TitleBlockLayout *layout);
-    LayoutEditorDialog *layoutEditorDialog() const;
 
 public slots:
     void onStartDuplicate();
-    void forgetWaitingDuplicate();
-    void onSendTestEvent();
     void onOpenPreferences();
     void onSavePanelsPreset();
     void onCopy();
@@ -530,7 +485,6 @@ public slots:
     void onToolActivated(VRO::ToolSet *set, VRO::Tool *tool);
     void onToolActivationRequested(VRO::ToolSet *set, VRO::Tool *tool);
     void onSelectToolRequested();
-    void onUnsupportedFilesDropped(const QList<QString> &files);
     // A double click on a library asset: a data tag style, a GDTF fixture
     // or any other symbol (armed in Place Actor).
     void onActorDoubleClicked(VRO::Asset *asset);
@@ -551,7 +505,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    QString sourceDisplayName(const QString &sourceId) const;
     void buildMenus();
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);

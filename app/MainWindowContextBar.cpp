@@ -1,6 +1,7 @@
 // The window hands its stroke-and-fill bar and truss actions to their
 // follower, and tells it of selections and frame changes.
 #include "app/MainWindow.h"
+#include "app/ToolFollower.h"
 
 #include "app/DockArrangement.h"
 
@@ -46,7 +47,7 @@ void MainWindow::setupContextBar()
                    if (panels.library())
                        panels.library()->refreshAssets();
                },
-               [this] { selectConnectedSpans(); }, [this] { return followedTool(); },
+               [this] { selectConnectedSpans(); }, [this] { return parts.follower ? parts.follower->followed() : nullptr; },
                [this] { return activeCanvasPanel(); },
                [this]() -> Viewport3D * {
                    if (frameSet.splitHost()) {

@@ -14,8 +14,6 @@ void MainWindow::onShowGpuDrawCallInspector() { menus->debug()->showGpuDrawCallI
 void MainWindow::onShowTileInspector() { menus->debug()->showTileInspector(); }
 void MainWindow::onShowSceneObjectsPanel() { menus->debug()->showSceneObjectsPanel(); }
 void MainWindow::onShowProjectionDebugDialog() { menus->debug()->showProjectionDebugDialog(); }
-void MainWindow::onOpenSchemaEditor() { menus->debug()->openSchemaEditor(); }
-void MainWindow::onSendTestEvent() { menus->debug()->sendTestEvent(); }
 bool MainWindow::seedGenericTrussLibraryCommand() { return menus->debug()->seedGenericTrussLibrary(); }
 void MainWindow::setTextGreekingDisabled(bool disabled) { menus->debug()->setTextGreekingDisabled(disabled); }
 void MainWindow::setDraftingProjection(bool on) { menus->debug()->setDraftingProjection(on); }

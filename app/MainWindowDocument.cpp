@@ -1,5 +1,6 @@
 // Binding a document to the window: what the document flow asks of it, signal wiring, undo commands.
 #include "app/MainWindow.h"
+#include "app/PaperRoom.h"
 #include "app/CaptureSources.h"
 #include "app/DocumentFlow.h"
 #include "app/ImportRunner.h"
@@ -174,7 +175,7 @@ void MainWindow::setupDocumentBinder()
          },
          [this] { updateUndoRedoActions(); },
          // An undone sheet must not stay on the paper canvas or the sheet bar.
-         [this](DocumentObject *object) { forgetRemovedPaperSheet(object); }},
+         [this](DocumentObject *object) { parts.paperRoom->forgetRemovedSheet(object); }},
         this, this);
     connect(binder, &DocumentBinder::documentChanged, this, &MainWindow::documentChanged);
     connect(binder, &DocumentBinder::sceneChanged, this, &MainWindow::sceneChanged);

@@ -21,7 +21,6 @@
 
 namespace VRO {
 
-int MainWindow::clampExportDpi(int dpi) { return AutomationHooks::clampExportDpi(dpi); }
 QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> &jobs, int dpi)
 {
     return parts.hooks->exportSheetsPdf(jobs, dpi);
@@ -29,10 +28,6 @@ QString MainWindow::scriptExportSheetsPdf(const QList<QPair<UniqueId, QString>> 
 UniqueId MainWindow::scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at)
 {
     return parts.hooks->placeLibraryItem(sourceId, itemId, at);
-}
-LightingDevice *MainWindow::placeDocumentFixture(const QString &itemId, const QPointF &at)
-{
-    return parts.hooks->placeDocumentFixture(itemId, at);
 }
 void MainWindow::scriptWaitIdle() { parts.hooks->waitIdle(); }
 void MainWindow::revealObjects(const QList<UniqueId> &ids) { parts.hooks->revealObjects(ids); }
@@ -42,9 +37,6 @@ QImage MainWindow::captureDesignImage(const QRectF &rect, const QSize &size, con
 {
     return parts.captureSources->captureDesign(rect, size, background);
 }
-bool MainWindow::bindCaptureSource() { return parts.captureSources->bindForCapture(); }
-void MainWindow::releaseCaptureSource() { parts.captureSources->release(); }
-void MainWindow::holdCaptureSource() { parts.captureSources->hold(); }
 Viewport3D *MainWindow::captureViewport3D() const { return parts.captureSources ? parts.captureSources->view3D() : nullptr; }
 
 QMenuBar *MainWindow::appMenuBar() const

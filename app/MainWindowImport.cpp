@@ -51,6 +51,5 @@ void MainWindow::onImportGdtf() { parts.imports->importGdtf(); }
 void MainWindow::onImportMvr() { parts.imports->importMvr(); }
 void MainWindow::onImportModel3d() { parts.imports->importModel3d(); }
 void MainWindow::onMergeFromFile() { parts.imports->mergeFromFile(); }
-void MainWindow::onUnsupportedFilesDropped(const QList<QString> &files) { parts.imports->reportUnsupportedFiles(files); }
 
 } // namespace VRO

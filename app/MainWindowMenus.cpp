@@ -46,7 +46,7 @@ void MainWindow::buildMenus()
         .findTool = [this] { onToolSearchRequested(); },
         .findInLibrary = [this] { onFindInLibraryShortcut(); },
         .openAssetPicker = [this] { onOpenAssetPicker(); },
-        .libraryBrowser = [this] { openLibraryBrowser(); },
+        .libraryBrowser = [this] { parts.openLibraryBrowser(); },
         .projectInfo = [this] { onOpenProjectInfo(); },
         .alignDistribute = [this] { onOpenAlignDistribute(); },
         .rescale = [this] { onOpenRescaleDialog(); },

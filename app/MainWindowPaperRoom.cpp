@@ -18,14 +18,11 @@ GeneralSceneDescription *MainWindow::sheetContainerFor(PaperProperties *sheet)
 }
 PaperProperties *MainWindow::activeSheet() const { return parts.paperRoom->activeSheet(); }
 void MainWindow::showPaperSheet(PaperProperties *sheet, bool createSpace) { parts.paperRoom->showSheet(sheet, createSpace); }
-void MainWindow::followActiveSheet(PaperProperties *sheet) { parts.paperRoom->followActiveSheet(sheet); }
-void MainWindow::forgetRemovedPaperSheet(DocumentObject *object) { parts.paperRoom->forgetRemovedSheet(object); }
 void MainWindow::onCreateViewportRequested(const QPainterPath &cropPath, const QList<DocumentObject *> &cropObjects)
 {
     parts.paperRoom->createViewport(cropPath, cropObjects);
 }
 void MainWindow::onAutoSheetsRequested() { parts.paperRoom->startAutoSheets(); }
 void MainWindow::cancelAutoSheets() { parts.paperRoom->cancelAutoSheets(); }
-AutoSheetsSession *MainWindow::autoSheetsPreview() const { return parts.paperRoom->autoSheetsPreview(); }
 
 } // namespace VRO

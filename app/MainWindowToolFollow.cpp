@@ -14,14 +14,12 @@
 
 namespace VRO {
 
-Tool *MainWindow::followedTool() const { return parts.follower ? parts.follower->followed() : nullptr; }
 // The tools outlive the follower: their last reports, as the window goes, find nothing.
 void MainWindow::onActiveToolChanged(Tool *tool)
 {
     if (parts.follower)
         parts.follower->follow(tool);
 }
-QList<UniqueId> MainWindow::fixtureGhostObjects() const { return parts.follower ? parts.follower->ghostObjects() : QList<UniqueId>(); }
 QPointF MainWindow::fixtureGhostWorldPos(LightingDeviceTool *tool) const { return parts.follower->ghostWorldPos(tool); }
 void MainWindow::armFixtureGhost(LightingDeviceTool *tool)
 {
@@ -38,16 +36,10 @@ void MainWindow::discardFixtureGhost()
     if (parts.follower)
         parts.follower->discardGhost();
 }
-Tool *MainWindow::placementDuplicateCarrier() const { return parts.follower ? parts.follower->duplicateCarrier() : nullptr; }
 void MainWindow::onStartDuplicate()
 {
     if (parts.follower)
         parts.follower->startDuplicate();
-}
-void MainWindow::forgetWaitingDuplicate()
-{
-    if (parts.follower)
-        parts.follower->forgetWaitingDuplicate();
 }
 bool MainWindow::startPlacementDuplicate(Canvas2DView *view, SceneObject *object)
 {
@@ -57,15 +49,6 @@ void MainWindow::finishPlacementDuplicate()
 {
     if (parts.follower)
         parts.follower->finishPlacementDuplicate();
-}
-
-void MainWindow::openLibraryBrowser()
-{
-    if (!arrangement->dock(QStringLiteral("dock-library")))
-        return;
-    arrangement->showDockCommand(QStringLiteral("dock-library"));
-    if (panels.library())
-        panels.library()->focusSearch();
 }
 
 void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)

@@ -12,23 +12,11 @@
 
 namespace VRO {
 
-QPoint MainWindow::toolWindowPosition() const
-{
-    if (Canvas2DPanel *panel = activeCanvasPanel())
-        return panel->mapToGlobal(QPoint(24, 24));
-    return mapToGlobal(QPoint(80, 80));
-}
-
-DataTagsWindow *MainWindow::dataTagsWindow() const { return parts.toolWindows ? parts.toolWindows->dataTagsWindow() : nullptr; }
 void MainWindow::updateDataTagsWindow(Tool *tool)
 {
     if (parts.toolWindows)
         parts.toolWindows->updateDataTagsWindow(tool);
 }
-void MainWindow::editDataTagStyle(const UniqueId &styleId) { parts.toolWindows->editDataTagStyle(styleId); }
-void MainWindow::newDataTagStyle() { parts.toolWindows->newDataTagStyle(); }
-void MainWindow::duplicateDataTagStyle(const UniqueId &styleId) { parts.toolWindows->duplicateDataTagStyle(styleId); }
-void MainWindow::showDataTagStylesInLibrary() { parts.toolWindows->showDataTagStylesInLibrary(); }
 void MainWindow::updateDetachedTagCount()
 {
     if (parts.toolWindows)
@@ -36,17 +24,11 @@ void MainWindow::updateDetachedTagCount()
 }
 int MainWindow::detachedDataTagCount() const { return parts.toolWindows ? parts.toolWindows->detachedDataTagCount() : 0; }
 
-TitleBlockWindow *MainWindow::titleBlockWindow() const
-{
-    return parts.toolWindows ? parts.toolWindows->titleBlockWindow() : nullptr;
-}
 void MainWindow::updateTitleBlockWindow(Tool *tool)
 {
     if (parts.toolWindows)
         parts.toolWindows->updateTitleBlockWindow(tool);
 }
-void MainWindow::applyTitleBlockToCurrentSheet() { parts.toolWindows->applyTitleBlockToCurrentSheet(); }
-LayoutEditorDialog *MainWindow::layoutEditorDialog() const { return parts.toolWindows ? parts.toolWindows->layoutEditor() : nullptr; }
 void MainWindow::openLayoutEditor(TitleBlockLayout *layout) { parts.toolWindows->openLayoutEditor(layout); }
 
 } // namespace VRO

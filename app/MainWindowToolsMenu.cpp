@@ -43,6 +43,18 @@
 
 namespace VRO {
 
+namespace {
+
+QString sourceDisplayName(LibraryPanel *library, const QString &sourceId)
+{
+    if (library)
+        if (LibrarySource *source = library->librarySource(sourceId))
+            return source->displayName();
+    return sourceId;
+}
+
+} // namespace
+
 void MainWindow::setupSelectionEdits()
 {
     edits = new SelectionEdits(this, {[this] { return document(); }, [this] { return frameSet.designCanvas(); },
@@ -162,16 +174,8 @@ void MainWindow::onOpenAssetPicker()
         return;
     }
     if (chrome.overlay())
-        chrome.overlay()->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
+        chrome.overlay()->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(panels.library(), sourceId)),
                              4000);
-}
-
-QString MainWindow::sourceDisplayName(const QString &sourceId) const
-{
-    if (panels.library())
-        if (LibrarySource *source = panels.library()->librarySource(sourceId))
-            return source->displayName();
-    return sourceId;
 }
 
 void MainWindow::selectDetachedDataTags()

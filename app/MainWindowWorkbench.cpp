@@ -1,6 +1,7 @@
 // The window hands workbench switches and tool routing to its workbench
 // switch, and does what a switch or a tool asks of the panels and views.
 #include "app/MainWindow.h"
+#include "app/ToolFollower.h"
 
 #include "app/Canvas2DPanel.h"
 #include "app/StatusOverlay.h"
@@ -68,7 +69,10 @@ void MainWindow::setupWorkbenchSwitch()
          },
          [this](Tool *tool) { onActiveToolChanged(tool); }, [this] { updateToolStatusMessage(); },
          [this] { raise3DDock(); }, [this] { frameSet.focusShownCanvas(isPaperworkMode()); }, [this] { onStartDuplicate(); },
-         [this] { forgetWaitingDuplicate(); }, [this] { duplicateUnderPointer(); }});
+         [this] {
+             if (parts.follower)
+                 parts.follower->forgetWaitingDuplicate();
+         }, [this] { duplicateUnderPointer(); }});
 }
 
 bool MainWindow::isPaperworkMode() const

@@ -98,7 +98,7 @@ void WindowParts::buildToolFollowing()
             [this](const QString &itemId, const QPointF &at) { hooks->placeDocumentFixture(itemId, at); },
             [w](const QString &text) { w->showPlacementFailure(text); },
             [w] { offerExampleFixtures(*w); }, [w] { offerGenericTrusses(*w); },
-            [w] { w->openLibraryBrowser(); },
+            [this] { openLibraryBrowser(); },
             [w](const QString &text) { w->statusBar()->showMessage(text, 4000); }});
 
     toolWindows = std::make_unique<ToolWindows>(
@@ -116,7 +116,7 @@ void WindowParts::buildToolFollowing()
                                   : nullptr;
                    },
                .paperCanvas = [w] { return w->frameSet.paperCanvas(); },
-               .firstPosition = [w] { return w->toolWindowPosition(); },
+               .firstPosition = [this] { return toolWindowPosition(); },
                .followedTool = [this] { return follower ? follower->followed() : nullptr; },
                .selectTool = [w] { w->onSelectToolRequested(); },
                .openAssetEditor = [w](Asset *asset) { w->openAssetEditorWindow(asset); },
@@ -212,6 +212,22 @@ void WindowParts::buildCaptureSources()
     captureSources = new CaptureSources(w, {[w] { return w->document(); }, [w] { return w->documents.active(); },
                                             [w] { return w->documents.activeStore(); },
                                             [w] { return w->designContainer(); }});
+}
+
+void WindowParts::openLibraryBrowser() const
+{
+    if (!window.arrangement->dock(QStringLiteral("dock-library")))
+        return;
+    window.arrangement->showDockCommand(QStringLiteral("dock-library"));
+    if (window.panels.library())
+        window.panels.library()->focusSearch();
+}
+
+QPoint WindowParts::toolWindowPosition() const
+{
+    if (Canvas2DPanel *panel = window.activeCanvasPanel())
+        return panel->mapToGlobal(QPoint(24, 24));
+    return window.mapToGlobal(QPoint(80, 80));
 }
 
 void WindowParts::buildToolMessages() { toolMessages = std::make_unique<StatusMessages>(window.chrome.overlay()); }

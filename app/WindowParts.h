@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointer>
 
 #include <memory>
@@ -47,6 +48,11 @@ public:
     void buildToolMessages();
     // The library panel's requests; needs the panels.
     void connectLibrary();
+
+    // Shows and raises the Library panel with its search field focused.
+    void openLibraryBrowser() const;
+    // Where a tool window first opens: beside the active canvas's corner.
+    QPoint toolWindowPosition() const;
 
     // Owned QObjects are the window's children; the rest go with this, before
     // the window's child widgets, whose last reports then find none of them.
