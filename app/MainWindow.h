@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/CaptureSources.h"
+#include "app/AppForward.h"
 #include "app/DockPanels.h"
 #include "app/DocumentBinder.h"
 #include "app/DocumentSessions.h"
@@ -17,89 +17,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
-
-class QAction;
-class QPainterPath;
-class QMenu;
-class QMenuBar;
-class QTimer;
-
-namespace ads {
-class CDockManager;
-class CDockWidget;
-}
 
 namespace VRO {
-
-namespace Scripting {
-struct ImportPlan;
-} // namespace Scripting
-
-class Canvas2DPanel;
-class DockArrangement;
-class Document;
-class McpService;
-class SelectionEdits;
-class SelectionModel;
-class UnifiedViewport;
-class ViewportSplitHost;
-class Viewport3D;
-class Viewport3DSource;
-class ContextBarFollower;
-class LightingDeviceTool;
-class LightingDevice;
-class GlobalLibrarySource;
-class TitleBlockLayout;
-class DataTagsWindow;
-class SnapControlsWidget;
-class TitleBlockWindow;
-class AutoSheetsSession;
-class AutomationHooks;
-class LayoutEditorDialog;
-class PaperProperties;
-class SceneObject;
-class ToolFollower;
-class ToolWindows;
-class DocumentObject;
-class DocumentStore;
-class Importer;
-class ImportRunner;
-class LibraryActions;
-class PaperRoom;
-class PlaceActorTool;
-class ReadyMarkers;
-class PartOriginWindow;
-class Actor;
-class Asset;
-struct ImportContext;
-class FileExports;
-class Canvas2DView;
-class CommandMenus;
-struct ParkedCanvasView;
-class DesignWorkbench;
-class GeneralSceneDescription;
-class PaperworkWorkbench;
-class Tool;
-class AlignDistributePanel;
-class AssetEditorWindow;
-class DuplicateArrayDialog;
-class GpuDrawCallPanel;
-class ProjectObjectsPanel;
-class ProjectionDebugDialog;
-class RescaleTool;
-class TileDebugPanel;
-class Viewport;
-class UserLibraryStore;
-class ToolSet;
-class Workbench;
-class WorkbenchSwitch;
-class Scene;
-class StatusMessages;
-class StatusOverlay;
-class StatusProgressBar;
-
-class DocumentFlow;
 
 class MainWindow : public QMainWindow
 {
@@ -368,13 +287,8 @@ public slots:
     void onOpenAssetPicker();
     void onPopOutAssetEditor();
     void onEditAssetRequested(VRO::Asset *asset);
-    // Edits how layers, types and departments show in a sheet viewport of
-    // the active document; one undo step "Viewport Setup".
     void onViewportSetupRequested(VRO::Viewport *viewport);
-    // Replaces the active canvas's selection with every span connected to
-    // its selected truss and pipe members; nothing without such members.
     void selectConnectedSpans();
-    // Selects the detached data tags on the active canvas.
     void selectDetachedDataTags();
     void onNewTitleBlockPart();
     void onShowGpuDrawCallInspector();
@@ -396,72 +310,47 @@ public slots:
     void onExportMvr();
 
 public:
-    // The command owners: imports, exports, library, hooks, paper, captures, tool following.
+    // The command owners (WindowParts).
     const WindowParts &windowParts() const { return parts; }
-    // The canvas's "Replace Symbol…": the actors take the asset picked from
-    // the document, in one step.
+    // The library's commands: LibraryActions.
     void onReplaceSymbolRequested(const QList<VRO::Actor *> &actors);
-    // --- following the active tool (bodies in MainWindowToolFollow.cpp,
-    // MainWindowGhost.cpp, MainWindowDuplicate.cpp, MainWindowPaperRoom.cpp)
+    // Following the active tool, its ghost and duplicate: ToolFollower.
     void onActiveToolChanged(VRO::Tool *tool);
-    // The data tags window and its requests.
-    void updateDataTagsWindow(VRO::Tool *tool);
-    void updateDetachedTagCount();
-    Q_INVOKABLE int detachedDataTagCount() const;
-    // Tool windows (MainWindowToolWindows.cpp).
-    void updateTitleBlockWindow(VRO::Tool *tool);
-    // Activates a tool of a set as if it was picked in tool search.
     void onSearchedToolChosen(VRO::ToolSet *set, VRO::Tool *tool);
-    // The fixture that follows the cursor before a click places it.
     void armFixtureGhost(VRO::LightingDeviceTool *tool);
     void commitFixtureGhost(VRO::LightingDeviceTool *tool, const QPointF &point);
     void discardFixtureGhost();
     QPointF fixtureGhostWorldPos(VRO::LightingDeviceTool *tool) const;
-    // A live copy of one fixture, truss or pipe carried by its placement
-    // tool; false when the caller should fall back to a quick duplicate.
     bool startPlacementDuplicate(VRO::Canvas2DView *view, VRO::SceneObject *object);
     void finishPlacementDuplicate();
-    // The container that holds a sheet's content; made on first request.
+    // The data tags and title block windows: ToolWindows.
+    void updateDataTagsWindow(VRO::Tool *tool);
+    void updateDetachedTagCount();
+    Q_INVOKABLE int detachedDataTagCount() const;
+    void updateTitleBlockWindow(VRO::Tool *tool);
+    void openLayoutEditor(VRO::TitleBlockLayout *layout);
+    // Sheets, sheet viewports and Auto Sheets: PaperRoom (a settle of the window cancels Auto Sheets).
     GeneralSceneDescription *sheetContainerFor(VRO::PaperProperties *sheet);
     PaperProperties *activeSheet() const;
-    // Shows the sheet on the paper canvas, the sheet bar and the stack; its
-    // space is made when missing only with `createSpace`.
     void showPaperSheet(VRO::PaperProperties *sheet, bool createSpace = true);
-    // --- script and automation hooks (MainWindowHooks.cpp)
-    // Exports each (sheet id, path) job; empty on success, else the first error.
-    QString scriptExportSheetsPdf(const QList<QPair<VRO::UniqueId, QString>> &jobs, int dpi);
-    // The lighting device a library placement added, or a null id.
-    UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
-    void scriptWaitIdle();
-    // Opens the in-canvas text editor on the object on a later turn.
-    void scriptEditText(const VRO::UniqueId &id);
-    // The design scene's rectangle as the sheet viewports' source canvas
-    // draws it; null without a document or that canvas.
-    QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
-    // The hidden 3D view sheet viewports capture from, or null.
-    Viewport3D *captureViewport3D() const;
-    // The menu bar inside the frameless title bar, or null.
-    QMenuBar *appMenuBar() const;
-    SnapControlsWidget *snapControls() const;
-    // Frames the objects in the active canvas on a later turn; pans only
-    // when they fit with room to spare. Never changes the selection.
-    void revealObjects(const QList<VRO::UniqueId> &ids);
-    // --- panel wiring (MainWindowWiring.cpp)
-    void showViewModeBlockMessage(const QString &text);
-    void showToolErrorMessage(const QString &text);
-    // Docks, snapping, tint and the active container of the workbench.
-    void updateModePanels();
-    // A sheet viewport of the crop outline drawn on the design canvas, on the
-    // sheet and at the scale the user picks; then the sheet is shown.
     void onCreateViewportRequested(const QPainterPath &cropPath, const QList<VRO::DocumentObject *> &cropObjects);
-    // Gives the Stack and Sheets areas room in their splitters.
-    void ensurePaperworkPanelRoom();
-    // Auto Sheets: an interactive preview over the paper canvas, one at a
-    // time; every settle of the window cancels it.
     void onAutoSheetsRequested();
     void cancelAutoSheets();
-    // The title block layout editor, one at a time; null edits a new layout.
-    void openLayoutEditor(VRO::TitleBlockLayout *layout);
+    // Script and automation hooks: AutomationHooks; captures: CaptureSources.
+    QString scriptExportSheetsPdf(const QList<QPair<VRO::UniqueId, QString>> &jobs, int dpi);
+    UniqueId scriptPlaceLibraryItem(const QString &sourceId, const QString &itemId, const QPointF &at);
+    void scriptWaitIdle();
+    void scriptEditText(const VRO::UniqueId &id);
+    void revealObjects(const QList<VRO::UniqueId> &ids);
+    QImage captureDesignImage(const QRectF &rect, const QSize &size, const QColor &background);
+    Viewport3D *captureViewport3D() const;
+    // The chrome and the panels: WindowChrome, DockPanels, DockArrangement, StatusMessages.
+    QMenuBar *appMenuBar() const;
+    SnapControlsWidget *snapControls() const;
+    void showViewModeBlockMessage(const QString &text);
+    void showToolErrorMessage(const QString &text);
+    void updateModePanels();
+    void ensurePaperworkPanelRoom();
 
 public slots:
     void onStartDuplicate();
@@ -485,11 +374,7 @@ public slots:
     void onToolActivated(VRO::ToolSet *set, VRO::Tool *tool);
     void onToolActivationRequested(VRO::ToolSet *set, VRO::Tool *tool);
     void onSelectToolRequested();
-    // A double click on a library asset: a data tag style, a GDTF fixture
-    // or any other symbol (armed in Place Actor).
     void onActorDoubleClicked(VRO::Asset *asset);
-    // Selects the new part's actor, arms the set-origin tool on it and opens
-    // "Set Part Origin" (closing one already open).
     void openPartOriginWindow(VRO::Canvas2DView *view, VRO::Asset *asset, VRO::Actor *actor);
 
 signals:
@@ -505,55 +390,44 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // Each builds a member below from the window's state.
     void buildMenus();
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     void setupDesignFrames();
-    // Gives the hidden viewport source the bound document once it holds a
-    // sheet viewport: until then nothing renders from it, and its providers
-    // would double the cost of every open.
     void bindViewportSource();
-    // Hands every new document and scene registry to the views and panels.
     void connectLifecycleObservers();
     void setupDocumentBinder();
+    void setupDocumentFlow();
     void setupSelectionEdits();
     void setupDockArrangement();
     void setupWorkbenchSwitch();
+    void setupContextBar();
+    void connectPanelWiring();
+    void connectDocumentControls();
     void duplicateUnderPointer();
 
-    // The title bar, the document tabs, the status line and the mode switch.
     WindowChrome chrome;
     // Canvases going after it still report their selections.
     QPointer<CommandMenus> menus;
     SelectionEdits *edits = nullptr;
     ads::CDockManager *dockManager = nullptr;
-    // The views and the side panels, the window's children.
     FrameSet frameSet;
     DockPanels panels;
     McpService *automationService = nullptr;
     // Frames and canvases going after it still report to it.
     QPointer<ContextBarFollower> contextFollower;
-    void setupContextBar();
-
-    // The tabs, and the active tab's document and store.
-    // Opening, switching and closing them, in the order views follow.
     DocumentFlow *flow = nullptr;
-    void setupDocumentFlow();
     DocumentSessions documents;
     std::unique_ptr<UserLibraryStore> userLibrary;
     bool userLibraryTried = false;
-    // The bound document, its wiring and the scene registry that follows it.
     DocumentBinder *binder = nullptr;
-
     // Tools going after it still report to it.
     QPointer<WorkbenchSwitch> workbenches;
     Tool *designTool = nullptr;
-
     QList<QAction *> scriptedToolShortcutActions;
     DockArrangement *arrangement = nullptr;
-    void connectPanelWiring();
-    void connectDocumentControls();
-    // The command owners (WindowParts.h); they build from the state above.
+    // Built from the state above; last, so it goes first.
     friend class WindowParts;
     WindowParts parts;
 };

@@ -204,6 +204,9 @@ void MainWindow::captureFrameViewStates() { frameSet.captureViewStates(); }
 void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index) { frameSet.applyViewState(frame, index); }
 void MainWindow::restoreDesignViewState() { frameSet.restoreViewState(); }
 
+// Gives the hidden viewport source the bound document once it holds a
+// sheet viewport: until then nothing renders from it, and its providers
+// would double the cost of every open.
 void MainWindow::bindViewportSource()
 {
     if (parts.captureSources)
@@ -293,6 +296,7 @@ void MainWindow::changeEvent(QEvent *event)
         QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor);
 }
 
+// Hands every new document and scene registry to the views and panels.
 void MainWindow::connectLifecycleObservers()
 {
     for (Canvas2DPanel *panel : {frameSet.designPanel(), frameSet.paperPanel()})

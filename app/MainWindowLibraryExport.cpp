@@ -1,6 +1,7 @@
 // The sheet capture the automation service asks for hands over to the
 // capture sources.
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"

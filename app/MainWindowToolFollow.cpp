@@ -51,6 +51,7 @@ void MainWindow::finishPlacementDuplicate()
         parts.follower->finishPlacementDuplicate();
 }
 
+// Activates a tool of a set as if it was picked in tool search.
 void MainWindow::onSearchedToolChosen(ToolSet *set, Tool *tool)
 {
     if (!set || !tool)

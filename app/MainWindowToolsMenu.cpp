@@ -220,6 +220,8 @@ void MainWindow::onNewTitleBlockPart()
     }
 }
 
+// Replaces the active canvas's selection with every span connected to
+// its selected truss and pipe members; nothing without such members.
 void MainWindow::selectConnectedSpans()
 {
     Canvas2DView *canvas = activeCanvas();
@@ -240,6 +242,8 @@ void MainWindow::selectConnectedSpans()
     canvas->setSelectedObjects(spans);
 }
 
+// Edits how layers, types and departments show in a sheet viewport of
+// the active document; one undo step "Viewport Setup".
 void MainWindow::onViewportSetupRequested(Viewport *viewport)
 {
     if (!document() || !scene() || !viewport || viewport->document() != document())
