@@ -70,7 +70,6 @@ MainWindow::MainWindow(QWidget *parent)
     setupWorkbenchSwitch();
     parts.buildCaptureSources();
     documents.replaceStore(std::make_unique<DocumentStore>());
-    userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
     chrome.buildTitleBar(this);
@@ -153,16 +152,7 @@ MainWindow::~MainWindow()
     documents.clear();
 }
 
-UserLibraryStore *MainWindow::userLibraryStore()
-{
-    if (!userLibraryTried) {
-        userLibraryTried = true;
-        // The window works without the library; its exports report the error.
-        if (!userLibrary->open())
-            qWarning().noquote() << "MainWindow: user library unavailable -" << userLibrary->lastError();
-    }
-    return userLibrary.get();
-}
+UserLibraryStore *MainWindow::userLibraryStore() { return userLibrary.opened(); }
 
 void MainWindow::applySnapSettings()
 {

@@ -5,6 +5,7 @@
 #include "app/DocumentBinder.h"
 #include "app/DocumentSessions.h"
 #include "app/FrameSet.h"
+#include "app/UserLibraryOnDemand.h"
 #include "app/WindowChrome.h"
 #include "app/WindowParts.h"
 #include "scene/data/document/UniqueId.h"
@@ -419,8 +420,7 @@ private:
     QPointer<ContextBarFollower> contextFollower;
     DocumentFlow *flow = nullptr;
     DocumentSessions documents;
-    std::unique_ptr<UserLibraryStore> userLibrary;
-    bool userLibraryTried = false;
+    UserLibraryOnDemand userLibrary;
     DocumentBinder *binder = nullptr;
     // Tools going after it still report to it.
     QPointer<WorkbenchSwitch> workbenches;

@@ -149,7 +149,7 @@ void WindowParts::buildFileCommands()
 {
     MainWindow *w = &window;
     imports = new ImportRunner(w, {[w] { return w->documents.active(); }, [w] { return w->documents.activeStore(); },
-                                   [w] { return w->userLibrary.get(); }, [w] { return w->frameSet.designCanvas(); },
+                                   [w] { return w->userLibrary.store(); }, [w] { return w->frameSet.designCanvas(); },
                                    [w] {
                                        return QList<Canvas2DView *>{w->activeCanvas(), w->frameSet.designCanvas()};
                                    },
