@@ -281,7 +281,6 @@ public slots:
     void onOpenRescaleDialog();
     void onOpenDuplicateArrayDialog();
     void onOpenAlignDistribute();
-    void onOpenProjectInfo();
     void onToolSearchRequested();
     void onFindInLibraryShortcut();
     void onFindInLibrary(const QString &assetId);
@@ -289,9 +288,7 @@ public slots:
     void onPopOutAssetEditor();
     void onEditAssetRequested(VRO::Asset *asset);
     void onViewportSetupRequested(VRO::Viewport *viewport);
-    void selectConnectedSpans();
     void selectDetachedDataTags();
-    void onNewTitleBlockPart();
     void onShowGpuDrawCallInspector();
     void onShowTileInspector();
     void onShowSceneObjectsPanel();
@@ -306,8 +303,6 @@ public slots:
     void onImportGdtf();
     void onImportMvr();
     void onImportModel3d();
-    void onExportSheets(int format);
-    void onExportDxf();
     void onExportMvr();
 
 public:

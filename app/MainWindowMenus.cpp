@@ -6,6 +6,7 @@
 
 #include "app/CommandMenus.h"
 #include "app/FramelessTitleBar.h"
+#include "app/FileExports.h"
 #include "app/ImportRunner.h"
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
@@ -14,7 +15,10 @@
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "paperwork/ui/ProjectInfoDialog.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
 #include "storage/DocumentStore.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
 
@@ -24,6 +28,22 @@
 #include <QSettings>
 
 namespace VRO {
+
+namespace {
+
+// An empty title block part in the document, opened in the asset editor.
+void newTitleBlockPart(MainWindow &window)
+{
+    if (!window.document())
+        return;
+    if (Asset *part = createEmptyTitleBlockPart(window.document())) {
+        if (window.sidePanels().library())
+            window.sidePanels().library()->refreshAssets();
+        window.openAssetEditorWindow(part);
+    }
+}
+
+} // namespace
 
 void MainWindow::buildMenus()
 {
@@ -35,8 +55,8 @@ void MainWindow::buildMenus()
         .saveAs = [this] { onSaveAsDocument(); },
         .mergeFromFile = [this] { onMergeFromFile(); },
         .buildImportMenu = [this](QMenu *file) { parts.imports->buildMenu(file); },
-        .exportSheets = [this](int format) { onExportSheets(format); },
-        .exportDxf = [this] { onExportDxf(); },
+        .exportSheets = [this](int format) { parts.fileExports->exportSheets(format); },
+        .exportDxf = [this] { parts.fileExports->exportDxf(); },
         .exportMvr = [this] { onExportMvr(); },
         .preferences = [this] { onOpenPreferences(); },
         .quit = [this] { close(); },
@@ -47,13 +67,17 @@ void MainWindow::buildMenus()
         .findInLibrary = [this] { onFindInLibraryShortcut(); },
         .openAssetPicker = [this] { onOpenAssetPicker(); },
         .libraryBrowser = [this] { parts.openLibraryBrowser(); },
-        .projectInfo = [this] { onOpenProjectInfo(); },
+        .projectInfo =
+            [this] {
+                if (document())
+                    ProjectInfoDialog::edit(document(), this);
+            },
         .alignDistribute = [this] { onOpenAlignDistribute(); },
         .rescale = [this] { onOpenRescaleDialog(); },
         .duplicateArray = [this] { onOpenDuplicateArrayDialog(); },
         .transform = [this] { onOpenTransformDialog(); },
         .popOutAssetEditor = [this] { onPopOutAssetEditor(); },
-        .newTitleBlockPart = [this] { onNewTitleBlockPart(); },
+        .newTitleBlockPart = [this] { newTitleBlockPart(*this); },
         .paperworkMode = [this] { return isPaperworkMode(); },
         .showDock = [this](const QString &objectName) { arrangement->showDockCommand(objectName); },
         .primary3D = [this] { return frameSet.primary3D(); },

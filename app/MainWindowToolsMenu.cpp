@@ -15,14 +15,11 @@
 #include "library/DocumentSource.h"
 #include "library/LibraryPickerDialog.h"
 #include "library/LibrarySource.h"
-#include "scene/data/paperwork/TitleBlockParts.h"
 #include "paperwork/ui/CreateViewportDialog.h"
-#include "paperwork/ui/ProjectInfoDialog.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -70,12 +67,6 @@ void MainWindow::onOpenRescaleDialog() { edits->openRescaleDialog(); }
 void MainWindow::onOpenDuplicateArrayDialog() { edits->openDuplicateArrayDialog(); }
 void MainWindow::onOpenAlignDistribute() { edits->openAlignDistribute(); }
 void MainWindow::discardAlignPanel() { edits->discardAlignPanel(); }
-
-void MainWindow::onOpenProjectInfo()
-{
-    if (document())
-        ProjectInfoDialog::edit(document(), this);
-}
 
 void MainWindow::onToolSearchRequested()
 {
@@ -207,39 +198,6 @@ void MainWindow::onPopOutAssetEditor()
         openAssetEditorWindow(asset);
     else if (chrome.overlay())
         chrome.overlay()->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
-}
-
-void MainWindow::onNewTitleBlockPart()
-{
-    if (!document())
-        return;
-    if (Asset *part = createEmptyTitleBlockPart(document())) {
-        if (panels.library())
-            panels.library()->refreshAssets();
-        openAssetEditorWindow(part);
-    }
-}
-
-// Replaces the active canvas's selection with every span connected to
-// its selected truss and pipe members; nothing without such members.
-void MainWindow::selectConnectedSpans()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !document())
-        return;
-    QList<UniqueId> ids;
-    for (DocumentObject *object : canvas->selectedObjects())
-        if (auto *member = qobject_cast<RigMemberObject *>(object))
-            for (const UniqueId &id : connectedSpanIds(document(), member->id(), true))
-                if (!ids.contains(id))
-                    ids << id;
-    if (ids.isEmpty())
-        return;
-    QList<DocumentObject *> spans;
-    for (const UniqueId &id : ids)
-        if (DocumentObject *object = document()->objectById(id))
-            spans << object;
-    canvas->setSelectedObjects(spans);
 }
 
 // Edits how layers, types and departments show in a sheet viewport of

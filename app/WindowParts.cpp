@@ -161,7 +161,10 @@ void WindowParts::buildFileCommands()
                                       [w] { return w->documents.activeStore(); },
                                       [w] { return w->frameSet.designCanvas(); }, [w] { return w->chrome.overlay(); },
                                       [w] { return w->chrome.progressBar(); },
-                                      [w](const QString &text, int ms) { w->statusBar()->showMessage(text, ms); }});
+                                      [w](const QString &text, int ms) { w->statusBar()->showMessage(text, ms); },
+                                      [w] { return w->frameSet.paperCanvas(); },
+                                      [w](PaperProperties *sheet) { w->showPaperSheet(sheet, false); },
+                                      [w] { return w->documents.activeFilePath(); }});
 }
 
 void WindowParts::buildDocumentCommands()
