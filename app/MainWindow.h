@@ -386,12 +386,11 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Each builds a member below from the window's state.
+    // Building and wiring the members below.
     void buildMenus();
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     void setupDesignFrames();
-    void bindViewportSource();
     void connectLifecycleObservers();
     void setupDocumentBinder();
     void setupDocumentFlow();
@@ -401,7 +400,6 @@ private:
     void setupContextBar();
     void connectPanelWiring();
     void connectDocumentControls();
-    void duplicateUnderPointer();
 
     WindowChrome chrome;
     // Canvases going after it still report their selections.

@@ -103,7 +103,8 @@ void MainWindow::setupDocumentFlow()
             frameSet.paperCanvas()->setPaperProperties(shown.sheet);
             frameSet.paperCanvas()->setContentContainer(shown.sheetContainer);
         }
-        bindViewportSource();
+        if (parts.captureSources)
+            parts.captureSources->follow();
         if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == shown.document)
             source->activateLoadedViewportRenders();
         // In paperwork the design frames are restored when the design shows again.

@@ -204,15 +204,6 @@ void MainWindow::captureFrameViewStates() { frameSet.captureViewStates(); }
 void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index) { frameSet.applyViewState(frame, index); }
 void MainWindow::restoreDesignViewState() { frameSet.restoreViewState(); }
 
-// Gives the hidden viewport source the bound document once it holds a
-// sheet viewport: until then nothing renders from it, and its providers
-// would double the cost of every open.
-void MainWindow::bindViewportSource()
-{
-    if (parts.captureSources)
-        parts.captureSources->follow();
-}
-
 Canvas2DView *MainWindow::viewportSourceCanvas() const { return parts.captureSources ? parts.captureSources->canvas() : nullptr; }
 Viewport3DSource *MainWindow::viewportSource3D() const
 {

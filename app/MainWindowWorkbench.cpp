@@ -22,6 +22,26 @@
 
 namespace VRO {
 
+namespace {
+
+void duplicateUnderPointer(MainWindow &window)
+{
+    // While the 3D view shows, the selection is copied at once there.
+    ViewportSplitHost *host = window.viewFrames().splitHost();
+    UnifiedViewport *frame = host ? host->activeFrame() : nullptr;
+    Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : window.viewFrames().primary3D();
+    if (shown3D && shown3D->isVisible()) {
+        shown3D->startQuickDuplicate3D();
+        return;
+    }
+    Canvas2DView *view = window.activeCanvas();
+    if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
+        if (!window.startPlacementDuplicate(view, source))
+            view->startQuickDuplicate(source);
+}
+
+} // namespace
+
 void MainWindow::setupWorkbenchSwitch()
 {
     workbenches = new WorkbenchSwitch(
@@ -72,7 +92,7 @@ void MainWindow::setupWorkbenchSwitch()
          [this] {
              if (parts.follower)
                  parts.follower->forgetWaitingDuplicate();
-         }, [this] { duplicateUnderPointer(); }});
+         }, [this] { duplicateUnderPointer(*this); }});
 }
 
 bool MainWindow::isPaperworkMode() const
@@ -90,20 +110,5 @@ void MainWindow::onToolSetSelected(ToolSet *set) { workbenches->selectToolboxSet
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool) { workbenches->toolActivated(set, tool); }
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool) { workbenches->activationRequested(set, tool); }
 void MainWindow::onSelectToolRequested() { workbenches->selectTool(); }
-
-void MainWindow::duplicateUnderPointer()
-{
-    // While the 3D view shows, the selection is copied at once there.
-    UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr;
-    Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : frameSet.primary3D();
-    if (shown3D && shown3D->isVisible()) {
-        shown3D->startQuickDuplicate3D();
-        return;
-    }
-    Canvas2DView *view = activeCanvas();
-    if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
-        if (!startPlacementDuplicate(view, source))
-            view->startQuickDuplicate(source);
-}
 
 } // namespace VRO
