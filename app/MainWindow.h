@@ -284,7 +284,6 @@ public slots:
     void onToolSearchRequested();
     void onFindInLibraryShortcut();
     void onFindInLibrary(const QString &assetId);
-    void onOpenAssetPicker();
     void onPopOutAssetEditor();
     void onEditAssetRequested(VRO::Asset *asset);
     void onViewportSetupRequested(VRO::Viewport *viewport);

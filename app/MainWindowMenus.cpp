@@ -8,6 +8,7 @@
 #include "app/FramelessTitleBar.h"
 #include "app/FileExports.h"
 #include "app/ImportRunner.h"
+#include "app/LibraryActions.h"
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "automation/McpService.h"
@@ -65,7 +66,7 @@ void MainWindow::buildMenus()
         .selectDetachedTags = [this] { selectDetachedDataTags(); },
         .findTool = [this] { onToolSearchRequested(); },
         .findInLibrary = [this] { onFindInLibraryShortcut(); },
-        .openAssetPicker = [this] { onOpenAssetPicker(); },
+        .openAssetPicker = [this] { parts.libraryActions->openAssetPicker(); },
         .libraryBrowser = [this] { parts.openLibraryBrowser(); },
         .projectInfo =
             [this] {

@@ -12,9 +12,6 @@
 #include "canvas/Canvas2DView.h"
 #include "app/AssetEditorDocks.h"
 #include "library/AssetEditorWindow.h"
-#include "library/DocumentSource.h"
-#include "library/LibraryPickerDialog.h"
-#include "library/LibrarySource.h"
 #include "paperwork/ui/CreateViewportDialog.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/rig/Actor.h"
@@ -39,18 +36,6 @@
 #include <QMenuBar>
 
 namespace VRO {
-
-namespace {
-
-QString sourceDisplayName(LibraryPanel *library, const QString &sourceId)
-{
-    if (library)
-        if (LibrarySource *source = library->librarySource(sourceId))
-            return source->displayName();
-    return sourceId;
-}
-
-} // namespace
 
 void MainWindow::setupSelectionEdits()
 {
@@ -129,44 +114,6 @@ void MainWindow::onFindInLibrary(const QString &assetId)
     }
     if (!found && chrome.overlay())
         chrome.overlay()->showInformation(tr("That asset is no longer in the Library."), 4000);
-}
-
-void MainWindow::onOpenAssetPicker()
-{
-    if (!panels.library() || !document())
-        return;
-    // The picker lists what the panel lists: make sure its own sources are in.
-    panels.library()->documentSource();
-    preparedUserLibrarySource();
-    LibraryPickerDialog picker(panels.library()->librarySources(), QString(), tr("Open Asset"), this);
-    if (picker.exec() != QDialog::Accepted || !panels.library() || !document())
-        return;
-    const QString sourceId = picker.selectedSourceId();
-    const QString itemId = picker.selectedItemId();
-    if (sourceId.isEmpty() || itemId.isEmpty())
-        return;
-    if (sourceId == QLatin1String("document")) {
-        if (Asset *asset = panels.library()->documentSource()->assetById(itemId))
-            onActorDoubleClicked(asset);
-        else
-            panels.library()->revealItem(sourceId, itemId);
-        return;
-    }
-    for (LibrarySource *source : panels.library()->librarySources()) {
-        if (source->sourceId() != sourceId || !source->canImport())
-            continue;
-        // Opened where it was stored, not at the point of the last drop.
-        if (panels.library()->importItemAt(source, itemId, QPointF())) {
-            panels.library()->documentSource()->refresh();
-            panels.library()->refreshAssets();
-        } else if (chrome.overlay()) {
-            chrome.overlay()->showWarning(tr("Couldn't bring the item into the document."), 4000);
-        }
-        return;
-    }
-    if (chrome.overlay())
-        chrome.overlay()->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(panels.library(), sourceId)),
-                             4000);
 }
 
 void MainWindow::selectDetachedDataTags()

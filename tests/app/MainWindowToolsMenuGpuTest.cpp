@@ -3,6 +3,7 @@
 #include "app/DockArrangement.h"
 #include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
+#include "app/LibraryActions.h"
 #include "app/Canvas2DPanel.h"
 #include "ui/palette/TrussContextActions.h"
 #include "app/StatusOverlay.h"
@@ -1126,7 +1127,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     const size_t objects = doc->objects().size();
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-1"), nullptr));
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
     }
     EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Couldn't bring the item into the document."));
     EXPECT_EQ(int(doc->undoStackNames().size()), steps);
@@ -1152,7 +1153,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     const int before = int(doc->undoStackNames().size());
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-2"), nullptr));
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
     }
     EXPECT_EQ(int(doc->undoStackNames().size()), before + 1);
     EXPECT_EQ(doc->undoText(), QStringLiteral("Import Asset"));
@@ -1179,7 +1180,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     EXPECT_EQ(dropped->location(), glm::dvec3(5000, 7000, 0));
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-2"), nullptr));
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
     }
     VRO::Actor *opened = lastActor();
     ASSERT_NE(opened, dropped);
@@ -1189,7 +1190,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     window.statusOverlay()->showReady();
     {
         ModalWatcher watcher;
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
         EXPECT_EQ(watcher.seen.size(), 1);
     }
     EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
