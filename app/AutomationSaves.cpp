@@ -1,5 +1,6 @@
 #include "app/AutomationSaves.h"
 
+#include "app/DocumentFlow.h"
 #include "app/MainWindow.h"
 #include "storage/DocumentStore.h"
 
@@ -30,13 +31,13 @@ AutomationSaves *AutomationSaves::current()
 
 bool saveWithoutDialogs(MainWindow &window, QString *error)
 {
-    const DocumentStore *store = window.activeStore();
+    const DocumentStore *store = window.sessions().activeStore();
     if (!store || !store->isOpen()) {
         if (error)
             *error = QObject::tr("the drawing has no file yet; save it under a name with doc.save_as(path)");
         return false;
     }
-    return window.saveActiveDocument(error);
+    return window.documentFlow()->save(error);
 }
 
 } // namespace VRO::Scripting::ui

@@ -154,8 +154,8 @@ BenchWindow benchWindow(MainWindow *window)
     bench.openFile = [guarded](const QString &path) { return guarded && guarded->openFile(path, false); };
     bench.lastOpenStoreMs = [guarded] { return guarded ? guarded->lastOpenTimings[0] : qint64(-1); };
     bench.lastOpenViewMs = [guarded] { return guarded ? guarded->lastOpenTimings[1] : qint64(-1); };
-    bench.canvasView = [guarded]() -> Canvas2DView * { return guarded ? guarded->designCanvasView() : nullptr; };
-    bench.viewport3D = [guarded]() -> Viewport3D * { return guarded ? guarded->primaryViewport3D() : nullptr; };
+    bench.canvasView = [guarded]() -> Canvas2DView * { return guarded ? guarded->viewFrames().designCanvas() : nullptr; };
+    bench.viewport3D = [guarded]() -> Viewport3D * { return guarded ? guarded->viewFrames().primary3D() : nullptr; };
     bench.raise3DDock = [guarded] {
         if (guarded)
             guarded->raise3DDock();
@@ -165,7 +165,7 @@ BenchWindow benchWindow(MainWindow *window)
             guarded->onNewDocument();
     };
     bench.sessionIndexForPath = [guarded](const QString &path) { return guarded ? guarded->sessionIndexForPath(path) : -1; };
-    bench.activeSession = [guarded] { return guarded ? guarded->activeSession() : -1; };
+    bench.activeSession = [guarded] { return guarded ? guarded->sessions().activeIndex() : -1; };
     bench.closeSession = [guarded](int index) {
         if (!guarded)
             return false;
@@ -173,7 +173,7 @@ BenchWindow benchWindow(MainWindow *window)
         guarded->appConfig.autosaveOnClose = false;
         return guarded->closeSession(index);
     };
-    bench.activeStore = [guarded]() -> DocumentStore * { return guarded ? guarded->activeStore() : nullptr; };
+    bench.activeStore = [guarded]() -> DocumentStore * { return guarded ? guarded->sessions().activeStore() : nullptr; };
     bench.lastOpenTimings = [guarded] {
         return guarded ? guarded->lastOpenTimings : std::array<qint64, 5>{-1, -1, -1, -1, -1};
     };

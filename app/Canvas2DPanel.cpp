@@ -1,6 +1,7 @@
 #include "app/Canvas2DPanel.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "ui/palette/RulerWidget.h"
 
 #include <QGridLayout>
@@ -66,7 +67,7 @@ bool Canvas2DPanel::frameContent()
 void Canvas2DPanel::frameContentOverTurns(std::function<void(bool framed)> done)
 {
     if (view)
-        view->frameVisibleContentOverTurns(std::move(done));
+        view->owners().framing.start(std::move(done));
 }
 
 void Canvas2DPanel::frameWorldRect(const QRectF &world, double margin)

@@ -55,6 +55,7 @@ public:
     // Sheet viewports that show 3D capture through the canvas's own hidden
     // view; null without the canvas.
     Viewport3DSource *make3D();
+    // The hidden canvas sheet viewports render from; never shown.
     Canvas2DView *canvas() const { return sourceCanvas.get(); }
     Viewport3DSource *source3D() const { return sourceView3D.get(); }
     // The hidden 3D view captures render, or null.

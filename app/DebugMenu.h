@@ -73,6 +73,7 @@ public:
     // Seeds the user library's generic truss rows and reports the outcome;
     // true when every row was written.
     bool seedGenericTrussLibrary();
+    // The menu's two rendering switches.
     void setTextGreekingDisabled(bool disabled);
     void setDraftingProjection(bool on);
 

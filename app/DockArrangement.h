@@ -82,6 +82,7 @@ public:
     void ensurePaperworkPanelRoom();
     // Shows the panel as a visible floating window centred on the screen.
     void showPanelFloating(ads::CDockWidget *panel);
+    ads::CDockManager *manager() const { return port.docks(); }
     // The dock of that object name, or null.
     ads::CDockWidget *dock(const QString &objectName) const;
     // Tools menu commands for a panel: a closed one floats, an open one is

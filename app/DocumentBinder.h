@@ -45,6 +45,7 @@ public:
     ~DocumentBinder() override;
 
     void bind(Document *document);
+    // The document bound to the window's views and signals.
     Document *bound() const { return boundDocument; }
     // Counts binds: deferred work checks it still applies.
     quint64 bindings() const { return bindCount; }

@@ -5,6 +5,7 @@
 #include "app/DocumentSessions.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "ops/SheetOps.h"
@@ -195,7 +196,7 @@ void DocumentFlow::parkActive()
     session.parkedViews.clear();
     for (Canvas2DView *canvas : port.canvases())
         if (canvas && canvas->document == documents.active())
-            if (std::shared_ptr<ParkedCanvasView> parked = canvas->parkDocument())
+            if (std::shared_ptr<ParkedCanvasView> parked = canvas->owners().parking.park())
                 session.parkedViews.emplace_back(canvas, std::move(parked));
     documents.parkActive();
 }
@@ -387,8 +388,8 @@ void DocumentFlow::activate(int index)
     std::vector<std::pair<QPointer<Canvas2DView>, QList<UniqueId>>> selections;
     for (auto &[canvas, parked] : session.parkedViews)
         if (canvas && parked) {
-            selections.emplace_back(canvas, Canvas2DView::parkedSelection(*parked));
-            canvas->resumeDocument(std::move(parked));
+            selections.emplace_back(canvas, TabParking::selectionOf(*parked));
+            canvas->owners().parking.resume(std::move(parked));
         }
     session.parkedViews.clear();
     install(std::move(doc));

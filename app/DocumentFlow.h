@@ -98,8 +98,9 @@ public:
                  Port port, QObject *parent = nullptr);
     ~DocumentFlow() override;
 
-    // A tab for the file, or the tab already showing it; false (the tabs as
-    // they were) when it cannot be read. Errors reach the box only with showErrors.
+    // A tab for the file, or the tab already showing it: true when the file is
+    // open afterwards, also when it already was; false (the tabs as they were)
+    // when it cannot be read. Errors reach the box "Open Failed" only with showErrors.
     bool open(const QString &path, bool showErrors);
     // A new untitled tab with an empty document.
     void openNew();

@@ -7,12 +7,13 @@
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
 #include "app/QuitSignals.h"
+#include "app/ReadyMarkers.h"
 #include "app/ScriptingUi.h"
 #include "app/ShippedTemplates.h"
 #include "app/SplashScreen.h"
-#include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "render2d/CanvasShaderWarmup.h"
+#include "render2d/Scene2DRenderer.h"
 #include "scripting/Interpreter.h"
 #include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
@@ -122,8 +123,8 @@ std::unique_ptr<CanvasShaderWarmup> startCanvasShaderWarmup()
     if (activeRhiBackend() != AppConfig::RhiBackend::Direct3D11)
         return nullptr;
     QList<int> samples{1};
-    if (Canvas2DView::antialiasSamples() > 1)
-        samples << Canvas2DView::antialiasSamples();
+    if (Scene2DRenderer::canvasAntialias() > 1)
+        samples << Scene2DRenderer::canvasAntialias();
     return std::make_unique<CanvasShaderWarmup>(samples);
 }
 
@@ -220,7 +221,7 @@ int runGraphicalStart(QApplication &app)
 
         phase.restart();
         const QString readyMarks = QStringLiteral("startup");
-        window->holdWarmupUntilPainted(readyMarks);
+        window->windowParts().readyMarks->holdWarmupUntilPainted(readyMarks);
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));

@@ -80,6 +80,7 @@ public:
     // reviewed and applied by the plan's finish once the run has ended.
     Scripting::ImportPlan planScriptImport(const QString &path, bool interactive,
                                            const QMap<QString, QVariant> &options);
+    // Context of an import step from the window's state now.
     ImportContext importContext(std::optional<QPointF> dropPoint) const;
     // What ties the assets an import stores to its undo step; made once per
     // document, for the active one only.

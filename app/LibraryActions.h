@@ -98,6 +98,7 @@ public:
     // Selects the new part's actor, arms the set-origin tool on it and opens
     // "Set Part Origin" (closing one already open).
     void openPartOriginWindow(Canvas2DView *view, Asset *asset, Actor *actor);
+    // The open "Set Part Origin" window, or null.
     PartOriginWindow *partOriginWindow() const;
     // Arms the first fixture placement tool with a library fixture; false
     // without both ids, a workbench or such a tool.

@@ -55,6 +55,20 @@
 
 namespace VRO {
 
+namespace {
+
+// The configuration's snapping switches and strengths into the snap engine of each canvas.
+void applySnapSettings(const FrameSet &frames, const AppConfig &config)
+{
+    for (Canvas2DView *canvas : {frames.designCanvas(), frames.paperCanvas()}) {
+        if (!canvas)
+            continue;
+        forEachSnapSetting(config, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
+    }
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , parts(*this)
@@ -107,7 +121,7 @@ MainWindow::MainWindow(QWidget *parent)
     AppConfig loaded = AppConfig::load();
     appConfig = std::move(loaded);
     DocumentStore::setMaxSavedUndoSteps(appConfig.maxSavedUndoSteps);
-    applySnapSettings();
+    applySnapSettings(frameSet, appConfig);
     arrangement->restore(QSettings().value(windowStateKey()).toByteArray());
     connectPanelWiring();
 
@@ -154,15 +168,6 @@ MainWindow::~MainWindow()
 
 UserLibraryStore *MainWindow::userLibraryStore() { return userLibrary.opened(); }
 
-void MainWindow::applySnapSettings()
-{
-    for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
-        if (!canvas)
-            continue;
-        forEachSnapSetting(appConfig, canvas->snapEngine, [](const auto &stored, auto &live) { live = stored; });
-    }
-}
-
 void MainWindow::buildDocumentTabBar()
 {
     auto *central = new QWidget(this);
@@ -183,6 +188,7 @@ void MainWindow::rebuildDocumentTabs() { flow->showTabs(); }
 
 void MainWindow::styleDocumentTabCloseButtons() { chrome.styleDocumentTabCloseButtons(); }
 
+// A load-progress report reaches the loading bar only while a job runs.
 void MainWindow::loadProgressStep(double fraction, const QString &caption)
 {
     if (chrome.progressBar() && chrome.progressBar()->isActive())
@@ -194,10 +200,6 @@ void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
     parts.readyMarks->trace(what, firstPaint);
 }
 
-void MainWindow::holdWarmupUntilPainted(const QString &what)
-{
-    parts.readyMarks->holdWarmupUntilPainted(what);
-}
 
 bool MainWindow::event(QEvent *e)
 {

@@ -78,7 +78,7 @@ QImage captureSheet(MainWindow &window, const mcp::CapturePlan &plan, const QJso
 
 QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *error)
 {
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     if (!canvas)
         return failWith(error, QStringLiteral("No design canvas."));
     QRectF target;
@@ -110,11 +110,11 @@ QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *
 // frame's when it shows 3D, else the design view's.
 Viewport3D *userViewport3D(MainWindow &window)
 {
-    if (ViewportSplitHost *host = window.viewportSplitHost())
+    if (ViewportSplitHost *host = window.viewFrames().splitHost())
         if (UnifiedViewport *frame = host->activeFrame(); frame && frame->mode() == UnifiedViewport::View3D)
             if (Viewport3D *view = frame->viewport3D())
                 return view;
-    return window.primaryViewport3D();
+    return window.viewFrames().primary3D();
 }
 
 QImage capture3D(MainWindow &window, const mcp::CapturePlan &plan, const QJsonObject &options, QString *error)
@@ -179,6 +179,7 @@ QImage capture3D(MainWindow &window, const mcp::CapturePlan &plan, const QJsonOb
 
 } // namespace
 
+// Gives the automation service what its tools read of this window.
 void MainWindow::installAutomationHost()
 {
     if (!automationService)

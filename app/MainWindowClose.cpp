@@ -18,6 +18,7 @@
 
 namespace VRO {
 
+// Per-user settings keys of the window's geometry and dock arrangement.
 QString MainWindow::windowGeometryKey()
 {
     return QStringLiteral("mainWindow/geometry");

@@ -70,7 +70,7 @@ void MainWindow::setupContextBar()
                        panels.library()->refreshAssets();
                },
                [this] { selectConnectedSpans(activeCanvas(), document()); }, [this] { return parts.follower ? parts.follower->followed() : nullptr; },
-               [this] { return activeCanvasPanel(); },
+               [this] { return frameSet.activeCanvasPanel(isPaperworkMode()); },
                [this]() -> Viewport3D * {
                    if (frameSet.splitHost()) {
                        UnifiedViewport *frame = frameSet.splitHost()->activeFrame();
@@ -92,7 +92,7 @@ void MainWindow::setupContextBar()
         connect(frameSet.splitHost(), &ViewportSplitHost::activeFrameChanged, this, [this] {
             if (UnifiedViewport *frame = frameSet.splitHost()->activeFrame())
                 frame->activateWorkPlane();
-            Canvas2DPanel *panel = activeCanvasPanel();
+            Canvas2DPanel *panel = frameSet.activeCanvasPanel(isPaperworkMode());
             if (SnapControlsWidget *snaps
                 = panels.documentControls() ? panels.documentControls()->snapControls() : nullptr;
                 snaps && panel)

@@ -32,7 +32,7 @@ void MainWindow::connectDocumentControls()
                 panel->frameContent();
     });
     connect(panels.documentControls(), &DocumentControlsPanel::viewSelectionRequested, this, [this] {
-        Canvas2DPanel *panel = activeCanvasPanel();
+        Canvas2DPanel *panel = frameSet.activeCanvasPanel(isPaperworkMode());
         // A frame showing 3D frames the selection there: the plan behind it
         // is hidden.
         UnifiedViewport *frame

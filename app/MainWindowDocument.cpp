@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/PaperRoom.h"
 #include "app/CaptureSources.h"
+#include "app/CommandMenus.h"
 #include "app/DocumentFlow.h"
 #include "app/ImportRunner.h"
 #include "app/SelectionEdits.h"
@@ -125,7 +126,7 @@ void MainWindow::setupDocumentFlow()
         setWindowTitle(title);
     };
     port.saveable = [this] {
-        if (QAction *save = saveActionItem())
+        if (QAction *save = menus ? menus->saveAction() : nullptr)
             save->setEnabled(true);
     };
     port.showTabs = [this](const QList<std::pair<QString, QString>> &tabs, int active) {
@@ -189,8 +190,8 @@ void MainWindow::setDocument(Document *doc)
 
 void MainWindow::updateUndoRedoActions()
 {
-    QAction *undoAction = undoActionItem();
-    QAction *redoAction = redoActionItem();
+    QAction *undoAction = menus ? menus->undoAction() : nullptr;
+    QAction *redoAction = menus ? menus->redoAction() : nullptr;
     if (!undoAction || !redoAction)
         return;
     Document *doc = document();

@@ -109,12 +109,13 @@ Viewport3D *MainWindow::createSecondaryViewport3D(UnifiedViewport *frame)
     connect(this, &MainWindow::documentChanged, view, &Viewport3D::setDocument);
     connectViewport3DDrops(view);
     if (frameSet.primary3D()) {
-        view->setRenderMode3D(frameSet.primary3D()->renderMode3D());
+        view->setRenderMode3D(frameSet.primary3D()->hiddenLineArt().renderMode());
         view->setActiveTool(frameSet.primary3D()->activeTool());
     }
     return view;
 }
 
+// Drops onto a 3D view place through the library and report failures as the canvases do.
 void MainWindow::connectViewport3DDrops(Viewport3D *view)
 {
     if (!view)
@@ -128,6 +129,7 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
     });
 }
 
+// Library items dropped on any view end here, and so do the drops a view refused.
 void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)
 {
     if (panels.library())
@@ -144,6 +146,7 @@ QList<Viewport3D *> MainWindow::allViewports3D() const { return frameSet.all3D()
 
 void MainWindow::applyActive3DTool(Tool *tool) { frameSet.set3DTool(tool); }
 
+// The primary frame in 3D, its dock open and in front.
 void MainWindow::raise3DDock()
 {
     if (frameSet.primaryFrame())
@@ -155,9 +158,9 @@ void MainWindow::raise3DDock()
     }
 }
 
-Canvas2DPanel *MainWindow::activeCanvasPanel() const { return frameSet.activeCanvasPanel(isPaperworkMode()); }
 Canvas2DView *MainWindow::activeCanvas() const { return frameSet.activeCanvas(isPaperworkMode()); }
 
+// Gives the design canvases the tool (null clears it everywhere).
 void MainWindow::applyActiveDesignTool(Tool *tool)
 {
     designTool = tool;
@@ -174,6 +177,7 @@ void MainWindow::applyActiveDesignTool(Tool *tool)
         active->setActiveTool(tool);
 }
 
+// Copies the design views' cameras and the split into the document, so it reopens alike.
 void MainWindow::syncCanvasViewToDocument()
 {
     if (!documents.active() || !frameSet.designCanvas())
@@ -195,7 +199,7 @@ void MainWindow::syncCanvasViewToDocument()
             state.valid = true;
             documents.active()->setViewState3D(state);
         }
-        documents.active()->setViewRenderMode(frameSet.primary3D()->renderMode3D());
+        documents.active()->setViewRenderMode(frameSet.primary3D()->hiddenLineArt().renderMode());
     }
     captureFrameViewStates();
 }
@@ -210,6 +214,7 @@ Viewport3DSource *MainWindow::viewportSource3D() const
     return parts.captureSources ? parts.captureSources->source3D() : nullptr;
 }
 
+// Wires a secondary frame's design canvas like the primary one.
 void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
 {
     if (!view)
@@ -217,8 +222,8 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     view->setDocument(document());
     if (documents.activeStore())
         view->setAssetStore(&documents.activeStore()->assetStore());
-    if (designContainer())
-        view->setContentContainer(designContainer());
+    if (binder->designContainer())
+        view->setContentContainer(binder->designContainer());
     if (frameSet.designCanvas()) {
         const CanvasCamera &camera = frameSet.designCanvas()->camera;
         view->applyViewState(camera.center, camera.zoom, camera.rotation);

@@ -18,12 +18,6 @@ namespace VRO {
 void MainWindow::onExportMvr() { parts.fileExports->exportMvr(); }
 void MainWindow::onBatchConvertDwg() { parts.fileExports->batchConvertDwg(); }
 
-ImportContext MainWindow::importContext(std::optional<QPointF> dropPoint) const
-{
-    return parts.imports->importContext(dropPoint);
-}
-
-QMenu *MainWindow::importMenu() const { return parts.imports->menu(); }
 bool MainWindow::importFileAtPath(const QString &path) { return parts.imports->importFileAtPath(path); }
 void MainWindow::runImport(std::unique_ptr<Importer> importer) { parts.imports->runImport(std::move(importer)); }
 void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
@@ -32,15 +26,11 @@ void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QSt
     parts.imports->runImportWithPath(std::move(importer), path, dropPoint);
 }
 bool MainWindow::importImageFile(const QString &path) { return parts.imports->importImageFile(path); }
+// A script's import, run after the script has finished.
 void MainWindow::scriptImportFileConfigured(const QString &path, bool interactive,
                                             const QMap<QString, QVariant> &options)
 {
     parts.imports->importConfigured(path, interactive, options);
-}
-Scripting::ImportPlan MainWindow::planScriptImport(const QString &path, bool interactive,
-                                                   const QMap<QString, QVariant> &options)
-{
-    return parts.imports->planScriptImport(path, interactive, options);
 }
 void MainWindow::onImportFile() { parts.imports->importAnyFile(); }
 void MainWindow::onImportImage() { parts.imports->importImage(); }

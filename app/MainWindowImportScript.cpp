@@ -6,6 +6,7 @@
 
 namespace VRO {
 
+// The tool's action, or null when it was not registered.
 QAction *MainWindow::registerScriptedTool(std::unique_ptr<Tool> tool, const QString &toolSetName)
 {
     if (!tool || !designWorkbench)

@@ -7,7 +7,6 @@ namespace VRO {
 
 void MainWindow::onReplaceSymbolRequested(const QList<Actor *> &actors) { parts.libraryActions->replaceSymbol(actors); }
 void MainWindow::onActorDoubleClicked(Asset *asset) { parts.libraryActions->actorDoubleClicked(asset); }
-PlaceActorTool *MainWindow::placeActorToolItem() const { return parts.libraryActions->placeActorTool(); }
 QString MainWindow::exportToUserLibrary(const QString &objectId)
 {
     return parts.libraryActions->exportToUserLibrary(objectId);
@@ -21,7 +20,6 @@ void MainWindow::onExportTitleBlockLayoutToLibrary(const QString &layoutId)
 {
     parts.libraryActions->exportTitleBlockLayout(layoutId);
 }
-GlobalLibrarySource *MainWindow::preparedUserLibrarySource() { return parts.libraryActions->preparedUserLibrarySource(); }
 UniqueId MainWindow::scriptImportLibraryItem(const QString &sourceId, const QString &itemId)
 {
     return parts.libraryActions->importLibraryItem(sourceId, itemId);
@@ -30,7 +28,6 @@ void MainWindow::openPartOriginWindow(Canvas2DView *view, Asset *asset, Actor *a
 {
     parts.libraryActions->openPartOriginWindow(view, asset, actor);
 }
-PartOriginWindow *MainWindow::partOriginWindowItem() const { return parts.libraryActions->partOriginWindow(); }
 bool MainWindow::perfInteractArmLightingPlacement(const QString &sourceId, const QString &itemId,
                                                    const QString &displayName)
 {

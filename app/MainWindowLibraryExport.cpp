@@ -14,10 +14,6 @@
 
 namespace VRO {
 
-std::unique_ptr<Canvas2DView> MainWindow::makeSheetCaptureCanvas(GeneralSceneDescription *container)
-{
-    return parts.captureSources->makeSheetCanvas(container);
-}
 QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size,
                                      const QColor &background)
 {

@@ -51,7 +51,7 @@ void MainWindow::buildMenus()
     CommandMenus::Commands commands{
         .newDocument = [this] { onNewDocument(); },
         .openDocument = [this] { onOpenDocument(); },
-        .closeTab = [this] { closeSession(activeSession()); },
+        .closeTab = [this] { closeSession(documents.activeIndex()); },
         .save = [this] { onSaveDocument(); },
         .saveAs = [this] { onSaveAsDocument(); },
         .mergeFromFile = [this] { onMergeFromFile(); },
@@ -109,18 +109,12 @@ void MainWindow::buildMenus()
 }
 
 CommandMenus *MainWindow::commandMenus() const { return menus; }
-QAction *MainWindow::undoActionItem() const { return menus ? menus->undoAction() : nullptr; }
-QAction *MainWindow::redoActionItem() const { return menus ? menus->redoAction() : nullptr; }
-QAction *MainWindow::saveActionItem() const { return menus ? menus->saveAction() : nullptr; }
 
 void MainWindow::rebuildWindowsMenu()
 {
     if (menus)
         menus->rebuildWindowsMenu();
 }
-QMenu *MainWindow::toolsMenu() const { return menus ? menus->toolsMenu() : nullptr; }
-QMenu *MainWindow::exportMenu() const { return menus ? menus->exportMenu() : nullptr; }
-QMenu *MainWindow::helpMenu() const { return menus && menus->help() ? menus->help()->menu() : nullptr; }
 
 void MainWindow::onOpenPreferences()
 {

@@ -73,7 +73,7 @@ void MainWindow::updateModePanels()
             && frameSet.paperPanel()->snapEngine()) {
             // The toggles the user set on the canvas being left carry over.
             Canvas2DPanel *left = paperwork ? frameSet.designPanel() : frameSet.paperPanel();
-            Canvas2DPanel *now = activeCanvasPanel();
+            Canvas2DPanel *now = frameSet.activeCanvasPanel(isPaperworkMode());
             if (now && now->snapEngine() && now != left)
                 copySnapSettings(*left->snapEngine(), *now->snapEngine());
             if (now)
@@ -96,7 +96,7 @@ void MainWindow::updateModePanels()
                 PaperProperties *sheet = activeSheet();
                 container = sheet ? sheetContainerFor(sheet) : nullptr;
             }
-            doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : designContainer());
+            doc->setActiveContainer(container ? static_cast<DocumentObject *>(container) : binder->designContainer());
         }
         // The stack lists what the canvas of the new mode shows.
         if (panels.stackFollower())

@@ -9,6 +9,8 @@
 
 namespace VRO {
 
+// A view's context-menu requests (new title block parts, symbol replacement,
+// viewport setup, finding in the library); once per view.
 void MainWindow::connectCanvasRequests(Canvas2DView *view)
 {
     if (!view || view->property("vroCanvasRequestsWired").toBool())

@@ -60,8 +60,6 @@ void MainWindow::onOpenDocument()
     openFile(path, true);
 }
 
-bool MainWindow::saveActiveDocument(QString *error) { return flow->save(error); }
-
 void MainWindow::onSaveDocument()
 {
     // Settled before the dialog of an untitled drawing, cancelled or not.
@@ -71,7 +69,7 @@ void MainWindow::onSaveDocument()
         return;
     }
     QString error;
-    if (!saveActiveDocument(&error))
+    if (!flow->save(&error))
         VRO::PlainMessageBox::critical(this, tr("Save Failed"), error, QMessageBox::Ok);
 }
 

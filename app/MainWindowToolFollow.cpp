@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DockArrangement.h"
+#include "app/LibraryActions.h"
 #include "app/WorkbenchSwitch.h"
 #include "app/ToolFollower.h"
 

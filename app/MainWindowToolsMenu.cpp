@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 
 #include "app/DockArrangement.h"
+#include "app/LibraryActions.h"
 
 #include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
@@ -44,14 +45,11 @@ void MainWindow::setupSelectionEdits()
                                       [this] { return chrome.overlay(); }});
 }
 
-AlignDistributePanel *MainWindow::alignDistributePanel() const { return edits->alignDistributePanel(); }
-DuplicateArrayDialog *MainWindow::duplicateArrayDialog() const { return edits->duplicateArrayDialog(); }
 RescaleTool *MainWindow::rescaleTool() { return edits->rescaleTool(); }
 void MainWindow::onOpenTransformDialog() { edits->openTransformDialog(); }
 void MainWindow::onOpenRescaleDialog() { edits->openRescaleDialog(); }
 void MainWindow::onOpenDuplicateArrayDialog() { edits->openDuplicateArrayDialog(); }
 void MainWindow::onOpenAlignDistribute() { edits->openAlignDistribute(); }
-void MainWindow::discardAlignPanel() { edits->discardAlignPanel(); }
 
 void MainWindow::onToolSearchRequested()
 {
@@ -123,8 +121,6 @@ void MainWindow::selectDetachedDataTags()
 }
 
 void MainWindow::openAssetEditorWindow(Asset *asset) { parts.toolWindows->openAssetEditor(asset); }
-
-AssetEditorWindow *MainWindow::assetEditorWindow() const { return parts.toolWindows->assetEditor(); }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
 {

@@ -4,6 +4,7 @@
 #include "app/ToolFollower.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/SelectionEdits.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -48,7 +49,7 @@ void MainWindow::setupWorkbenchSwitch()
         this,
         {[this](Workbench *next) {
              // The align panel belongs to the canvas of the mode being left.
-             discardAlignPanel();
+             edits->discardAlignPanel();
              // An Auto Sheets preview lives in paperwork only.
              if (next != paperworkWorkbench)
                  cancelAutoSheets();
@@ -102,9 +103,7 @@ bool MainWindow::isPaperworkMode() const
 }
 
 Workbench *MainWindow::currentWorkbench() const { return workbenches ? workbenches->current() : nullptr; }
-ToolSet *MainWindow::generalSet() const { return workbenches ? workbenches->generalSet() : nullptr; }
-ToolSet *MainWindow::drawingSet() const { return workbenches ? workbenches->drawingSet() : nullptr; }
-const QList<QAction *> &MainWindow::toolActions() const { return workbenches->toolActions(); }
+WorkbenchSwitch *MainWindow::workbenchSwitch() const { return workbenches; }
 void MainWindow::setWorkbench(Workbench *workbench) { workbenches->setWorkbench(workbench); }
 void MainWindow::onToolSetSelected(ToolSet *set) { workbenches->selectToolboxSet(set); }
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool) { workbenches->toolActivated(set, tool); }

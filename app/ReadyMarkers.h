@@ -36,7 +36,9 @@ public:
     // Queues the idle mark for the next idle turn and, with firstPaint, the
     // painted mark for the next frame after it.
     void trace(const QString &what, bool firstPaint);
-    // Held, the warm-up waits for the painted mark of `what` (at most a few seconds).
+    // The 3D warm-up holds the GUI thread while the 3D view's first frame is
+    // drawn: held, it waits for the painted mark of `what` (at most a few
+    // seconds), so the window is laid out and painted first.
     void holdWarmupUntilPainted(const QString &what);
     bool isReadySignalled() const { return readySignalled; }
 

@@ -132,7 +132,7 @@ mcp::McpPythonResult runAutomationPython(const QPointer<MainWindow> &window, con
     }
     // The window is not redrawn while the request runs: it says so first,
     // and how to stop it.
-    const QPointer<StatusOverlay> overlay = window ? window->statusOverlay() : nullptr;
+    const QPointer<StatusOverlay> overlay = window ? window->windowChrome().overlay() : nullptr;
     unsigned long long notice = 0;
     if (overlay) {
         notice = overlay->showInformation(QStringLiteral("The AI assistant is running Python. Press Esc to stop it."));

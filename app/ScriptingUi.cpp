@@ -4,6 +4,8 @@
 #include "app/ScriptingUi.h"
 
 #include "app/AutomationSaves.h"
+#include "app/DockArrangement.h"
+#include "app/ImportRunner.h"
 #include "app/StarterLibraryOffer.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
@@ -143,7 +145,7 @@ public:
     // points there.
     void reportRun(const QString &label, const ScriptResult &result)
     {
-        StatusOverlay *overlay = window->statusOverlay();
+        StatusOverlay *overlay = window->windowChrome().overlay();
         if (result.ok) {
             if (overlay)
                 overlay->showInformation(tr("%1 finished.").arg(label), kFinishedMs, -1);
@@ -162,7 +164,7 @@ public:
         if (!console) {
             console = new PythonConsolePanel(window);
             console->setFeature(ads::CDockWidget::DockWidgetDeleteOnClose, true);
-            if (ads::CDockManager *docks = window->docks())
+            if (ads::CDockManager *docks = window->dockArrangement()->manager())
                 if (ads::CFloatingDockContainer *floating = docks->addDockWidgetFloating(console))
                     floating->resize(720, 420);
         }
@@ -259,11 +261,11 @@ ScriptHost hostFor(MainWindow *owner)
         canvas->setSelectedObjects(objects);
     };
     host.showStatus = [shown](const QString &text) {
-        if (StatusOverlay *overlay = shown ? shown->statusOverlay() : nullptr)
+        if (StatusOverlay *overlay = shown ? shown->windowChrome().overlay() : nullptr)
             overlay->showInformation(text, kStatusMs, -1);
     };
     host.showError = [shown](const QString &text) {
-        if (StatusOverlay *overlay = shown ? shown->statusOverlay() : nullptr)
+        if (StatusOverlay *overlay = shown ? shown->windowChrome().overlay() : nullptr)
             overlay->showError(text, kErrorMs, -1);
     };
     host.openFile = [shown](const QString &path) { return shown && shown->openFile(path, true); };
@@ -288,7 +290,7 @@ ScriptHost hostFor(MainWindow *owner)
             shown->scriptImportFileConfigured(path, interactive, options);
     };
     host.planImport = [shown](const QString &path, bool interactive, const QMap<QString, QVariant> &options) {
-        return shown ? shown->planScriptImport(path, interactive, options) : Scripting::ImportPlan();
+        return shown ? shown->windowParts().imports->planScriptImport(path, interactive, options) : Scripting::ImportPlan();
     };
     host.waitIdle = [shown] {
         if (shown)
@@ -305,7 +307,7 @@ ScriptHost hostFor(MainWindow *owner)
             return false;
         }
         // The script has ended by now; its author learns of the failure here.
-        if (StatusOverlay *overlay = shown->statusOverlay())
+        if (StatusOverlay *overlay = shown->windowChrome().overlay())
             overlay->showError(QObject::tr("Save As failed: ") + error, kErrorMs, -1);
         return false;
     };

@@ -84,11 +84,11 @@ void WindowParts::buildToolFollowing()
             [w] { return w->designTool; },
             [w](ToolSet *set, Tool *tool) { w->onSearchedToolChosen(set, tool); },
             [w] { w->onSelectToolRequested(); },
-            [w](Tool *tool) {
+            [this, w](Tool *tool) {
                 w->updateTitleBlockWindow(tool);
                 w->updateDataTagsWindow(tool);
                 // The origin window belongs to the set-origin tool alone.
-                if (PartOriginWindow *origin = w->partOriginWindowItem(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
+                if (PartOriginWindow *origin = libraryActions->partOriginWindow(); origin && !qobject_cast<SetOrigin2DTool *>(tool))
                     origin->close();
                 // While a tool other than Select works, the context bar stays out of its way.
                 if (w->contextFollower)
@@ -104,7 +104,7 @@ void WindowParts::buildToolFollowing()
     toolWindows = std::make_unique<ToolWindows>(
         w, ToolWindows::Port{
                .document = [w] { return w->document(); },
-               .store = [w] { return w->activeStore(); },
+               .store = [w] { return w->documents.activeStore(); },
                .library = [w] { return w->panels.library(); },
                .overlay = [w] { return w->chrome.overlay(); },
                .userLibrary = [w] { return w->userLibraryStore(); },
@@ -157,7 +157,7 @@ void WindowParts::buildFileCommands()
                                    [w] { return w->chrome.progressBar(); }, [w] { return w->appConfig.compressedDwgImport; },
                                    [w] { w->flushPostOpenInit(); },
                                    [w](const QString &path) { w->openFile(path, true); }});
-    fileExports = new FileExports(w, {[w] { return w->document(); }, [w] { return w->designContainer(); },
+    fileExports = new FileExports(w, {[w] { return w->document(); }, [w] { return w->binder->designContainer(); },
                                       [w] { return w->documents.activeStore(); },
                                       [w] { return w->frameSet.designCanvas(); }, [w] { return w->chrome.overlay(); },
                                       [w] { return w->chrome.progressBar(); },
@@ -189,7 +189,7 @@ void WindowParts::buildDocumentCommands()
 
     hooks = new AutomationHooks(w, {[w] { return w->document(); }, [w] { return w->documents.activeStore(); },
                                     [w] { return w->panels.library(); }, [w] { return w->frameSet.paperCanvas(); },
-                                    [w] { return w->activeCanvas(); }, [w] { return w->activeCanvasPanel(); },
+                                    [w] { return w->activeCanvas(); }, [w] { return w->frameSet.activeCanvasPanel(w->isPaperworkMode()); },
                                     [w]() -> Viewport3D * {
                                         if (w->isPaperworkMode() || !w->frameSet.splitHost())
                                             return nullptr;
@@ -203,7 +203,7 @@ void WindowParts::buildDocumentCommands()
         w, {[w] { return w->document(); }, [w] { return w->documents.activeStore(); },
             [w] { return w->frameSet.paperCanvas(); },
             [w] { return w->panels.documentControls() ? w->panels.documentControls()->sheetControls() : nullptr; },
-            [w] { return w->designContainer(); }, [w] { return w->scene(); },
+            [w] { return w->binder->designContainer(); }, [w] { return w->scene(); },
             [w] { return w->isPaperworkMode(); }, [w] { w->setWorkbench(w->paperworkWorkbench); },
             [w] { return w->chrome.titleBar(); }, [w] { w->updateUndoRedoActions(); },
             [w](const QString &text, int ms) { w->statusBar()->showMessage(text, ms); }});
@@ -214,7 +214,7 @@ void WindowParts::buildCaptureSources()
     MainWindow *w = &window;
     captureSources = new CaptureSources(w, {[w] { return w->document(); }, [w] { return w->documents.active(); },
                                             [w] { return w->documents.activeStore(); },
-                                            [w] { return w->designContainer(); }});
+                                            [w] { return w->binder->designContainer(); }});
 }
 
 void WindowParts::openLibraryBrowser() const
@@ -228,7 +228,7 @@ void WindowParts::openLibraryBrowser() const
 
 QPoint WindowParts::toolWindowPosition() const
 {
-    if (Canvas2DPanel *panel = window.activeCanvasPanel())
+    if (Canvas2DPanel *panel = window.frameSet.activeCanvasPanel(window.isPaperworkMode()))
         return panel->mapToGlobal(QPoint(24, 24));
     return window.mapToGlobal(QPoint(80, 80));
 }

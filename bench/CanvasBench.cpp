@@ -4,6 +4,7 @@
 // pointer snap through a sheet viewport that shows the whole plot.
 #include "canvas/BandSelection.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/CanvasSnapping.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -256,7 +257,7 @@ void BM_SnapThroughViewport(benchmark::State &state)
         snapped = sheet.resolveSnap(at, true);
         benchmark::DoNotOptimize(snapped);
     }
-    if (!sheet.snapping().marker().visible())
+    if (!sheet.owners().snapping.marker().visible())
         state.SkipWithError("nothing snapped");
     state.counters["candidates"] = double(snapshot.records.size());
     sheet.setDocument(nullptr);

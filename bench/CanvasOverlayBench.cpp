@@ -1,6 +1,7 @@
 // The canvas's per-frame overlay list: key-vertex dots of a large selection,
 // gradient handles and the data-tag highlights with their cache.
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/TagHighlightCache.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -103,12 +104,12 @@ void BM_DataTagHighlights(benchmark::State &state)
     const bool rebuild = state.range(0) != 0;
     for (auto _ : state) {
         if (rebuild)
-            s.view->tagHighlights().invalidate();
+            s.view->owners().tagHighlights.invalidate();
         QList<OverlayItem> items;
         s.view->appendDataTagHighlights(items);
         benchmark::DoNotOptimize(items.size());
     }
-    state.counters["boxes"] = double(s.view->tagHighlights().boxes().elementCount() / 5);
+    state.counters["boxes"] = double(s.view->owners().tagHighlights.boxes().elementCount() / 5);
     DataTagsTool::setActiveStyle(UniqueId::createNull());
     s.view->activeTool = nullptr;
 }

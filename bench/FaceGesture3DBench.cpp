@@ -77,7 +77,7 @@ void BM_PushPullPress(benchmark::State &state)
     for (auto _ : state) {
         p.press();
         state.PauseTiming();
-        if (!p.view->faceTools().gestureActive)
+        if (!p.view->gestures().face->gestureActive)
             state.SkipWithError("the press took no face");
         p.view->faceCancel();
         state.ResumeTiming();
@@ -91,7 +91,7 @@ void BM_PushPullDragStep(benchmark::State &state)
 {
     Plan &p = plan();
     p.press();
-    if (!p.view->faceTools().gestureActive) {
+    if (!p.view->gestures().face->gestureActive) {
         state.SkipWithError("the press took no face");
         return;
     }
@@ -110,7 +110,7 @@ void BM_PushPullDragStepThatRebuilds(benchmark::State &state)
 {
     Plan &p = plan();
     p.press();
-    if (!p.view->faceTools().gestureActive) {
+    if (!p.view->gestures().face->gestureActive) {
         state.SkipWithError("the press took no face");
         return;
     }

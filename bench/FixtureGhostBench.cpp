@@ -71,7 +71,7 @@ struct GhostWindow
         window.benchMode = true;
         window.show();
         QApplication::processEvents();
-        view = window.designCanvasView();
+        view = window.viewFrames().designCanvas();
         if (!view)
             return;
         window.sidePanels().library()->addLibrarySource(std::make_shared<PartsSource>());

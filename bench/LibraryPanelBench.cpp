@@ -78,7 +78,7 @@ struct BenchPanel
             panel->addLibrarySource(std::make_shared<ManySource>(QStringLiteral("src%1").arg(s), 5000));
         panel->rebuildTree();
         panel->navigateToFolder(QStringLiteral("src0"), QString());
-        panel->scopeBox()->setCurrentIndex(2);
+        panel->controls().scope->setCurrentIndex(2);
     }
     std::unique_ptr<VRO::LibraryPanel> panel;
 };
@@ -180,11 +180,11 @@ void BM_DeferredRebuildAfterOpeningARig(benchmark::State &state)
     panel.navigateToFolder(QStringLiteral("document"), QString());
     QCoreApplication::processEvents();
     for (auto _ : state) {
-        const int before = panel.rebuildCount();
+        const int before = panel.rebuildPacing().rebuilds();
         panel.documentSource()->refresh();
         // Runs the rebuild the refresh left for a later turn.
         VRO::turns::drain();
-        if (panel.rebuildCount() != before + 1) {
+        if (panel.rebuildPacing().rebuilds() != before + 1) {
             state.SkipWithError("the deferred rebuild did not run");
             return;
         }

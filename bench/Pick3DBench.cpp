@@ -236,7 +236,7 @@ void BM_PressRayEntry3D(benchmark::State &state)
     for (auto _ : state) {
         const double x = 70000.0 + 97.0 * (step % 50), y = 70000.0 + 83.0 * (step % 40);
         ++step;
-        entered += p.view->rayEntry(eye.at, eye.towards(x, y), 20.0).entered ? 1 : 0;
+        entered += p.view->pick().rayEntry(eye.at, eye.towards(x, y), 20.0, {}).entered ? 1 : 0;
     }
     state.counters["entered"] = benchmark::Counter(double(entered), benchmark::Counter::kAvgIterations);
 }

@@ -47,6 +47,7 @@
 
 namespace VRO {
 
+// Set by the main window while a file opens.
 std::function<void(int, int)> Canvas2DView::s_vpBuildProgress;
 
 namespace {
@@ -72,18 +73,86 @@ unsigned addedKinds(const DocumentObject *object)
     return kinds.of(object);
 }
 
-} // namespace
-
-int Canvas2DView::antialiasSamples()
+// Passes a change of an object of `shown` on to the canvas (all of a
+// document's objects reach it, through one connection); false for any other
+// object.
+bool forwardObjectChange(Canvas2DView &view, DocumentObject *object, const Document *shown)
 {
-    return qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4;
+    if (!shown || shown->objectById(object->id()) != object)
+        return false;
+    view.notifyViewportSourceChanged(object->id());
+    view.update();
+    view.scheduleContentChanged();
+    return true;
 }
+
+// Once a 3D object joins a group, its provider hangs under the group's, or
+// goes where the group's composite draws it.
+void watchGroupJoin(Canvas2DView &view, DocumentObject *object)
+{
+    auto handle = std::make_shared<QMetaObject::Connection>();
+    const UniqueId id = object->id();
+    *handle = QObject::connect(object, &DocumentObject::objectChanged, &view, [&view, handle, id] {
+        auto *scene = view.document ? qobject_cast<SceneObject *>(view.document->objectById(id)) : nullptr;
+        if (!scene || !scene->parentGroupLink().linkedObject() || !view.viewProviders.contains(id))
+            return;
+        QObject::disconnect(*handle);
+        QTimer::singleShot(0, &view, [&view, id] {
+            ViewProvider *provider = view.viewProviders.value(id);
+            auto *obj = view.document ? qobject_cast<SceneObject *>(view.document->objectById(id)) : nullptr;
+            if (!provider || !obj)
+                return;
+            if (Canvas2DView::compositeOwns2DRep(obj)) {
+                view.onObjectRemoved(id);
+                return;
+            }
+            DocumentObject *parent = obj->parentGroupLink().linkedObject();
+            if (auto *group = qobject_cast<GroupViewProvider *>(parent ? view.viewProviders.value(parent->id()) : nullptr))
+                group->adoptChild(provider, true);
+        });
+    });
+}
+
+// An object that joined an asset is drawn by the asset's instances from now on.
+void runAssetWatch(Canvas2DView &view, const UniqueId &id)
+{
+    auto *scene = view.document ? qobject_cast<SceneObject *>(view.document->objectById(id)) : nullptr;
+    ViewProvider *provider = view.viewProviders.value(id);
+    if (!scene || !scene->parentAssetLink().linkedObject() || !provider)
+        return;
+    provider->setWatchesAssetJoin(false);
+    // A group's members draw on their own once the group's provider is
+    // gone; they belong to the asset with it.
+    QList<UniqueId> gone{id};
+    if (auto *group = qobject_cast<SceneGroup *>(scene))
+        for (const SceneObject *member : group->descendantSceneObjects())
+            gone.append(member->id());
+    for (const UniqueId &each : std::as_const(gone))
+        if (view.viewProviders.contains(each))
+            view.onObjectRemoved(each);
+    // Undo takes the object out of the asset again: it is drawn again,
+    // with whatever of its members was hidden with it.
+    auto back = std::make_shared<QMetaObject::Connection>();
+    *back = QObject::connect(scene, &DocumentObject::objectChanged, &view, [&view, back, id] {
+        DocumentObject *object = view.document ? view.document->objectById(id) : nullptr;
+        if (!object || view.viewProviders.contains(id) || view.shouldSkipObject(object))
+            return;
+        QObject::disconnect(*back);
+        view.onObjectAdded(object);
+        if (auto *group = qobject_cast<SceneGroup *>(object))
+            for (SceneObject *member : group->descendantSceneObjects())
+                if (!view.viewProviders.contains(member->id()) && !view.shouldSkipObject(member))
+                    view.onObjectAdded(member);
+    });
+}
+
+} // namespace
 
 Canvas2DView::Canvas2DView(QWidget *parent)
     : QRhiWidget(parent)
     , parts(std::make_unique<CanvasParts>(
-          *this, renderer, camera, [this](const SceneObject *actor) { return framedBounds(actor); },
-          [this](const QRectF &content) { frameContentRect(content, kFrameMargin); }))
+          *this, renderer, camera, [this](const SceneObject *actor) { return ContentFraming::framedBounds(renderer, actor); },
+          [this](const QRectF &content) { frameContent(*this, content, CanvasNavigator::kFrameMargin); }))
     , viewProviders(parts->providers.providers())
     , paperworkMode(parts->paper.paperwork())
     , paperProperties(parts->paper.paper())
@@ -103,7 +172,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     setApi(activeRhiBackend() == AppConfig::RhiBackend::Direct3D12 ? Api::Direct3D12 : Api::Direct3D11);
     // On OpenGL the renderer keeps the records multisampled and resolves only
     // what a frame changed; the widget's own target then needs no samples.
-    const int antialias = antialiasSamples();
+    const int antialias = Scene2DRenderer::canvasAntialias();
     renderer.ensureKnobs();
     renderer.selfResolveSamples = antialias;
     const bool openGL = api() != Api::Direct3D12 && api() != Api::Vulkan && api() != Api::Null;
@@ -146,7 +215,7 @@ Canvas2DView::Canvas2DView(QWidget *parent)
 
     connect(&parts->acquisition, &PointAcquisition::dwellEnded, this, &Canvas2DView::onAcquireDwellTimeout);
 
-    createOverlayWidgets();
+    createOverlayWidgets(*this);
     connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
         if (parts->overlayWidgets.readoutShown())
             updateMoveReadout();
@@ -176,6 +245,16 @@ Canvas2DView::Canvas2DView(QWidget *parent)
     connect(this, &Canvas2DView::framePainted, &parts->viewportDetails, [this] { parts->viewportDetails.frameDrawn(); });
 }
 
+CanvasParts &Canvas2DView::owners()
+{
+    return *parts;
+}
+
+void CanvasParkPort::forwardChange(DocumentObject *object, const Document *shown)
+{
+    forwardObjectChange(view, object, shown);
+}
+
 Canvas2DView::~Canvas2DView()
 {
     if (qApp)
@@ -196,16 +275,6 @@ Canvas2DView::~Canvas2DView()
     renderer.releaseResources();
     // The parts go before the fields, as they did when declared after them.
     parts.reset();
-}
-
-void Canvas2DView::deleteProviders(QList<ViewProvider *> providers)
-{
-    ProviderTable::destroy(providers);
-}
-
-void Canvas2DView::clearSharedModel()
-{
-    parts->sharedSelection.clear();
 }
 
 void Canvas2DView::setDocument(Document *newDocument)
@@ -230,7 +299,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     parts->providers.clear();
     renderer.clear();
     selection.clear();
-    clearSharedModel();
+    parts->sharedSelection.clear();
     parts->snapping.hideMarker();
     clearAcquiredPoints();
     parts->band.end();
@@ -255,7 +324,13 @@ void Canvas2DView::setDocument(Document *newDocument)
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
         connect(document, &Document::aboutToRemoveObject, this, &Canvas2DView::onObjectAboutToBeRemoved);
         connect(document, &Document::objectRemoved, this, &Canvas2DView::onObjectRemoved);
-        connect(document, &Document::objectChangeAnnounced, this, &Canvas2DView::onDocumentObjectChanged);
+        connect(document, &Document::objectChangeAnnounced, this, [this](DocumentObject *object) {
+            if (!forwardObjectChange(*this, object, document))
+                return;
+            const ViewProvider *provider = viewProviders.value(object->id());
+            if (provider && provider->watchesAssetJoin())
+                runAssetWatch(*this, object->id());
+        });
         auto onActive = [this](CategoryFilterSettings::Category category) {
             CategoryFilterSettings *filters = CategoryFilterSettings::instance();
             if (filters && filters->mode(category) != CategoryFilterSettings::AllVisible)
@@ -275,13 +350,6 @@ void Canvas2DView::setDocument(Document *newDocument)
     update();
     if (contentContainer != shownBefore)
         Q_EMIT contentContainerChanged();
-}
-
-void Canvas2DView::onObjectChangedReaction(const UniqueId &id)
-{
-    notifyViewportSourceChanged(id);
-    update();
-    scheduleContentChanged();
 }
 
 void Canvas2DView::onObjectAdded(DocumentObject *object)
@@ -319,94 +387,15 @@ void Canvas2DView::onObjectAdded(DocumentObject *object)
     if (auto *scene = kinds & kSceneKind ? ClassKinds<5>::as<SceneObject>(object) : nullptr) {
         parts->providers.hangInGroup(*scene, provider);
         if (qobject_cast<SceneObject3DViewProvider *>(provider))
-            installGroupWatcher(object);
+            watchGroupJoin(*this, object);
         if (scene->typeName() != QLatin1String("Actor"))
-            installAssetWatcher(provider);
+            provider->setWatchesAssetJoin(true);
     }
     // A rebuild schedules once when it ends.
     if (rebuildingProviders)
         return;
     scheduleContentChanged();
     update();
-}
-
-void Canvas2DView::installGroupWatcher(DocumentObject *object)
-{
-    auto handle = std::make_shared<QMetaObject::Connection>();
-    const UniqueId id = object->id();
-    *handle = connect(object, &DocumentObject::objectChanged, this, [this, handle, id] {
-        auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
-        if (!scene || !scene->parentGroupLink().linkedObject() || !viewProviders.contains(id))
-            return;
-        disconnect(*handle);
-        QTimer::singleShot(0, this, [this, id] {
-            ViewProvider *provider = viewProviders.value(id);
-            auto *obj = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
-            if (!provider || !obj)
-                return;
-            if (compositeOwns2DRep(obj)) {
-                onObjectRemoved(id);
-                return;
-            }
-            DocumentObject *parent = obj->parentGroupLink().linkedObject();
-            if (auto *group = qobject_cast<GroupViewProvider *>(parent ? viewProviders.value(parent->id()) : nullptr))
-                group->adoptChild(provider, true);
-        });
-    });
-}
-
-bool Canvas2DView::dispatchObjectChange(DocumentObject *object, const Document *shown)
-{
-    if (!shown || shown->objectById(object->id()) != object)
-        return false;
-    onObjectChangedReaction(object->id());
-    return true;
-}
-
-void Canvas2DView::onDocumentObjectChanged(DocumentObject *object)
-{
-    if (!dispatchObjectChange(object, document))
-        return;
-    const ViewProvider *provider = viewProviders.value(object->id());
-    if (provider && provider->watchesAssetJoin())
-        runAssetWatch(object->id());
-}
-
-void Canvas2DView::installAssetWatcher(ViewProvider *provider)
-{
-    provider->setWatchesAssetJoin(true);
-}
-
-void Canvas2DView::runAssetWatch(const UniqueId &id)
-{
-    auto *scene = document ? qobject_cast<SceneObject *>(document->objectById(id)) : nullptr;
-    ViewProvider *provider = viewProviders.value(id);
-    if (!scene || !scene->parentAssetLink().linkedObject() || !provider)
-        return;
-    provider->setWatchesAssetJoin(false);
-    // A group's members draw on their own once the group's provider is
-    // gone; they belong to the asset with it.
-    QList<UniqueId> gone{id};
-    if (auto *group = qobject_cast<SceneGroup *>(scene))
-        for (const SceneObject *member : group->descendantSceneObjects())
-            gone.append(member->id());
-    for (const UniqueId &each : std::as_const(gone))
-        if (viewProviders.contains(each))
-            onObjectRemoved(each);
-    // Undo takes the object out of the asset again: it is drawn again,
-    // with whatever of its members was hidden with it.
-    auto back = std::make_shared<QMetaObject::Connection>();
-    *back = connect(scene, &DocumentObject::objectChanged, this, [this, back, id] {
-        DocumentObject *object = document ? document->objectById(id) : nullptr;
-        if (!object || viewProviders.contains(id) || shouldSkipObject(object))
-            return;
-        disconnect(*back);
-        onObjectAdded(object);
-        if (auto *group = qobject_cast<SceneGroup *>(object))
-            for (SceneObject *member : group->descendantSceneObjects())
-                if (!viewProviders.contains(member->id()) && !shouldSkipObject(member))
-                    onObjectAdded(member);
-    });
 }
 
 void Canvas2DView::onBulkObjectsAdded(const QList<DocumentObject *> &objects)

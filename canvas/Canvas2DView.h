@@ -1,102 +1,18 @@
 #pragma once
 
-#include "canvas/CanvasInputActions.h"
+#include "canvas/CanvasForward.h"
 #include "canvas/EditContextStack.h"
 #include "platform/rhi/RhiWidget.h"
-#include "render2d/CanvasCamera.h"
-#include "render2d/OverlayItem.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
-#include "scene/data/document/UniqueId.h"
-#include "tools/InputMap.h"
 #include "tools/SnapEngine.h"
-
-#include <QColor>
-#include <QElapsedTimer>
-#include <QPainterPath>
-#include <QHash>
-#include <QList>
-#include <QMetaObject>
-#include <QPoint>
 #include <QPointer>
-#include <QRectF>
-#include <QSet>
-#include <QTransform>
-
 #include <functional>
-#include <map>
-#include <memory>
 #include <optional>
-#include <utility>
-#include <vector>
-
-class QLabel;
-class QTimer;
-class QWheelEvent;
 
 namespace VRO {
 
-class Actor;
-class Asset;
-class Document;
-class DesignLayer;
-class DocumentAssetStore;
-class DocumentObject;
-class GeneralSceneDescription;
-class GradientSpec;
-class Viewport3D;
-class ViewportCapture3D;
-class DataTagInstance;
-class TagFieldEditPopup;
-class TagFieldRouter;
-class TextViewProvider;
-class TextObject;
-class PaperProperties;
-class OverlayWidgetSet;
-class PaperSpace;
-class ProviderTable;
-class SceneGroup;
-class SceneObject;
-class SceneObject2D;
-class SelectionModel;
-class SelectionSet;
-class Tool;
-class ViewProvider;
-class Viewport;
-class AttachmentRepair;
-class BandSelection;
-class CanvasDragGhost;
-class CanvasCursor;
-class CanvasGrid;
-class CanvasGuides;
-class CanvasPan;
-class EditBanner;
-class GradientHandles;
-struct CanvasParts;
-class PointAcquisition;
-class InteractionTrace;
-class QuickDuplicate;
-class SnapMarker;
-class TagHighlightCache;
-class TileFlashes;
-class ViewportRenderQueue;
-class ViewportViewEdit;
-struct ParkedCanvasView;
-class ViewportCapture3D;
-class ViewportSourceCanvas;
-class ViewportViewProvider;
-class CanvasTextEditor;
-class ChromeHoverForwarder;
-class SnapSettingsOverlay;
-class TextViewProvider;
-struct ViewportRenderRecord;
-struct ChordSnap;
-class InlineTextEditing;
-class CanvasSnapping;
-
-// The drafting canvas: shows one space of a document through the scene
-// renderer, keeps one view provider per shown object, routes input to its
-// own modes and the active tool, snaps, picks and selects.
+// The drafting canvas: one space of a document drawn through view providers, its input routed to its modes and tools.
 class Canvas2DView : public QRhiWidget
 {
     Q_OBJECT
@@ -105,47 +21,23 @@ class Canvas2DView : public QRhiWidget
     Q_MOC_INCLUDE("scene/data/drawing/TextObject.h")
     Q_MOC_INCLUDE("scene/data/paperwork/Viewport.h")
     Q_MOC_INCLUDE("render2d/providers/TextViewProvider.h")
-
-    // First, so that the fields referring into it are bound after it.
-    std::unique_ptr<CanvasParts> parts;
-    friend class CanvasRouterPort;
+    std::unique_ptr<CanvasParts> parts; // First: the fields below refer into it.
+    friend class CanvasRouterPort; // Passes events on to the widget's own handlers.
 
 public:
-    struct InteractionProbe
-    {
-        qint64 snapNs = 0;
-        qint64 overlayNs = 0;
-        SnapEngine::SnapStats stats;
-    };
-
-    // Input action ids of the canvas's input map.
-    using Action = CanvasInputActions::Action;
-    using enum CanvasInputActions::Action;
-
+    using InteractionProbe = VRO::InteractionProbe;
+    using EditContext = VRO::EditContext;
     explicit Canvas2DView(QWidget *parent = nullptr);
-    // The samples the canvas draws its picture with (on OpenGL in a kept
-    // image of its own; the widget's target then has one).
-    static int antialiasSamples();
     ~Canvas2DView() override;
-
-    // Binding.
+    CanvasParts &owners(); // Its concerns, each an owner named in a heading below; callers reach one for the rest.
+    // Binding and providers: PaperSpace, TabParking, ProviderTable.
     virtual void setDocument(Document *document);
     void setContentContainer(GeneralSceneDescription *container);
     void setPaperProperties(PaperProperties *paper);
     void setPaperworkMode(bool on);
     void updatePaperBoundary();
     QRectF paperSceneRect() const;
-    // The scene within `rect` as it prints: the sheet on pure white paper,
-    // without the off-white fill and edge that set it apart on screen.
-    QImage rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background);
     void setAssetStore(DocumentAssetStore *store);
-    // Tab parking (see TabParking): parkDocument lets go of the document as
-    // setDocument(nullptr) does; resumeDocument arms the next setDocument.
-    std::shared_ptr<ParkedCanvasView> parkDocument();
-    void resumeDocument(std::shared_ptr<ParkedCanvasView> parked);
-    static QList<UniqueId> parkedSelection(const ParkedCanvasView &parked);
-
-    // Providers.
     virtual bool shouldSkipObject(const DocumentObject *object) const;
     ViewProvider *makeViewProviderForObject(DocumentObject *object);
     static bool compositeOwns2DRep(const SceneObject *object);
@@ -155,46 +47,32 @@ public:
     void refreshCategoryVisibility();
     void scheduleContentChanged();
     void repaintViewport();
-
-    // Tools and input.
+    // Tools and input: ActiveToolLink, CanvasPointerRouter, BandSelection, QuickDuplicate.
     void setActiveTool(Tool *tool);
     void cancelActiveToolGesture();
     bool inSelectMode() const;
-    InteractionTrace &interactionTrace();
-    // The warning last told through toolWarningChanged.
-    const QString &toolWarning() const;
     BandSelection &band();
-    CanvasPan &pan();
-
-    // Wheel, framing, hints.
     bool dispatchToolWheel(QWheelEvent *event);
-    void frameWorldRect(const QRectF &world, double margin);
-    // Frames content of any size, points included: it is grown to a least
-    // extent first.
-    void frameContentRect(const QRectF &content, double margin);
-    void applyViewState(QPointF centre, double zoom, double rotation);
-    QRectF visibleContentWorldRect() const;
-    bool frameVisibleContent();
-    // As frameVisibleContent, but a drawing too large to measure in one
-    // turn is measured a slice a turn and framed once measured, unless the
-    // view was moved or framed meanwhile. `done` hears whether it framed.
-    void frameVisibleContentOverTurns(std::function<void(bool framed)> done = {});
-    bool contentFramingWaiting() const;
-    // For tests: each slice measures one object.
-    void setDebugFramingSlices(bool on);
-    bool frameSheet();
-    bool frameSelection();
     bool cursorWorldPos(QPointF *world) const;
     void updateToolCursor();
     void appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifiers modifiers) const;
     void refreshToolWarning();
+    void startQuickDuplicate(SceneObject *source);
+    void updateQuickDuplicate(const QPointF &world);
+    void cancelQuickDuplicate();
+    SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
+    // Framing (CanvasNavigator, ContentFraming) and bench hooks; the canvas panel's bench buttons add nothing.
+    void frameWorldRect(const QRectF &world, double margin);
+    void applyViewState(QPointF centre, double zoom, double rotation);
+    QRectF visibleContentWorldRect() const;
+    bool frameVisibleContent();
+    bool frameSheet();
+    bool frameSelection();
     QList<QPointF> benchDenseProbePoints(int count) const;
     InteractionProbe benchProbeInteraction(const QPointF &world);
-    // The canvas panel forwards its bench buttons here; they add nothing.
     void insertBenchmarkObjects(int count, const QString &kind);
     void clearBenchmarkObjects();
-
-    // Picking.
+    // Picking and snapping: CanvasPicker, CanvasSnapping, PointAcquisition.
     UniqueId hitTest(const QPointF &world, UniqueId *blocked = nullptr);
     bool isBandUnselectable(const UniqueId &id) const;
     DocumentObject *selectionTargetFor(DocumentObject *object) const;
@@ -205,13 +83,7 @@ public:
     SceneObject2D *fillTargetAt(const QPointF &world);
     Actor *pickRepresentativeActor(Asset *asset) const;
     static bool isUntaggableType(const QString &typeName);
-
-    // Snapping.
-    // `viewportAtWorld` is the sheet viewport under `world` when the caller
-    // has looked it up already; otherwise resolveSnap looks it up.
-    QPointF resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats = nullptr,
-                        const QSet<UniqueId> *excluded = nullptr,
-                        std::optional<Viewport *> viewportAtWorld = std::nullopt);
+    QPointF resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats = {}, const QSet<UniqueId> *excluded = {}, std::optional<Viewport *> viewport = {});
     QPointF resolveAxisSnap(const QPointF &world, bool commit);
     QPointF applyAxisLock2D(const QPointF &world, bool commit);
     void armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result);
@@ -219,21 +91,13 @@ public:
     void clearAcquiredPoints();
     void syncAcquireSourceConnections();
     void refreshSnapPreviewAfterSettingChange();
-    void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
-                               const QColor &colour) const;
-
-    // Selection.
+    void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize, const QColor &colour) const;
+    // Selection and its context menu: SelectionSet, SharedSelectionLink, SelectionMenu.
+    bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
     void setSelectedObjects(const QList<DocumentObject *> &objects);
     QList<DocumentObject *> selectedObjects() const;
     QRectF selectionWorldRect() const;
     QRectF selectionWorldBounds() const;
-    // What frameSelection frames: the selection's model bounds, points and
-    // flat lines included, and what its actors draw; construction lines only
-    // when nothing else is selected; none without one.
-    std::optional<QRectF> selectionFrameRect() const;
-    // What framing counts of one object: its model bounds, or for an actor
-    // what its record draws.
-    QRectF framedBounds(const SceneObject *scene) const;
     void setSelectionModel(SelectionModel *model);
     void forceSelectFiltered(const UniqueId &id);
     void selectDetachedDataTags();
@@ -242,8 +106,13 @@ public:
     QTransform activePreviewTransform() const;
     void pushSelectionPreviewTransform();
     void rebuildVertexIndicators();
-
-    // Overlays.
+    // Overlays, guides, grid and the widgets over the canvas: OverlayWidgetSet, InlineTextEditing, TileFlashes, CanvasGuides, CanvasGrid.
+    void beginGuideCreate(Qt::Orientation orientation);
+    void updateGuideCreate(const QPoint &globalPos);
+    void finishGuideCreate(const QPoint &globalPos);
+    void setGuidesVisible(bool visible);
+    CanvasGuides &guides();
+    CanvasGrid &grid();
     void updateMoveReadout();
     void refreshOverlayWidgetPositions();
     void setOverlayWidgetHost(QWidget *host);
@@ -252,66 +121,34 @@ public:
     QList<OverlayItem> buildGridBatch();
     QList<OverlayItem> buildOverlay();
     void setTileDebugOverlay(bool on);
-
-    // Set by the main window while a file opens.
+    InlineTextEditing &textEditing();
+    // The picture, the document shown, and the main window's hook for the progress of a file's opening.
     static std::function<void(int done, int total)> s_vpBuildProgress;
-
     Scene2DRenderer renderer;
     CanvasCamera camera;
     QColor backgroundColor;
     Document *document = nullptr;
     DocumentAssetStore *assetStore = nullptr;
-    // Held by the provider table.
-    QHash<UniqueId, ViewProvider *> &viewProviders;
     bool contentChangePending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
-
-    // Space and paper, held by the paper space.
+    // Held by their owners: ProviderTable, PaperSpace, OverlayWidgetSet, ActiveToolLink, CanvasSnapping, SelectionSet, EditContextStack, ViewportSources.
+    QHash<UniqueId, ViewProvider *> &viewProviders;
     bool &paperworkMode;
     PaperProperties *&paperProperties;
     GeneralSceneDescription *&contentContainer;
-    PaperSpace &paperSpace();
-
-    // Overlay widgets, held by the overlay widget set.
     CanvasTextEditor *&textEditor;
     QWidget *&overlayHost;
-    OverlayWidgetSet &overlayWidgets();
-
-    // In-place text editing.
-    InlineTextEditing &textEditing();
-
-    // Providers, held by the provider table.
     bool &rebuildingProviders;
-    ProviderTable &providerTable();
-
-    // Pointer and key routing; the active tool is held by its link.
     Tool *&activeTool;
-    // Held by the snapping.
     int &axisLock;
-    CanvasCursor &cursorTrack();
-
-    // Attachment repair through a sheet viewport under `paper`.
-    bool repairAttachmentAt(const QPointF &paper);
-    AttachmentRepair &attachmentRepair();
-
-    // Snapping.
     SnapEngine &snapEngine;
-    CanvasSnapping &snapping();
-
-    // Selection, held by the selection set.
     QSet<UniqueId> &selection;
-    SelectionSet &selectionSet();
-
-    // Quick duplicate: a copy that follows the cursor until a click drops it.
-    void startQuickDuplicate(SceneObject *source);
-    void updateQuickDuplicate(const QPointF &world);
-    void cancelQuickDuplicate();
-    SceneObject *quickDuplicateSourceUnderCursor(QPointF *world);
-    QuickDuplicate &quickDuplicate();
-
-    // Container edit contexts (see ContainerEditor).
-    using EditContext = VRO::EditContext;
+    QList<EditContext> &editStack;
+    std::unique_ptr<QSet<UniqueId>> &editScopeIds;
+    QPointer<Canvas2DView> &viewportSourceCanvas;
+    ViewportCapture3D *&viewportSource3D;
+    // Container edit contexts: ContainerEditor, EditBanner.
     void pushEditContext(const EditContext &context);
     void popEditContext();
     void exitContainerEdit();
@@ -332,24 +169,18 @@ public:
     void updateEditBanner();
     void positionEditBanner();
     EditBanner &editBanner();
-    bool outsideEditScope(const UniqueId &id) const;
-    // Held by the edit context stack.
-    QList<EditContext> &editStack;
-    std::unique_ptr<QSet<UniqueId>> &editScopeIds;
-
-    // Overlay assembly.
-    void beginGuideCreate(Qt::Orientation orientation);
-    void updateGuideCreate(const QPoint &globalPos);
-    void finishGuideCreate(const QPoint &globalPos);
-    void setGuidesVisible(bool visible);
-    CanvasGuides &guides();
-    CanvasGrid &grid();
-
-    // Sheet viewport renders: this canvas renders the viewports of the sheet
-    // canvases that use it as their source.
+    // Sheet viewports: renders for the canvases that draw from this one, crop and camera edits: ViewportRenderQueue, ViewportEditFlow.
+    bool beginViewportCameraEdit(Viewport *viewport);
+    void finishViewportCameraEdit(bool commit);
+    bool beginViewportCropEdit(Viewport *viewport);
+    void finishViewportCropEdit(bool commit);
+    void cancelViewportViewEdit();
+    void ensureViewportEditSelection();
+    void updateViewportEditHint();
+    void positionViewportCameraEditor();
+    void syncCameraViewport();
     void setViewportSourceCanvas(Canvas2DView *source);
     void setViewportSource3D(ViewportCapture3D *source);
-    ViewportSourceCanvas *viewportSourceInterface();
     void registerViewportConsumer(ViewportViewProvider *provider);
     void unregisterViewportConsumer(ViewportViewProvider *provider);
     void storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record);
@@ -363,55 +194,24 @@ public:
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
-    // Held by the viewport sources.
-    QPointer<Canvas2DView> &viewportSourceCanvas;
-    ViewportCapture3D *&viewportSource3D;
     ViewportRenderQueue &viewportRenders();
-
-    // Drag and drop: the ghost of what a drag would place.
-    CanvasDragGhost &dragGhost();
-
-    // Overlay sources: tile debug, key vertices, crop outline, previews and
-    // gradient handles.
+    // Previews and data tags: GradientHandles, NumberingPreview, the align and array previews, TagHighlightCache, TagFieldRouter.
     bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
     void appendGradientHandleOverlay(QList<OverlayItem> &items);
-    GradientHandles &gradientHandles();
     void setNumberingPreview(const QList<DocumentObject *> &objects);
     void appendNumberingPreviewOverlay(QList<OverlayItem> &items);
     void appendAlignDistributePreviewOverlay(QList<OverlayItem> &items);
     void appendDuplicateArrayPreviewOverlay(QList<OverlayItem> &items);
-    TileFlashes &tileFlashes();
     const QList<UniqueId> &numberingPreviewIds() const;
-
-    // Data-tag highlights of the data tag tool.
     void appendDataTagHighlights(QList<OverlayItem> &items);
-    TagHighlightCache &tagHighlights();
-
-    // Sheet viewport crop and camera editing.
-    bool beginViewportCameraEdit(Viewport *viewport);
-    void finishViewportCameraEdit(bool commit);
-    bool beginViewportCropEdit(Viewport *viewport);
-    void finishViewportCropEdit(bool commit);
-    void cancelViewportViewEdit();
-    void ensureViewportEditSelection();
-    void updateViewportEditHint();
-    ViewportViewEdit &viewportViewEdit();
-    void positionViewportCameraEditor();
-    void syncCameraViewport();
-
-    // Data tag field editing and scripted text editing.
     bool maybeRouteTagFieldEdit(TextViewProvider *provider);
     DataTagInstance *ancestorDataTagInstance(DocumentObject *object) const;
     QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
     void beginScriptedTextEdit(DocumentObject *object);
-    TagFieldRouter &tagFields();
 
-    // Selection context menu.
-    bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
-
-public Q_SLOTS:
+public Q_SLOTS: // Selection commands (SelectionCommands), then what the document, the tools and the selection tell the canvas.
     void stackBringToFront();
     void stackBringForward();
     void stackSendBackward();
@@ -421,8 +221,6 @@ public Q_SLOTS:
     void releaseClipOnSelection();
     bool deleteSelection();
     void flattenSelectionToImage();
-
-public Q_SLOTS:
     virtual void onObjectAdded(VRO::DocumentObject *object);
     void onBulkObjectsAdded(const QList<VRO::DocumentObject *> &objects);
     void onPreviewChanged();
@@ -449,8 +247,7 @@ Q_SIGNALS:
     void selectionPreviewChanged();
     void overlayChanged();
     void contentChanged();
-    // The space shown changed: another container, or none.
-    void contentContainerChanged();
+    void contentContainerChanged(); // Another space is shown, or none.
     void viewportRenderLanded(VRO::DocumentObject *viewport);
     void framePainted(qint64 nanoseconds);
     void objectSelected(VRO::DocumentObject *object);
@@ -498,29 +295,6 @@ protected:
     void initialize(QRhiCommandBuffer *cb) override;
     void render(QRhiCommandBuffer *cb) override;
     void releaseResources() override;
-
-private:
-    // The share of the view left around framed content.
-    static constexpr double kFrameMargin = 0.02;
-    // The selection a command acts on (see SelectionCommands).
-    QList<DocumentObject *> commandSelection() const;
-    void createOverlayWidgets();
-    void attachSnapOverlayTool();
-    void prepareNewProvider(ViewProvider *provider);
-    void onObjectChangedReaction(const UniqueId &id);
-    void installGroupWatcher(DocumentObject *object);
-    static void installAssetWatcher(ViewProvider *provider);
-    void runAssetWatch(const UniqueId &id);
-    void onDocumentObjectChanged(DocumentObject *object);
-    // Passes a change of an object of `shown` on to this canvas (all of a
-    // document's objects reach it, through one connection); false for any
-    // other object.
-    bool dispatchObjectChange(DocumentObject *object, const Document *shown);
-    void deleteProviders(QList<ViewProvider *> providers);
-    void clearSharedModel();
-
-    friend class CanvasParkPort;
-    friend class CanvasEditPort;
 };
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 #include "canvas/Canvas2DView.h"
 
 #include "canvas/CanvasNewObjects.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/SelectionCommands.h"
 #include "canvas/SelectionModel.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -36,6 +37,12 @@ void organiseNewObject(Document *document, SceneObject *object, DocumentObject *
 
 namespace {
 
+// The selection a command acts on (see SelectionCommands).
+QList<DocumentObject *> commandSelection(const Canvas2DView &view)
+{
+    return view.document ? SelectionCommands::commandObjects(*view.document, view.selectedObjects()) : QList<DocumentObject *>();
+}
+
 // Restacks in one undo step; false when nothing was restacked.
 bool restack(Document *document, const QList<DocumentObject *> &objects, const QString &label,
              SelectionCommands::LayerStackOp layerOp, SelectionCommands::ScopeStackOp scopeOp)
@@ -45,38 +52,33 @@ bool restack(Document *document, const QList<DocumentObject *> &objects, const Q
 
 } // namespace
 
-QList<DocumentObject *> Canvas2DView::commandSelection() const
-{
-    return document ? SelectionCommands::commandObjects(*document, selectedObjects()) : QList<DocumentObject *>();
-}
-
 void Canvas2DView::stackBringToFront()
 {
-    if (restack(document, commandSelection(), tr("Bring to Front"), &DesignLayer::sendToFront, &DesignLayer::sendToFrontAmong))
+    if (restack(document, commandSelection(*this), tr("Bring to Front"), &DesignLayer::sendToFront, &DesignLayer::sendToFrontAmong))
         update();
 }
 
 void Canvas2DView::stackBringForward()
 {
-    if (restack(document, commandSelection(), tr("Bring Forward"), &DesignLayer::bringForward, &DesignLayer::bringForwardAmong))
+    if (restack(document, commandSelection(*this), tr("Bring Forward"), &DesignLayer::bringForward, &DesignLayer::bringForwardAmong))
         update();
 }
 
 void Canvas2DView::stackSendBackward()
 {
-    if (restack(document, commandSelection(), tr("Send Backward"), &DesignLayer::sendBackward, &DesignLayer::sendBackwardAmong))
+    if (restack(document, commandSelection(*this), tr("Send Backward"), &DesignLayer::sendBackward, &DesignLayer::sendBackwardAmong))
         update();
 }
 
 void Canvas2DView::stackSendToBack()
 {
-    if (restack(document, commandSelection(), tr("Send to Back"), &DesignLayer::sendToBack, &DesignLayer::sendToBackAmong))
+    if (restack(document, commandSelection(*this), tr("Send to Back"), &DesignLayer::sendToBack, &DesignLayer::sendToBackAmong))
         update();
 }
 
 void Canvas2DView::groupSelection()
 {
-    SceneGroup *group = document ? SelectionCommands::group(*document, commandSelection(), tr("Group")) : nullptr;
+    SceneGroup *group = document ? SelectionCommands::group(*document, commandSelection(*this), tr("Group")) : nullptr;
     if (!group)
         return;
     // adoptChild lets go of the old parent's hold first.
@@ -95,7 +97,7 @@ void Canvas2DView::ungroupSelection()
 {
     if (!document)
         return;
-    const QList<SceneGroup *> groups = SelectionCommands::plainGroups(commandSelection());
+    const QList<SceneGroup *> groups = SelectionCommands::plainGroups(commandSelection(*this));
     if (groups.isEmpty())
         return;
     for (SceneGroup *g : groups)
@@ -110,14 +112,14 @@ void Canvas2DView::ungroupSelection()
 void Canvas2DView::releaseClipOnSelection()
 {
     if (document)
-        SelectionCommands::releaseClip(*document, commandSelection(), tr("Release Clip"));
+        SelectionCommands::releaseClip(*document, commandSelection(*this), tr("Release Clip"));
 }
 
 bool Canvas2DView::deleteSelection()
 {
     if (!document)
         return false;
-    const QList<DocumentObject *> objects = commandSelection();
+    const QList<DocumentObject *> objects = commandSelection(*this);
     if (objects.isEmpty())
         return false;
     lifecycle::Span span(QStringLiteral("delete"), QStringLiteral("selection=%1").arg(objects.size()));
@@ -130,7 +132,7 @@ bool Canvas2DView::deleteSelection()
         if (ViewProvider *p = viewProviders.value(id))
             p->setSelected(false);
     selection.clear();
-    clearSharedModel();
+    parts->sharedSelection.clear();
     onSelectionChanged();
 
     disconnect(document, &Document::objectRemoved, this, &Canvas2DView::onObjectRemoved);
@@ -153,7 +155,7 @@ void Canvas2DView::flattenSelectionToImage()
 {
     if (!document || !assetStore)
         return;
-    const QList<DocumentObject *> objects = commandSelection();
+    const QList<DocumentObject *> objects = commandSelection(*this);
     if (objects.size() != 1)
         return;
     auto *source = qobject_cast<SceneObject2D *>(objects.first());

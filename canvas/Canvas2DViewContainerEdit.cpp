@@ -40,7 +40,7 @@ ViewProvider *CanvasEditPort::makeProvider(DocumentObject *object)
 
 void CanvasEditPort::deleteProviders(const QList<ViewProvider *> &providers)
 {
-    view.deleteProviders(providers);
+    ProviderTable::destroy(providers);
 }
 
 DocumentObject *CanvasEditPort::selectionTargetFor(DocumentObject *object) const
@@ -162,11 +162,6 @@ DocumentObject *Canvas2DView::enterableContainerAt(const QPointF &world)
 void Canvas2DView::unwindEditStackForRemoval(const UniqueId &id)
 {
     parts->editor.unwindForRemoval(id);
-}
-
-bool Canvas2DView::outsideEditScope(const UniqueId &id) const
-{
-    return parts->editStack.outsideScope(id);
 }
 
 void Canvas2DView::adoptIntoEditContainer(const QList<DocumentObject *> &objects, bool joinLastTransaction)

@@ -28,7 +28,7 @@ void CanvasMenuHost::setUpViewport(Viewport *viewport)
 
 void CanvasMenuHost::repairAttachment(const UniqueId &id, int kind)
 {
-    view.attachmentRepair().arm(id, kind);
+    view.owners().attachmentRepair.arm(id, kind);
 }
 
 void CanvasMenuHost::forceSelect(const UniqueId &id)
@@ -117,7 +117,7 @@ void Canvas2DView::contextMenuEvent(QContextMenuEvent *event)
         const UniqueId id = hitTest(world, &filtered);
         if (!id.isNull()) {
             DocumentObject *target = selectionTargetFor(document->objectById(id));
-            if (target && !outsideEditScope(target->id()) && !selection.contains(target->id()))
+            if (target && !parts->editStack.outsideScope(target->id()) && !selection.contains(target->id()))
                 setSelectedObjects({target});
         }
     }

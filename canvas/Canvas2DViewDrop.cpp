@@ -65,7 +65,7 @@ void CanvasDropHost::showSymbolGhost(const QString &symbolId, const QPointF &wid
 {
     if (!view.document || symbolId.isEmpty())
         return clearGhost();
-    view.dragGhost().showSymbol(view.document, symbolId, toWorld(widgetPos));
+    view.owners().dragGhost.showSymbol(view.document, symbolId, toWorld(widgetPos));
     view.update();
 }
 
@@ -73,13 +73,13 @@ void CanvasDropHost::showSerializedGhost(const QByteArray &bytes, const QPointF 
 {
     if (bytes.isEmpty())
         return clearGhost();
-    view.dragGhost().showSerialized(bytes, toWorld(widgetPos));
+    view.owners().dragGhost.showSerialized(bytes, toWorld(widgetPos));
     view.update();
 }
 
 void CanvasDropHost::clearGhost()
 {
-    if (view.dragGhost().clear())
+    if (view.owners().dragGhost.clear())
         view.update();
 }
 
@@ -101,11 +101,6 @@ void CanvasDropHost::dropTitleBlockLayout(const QString &sourceId, const QString
 void CanvasDropHost::placed(SceneObject *object)
 {
     view.warnIfFilteredByObjectType(object);
-}
-
-CanvasDragGhost &Canvas2DView::dragGhost()
-{
-    return parts->dragGhost;
 }
 
 void Canvas2DView::dragEnterEvent(QDragEnterEvent *event)

@@ -17,11 +17,6 @@ QuickDuplicate::Snap snapOn(Canvas2DView &view)
 
 } // namespace
 
-QuickDuplicate &Canvas2DView::quickDuplicate()
-{
-    return parts->quickDuplicate;
-}
-
 SceneObject *Canvas2DView::quickDuplicateSourceUnderCursor(QPointF *world)
 {
     QPointF at;
@@ -65,19 +60,6 @@ void Canvas2DView::cancelQuickDuplicate()
     parts->quickDuplicate.cancel();
     setSelectedObjects({});
     update();
-}
-
-AttachmentRepair &Canvas2DView::attachmentRepair()
-{
-    return parts->attachmentRepair;
-}
-
-bool Canvas2DView::repairAttachmentAt(const QPointF &paper)
-{
-    if (!parts->attachmentRepair.repairAt(document, viewportAtPaperPoint(paper), paper))
-        return false;
-    update();
-    return true;
 }
 
 } // namespace VRO

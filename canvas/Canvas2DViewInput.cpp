@@ -9,6 +9,8 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 #include "tools/InputHintHub.h"
+#include "tools/MirrorTool.h"
+#include "tools/RescaleTool.h"
 #include "tools/SelectTool.h"
 #include "tools/TransformTool.h"
 #include "widgets/theme/ThemeManager.h"
@@ -36,6 +38,17 @@ constexpr int kCursorSize = 32;
 bool isSelectTool(const Tool *tool)
 {
     return qobject_cast<const SelectTool *>(tool) != nullptr;
+}
+
+// The tool the snap settings pill serves: tools without increments of their
+// own get none.
+TransformTool *pillTool(Tool *tool)
+{
+    auto *transform = qobject_cast<TransformTool *>(tool);
+    if (qobject_cast<SelectTool *>(transform) || qobject_cast<RescaleTool *>(transform)
+        || qobject_cast<MirrorTool *>(transform))
+        return nullptr;
+    return transform;
 }
 
 } // namespace
@@ -69,7 +82,7 @@ void Canvas2DView::setActiveTool(Tool *tool)
                  connect(transform, &TransformTool::previewLiftEnded, this, &Canvas2DView::onPreviewLiftEnded)});
     }
     applyToolCursor();
-    attachSnapOverlayTool();
+    parts->overlayWidgets.attachTool(pillTool(activeTool), this);
     updateMoveReadout();
     pushSelectionPreviewTransform();
     refreshToolWarning();
@@ -140,11 +153,6 @@ BandSelection &Canvas2DView::band()
     return parts->band;
 }
 
-CanvasPan &Canvas2DView::pan()
-{
-    return parts->pan;
-}
-
 void Canvas2DView::keyPressEvent(QKeyEvent *event)
 {
     parts->router.keyPress(event);
@@ -169,15 +177,15 @@ void Canvas2DView::frameWorldRect(const QRectF &world, double margin)
 {
     if (!(world.width() > 0.0) || !(world.height() > 0.0))
         return;
-    frameContentRect(world, margin);
+    frameContent(*this, world, margin);
 }
 
-void Canvas2DView::frameContentRect(const QRectF &content, double margin)
+void frameContent(Canvas2DView &view, const QRectF &content, double margin)
 {
-    if (!parts->navigator.frameContent(size(), content, margin))
+    if (!view.owners().navigator.frameContent(view.size(), content, margin))
         return;
-    Q_EMIT viewTransformChanged();
-    update();
+    Q_EMIT view.viewTransformChanged();
+    view.update();
 }
 
 void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
@@ -198,23 +206,8 @@ bool Canvas2DView::frameVisibleContent()
     const QRectF rect = visibleContentWorldRect();
     if (rect.width() == 0.0 && rect.height() == 0.0)
         return false;
-    frameContentRect(rect, kFrameMargin);
+    frameContent(*this, rect, CanvasNavigator::kFrameMargin);
     return true;
-}
-
-void Canvas2DView::frameVisibleContentOverTurns(std::function<void(bool framed)> done)
-{
-    parts->framing.start(std::move(done));
-}
-
-bool Canvas2DView::contentFramingWaiting() const
-{
-    return parts->framing.waiting();
-}
-
-void Canvas2DView::setDebugFramingSlices(bool on)
-{
-    parts->framing.setOneObjectSlices(on);
 }
 
 bool Canvas2DView::frameSheet()
@@ -224,22 +217,17 @@ bool Canvas2DView::frameSheet()
     const QRectF sheet = paperSceneRect();
     if (!(sheet.width() > 0.0) || !(sheet.height() > 0.0))
         return false;
-    frameWorldRect(sheet, kFrameMargin);
+    frameWorldRect(sheet, CanvasNavigator::kFrameMargin);
     return true;
 }
 
 bool Canvas2DView::frameSelection()
 {
-    const std::optional<QRectF> rect = selectionFrameRect();
+    const std::optional<QRectF> rect = ContentFraming::selectionRect(renderer, selectedObjects());
     if (!rect)
         return false;
-    frameContentRect(*rect, kFrameMargin);
+    frameContent(*this, *rect, CanvasNavigator::kFrameMargin);
     return true;
-}
-
-CanvasCursor &Canvas2DView::cursorTrack()
-{
-    return parts->cursor;
 }
 
 bool Canvas2DView::cursorWorldPos(QPointF *world) const
@@ -308,11 +296,6 @@ void Canvas2DView::appendCanvasHints(QList<InputHint> &hints, Qt::KeyboardModifi
         !activeTool || (select && select->gesture == SelectTool::Idle && !select->moving && !select->typedAdjustOpen);
     parts->inputs.appendHints(hints, idleSelect && !parts->band.active() && !parts->pan.viewActive(),
                               !selection.isEmpty(), modifiers);
-}
-
-const QString &Canvas2DView::toolWarning() const
-{
-    return parts->toolLink.warning();
 }
 
 void Canvas2DView::refreshToolWarning()

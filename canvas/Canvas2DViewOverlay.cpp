@@ -282,11 +282,6 @@ QList<OverlayItem> Canvas2DView::buildOverlay()
     return items;
 }
 
-TileFlashes &Canvas2DView::tileFlashes()
-{
-    return parts->tileFlashes;
-}
-
 void Canvas2DView::setTileDebugOverlay(bool on)
 {
     if (!parts->tileFlashes.show(on))
@@ -295,6 +290,5 @@ void Canvas2DView::setTileDebugOverlay(bool on)
         renderer.tileDebugEnabled = true;
     update();
 }
-
 
 } // namespace VRO

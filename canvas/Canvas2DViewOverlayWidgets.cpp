@@ -5,41 +5,22 @@
 #include "canvas/CanvasParts.h"
 #include "canvas/ChromeHoverForwarder.h"
 #include "tools/CanvasTextEditor.h"
-#include "tools/MirrorTool.h"
-#include "tools/RescaleTool.h"
-#include "tools/SelectTool.h"
 #include "tools/snapping/SnapSettingsOverlay.h"
-
 
 namespace VRO {
 
-void Canvas2DView::createOverlayWidgets()
+void createOverlayWidgets(Canvas2DView &view)
 {
-    auto *pill = new SnapSettingsOverlay(this);
+    auto *pill = new SnapSettingsOverlay(&view);
     pill->hide();
-    auto *forwarder = new ChromeHoverForwarder(this, pill);
+    auto *forwarder = new ChromeHoverForwarder(&view, pill);
     forwarder->watch(pill);
-    parts->overlayWidgets.adopt(pill, forwarder, new CanvasTextEditor(this, &camera, this));
-    textEditor->overlayHost = [this] { return overlayHost; };
-    connect(this, &Canvas2DView::viewTransformChanged, this, [this] {
-        if (parts->textEditing.editing())
-            textEditor->updateGeometry();
+    view.owners().overlayWidgets.adopt(pill, forwarder, new CanvasTextEditor(&view, &view.camera, &view));
+    view.textEditor->overlayHost = [&view] { return view.overlayHost; };
+    QObject::connect(&view, &Canvas2DView::viewTransformChanged, &view, [&view] {
+        if (view.owners().textEditing.editing())
+            view.textEditor->updateGeometry();
     });
-}
-
-OverlayWidgetSet &Canvas2DView::overlayWidgets()
-{
-    return parts->overlayWidgets;
-}
-
-void Canvas2DView::attachSnapOverlayTool()
-{
-    auto *transform = qobject_cast<TransformTool *>(activeTool);
-    // Tools without increments of their own get no pill.
-    if (qobject_cast<SelectTool *>(transform) || qobject_cast<RescaleTool *>(transform)
-        || qobject_cast<MirrorTool *>(transform))
-        transform = nullptr;
-    parts->overlayWidgets.attachTool(transform, this);
 }
 
 void Canvas2DView::positionSnapOverlay()

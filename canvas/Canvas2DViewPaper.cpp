@@ -62,20 +62,10 @@ QRectF Canvas2DView::paperSceneRect() const
     return parts->paper.sheetRect();
 }
 
-QImage Canvas2DView::rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background)
-{
-    return parts->paper.rasterizeForPrint(rect, size, background);
-}
-
 void Canvas2DView::updatePaperBoundary()
 {
     parts->paper.drawSheet();
     update();
-}
-
-PaperSpace &Canvas2DView::paperSpace()
-{
-    return parts->paper;
 }
 
 void Canvas2DView::setAssetStore(DocumentAssetStore *store)

@@ -15,8 +15,8 @@ TabParking::Shown CanvasParkPort::shown()
 void CanvasParkPort::endGestures()
 {
     view.cancelQuickDuplicate();
-    view.parts->textEditing.cancel();
-    view.parts->viewportEditFlow.endAll();
+    view.owners().textEditing.cancel();
+    view.owners().viewportEditFlow.endAll();
     view.exitContainerEdit();
     if (view.activeTool)
         view.activeTool->cancelGesture(view.document);
@@ -27,30 +27,10 @@ void CanvasParkPort::unbind()
     view.setDocument(nullptr);
 }
 
-void CanvasParkPort::forwardChange(DocumentObject *object, const Document *shown)
-{
-    view.dispatchObjectChange(object, shown);
-}
-
 void CanvasParkPort::taken()
 {
-    view.parts->sheetViewports.markStale();
+    view.owners().sheetViewports.markStale();
     view.scheduleContentChanged();
-}
-
-std::shared_ptr<ParkedCanvasView> Canvas2DView::parkDocument()
-{
-    return parts->parking.park();
-}
-
-void Canvas2DView::resumeDocument(std::shared_ptr<ParkedCanvasView> parked)
-{
-    parts->parking.resume(std::move(parked));
-}
-
-QList<UniqueId> Canvas2DView::parkedSelection(const ParkedCanvasView &parked)
-{
-    return TabParking::selectionOf(parked);
 }
 
 } // namespace VRO

@@ -25,7 +25,7 @@ UniqueId CanvasPickPort::cropEditedViewport() const
 
 bool CanvasPickPort::outsideEditScope(const UniqueId &id) const
 {
-    return view.outsideEditScope(id);
+    return parts.editStack.outsideScope(id);
 }
 
 SceneGroup *CanvasPickPort::editedGroup() const

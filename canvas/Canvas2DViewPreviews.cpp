@@ -15,7 +15,6 @@
 #include "tools/GhostPreview.h"
 #include "tools/SelectTool.h"
 
-
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -72,11 +71,6 @@ std::optional<GradientHandles::Placed> placedGradientHandles(const Canvas2DView 
 }
 
 } // namespace
-
-GradientHandles &Canvas2DView::gradientHandles()
-{
-    return parts->gradientHandles;
-}
 
 bool Canvas2DView::gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start,
                                           QPointF *end) const

@@ -69,6 +69,26 @@ void writeTraceReport(const QHash<QString, Acc> &acc, double totalMs, qint64 bul
     out.flush();
 }
 
+// A new provider's hooks: in-place text editing takes a text's, a sheet
+// viewport's render landing repaints the canvas and its bakes.
+void prepareProvider(Canvas2DView &view, ViewProvider *provider)
+{
+    if (view.owners().textEditing.adopt(provider))
+        return;
+    auto *viewportProvider = qobject_cast<ViewportViewProvider *>(provider);
+    if (!viewportProvider)
+        return;
+    QPointer<DocumentObject> viewport = viewportProvider->object();
+    QObject::connect(viewportProvider, &ViewportViewProvider::renderCompleted, &view, [&view, viewport] {
+        view.renderer.quickNeedsFullRebuild = true;
+        view.renderer.bake3dNeedsFullRebuild = true;
+        view.update();
+        view.owners().viewportDetails.schedule();
+        if (viewport)
+            Q_EMIT view.viewportRenderLanded(viewport.data());
+    });
+}
+
 } // namespace
 
 bool Canvas2DView::compositeOwns2DRep(const SceneObject *object)
@@ -80,13 +100,12 @@ ViewProvider *Canvas2DView::makeViewProviderForObject(DocumentObject *object)
 {
     // The type table lives with the providers, so that providers added there
     // reach every canvas without a change here.
-    ViewportViewProvider::s_constructionSourceCanvas =
-        viewportSourceCanvas ? viewportSourceCanvas->viewportSourceInterface() : nullptr;
+    ViewportViewProvider::s_constructionSourceCanvas = parts->viewportSources.canvasFace();
     ViewportViewProvider::s_constructionSource3D = viewportSource3D;
     ViewProvider *provider = makeViewProvider(object, &renderer, assetStore);
     ViewportViewProvider::s_constructionSourceCanvas = nullptr;
     ViewportViewProvider::s_constructionSource3D = nullptr;
-    prepareNewProvider(provider);
+    prepareProvider(*this, provider);
     // The out-of-date warning over a viewport goes once it has drawn, cursor moved or not.
     if (auto *viewportProvider = qobject_cast<ViewportViewProvider *>(provider))
         connect(viewportProvider, &ViewportViewProvider::renderCompleted, this, &Canvas2DView::refreshToolWarning);
@@ -139,11 +158,6 @@ bool Canvas2DView::shouldSkipObject(const DocumentObject *object) const
     return false;
 }
 
-ProviderTable &Canvas2DView::providerTable()
-{
-    return parts->providers;
-}
-
 ViewProvider *Canvas2DView::viewProviderFor(DocumentObject *object) const
 {
     return parts->providers.of(object);
@@ -162,8 +176,8 @@ void Canvas2DView::rebuildViewProviders()
     const QList<ViewProvider *> old = viewProviders.values();
     viewProviders.clear();
     selection.clear();
-    clearSharedModel();
-    deleteProviders(old);
+    parts->sharedSelection.clear();
+    ProviderTable::destroy(old);
     renderer.clear();
     ActorViewProvider::invalidateGeometryCache();
     if (!document) {

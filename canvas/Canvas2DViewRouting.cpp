@@ -218,7 +218,7 @@ DocumentObject *CanvasRouterPort::selectionTargetFor(DocumentObject *object) con
 
 bool CanvasRouterPort::outsideEditScope(const UniqueId &id) const
 {
-    return view.outsideEditScope(id);
+    return parts.editStack.outsideScope(id);
 }
 
 bool CanvasRouterPort::isSelected(const UniqueId &id) const
@@ -262,7 +262,7 @@ void CanvasRouterPort::resolveBand()
             continue;
         const bool inside = crossing ? hit::bandHitsVisibleInk(*r, rect, view.camera.zoom)
                                      : hit::rectContainsRect(rect, r->worldBounds);
-        if (inside && !view.isBandUnselectable(id) && !view.outsideEditScope(id))
+        if (inside && !view.isBandUnselectable(id) && !parts.editStack.outsideScope(id))
             qualifying.append(id);
     }
     if (subtractive) {
@@ -354,7 +354,7 @@ void CanvasRouterPort::updateViewEditHint()
 
 bool CanvasRouterPort::duplicating() const
 {
-    return view.quickDuplicate().active();
+    return parts.quickDuplicate.active();
 }
 
 void CanvasRouterPort::duplicateFollow(const QPointF &world)
@@ -364,7 +364,7 @@ void CanvasRouterPort::duplicateFollow(const QPointF &world)
 
 void CanvasRouterPort::duplicateDrop()
 {
-    view.quickDuplicate().drop();
+    parts.quickDuplicate.drop();
 }
 
 void CanvasRouterPort::duplicateCancel()
@@ -374,17 +374,18 @@ void CanvasRouterPort::duplicateCancel()
 
 bool CanvasRouterPort::repairArmed() const
 {
-    return view.attachmentRepair().armed();
+    return parts.attachmentRepair.armed();
 }
 
 void CanvasRouterPort::repairAt(const QPointF &paper)
 {
-    view.repairAttachmentAt(paper);
+    if (parts.attachmentRepair.repairAt(view.document, view.viewportAtPaperPoint(paper), paper))
+        view.update();
 }
 
 bool CanvasRouterPort::pressTextEditing(QMouseEvent *event, const QPointF &world)
 {
-    if (!view.parts->textEditing.press(event->button(), world, view.activeTool))
+    if (!parts.textEditing.press(event->button(), world, view.activeTool))
         return false;
     event->accept();
     return true;
@@ -395,7 +396,7 @@ bool CanvasRouterPort::editTextOf(const UniqueId &hit, const QPointF &world)
     auto *text = qobject_cast<TextViewProvider *>(view.viewProviders.value(hit));
     if (!text)
         return false;
-    view.parts->textEditing.start(text, &world);
+    parts.textEditing.start(text, &world);
     return true;
 }
 

@@ -8,17 +8,12 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
-#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/DataTagRegistry.h"
-#include "scene/data/rig/Actor.h"
 #include "tools/TransformTool.h"
 #include "widgets/theme/ThemeManager.h"
 
-
 #include <algorithm>
-#include <cmath>
-#include <limits>
 
 namespace VRO {
 
@@ -58,11 +53,6 @@ void Canvas2DView::onSelectionChanged()
     Q_EMIT objectSelected(objects.isEmpty() ? nullptr : objects.first());
 }
 
-SelectionSet &Canvas2DView::selectionSet()
-{
-    return parts->selection;
-}
-
 void Canvas2DView::pushSelectionHighlight()
 {
     QColor colour = ThemeManager::instance().palette().accentSoft;
@@ -83,53 +73,6 @@ QRectF Canvas2DView::selectionWorldRect() const
         rect = (rect.width() == 0.0 && rect.height() == 0.0) ? b : rect.united(b);
     }
     return rect;
-}
-
-QRectF Canvas2DView::framedBounds(const SceneObject *scene) const
-{
-    // An actor's model bounds are its insertion point, which its symbol
-    // need not even cover: what it draws is measured by its record.
-    if (qobject_cast<const Actor *>(scene))
-        if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
-            if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0)
-                return r->worldBounds.normalized();
-    return scene->worldBounds().normalized();
-}
-
-std::optional<QRectF> Canvas2DView::selectionFrameRect() const
-{
-    double left = std::numeric_limits<double>::infinity();
-    double top = left;
-    double right = -left;
-    double bottom = -left;
-    auto add = [&](const QRectF &b) {
-        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right())
-            || !std::isfinite(b.bottom()))
-            return;
-        left = std::min(left, b.left());
-        top = std::min(top, b.top());
-        right = std::max(right, b.right());
-        bottom = std::max(bottom, b.bottom());
-    };
-    // A construction line reaches the horizon from a point that may lie far
-    // from the drawing: its point counts only when nothing else is selected.
-    std::vector<QPointF> linePoints;
-    for (DocumentObject *o : selectedObjects()) {
-        auto *scene = qobject_cast<SceneObject *>(o);
-        if (!scene)
-            continue;
-        if (qobject_cast<ConstructionLineObject *>(scene)) {
-            linePoints.push_back(scene->worldBounds().topLeft());
-            continue;
-        }
-        add(framedBounds(scene));
-    }
-    if (!(left <= right) || !(top <= bottom))
-        for (const QPointF &point : linePoints)
-            add(QRectF(point, QSizeF(0.0, 0.0)));
-    if (!(left <= right) || !(top <= bottom))
-        return std::nullopt;
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 QRectF Canvas2DView::selectionWorldBounds() const

@@ -21,16 +21,6 @@ QPointF Canvas2DView::applyAxisLock2D(const QPointF &world, bool commit)
     return parts->snapping.applyAxisLock(world, commit);
 }
 
-CanvasSnapping &Canvas2DView::snapping()
-{
-    return parts->snapping;
-}
-
-InteractionTrace &Canvas2DView::interactionTrace()
-{
-    return parts->trace;
-}
-
 void Canvas2DView::armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result)
 {
     parts->snapping.armDwell(widgetPos, result);
@@ -113,7 +103,7 @@ DocumentObject *CanvasSnapPort::taggableAt(const QPointF &paper)
 CanvasSnapping *CanvasSnapPort::sourceSnapping() const
 {
     Canvas2DView *source = view.viewportSourceCanvas;
-    return source ? &source->snapping() : nullptr;
+    return source ? &source->owners().snapping : nullptr;
 }
 
 const Scene2DRenderer *CanvasSnapPort::sourceRenderer() const

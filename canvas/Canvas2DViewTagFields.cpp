@@ -9,11 +9,6 @@
 
 namespace VRO {
 
-TagFieldRouter &Canvas2DView::tagFields()
-{
-    return parts->tagFields;
-}
-
 bool Canvas2DView::maybeRouteTagFieldEdit(TextViewProvider *provider)
 {
     TextObject *text = nullptr;

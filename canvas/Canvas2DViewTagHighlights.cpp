@@ -17,11 +17,6 @@ namespace VRO {
 
 using namespace CanvasOverlay;
 
-TagHighlightCache &Canvas2DView::tagHighlights()
-{
-    return parts->tagHighlights;
-}
-
 void Canvas2DView::appendDataTagHighlights(QList<OverlayItem> &items)
 {
     auto *tool = qobject_cast<DataTagsTool *>(activeTool);

@@ -58,24 +58,6 @@ void CanvasTextEditPort::started(TextViewProvider *provider)
     view.update();
 }
 
-void Canvas2DView::prepareNewProvider(ViewProvider *provider)
-{
-    if (parts->textEditing.adopt(provider))
-        return;
-    auto *viewportProvider = qobject_cast<ViewportViewProvider *>(provider);
-    if (!viewportProvider)
-        return;
-    QPointer<DocumentObject> viewport = viewportProvider->object();
-    connect(viewportProvider, &ViewportViewProvider::renderCompleted, this, [this, viewport] {
-        renderer.quickNeedsFullRebuild = true;
-        renderer.bake3dNeedsFullRebuild = true;
-        update();
-        parts->viewportDetails.schedule();
-        if (viewport)
-            Q_EMIT viewportRenderLanded(viewport.data());
-    });
-}
-
 void Canvas2DView::setViewportSource3D(ViewportCapture3D *source)
 {
     if (source == viewportSource3D)

@@ -18,11 +18,6 @@
 
 namespace VRO {
 
-ViewportViewEdit &Canvas2DView::viewportViewEdit()
-{
-    return parts->viewportViewEdit;
-}
-
 bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
 {
     if (!paperworkMode || !document || !viewport || !viewProviders.contains(viewport->id()))

@@ -59,9 +59,9 @@ private:
 
 } // namespace
 
-ViewportSourceCanvas *Canvas2DView::viewportSourceInterface()
+ViewportSourceCanvas *sourceFace(Canvas2DView &canvas)
 {
-    return parts->viewportSources.ownFace([this] { return std::make_unique<CanvasViewportSource>(this); });
+    return canvas.owners().viewportSources.ownFace([&canvas] { return std::make_unique<CanvasViewportSource>(&canvas); });
 }
 
 void Canvas2DView::setViewportSourceCanvas(Canvas2DView *source)
@@ -137,7 +137,7 @@ void Canvas2DView::notifyViewportSourceChanged(const UniqueId &id)
                 const QString s = u.toString();
                 return visible.contains(s) || deps.contains(s);
             };
-            if (ViewportViewProvider::sourceChangeAffects(viewportSourceInterface(), document, record->sourceRect,
+            if (ViewportViewProvider::sourceChangeAffects(sourceFace(*this), document, record->sourceRect,
                                                           known, id))
                 assetStore->removeViewportRender(key);
         }

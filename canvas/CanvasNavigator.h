@@ -38,6 +38,8 @@ public:
     // Content smaller than this on a side is framed as this much around
     // its middle (scene units: 10 mm).
     static constexpr double kMinFrameExtent = 100.0;
+    // The share of the view the canvas leaves around content it frames.
+    static constexpr double kFrameMargin = 0.02;
 
 private:
     CanvasCamera &camera;

@@ -1,7 +1,8 @@
 #pragma once
 
-// The owners Canvas2DView is made of, one a concern; only canvas/ sources
-// include this.
+// The owners Canvas2DView is made of, one a concern. The canvas forwards
+// what its callers are promised; for the rest they reach an owner here,
+// through Canvas2DView::owners().
 
 #include "canvas/ActiveToolLink.h"
 #include "canvas/AttachmentRepair.h"
@@ -51,6 +52,14 @@ struct CanvasParts;
 
 // The canvas as the context its deferred work runs in.
 QObject *viewObject(Canvas2DView &view);
+// Frames content of any size, points included: it is grown to a least
+// extent first.
+void frameContent(Canvas2DView &view, const QRectF &content, double margin);
+// The snap settings pill with its hover forwarder and the in-place text
+// editor, made once with the canvas.
+void createOverlayWidgets(Canvas2DView &view);
+// The canvas as the source the viewports of other canvases draw from.
+ViewportSourceCanvas *sourceFace(Canvas2DView &canvas);
 
 // The picker's view of the canvas.
 class CanvasPickPort final : public CanvasPicker::Port

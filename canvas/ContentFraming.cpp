@@ -1,16 +1,20 @@
 #include "canvas/ContentFraming.h"
 
 #include "platform/turns/TurnQueue.h"
+#include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/WorldBoundsMemo.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/rig/Actor.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -220,6 +224,53 @@ void ContentFraming::resume(const std::shared_ptr<Measure> &measure)
     if (framed)
         frame(rect);
     finish(framed);
+}
+
+QRectF ContentFraming::framedBounds(const Scene2DRenderer &renderer, const SceneObject *scene)
+{
+    // An actor's model bounds are its insertion point, which its symbol
+    // need not even cover: what it draws is measured by its record.
+    if (qobject_cast<const Actor *>(scene))
+        if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
+            if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0)
+                return r->worldBounds.normalized();
+    return scene->worldBounds().normalized();
+}
+
+std::optional<QRectF> ContentFraming::selectionRect(const Scene2DRenderer &renderer, const QList<DocumentObject *> &selected)
+{
+    double left = std::numeric_limits<double>::infinity();
+    double top = left;
+    double right = -left;
+    double bottom = -left;
+    auto add = [&](const QRectF &b) {
+        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right())
+            || !std::isfinite(b.bottom()))
+            return;
+        left = std::min(left, b.left());
+        top = std::min(top, b.top());
+        right = std::max(right, b.right());
+        bottom = std::max(bottom, b.bottom());
+    };
+    // A construction line reaches the horizon from a point that may lie far
+    // from the drawing: its point counts only when nothing else is selected.
+    std::vector<QPointF> linePoints;
+    for (DocumentObject *o : selected) {
+        auto *scene = qobject_cast<SceneObject *>(o);
+        if (!scene)
+            continue;
+        if (qobject_cast<ConstructionLineObject *>(scene)) {
+            linePoints.push_back(scene->worldBounds().topLeft());
+            continue;
+        }
+        add(framedBounds(renderer, scene));
+    }
+    if (!(left <= right) || !(top <= bottom))
+        for (const QPointF &point : linePoints)
+            add(QRectF(point, QSizeF(0.0, 0.0)));
+    if (!(left <= right) || !(top <= bottom))
+        return std::nullopt;
+    return QRectF(QPointF(left, top), QPointF(right, bottom));
 }
 
 } // namespace VRO

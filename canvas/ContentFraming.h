@@ -4,14 +4,18 @@
 #include "scene/data/document/UniqueId.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QRectF>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace VRO {
 
+class DocumentObject;
+class Scene2DRenderer;
 class SceneObject;
 class ViewProvider;
 
@@ -39,6 +43,14 @@ public:
     bool waiting() const { return bool(running); }
     // For tests: each slice measures one object.
     void setOneObjectSlices(bool on) { oneObjectSlices = on; }
+
+    // What framing counts of one object: its model bounds, or for an actor
+    // what its record draws.
+    static QRectF framedBounds(const Scene2DRenderer &renderer, const SceneObject *scene);
+    // What framing a selection frames: its model bounds, points and flat
+    // lines included, and what its actors draw; construction lines only
+    // when nothing else is selected; none without one.
+    static std::optional<QRectF> selectionRect(const Scene2DRenderer &renderer, const QList<DocumentObject *> &selected);
 
 private:
     struct Measure;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/SnapEngine.h"
+
 #include <QtGlobal>
 
 namespace VRO {
@@ -29,6 +31,14 @@ public:
 
 private:
     Stat stats[2];
+};
+
+// One snap and overlay pass of the canvas at a point, timed for the benches.
+struct InteractionProbe
+{
+    qint64 snapNs = 0;
+    qint64 overlayNs = 0;
+    SnapEngine::SnapStats stats;
 };
 
 } // namespace VRO

@@ -16,7 +16,8 @@ namespace VRO {
 // viewport renders, the capture a 3D viewport is taken from, and the face
 // this canvas turns to the viewports of others that draw from it. A source
 // hands itself to every viewport shown, and the source canvas's queue wakes
-// for them. `Canvas` is the canvas class, with viewportSourceInterface().
+// for them. `Canvas` is the canvas class; sourceFace(Canvas &), found by
+// argument lookup, gives a canvas's face.
 template <class Canvas>
 class ViewportSources
 {
@@ -32,7 +33,7 @@ public:
     // The source canvas's face; null without one, or once it is gone.
     ViewportSourceCanvas *canvasFace() const
     {
-        return sourceCanvas ? sourceCanvas->viewportSourceInterface() : nullptr;
+        return sourceCanvas ? sourceFace(*sourceCanvas) : nullptr;
     }
 
     // False when `canvas` is the source already.

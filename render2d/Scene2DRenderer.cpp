@@ -635,6 +635,11 @@ QRectF Scene2DRenderer::contentBounds() const
     return result;
 }
 
+qint32 Scene2DRenderer::canvasAntialias()
+{
+    return qEnvironmentVariableIntValue("VRO_GPU_NO_MSAA") != 0 ? 1 : 4;
+}
+
 void Scene2DRenderer::ensureKnobs()
 {
     if (knobsLoaded)

@@ -669,6 +669,10 @@ public:
     qint32 selfResolveSamples = 0;
     bool selfResolving() const;
     qint32 passSamplesWanted() const;
+    // The samples a pixel the canvas draws its picture with: 4, or 1 under
+    // VRO_GPU_NO_MSAA (on OpenGL in a kept image of its own; the widget's
+    // target then has one).
+    static qint32 canvasAntialias();
     // The samples a pass target needs for `antialias` samples a pixel.
     static qint32 targetSamplesFor(qint32 antialias, bool openGL, bool keptImageAllowed);
     // The widest stroke any record was given: how far a tile's ink reaches

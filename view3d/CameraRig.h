@@ -106,6 +106,7 @@ public:
     // The shown scene frames everything it holds.
     void frameScene() const;
 
+    // Fly mode: held keys move the eye, the wheel sets the speed.
     void setFlyActive(bool on, double dist);
     bool flyActive() const { return m_flyActive; }
     double flySpeed() const { return m_flySpeed; }

@@ -52,7 +52,8 @@ public:
     // The object, or one of at most 63 containers above it, is left out.
     bool hides(const SceneObject *object) const;
 
-    // An image of `size`; null, with a warning in the log, while nothing is
+    // The baked scene with the pose (the view's own camera without one) as
+    // an image of `size`; null, with a warning in the log, while nothing is
     // baked or the scene does not load (it is loaded again next time).
     QImage grab(const QSize &size, const CameraRig::HeadlessPose *pose);
     // The scene that draws captures, once one was made.

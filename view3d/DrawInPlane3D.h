@@ -122,6 +122,7 @@ public:
     bool surfaceUnderRay(bool hit, const QVector3D &hitPos, const QVector3D &hitNormal, const QVector3D &rayOrigin,
                          const QVector3D &rayDir, double wpp, QVector3D &scenePos, QVector3D &sceneNormal) const;
     void objectInserted(DocumentObject *object);
+    // Redraws the drawing preview with a marker for each acquired point.
     void updatePreview();
     void rebuildPreview();
 

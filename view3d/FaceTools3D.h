@@ -57,7 +57,8 @@ public:
 // picks and a mirror across the picked face: what a press, a drag, a
 // release, a cancel and a double-click on a surface do while one is
 // active, and their hover chrome, the face under the cursor tinted and
-// outlined or the selection reflected. Rays come in baked space.
+// outlined or the selection reflected. Rays and points come in baked
+// space, as the scene has them.
 class FaceTools3D : public QObject, public Gesture3D
 {
     Q_OBJECT

@@ -7,8 +7,12 @@
 #include <QSet>
 #include <QString>
 
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace VRO {
 
@@ -48,6 +52,17 @@ public:
     ModelAabb partBounds(const QString &assetId, const QString &partKey, const QString &url);
     // True the first time a warning about `key` is due.
     bool warnOnce(const QString &key);
+
+    // The triangles of a model asset, for the Boolean tools and the
+    // hidden-line bakes: cached in model space, null while still built.
+    std::shared_ptr<const std::vector<glm::dvec3>> cachedModelSoup(const QString &assetId, const QString &format,
+                                                                   const QString &partKey) const;
+    // Placed in the world as outward solids, 10000 scene units per metre,
+    // model y up; empty while the triangles are still built.
+    std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
+                                      const glm::dvec3 &pivot, const glm::dmat4 &world) const;
+    static std::vector<glm::dvec3> placeModelSoup(const std::vector<glm::dvec3> &soup, const glm::dvec3 &pivot,
+                                                  const glm::dmat4 &world);
 
 private:
     std::function<DocumentAssetStore *()> m_store;

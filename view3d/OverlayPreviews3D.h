@@ -47,7 +47,11 @@ public:
     // The overlay geometry of that name in the loaded scene, else null.
     // Remembered per scene: a search walks every model node of the scene.
     SceneGeometry3D *geometry(const QString &name) const;
+    // The plan's align/distribute and duplicate-array ghosts, translucent,
+    // at the heights the objects would end up at.
     void updateGhosts();
+    // The canvas's numbering order as a route with arrowheads and a cross
+    // on the first fixture.
     void rebuildNumbering();
     // The route's points, document space: the centres of the numbered
     // objects that have an extent, at their heights; empty for fewer than two.

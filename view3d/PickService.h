@@ -97,8 +97,11 @@ public:
         bool scene = false;
     };
     // Where a unit ray first enters what the view shows: the scene's own hit
-    // or the picked object met on its exact prism where it is a 2D shape,
-    // on its record's box where it is not.
+    // (converted models, text quads) or, since baked plan geometry takes no
+    // Qt pick, the picked object met on its exact prism where it is a 2D
+    // shape, on its record's box where it is not. Every press that needs a
+    // surface point asks here and keeps its own rules about what it does
+    // with it.
     RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const;
 
     // The records' plan bounds, held together so that a pick walks them

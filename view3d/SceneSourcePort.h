@@ -11,9 +11,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace VRO {
 
+class Canvas2DView;
 class DocumentObject;
 class Scene2DRenderer;
 class SceneGroup;
@@ -222,5 +225,30 @@ private:
     View *m_source;
     Offers m_offers;
 };
+
+// A source as the 3D view takes it: any object with a public `renderer`,
+// each of its hooks looked for (SceneSourceOf), its port made only when the
+// view does not show it already; the plan's own canvas with all its hooks
+// required. Null: no source.
+struct SceneSourceAttachment
+{
+    QObject *object = nullptr;
+    std::function<std::unique_ptr<SceneSourcePort>()> makePort;
+    Canvas2DView *canvas = nullptr;
+};
+
+template<typename View>
+SceneSourceAttachment sceneSourceAttachment(View *source)
+{
+    if (!source)
+        return {};
+    SceneSourceAttachment attachment{static_cast<QObject *>(source),
+                                     [source] { return std::make_unique<SceneSourceOf<View>>(source); }, nullptr};
+    if constexpr (std::is_same_v<View, Canvas2DView>) {
+        source_hooks::requireAll<View>();
+        attachment.canvas = source;
+    }
+    return attachment;
+}
 
 } // namespace VRO

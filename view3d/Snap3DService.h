@@ -72,7 +72,8 @@ public:
     // passes within 12 pixels of the pointer ray.
     glm::dvec3 snapMoveToAxis(const glm::dvec3 &start, const glm::dvec3 &delta, const glm::dvec3 &rayOrigin,
                               const glm::dvec3 &rayDir, double pixelSize);
-    // The draw plane's segments, in its own coordinates; none on the ground.
+    // The edges of the drawn objects that lie in the draw plane, in its own
+    // coordinates, for drawing on faces; none on the ground.
     void buildFacePlaneCache();
     const std::vector<PlaneSeg> &facePlaneCache() const { return m_facePlaneSegs; }
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,

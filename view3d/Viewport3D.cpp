@@ -8,7 +8,9 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "tools/AlignDistributePreview.h"
 #include "tools/Boolean2DTool.h"
+#include "tools/DuplicateArrayPreview.h"
 #include "tools/InputHintHub.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
@@ -49,6 +51,18 @@ namespace {
 
 static_assert(Viewport3D::kChunkArrays == Viewport3DBakeCache::kArrays);
 static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
+
+void connectGhostPreviews(Viewport3D &view)
+{
+    QObject::connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, &view,
+                     &Viewport3D::updateGhostPreviews);
+    QObject::connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, &view,
+                     &Viewport3D::updateGhostPreviews);
+    // A rebuild may have bound the scene for the first time or moved what
+    // the ghosts and the route are drawn from.
+    QObject::connect(&view, &Viewport3D::rebuilt, &view, &Viewport3D::updateGhostPreviews);
+    QObject::connect(&view, &Viewport3D::rebuilt, &view, &Viewport3D::rebuildNumberingPreview);
+}
 
 } // namespace
 
@@ -154,7 +168,7 @@ Viewport3D::Viewport3D(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Ghost previews and the numbering route.
-    connectGhostPreviews();
+    connectGhostPreviews(*this);
 }
 
 Viewport3D::~Viewport3D()
@@ -177,6 +191,8 @@ void Viewport3D::invalidateHiddenLineBake()
     m_bake->dropHiddenLineArt();
 }
 
+// The camera in document coordinates; false, outputs untouched, before the
+// first bake and while a restore waits for one.
 bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target,
                              bool &orthographic) const
 {
@@ -228,6 +244,9 @@ void Viewport3D::setCaptureMode(bool on)
         m_host.view()->setColor(on ? QColor(Qt::transparent) : backgroundColor());
 }
 
+// Global screen rectangle of the selected objects' baked bounds, within the
+// view, or wholly outside it while they are out of sight; invalid with
+// nothing selected or nothing baked.
 QRect Viewport3D::selectionScreenRect() const
 {
     if (m_selected.ids().isEmpty() || !m_bake->originValid() || width() <= 0 || height() <= 0)

@@ -205,44 +205,24 @@ public:
     static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
     static constexpr double kPitchLimit = CameraRig::kPitchLimit;
     static constexpr double kDefaultEdgeBias = HiddenLineArt::kDefaultEdgeBias;
-
     using HeadlessPose = CameraRig::HeadlessPose;
 
     explicit Viewport3D(QWidget *parent = nullptr);
     ~Viewport3D() override;
 
+    // The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
-    // The canvas whose render records are baked; any object with a public
-    // `renderer` serves, each of its hooks looked for (SceneSourceOf).
-    template<typename View>
-    void setSceneSource(View *source)
-    {
-        if (!source) {
-            setSceneSource(nullptr);
-            return;
-        }
-        if (m_link.isSource(static_cast<QObject *>(source)))
-            return;
-        Canvas2DView *canvas = nullptr;
-        if constexpr (std::is_same_v<View, Canvas2DView>) {
-            source_hooks::requireAll<View>();
-            canvas = source;
-        }
-        attachSource(std::make_unique<SceneSourceOf<View>>(source), canvas);
-    }
-    void setSceneSource(std::nullptr_t)
-    {
-        if (m_link.attached())
-            attachSource(nullptr, nullptr);
-    }
+    template<typename View> void setSceneSource(View *source) { setSceneSource(sceneSourceAttachment(source)); }
+    void setSceneSource(std::nullptr_t) { setSceneSource(SceneSourceAttachment()); }
+    void setSceneSource(SceneSourceAttachment source);
     Canvas2DView *sceneSource() const { return m_link.canvas(); }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const { return m_gestures.draw->toolActive(); }
-    // Push/pull and mirror act on faces picked in the view.
     bool faceToolActive() const { return InputRouter3D::isFaceTool(m_link.tool()); }
-    // Set Origin, as the scene's panel and clicks drive it.
+
+    // Set Origin, as the scene's panel and clicks drive it: OriginTool.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
     bool originToolActive() const { return m_gestures.origin->active(); }
@@ -250,247 +230,100 @@ public:
     Q_INVOKABLE void setOriginMode(int mode) { m_gestures.origin->setMode(mode); }
     Q_INVOKABLE void applyOriginPreset(int preset) { m_gestures.origin->applyPreset(preset); }
     SceneObject *currentOriginTarget() const { return m_gestures.origin->target(); }
-    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const
-    {
-        return m_gestures.origin->worldMeshBounds(object, min, max);
-    }
+    bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
     Q_SIGNAL void originStateChanged();
-    Q_INVOKABLE void originPick(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
-                                const QVector3D &rayDir, double wpp, const QString &meshObjectId)
-    {
-        m_gestures.origin->pick(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
-    }
-    // Ghost previews, quick duplicate and the numbering route in 3D.
-    // The plan's align/distribute and duplicate-array ghosts, translucent, at
-    // the heights the objects would end up at.
+    Q_INVOKABLE void originPick(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QString &meshId);
+
+    // Ghost previews, quick duplicate and the numbering route: OverlayPreviews3D.
     Q_SLOT void updateGhostPreviews() { m_gestures.overlays->updateGhosts(); }
-    // The selection copied at once, diagonally off by 15 % of the largest
-    // plan extent (at least 500), in one "Duplicate" step.
     void startQuickDuplicate3D();
-    // The canvas's numbering order as a route with arrowheads and a cross
-    // on the first fixture.
     Q_SLOT void rebuildNumberingPreview() { m_gestures.overlays->rebuildNumbering(); }
 
-private:
-    void connectGhostPreviews();
-
-public:
-    // Leaves every entered group of the source canvas: the banner's "Done".
+    // Picking, in document space: PickService. Selection from the scene, rays in baked space: SelectionPresenter.
     Q_INVOKABLE void exitContainerEdit();
-    // Picking: the document object under a ray in document space (unit
-    // direction), the leaf that owns the hit geometry or what a click
-    // selects; `hit` and `scenePos` are Qt Quick 3D's own pick.
-    // `distance`, when given, is set to where the ray meets what it hit,
-    // also when the pick then refuses the object (an edit level, a band).
-    DocumentObject *resolvePickedLeaf(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
-                                      const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {},
-                                      double *distance = nullptr) const
-    {
-        return m_pick->leaf(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId, distance);
-    }
-    DocumentObject *resolvePickedObject(bool hit, const QVector3D &scenePos, const glm::dvec3 &rayOrigin,
-                                        const glm::dvec3 &rayDir, double wpp, const QString &meshObjectId = {}) const
-    {
-        return m_pick->object(hit, scenePos, rayOrigin, rayDir, wpp, meshObjectId);
-    }
-    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const
-    {
-        return m_pick->groupOwnsRenderable3D(group, depth);
-    }
-    // The object the last pick refused because its category is greyed out.
+    DocumentObject *resolvePickedLeaf(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString(), double * = nullptr) const;
+    DocumentObject *resolvePickedObject(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString()) const;
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_pick->groupOwnsRenderable3D(group, depth); }
     UniqueId blockedPickId() const { return m_pick->blockedId(); }
-    // The ray pick and its index of the source's records.
     PickService &pick() const { return *m_pick; }
-    // Selection from the scene; rays in baked space, direction not
-    // normalised. A box's rays are [ox, oy, oz, dx, dy, dz] at its corners,
-    // top-left, top-right, bottom-right, bottom-left.
-    Q_INVOKABLE void pickSelect(bool hit, const QVector3D &scenePos, double ox, double oy, double oz, double dx,
-                                double dy, double dz, double wpp, int modifiers, const QString &meshObjectId = {})
-    {
-        m_selecting->pickSelect(hit, scenePos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshObjectId);
-    }
-    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
-    {
-        m_selecting->marqueeSelect(cornerRays, crossing, modifiers);
-    }
-    Q_INVOKABLE bool objectDoubleClick(bool hit, const QVector3D &scenePos, double ox, double oy, double oz,
-                                       double dx, double dy, double dz, double wpp, const QString &meshObjectId = {})
-    {
-        return m_selecting->objectDoubleClick(hit, scenePos, ox, oy, oz, dx, dy, dz, wpp, meshObjectId);
-    }
+    Q_INVOKABLE void pickSelect(bool, const QVector3D &, double, double, double, double, double, double, double wpp, int, const QString & = QString());
+    Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
+    Q_INVOKABLE bool objectDoubleClick(bool, const QVector3D &, double, double, double, double, double, double, double wpp, const QString & = QString());
     Q_INVOKABLE void popContainerLevel() { m_selecting->popContainerLevel(); }
     bool hasSelection() const { return m_selecting->hasSelection(); }
     bool containerEditActive() const { return m_selecting->containerEditActive(); }
     QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
     const SelectionPresenter &selection() const { return *m_selecting; }
 
-    // Face picking, the face tools' gestures and their hover chrome; rays
-    // and points in baked space, as the scene has them.
+    // Face picking, the face tools' gestures and their chrome, in baked space: FaceTools3D.
     using FaceHit = FaceTools3D::FaceHit;
-    bool resolveFaceHit(const QVector3D &scenePos, const QVector3D &sceneNormal, const glm::dvec3 &rayOrigin,
-                        const glm::dvec3 &rayDir, bool hit, double wpp, FaceHit &out) const
-    {
-        return m_gestures.face->resolveHit(scenePos, sceneNormal, rayOrigin, rayDir, hit, wpp, out);
-    }
-    Q_INVOKABLE void faceHover(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                               const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp)
-    {
-        m_gestures.face->hover(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
-    }
+    bool resolveFaceHit(const QVector3D &, const QVector3D &normal, const glm::dvec3 &, const glm::dvec3 &, bool hit, double, FaceHit &out) const;
+    Q_INVOKABLE void faceHover(bool hit, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double wpp);
     void updateFaceHover(const FaceHit *hit) { m_gestures.face->showHover(hit); }
-    Q_INVOKABLE void facePress(const QVector3D &scenePos, const QVector3D &sceneNormal, const QVector3D &rayOrigin,
-                               const QVector3D &rayDir, double wpp, int modifiers, double screenX, double screenY)
-    {
-        m_gestures.face->press(scenePos, sceneNormal, rayOrigin, rayDir, wpp, screenX, screenY);
-    }
-    Q_INVOKABLE void faceDrag(const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp, double screenX,
-                              double screenY)
-    {
-        m_gestures.face->drag(rayOrigin, rayDir, wpp, screenX, screenY);
-    }
+    Q_INVOKABLE void facePress(const QVector3D &, const QVector3D &normal, const QVector3D &, const QVector3D &, double, int, double, double);
+    Q_INVOKABLE void faceDrag(const QVector3D &origin, const QVector3D &dir, double wpp, double screenX, double screenY);
     Q_INVOKABLE void faceRelease() { m_gestures.face->release(); }
     Q_INVOKABLE void faceCancel() { m_gestures.face->cancel(); }
     Q_INVOKABLE void faceDoubleClick() { m_gestures.face->doubleClick(); }
-    Q_INVOKABLE QVariantMap facePick(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal,
-                                     const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp) const
-    {
-        return m_gestures.face->pick(hit, scenePos, sceneNormal, rayOrigin, rayDir, wpp);
-    }
-    // Where a unit ray first enters what the view shows under it, document
-    // space: the scene's own hit (converted models, text quads) or, since
-    // baked plan geometry takes no Qt pick, the object the view's ray pick
-    // finds, met on its exact prism where it is a 2D shape and on its
-    // record's box where it is not. Every press that needs a surface point
-    // asks here and keeps its own rules about what it does with it.
-    using SceneHit = PickService::SceneHit;
-    using RayEntry = PickService::RayEntry;
-    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp, const SceneHit &sceneHit) const
-    {
-        return m_pick->rayEntry(origin, dir, wpp, sceneHit);
-    }
-    RayEntry rayEntry(const glm::dvec3 &origin, const glm::dvec3 &dir, double wpp) const
-    {
-        return m_pick->rayEntry(origin, dir, wpp, SceneHit());
-    }
+    Q_INVOKABLE QVariantMap facePick(bool, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double) const;
     void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
-    FaceTools3D &faceTools() { return *m_gestures.face; }
-    const FaceTools3D &faceTools() const { return *m_gestures.face; }
-    // After an edit of a few objects: redoes in place only the shares of
-    // the last full rebuild that those objects, and the objects placed in
-    // them, make, taking the change set from the bake; false when the full
-    // rebuild is needed.
-    bool rebuildEditedOnly(BakeChanges &changes);
-    std::array<quintptr, 7> categoryFilterKey() const;
-    // The objects announced since the last rebuild and every object placed
-    // in or grouped under one; `strict` gives up (false) on an announced
-    // object that is gone or on more than kMaxEditedOnly objects.
-    bool editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict);
-    // Adds the ids of the records the objects draw.
-    void addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const;
-    // Past this many announced objects the full rebuild is as quick.
-    static constexpr qsizetype kMaxEditedOnly = ChangeJournal::kMaxEditedOnly;
+    void clearFaceChrome() { m_gestures.face->clearChrome(); }
+
+    // The rebuild's pacing: RebuildScheduler.
     int currentSkips() const { return m_pace->currentSkips(); }
-    // The tool's hints and the view's own, while the view is shown.
+
+    // The scene's input: InputRouter3D and its map, ViewInputMap3D.
     Q_INVOKABLE void publishInputHints();
-    // What the scene asks of the view's input map: whether a press with
-    // this button and these modifiers pans, orbits or flies, and whether
-    // a selection modifier is held.
     Q_INVOKABLE bool mouseMatches(int action, int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesOrbit(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    // The event filter's routing, the view's own table of gestures and keys
-    // among it.
     const InputRouter3D &router() const { return *m_router; }
     bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
     bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
-    // A fly key: the move keys, else the up and down keys.
     bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
-    // The canvas's selection menu at the cursor, posted so the scene ends
-    // its release first.
     Q_INVOKABLE void showContextMenu();
-    // 0 shaded, 1 hidden line; other values are ignored.
+
+    // Render mode: HiddenLineArt. Camera and fly mode: CameraRig. Off-screen renders: CaptureRenderer.
     void setRenderMode3D(int mode) { m_hl.setRenderMode(mode); }
-    int renderMode3D() const { return m_hl.renderMode(); }
     bool hiddenLineMode() const { return m_hl.hiddenLine(); }
-    // The camera in document coordinates; false, outputs untouched, before
-    // the first bake and while a restore waits for one.
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
-    // Global screen rectangle of the selected objects' baked bounds, within
-    // the view, or wholly outside it while they are out of sight; invalid
-    // with nothing selected or nothing baked.
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
     void frameSceneNow() { m_camera->frameScene(); }
-    // The baked scene rendered off-screen with the pose (the view's own
-    // camera without one) into an image of `size`; null, with a warning in
-    // the log, while nothing is baked.
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_capture->grab(size, pose); }
-    // Camera with the target in baked space; the distance is clamped.
-    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target)
-    {
-        m_camera->setOrbit(yaw, pitch, dist, target);
-    }
-    bool cameraRestorePending() const { return m_camera->restorePending(); }
+    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_camera->setOrbit(yaw, pitch, dist, target); }
     CameraRig &camera() { return *m_camera; }
     const CameraRig &camera() const { return *m_camera; }
-
-    // Fly mode: held keys move the eye, the wheel sets the speed.
     bool flyActive() const { return m_camera->flyActive(); }
-    // The Boolean tools: the 3D tool's plan over the selected solids, its
-    // preview and commit, and the 2D tool's status text.
+
+    // The Boolean tools: Boolean3D.
     using Boolean3DPlan = Boolean3D::Plan;
     Boolean3DPlan computeBoolean3DPlan() { return m_gestures.boolean->plan(); }
     void applyBoolean3D() { m_gestures.boolean->apply(); }
     void bakeBoolean3DPreview() { m_gestures.boolean->bakePreview(); }
-    // Forgets the face under the pointer and empties the face chrome.
-    void clearFaceChrome() { m_gestures.face->clearChrome(); }
-    // The world triangles of a model asset as outward solids, 10000 scene
-    // units per metre, model y up; empty while the soup is still built.
-    std::vector<glm::dvec3> modelSoup(const QString &assetId, const QString &format, const QString &partKey,
-                                      const glm::dvec3 &pivot, const glm::dmat4 &world);
-    // The cached model-space triangles of a model asset, null while built.
-    std::shared_ptr<const std::vector<glm::dvec3>> cachedModelSoup(const QString &assetId, const QString &format,
-                                                                   const QString &partKey);
-    // Model-space triangles placed as modelSoup returns them.
-    static std::vector<glm::dvec3> placeModelSoup(const std::vector<glm::dvec3> &soup, const glm::dvec3 &pivot,
-                                                  const glm::dmat4 &world);
 
-    // 3D snapping over the source canvas's records, with its engine's
-    // switches and strengths; document coordinates throughout.
+    // 3D snapping over the source canvas's records, document coordinates: Snap3DService; acquired points: AcquiredPoints3D.
     using Seg3D = Snap3DService::Seg3D;
     using DragSnapCandidate = ::VRO::DragSnapCandidate;
-    void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs,
-                               std::vector<glm::dvec3> &centres) const;
-    Snap3DResult snap3DQuery(const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize,
-                             const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
-    void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &direction,
-                                 const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
+    void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs, std::vector<glm::dvec3> &centres) const;
+    Snap3DResult snap3DQuery(const glm::dvec3 &, const glm::dvec3 &, double, const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
+    void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
     double snapDragDelta(double value, double pixelSize, bool *snapped);
     void renderGestureSnapChrome(bool show) { m_gestures.guides.showSnap(show, bakeOrigin); }
-    // A free move restricted to the world axis through the move's start
-    // point that passes within 12 pixels of the pointer ray, and its guide.
-    glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir,
-                                   double pixelSize);
+    glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize);
     void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_bake->sceneRadius()); }
     const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
-    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source)
-    {
-        m_gestures.acquire.arm(screenPos, point, weight, source);
-    }
+    void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
     void disarmAcquire3D() { m_gestures.acquire.disarm(); }
     void clearAcquired3D() { m_gestures.acquire.clear(); }
     void onAcquire3DTimeout() { m_gestures.acquire.dwellElapsed(); }
-    // Redraws the drawing preview with a marker for each acquired point.
     void updateDrawPreview() { m_gestures.draw->updatePreview(); }
-    // The edges of the drawn objects that lie in the current draw plane, in
-    // its own coordinates, for drawing on faces.
     using PlaneSeg = Snap3DService::PlaneSeg;
     void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
-    QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score,
-                            const QPointF *anchor) const;
+    QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score, const QPointF *anchor) const;
 
     // Drawing tools in 3D: the scene's pointer events as rays on a plane the
     // press latches, snapped and handed to the tool in plane coordinates.

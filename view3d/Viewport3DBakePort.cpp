@@ -3,9 +3,11 @@
 #include "tools/PushPullTool.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/ModelScene.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
+#include "view3d/Viewport3DModelPort.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 
 #include <QQuickItem>
@@ -16,6 +18,7 @@ namespace VRO {
 Viewport3DBakePort::Viewport3DBakePort(Viewport3D &view)
     : m_view(view)
     , m_sink(view.m_host.bindings().chunks)
+    , m_edits(*this, *view.m_modelPort, *view.m_models)
 {
 }
 
@@ -42,22 +45,17 @@ SceneObject *Viewport3DBakePort::sceneObjectForRecord(const UniqueId &id, const 
 bool Viewport3DBakePort::pushPullDragLive() const
 {
     auto *pushPull = qobject_cast<PushPullTool *>(m_view.m_link.tool());
-    return m_view.faceTools().gestureActive && pushPull && pushPull->dragging();
+    return m_view.m_gestures.face->gestureActive && pushPull && pushPull->dragging();
 }
 
 QSet<UniqueId> Viewport3DBakePort::editedRecords()
 {
-    std::vector<SceneObject *> edited;
-    QSet<UniqueId> editedIds;
-    QSet<UniqueId> records;
-    if (m_view.editedObjects(edited, editedIds, false))
-        m_view.addRecordsOf(editedIds, records);
-    return records;
+    return m_edits.editedRecords();
 }
 
 bool Viewport3DBakePort::rebuildEditedOnly(BakeChanges &changes)
 {
-    return m_view.rebuildEditedOnly(changes);
+    return m_edits.rebuild(*m_view.m_bake, changes);
 }
 
 bool Viewport3DBakePort::takeAssetsArrived()
@@ -112,7 +110,7 @@ bool Viewport3DBakePort::categoryFadeActive() const
 
 std::array<quintptr, 7> Viewport3DBakePort::categoryFilterKey() const
 {
-    return m_view.categoryFilterKey();
+    return EditRebuild3D::filterKey(m_view.m_link.document());
 }
 
 RebuildScheduler &Viewport3DBakePort::pace()
@@ -177,7 +175,7 @@ bool Viewport3DBakePort::warnOnce(const QString &key)
 std::shared_ptr<const std::vector<glm::dvec3>>
 Viewport3DBakePort::cachedModelSoup(const QString &assetId, const QString &format, const QString &partKey)
 {
-    return m_view.cachedModelSoup(assetId, format, partKey);
+    return m_view.m_models->assets().cachedModelSoup(assetId, format, partKey);
 }
 
 bool Viewport3DBakePort::suppressedRecord(const Renderable2D &record) const
@@ -227,7 +225,7 @@ void Viewport3DBakePort::clearBracesTranslucent()
 
 bool Viewport3DBakePort::cameraRestorePending() const
 {
-    return m_view.cameraRestorePending();
+    return m_view.m_camera->restorePending();
 }
 
 void Viewport3DBakePort::applyPendingCameraRestore()

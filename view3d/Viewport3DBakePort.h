@@ -2,6 +2,7 @@
 
 #include "view3d/BakePipelinePort.h"
 #include "view3d/ChunkSink.h"
+#include "view3d/EditRebuild3D.h"
 
 namespace VRO {
 
@@ -67,6 +68,7 @@ public:
 private:
     Viewport3D &m_view;
     GeometryChunkSink m_sink;
+    EditRebuild3D m_edits;
 };
 
 } // namespace VRO

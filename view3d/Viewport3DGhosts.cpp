@@ -5,8 +5,6 @@
 #include "ops/TransformOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
-#include "tools/AlignDistributePreview.h"
-#include "tools/DuplicateArrayPreview.h"
 
 #include <QCursor>
 
@@ -14,18 +12,8 @@
 
 namespace VRO {
 
-void Viewport3D::connectGhostPreviews()
-{
-    connect(&AlignDistributePreview::instance(), &AlignDistributePreview::changed, this,
-            &Viewport3D::updateGhostPreviews);
-    connect(&DuplicateArrayPreview::instance(), &DuplicateArrayPreview::changed, this,
-            &Viewport3D::updateGhostPreviews);
-    // A rebuild may have bound the scene for the first time or moved what
-    // the ghosts and the route are drawn from.
-    connect(this, &Viewport3D::rebuilt, this, &Viewport3D::updateGhostPreviews);
-    connect(this, &Viewport3D::rebuilt, this, &Viewport3D::rebuildNumberingPreview);
-}
-
+// The selection copied at once, diagonally off by 15 % of the largest plan
+// extent (at least 500), in one "Duplicate" step.
 void Viewport3D::startQuickDuplicate3D()
 {
     Document *document = m_link.document();

@@ -12,6 +12,7 @@ namespace VRO {
 
 using namespace view3d_input;
 
+// Leaves every entered group of the source canvas: the banner's "Done".
 void Viewport3D::exitContainerEdit()
 {
     // The canvas's whole edit session ends, as its own "Done" ends it.
@@ -22,11 +23,15 @@ void Viewport3D::exitContainerEdit()
         source->exitContainerEdit();
 }
 
+// The tool's hints and the view's own, while the view is shown.
 void Viewport3D::publishInputHints()
 {
     m_router->publishHints();
 }
 
+// What the scene asks of the view's input map: whether a press with this
+// button and these modifiers pans, orbits or flies, and whether a selection
+// modifier is held.
 bool Viewport3D::mouseMatches(int action, int button, int modifiers) const
 {
     return m_router->input().mouseMatches(action, button, modifiers);
@@ -52,6 +57,8 @@ bool Viewport3D::selectHasModifier(int modifiers) const
     return m_router->input().selectAdds(modifiers) || m_router->input().selectRemoves(modifiers);
 }
 
+// The canvas's selection menu at the cursor, posted so the scene ends its
+// release first.
 void Viewport3D::showContextMenu()
 {
     const SceneSourcePort *source = sourcePort();

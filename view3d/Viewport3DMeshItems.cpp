@@ -232,7 +232,7 @@ Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, co
         if (SharedArtFrame frame; sharedArtFrameOf(key.world, source.pivot, frame)) {
             item.hlArtKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
             job.shared.art = sharedHlArt(item.hlArtKey, soup, [&] {
-                return buildHlAssetArt(Viewport3D::placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
+                return buildHlAssetArt(ModelAssets::placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)),
                                        hlLineArtOptions(60.0, -1.0));
             });
             placeSharedArt(job.shared, frame);
@@ -334,7 +334,7 @@ bool BakePipeline::placeHiddenLineInstance(SceneObject *object, Viewport3DMeshIt
     HlInstanceArt art;
     art.artKey = hlArtKeyOf(modelArtIdentity(soup.get(), frame), 60.0, 0.0);
     art.soupRef = soup;
-    art.frameSoup = [&] { return Viewport3D::placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
+    art.frameSoup = [&] { return ModelAssets::placeModelSoup(*soup, glm::dvec3(0.0), glm::dmat4(frame.frame)); };
     art.skipSmooth = m_port.effectsEnabled();
     if (!placeHlInstance(object->id(), frame, art, look, opacity, item, key)) {
         m_port.hlInstances().remove(object->id());
@@ -394,7 +394,7 @@ void BakePipeline::runHiddenLineModelBake(HlModelBake &job) const
 {
     Viewport3DMeshItem &item = *job.item;
     // In document space, its triangles facing out.
-    const std::vector<glm::dvec3> placed = Viewport3D::placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
+    const std::vector<glm::dvec3> placed = ModelAssets::placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
     bakeHiddenLineMesh(placed, 60.0, job.look.fillColor, job.look.strokeColor, job.look.strokeWidthPx, job.opacity,
                        item.entry, true, -1.0, job.shared.art ? &job.shared : nullptr, true);
 }

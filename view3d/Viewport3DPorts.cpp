@@ -359,7 +359,7 @@ std::vector<glm::dvec3> Viewport3DPorts::modelSoup(const QString &assetId, const
                                                    const QString &partKey, const glm::dvec3 &pivot,
                                                    const glm::dmat4 &world)
 {
-    return m_view.modelSoup(assetId, format, partKey, pivot, world);
+    return m_view.m_models->assets().modelSoup(assetId, format, partKey, pivot, world);
 }
 
 QPointF Viewport3DPorts::statusPos() const

@@ -42,7 +42,7 @@ bool Viewport3DRebuildPort::bakeCurrent() const
     const Viewport3D &v = m_view;
     const Viewport3DBakeCache &cache = v.m_bake->cache();
     return !v.m_text->draining() && !v.m_models->boundsRebuildPending() && !v.m_bake->sceneGraphInvalidated()
-        && !v.cameraRestorePending() && v.m_link.renderer() && v.m_bake->changes().nothingChanged()
+        && !v.m_camera->restorePending() && v.m_link.renderer() && v.m_bake->changes().nothingChanged()
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }
 

@@ -45,7 +45,7 @@ void Viewport3D::applySceneBindings()
     const SceneBindings &bound = m_host.bindings();
     m_look.setGridGeometry(bound.grid);
     m_gestures.guides.setGeometry(bound.preview);
-    faceTools().setGeometries(bound.faceHighlight, bound.faceOutline);
+    m_gestures.face->setGeometries(bound.faceHighlight, bound.faceOutline);
     toolHover().setGeometries(bound.hoverHighlight, bound.hoverOutline);
     m_selecting->setMaskGeometries(bound.selectionMaskFill, bound.selectionMaskLine);
 }

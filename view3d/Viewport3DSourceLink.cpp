@@ -83,6 +83,18 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     scheduleRebuild();
 }
 
+void Viewport3D::setSceneSource(SceneSourceAttachment source)
+{
+    if (!source.object) {
+        if (m_link.attached())
+            attachSource(nullptr, nullptr);
+        return;
+    }
+    if (m_link.isSource(source.object))
+        return;
+    attachSource(source.makePort(), source.canvas);
+}
+
 void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas)
 {
     const SceneSourcePort::Offers offers = port ? port->offers() : SceneSourcePort::Offers();

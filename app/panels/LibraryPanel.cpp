@@ -93,13 +93,13 @@ LibraryPanel::LibraryPanel(QWidget *parent)
 
     QSettings settings;
     const int storedThumb = settings.value(kThumbKey, kDefaultThumb).toInt();
-    if (storedThumb == thumbSize->value())
-        delegate->setThumbPx(storedThumb);
+    if (storedThumb == ui.thumbSize->value())
+        ui.delegate->setThumbPx(storedThumb);
     else
-        thumbSize->setValue(storedThumb);
+        ui.thumbSize->setValue(storedThumb);
     const int storedMode = settings.value(kViewModeKey, 0).toInt();
-    if (storedMode != viewMode->currentIndex())
-        viewMode->setCurrentIndex(storedMode == 1 ? 1 : 0);
+    if (storedMode != ui.viewMode->currentIndex())
+        ui.viewMode->setCurrentIndex(storedMode == 1 ? 1 : 0);
 
     applyTheme();
     rebuildTree();
@@ -126,174 +126,171 @@ void LibraryPanel::buildWidgets()
 {
     QWidget *host = bodyWidget();
     auto *top = new QHBoxLayout;
-    topRow = top;
+    ui.topRow = top;
     top->setContentsMargins(0, 0, 0, 0);
     top->setSpacing(4);
-    back = toolButton(QStringLiteral("\u2039"), tr("Back (mouse back button)"), host);
-    back->setEnabled(false);
-    connect(back, &QToolButton::clicked, this, [this] { navigateHistory(-1); });
-    forward = toolButton(QStringLiteral("\u203a"), tr("Forward (mouse forward button)"), host);
-    forward->setEnabled(false);
-    connect(forward, &QToolButton::clicked, this, [this] { navigateHistory(1); });
-    breadcrumb = new QWidget(host);
-    breadcrumbLayout = new QHBoxLayout(breadcrumb);
-    breadcrumbLayout->setContentsMargins(0, 0, 0, 0);
-    breadcrumbLayout->setSpacing(0);
-    search = new SearchField(host);
-    search->setPlaceholderText(tr("Search\u2026  (type: tag: folder: -not \"phrase\")"));
-    search->setClearButtonEnabled(true);
-    search->setMaximumWidth(280);
-    scope = new QComboBox(host);
-    scope->addItem(tr("This Folder"), 0);
-    scope->addItem(tr("This Source"), 1);
-    scope->addItem(tr("All Sources"), 2);
-    scope->setCurrentIndex(1);
-    scope->setToolTip(tr("Where a search looks"));
-    sort = new QComboBox(host);
-    sort->addItem(tr("Name (A\u2013Z)"), 0);
-    sort->addItem(tr("Last Modified"), 1);
-    sort->addItem(tr("Quantity in Document"), 2);
-    sort->setToolTip(tr("Sort assets"));
-    top->addWidget(back);
-    top->addWidget(forward);
-    top->addWidget(breadcrumb, 1);
-    top->addWidget(search);
-    top->addWidget(scope);
-    top->addWidget(sort);
-    savedSearches = toolButton(QStringLiteral("\u2605"), tr("Saved searches"), host);
-    savedSearches->setPopupMode(QToolButton::InstantPopup);
-    savedSearches->setMenu(new QMenu(savedSearches));
-    top->addWidget(savedSearches);
+    ui.back = toolButton(QStringLiteral("\u2039"), tr("Back (mouse back button)"), host);
+    ui.back->setEnabled(false);
+    connect(ui.back, &QToolButton::clicked, this, [this] { navigateHistory(-1); });
+    ui.forward = toolButton(QStringLiteral("\u203a"), tr("Forward (mouse forward button)"), host);
+    ui.forward->setEnabled(false);
+    connect(ui.forward, &QToolButton::clicked, this, [this] { navigateHistory(1); });
+    ui.breadcrumb = new QWidget(host);
+    ui.breadcrumbLayout = new QHBoxLayout(ui.breadcrumb);
+    ui.breadcrumbLayout->setContentsMargins(0, 0, 0, 0);
+    ui.breadcrumbLayout->setSpacing(0);
+    ui.search = new SearchField(host);
+    ui.search->setPlaceholderText(tr("Search\u2026  (type: tag: folder: -not \"phrase\")"));
+    ui.search->setClearButtonEnabled(true);
+    ui.search->setMaximumWidth(280);
+    ui.scope = new QComboBox(host);
+    ui.scope->addItem(tr("This Folder"), 0);
+    ui.scope->addItem(tr("This Source"), 1);
+    ui.scope->addItem(tr("All Sources"), 2);
+    ui.scope->setCurrentIndex(1);
+    ui.scope->setToolTip(tr("Where a search looks"));
+    ui.sort = new QComboBox(host);
+    ui.sort->addItem(tr("Name (A\u2013Z)"), 0);
+    ui.sort->addItem(tr("Last Modified"), 1);
+    ui.sort->addItem(tr("Quantity in Document"), 2);
+    ui.sort->setToolTip(tr("Sort assets"));
+    top->addWidget(ui.back);
+    top->addWidget(ui.forward);
+    top->addWidget(ui.breadcrumb, 1);
+    top->addWidget(ui.search);
+    top->addWidget(ui.scope);
+    top->addWidget(ui.sort);
+    ui.savedSearches = toolButton(QStringLiteral("\u2605"), tr("Saved searches"), host);
+    ui.savedSearches->setPopupMode(QToolButton::InstantPopup);
+    ui.savedSearches->setMenu(new QMenu(ui.savedSearches));
+    top->addWidget(ui.savedSearches);
     bodyLayout->addLayout(top);
 
-    progress = new QProgressBar(breadcrumb);
-    progress->setTextVisible(false);
-    progress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:transparent;margin:0;padding:0;}"
-                                           "QProgressBar::chunk{background:rgba(63,185,80,120);}"));
-    progress->hide();
-    progress->lower();
+    ui.progress = new QProgressBar(ui.breadcrumb);
+    ui.progress->setTextVisible(false);
+    ui.progress->setStyleSheet(QStringLiteral("QProgressBar{border:none;background:transparent;margin:0;padding:0;}"
+                                              "QProgressBar::chunk{background:rgba(63,185,80,120);}"));
+    ui.progress->hide();
+    ui.progress->lower();
+    downloads.attach(ui.progress, ui.breadcrumb);
 
     auto *filters = new QHBoxLayout;
     filters->setContentsMargins(0, 0, 0, 0);
     filters->setSpacing(4);
-    inUse = toolButton(tr("In Use"), tr("Only assets placed in the document"), host);
-    inUse->setCheckable(true);
-    unused = toolButton(tr("Unused"), tr("Only assets with no placed instances"), host);
-    unused->setCheckable(true);
-    count = new QLabel(host);
-    count->setObjectName(QStringLiteral("vro-small-label"));
-    viewMode = new QComboBox(host);
-    viewMode->addItem(tr("Tiles"));
-    viewMode->addItem(tr("List"));
-    viewMode->setToolTip(tr("View mode"));
-    thumbSize = new QSlider(Qt::Horizontal, host);
-    thumbSize->setRange(48, 160);
-    thumbSize->setValue(kDefaultThumb);
-    thumbSize->setFixedWidth(90);
-    thumbSize->setToolTip(tr("Thumbnail size"));
-    filters->addWidget(inUse);
-    filters->addWidget(unused);
+    ui.inUse = toolButton(tr("In Use"), tr("Only assets placed in the document"), host);
+    ui.inUse->setCheckable(true);
+    ui.unused = toolButton(tr("Unused"), tr("Only assets with no placed instances"), host);
+    ui.unused->setCheckable(true);
+    ui.count = new QLabel(host);
+    ui.count->setObjectName(QStringLiteral("vro-small-label"));
+    ui.viewMode = new QComboBox(host);
+    ui.viewMode->addItem(tr("Tiles"));
+    ui.viewMode->addItem(tr("List"));
+    ui.viewMode->setToolTip(tr("View mode"));
+    ui.thumbSize = new QSlider(Qt::Horizontal, host);
+    ui.thumbSize->setRange(48, 160);
+    ui.thumbSize->setValue(kDefaultThumb);
+    ui.thumbSize->setFixedWidth(90);
+    ui.thumbSize->setToolTip(tr("Thumbnail size"));
+    filters->addWidget(ui.inUse);
+    filters->addWidget(ui.unused);
     filters->addStretch();
-    filters->addWidget(count);
-    filters->addWidget(viewMode);
-    filters->addWidget(thumbSize);
+    filters->addWidget(ui.count);
+    filters->addWidget(ui.viewMode);
+    filters->addWidget(ui.thumbSize);
     bodyLayout->addLayout(filters);
 
-    splitter = new QSplitter(Qt::Horizontal, host);
-    splitter->setHandleWidth(1);
-    tree = new LibraryTreeWidget(splitter);
-    tree->setAcceptDrops(true);
-    tree->setDropIndicatorShown(false);
-    tree->setHeaderHidden(true);
-    tree->setColumnCount(1);
-    tree->setContextMenuPolicy(Qt::CustomContextMenu);
-    types = new LibraryTypeFilter(splitter);
-    types->settingsKey = QStringLiteral("Library/typePillsHidden");
+    ui.splitter = new QSplitter(Qt::Horizontal, host);
+    ui.splitter->setHandleWidth(1);
+    ui.tree = new LibraryTreeWidget(ui.splitter);
+    ui.tree->setAcceptDrops(true);
+    ui.tree->setDropIndicatorShown(false);
+    ui.tree->setHeaderHidden(true);
+    ui.tree->setColumnCount(1);
+    ui.tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui.types = new LibraryTypeFilter(ui.splitter);
+    ui.types->settingsKey = QStringLiteral("Library/typePillsHidden");
     rebuildTypePills();
-    grid = new LibraryGridWidget(splitter);
-    grid->setDragDropMode(QAbstractItemView::DropOnly);
-    grid->setAcceptDrops(true);
-    grid->setDropIndicatorShown(false);
-    grid->setViewMode(QListView::IconMode);
-    grid->setGridSize(tileCell(kDefaultThumb));
-    grid->setResizeMode(QListView::Adjust);
-    grid->setMovement(QListView::Static);
-    grid->setUniformItemSizes(true);
-    grid->setWordWrap(true);
-    grid->setMouseTracking(true);
-    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    splitter->setStretchFactor(0, 2);
-    splitter->setStretchFactor(1, 0);
-    splitter->setStretchFactor(2, 5);
-    splitter->setCollapsible(1, false);
-    bodyLayout->addWidget(splitter, 1);
+    ui.grid = new LibraryGridWidget(ui.splitter);
+    ui.grid->setDragDropMode(QAbstractItemView::DropOnly);
+    ui.grid->setAcceptDrops(true);
+    ui.grid->setDropIndicatorShown(false);
+    ui.grid->setViewMode(QListView::IconMode);
+    ui.grid->setGridSize(tileCell(kDefaultThumb));
+    ui.grid->setResizeMode(QListView::Adjust);
+    ui.grid->setMovement(QListView::Static);
+    ui.grid->setUniformItemSizes(true);
+    ui.grid->setWordWrap(true);
+    ui.grid->setMouseTracking(true);
+    ui.grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ui.grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    ui.splitter->setStretchFactor(0, 2);
+    ui.splitter->setStretchFactor(1, 0);
+    ui.splitter->setStretchFactor(2, 5);
+    ui.splitter->setCollapsible(1, false);
+    bodyLayout->addWidget(ui.splitter, 1);
 
-    grid->dragStarting = [this](const QString &sourceId, const QStringList &ids) {
+    ui.grid->dragStarting = [this](const QString &sourceId, const QStringList &ids) {
         for (const QString &id : ids)
             prefetchItem(sourceId, id);
     };
-    grid->fixtureResourceFor = [this](const QString &sourceId, const QString &itemId) {
+    ui.grid->fixtureResourceFor = [this](const QString &sourceId, const QString &itemId) {
         return ensureDraggedFixtureResource(sourceId, itemId);
     };
-    grid->documentSymbolFor = [this](const QString &itemId) {
+    ui.grid->documentSymbolFor = [this](const QString &itemId) {
         const Asset *placed = docSource ? docSource->placedAssetOf(itemId) : nullptr;
         return placed ? placed->id().toString() : QString();
     };
-    grid->previewBytesFor = [this](const QString &sourceId, const QString &itemId) {
+    ui.grid->previewBytesFor = [this](const QString &sourceId, const QString &itemId) {
         return draggedItemPreview(sourceId, itemId);
     };
-    grid->showCard = [this](QDrag *drag, const QString &sourceId, const QString &itemId, const QPixmap &image) {
+    ui.grid->showCard = [this](QDrag *drag, const QString &sourceId, const QString &itemId, const QPixmap &image) {
         CloudCatalogSource *catalogue = catalogueSource();
         if (!catalogue || sourceId != catalogue->sourceId())
             return;
-        catalogueDrag = drag;
-        catalogueDragSource = sourceId;
-        catalogueDragItem = itemId;
+        hover.followCatalogueDrag(drag, sourceId, itemId);
         showDragCard(image);
     };
-    grid->hoverStarted = [this](const QString &sourceId) { beginAssetDragHover(sourceId); };
-    grid->dragFinished = [this](const QString &sourceId, const QStringList &ids) {
+    ui.grid->hoverStarted = [this](const QString &sourceId) { beginAssetDragHover(sourceId); };
+    ui.grid->dragFinished = [this](const QString &sourceId, const QStringList &ids) {
         hideDragCard();
-        catalogueDrag = nullptr;
-        catalogueDragSource.clear();
-        catalogueDragItem.clear();
+        hover.forgetCatalogueDrag();
         finishAssetDrag(sourceId, ids);
     };
 
-    dragHoverTimer = new QTimer(this);
-    dragHoverTimer->setInterval(30);
-    connect(dragHoverTimer, &QTimer::timeout, this, &LibraryPanel::updateDragHover);
+    hover.attach(ui.tree, ui.grid);
+    hover.nodeUnmarked = [this] { paintSourceRows(); };
+    connect(hover.ticker(), &QTimer::timeout, this, &LibraryPanel::updateDragHover);
     thumbTimer = new QTimer(this);
     thumbTimer->setSingleShot(true);
     thumbTimer->setInterval(0);
     connect(thumbTimer, &QTimer::timeout, this, &LibraryPanel::resolveNextThumbnailBatch);
 
-    delegate = new LibraryItemDelegate(grid);
-    delegate->setThumbPx(kDefaultThumb);
-    grid->setItemDelegate(delegate);
-    grid->installEventFilter(this);
-    grid->viewport()->installEventFilter(this);
-    connect(grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPanel::scheduleThumbnailResolve);
+    ui.delegate = new LibraryItemDelegate(ui.grid);
+    ui.delegate->setThumbPx(kDefaultThumb);
+    ui.grid->setItemDelegate(ui.delegate);
+    ui.grid->installEventFilter(this);
+    ui.grid->viewport()->installEventFilter(this);
+    connect(ui.grid->verticalScrollBar(), &QScrollBar::valueChanged, this, &LibraryPanel::scheduleThumbnailResolve);
 
-    connect(inUse, &QToolButton::toggled, this, &LibraryPanel::populateGrid);
-    connect(unused, &QToolButton::toggled, this, &LibraryPanel::populateGrid);
-    connect(types, &LibraryTypeFilter::changed, this, &LibraryPanel::populateGrid);
-    connect(search, &QLineEdit::textChanged, this, &LibraryPanel::populateGrid);
-    connect(scope, &QComboBox::currentIndexChanged, this, &LibraryPanel::populateGrid);
-    connect(sort, &QComboBox::currentIndexChanged, this, [this](int index) {
-        sortMode = sort->itemData(index).toInt();
+    connect(ui.inUse, &QToolButton::toggled, this, &LibraryPanel::populateGrid);
+    connect(ui.unused, &QToolButton::toggled, this, &LibraryPanel::populateGrid);
+    connect(ui.types, &LibraryTypeFilter::changed, this, &LibraryPanel::populateGrid);
+    connect(ui.search, &QLineEdit::textChanged, this, &LibraryPanel::populateGrid);
+    connect(ui.scope, &QComboBox::currentIndexChanged, this, &LibraryPanel::populateGrid);
+    connect(ui.sort, &QComboBox::currentIndexChanged, this, [this](int index) {
+        sortMode = ui.sort->itemData(index).toInt();
         populateGrid();
     });
-    connect(viewMode, &QComboBox::currentIndexChanged, this, &LibraryPanel::applyViewMode);
-    connect(thumbSize, &QSlider::valueChanged, this, &LibraryPanel::applyThumbSize);
-    connect(tree, &QTreeWidget::itemSelectionChanged, this, [this] {
+    connect(ui.viewMode, &QComboBox::currentIndexChanged, this, &LibraryPanel::applyViewMode);
+    connect(ui.thumbSize, &QSlider::valueChanged, this, &LibraryPanel::applyThumbSize);
+    connect(ui.tree, &QTreeWidget::itemSelectionChanged, this, [this] {
         recordNavigation();
         rebuildBreadcrumb();
         populateGrid();
     });
-    connect(grid, &QListWidget::itemSelectionChanged, this, [this] {
+    connect(ui.grid, &QListWidget::itemSelectionChanged, this, [this] {
         updateCountLabel();
         // An open preview follows the current tile.
         if (popup) {
@@ -301,7 +298,7 @@ void LibraryPanel::buildWidgets()
             togglePreviewPopup();
         }
     });
-    connect(grid, &QListWidget::itemActivated, this, &LibraryPanel::activateItem);
+    connect(ui.grid, &QListWidget::itemActivated, this, &LibraryPanel::activateItem);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &LibraryPanel::applyTheme);
     connect(this, &ads::CDockWidget::topLevelChanged, this, &LibraryPanel::onTopLevelChanged);
     connect(this, &ads::CDockWidget::visibilityChanged, this, [this](bool visible) {
@@ -312,17 +309,20 @@ void LibraryPanel::buildWidgets()
         connectSource(source.get());
     buildDeveloperButton();
 
-    recent = QSettings().value(QStringLiteral("Library/recentSearches")).toStringList();
-    if (!recent.isEmpty())
-        search->setCompleter(new QCompleter(recent, search));
-    connect(search, &QLineEdit::returnPressed, this, &LibraryPanel::pushRecentSearch);
-    connect(tree, &QWidget::customContextMenuRequested, this, &LibraryPanel::showTreeContextMenu);
-    connect(grid, &QWidget::customContextMenuRequested, this, &LibraryPanel::showGridContextMenu);
-    connect(grid, &QListWidget::itemClicked, this, [this](QListWidgetItem *tile) {
+    lists.changed = [this] { rebuildTree(); };
+    // Not from inside the menu's own handler: clearing the menu deletes the
+    // action that is running.
+    lists.searchesChanged = [this] { QTimer::singleShot(0, this, &LibraryPanel::rebuildSavedFilterMenu); };
+    if (!lists.recentSearches().isEmpty())
+        ui.search->setCompleter(new QCompleter(lists.recentSearches(), ui.search));
+    connect(ui.search, &QLineEdit::returnPressed, this, &LibraryPanel::pushRecentSearch);
+    connect(ui.tree, &QWidget::customContextMenuRequested, this, &LibraryPanel::showTreeContextMenu);
+    connect(ui.grid, &QWidget::customContextMenuRequested, this, &LibraryPanel::showGridContextMenu);
+    connect(ui.grid, &QListWidget::itemClicked, this, [this](QListWidgetItem *tile) {
         if (tile && tile->data(LibraryRoles::RequestTileRole).toBool())
             openAssetRequest(tile);
     });
-    installDefaultPrompts();
+    prompts = standardLibraryPrompts(this);
     rebuildSavedFilterMenu();
 }
 
@@ -337,77 +337,71 @@ void LibraryPanel::connectSource(LibrarySource *source)
 
 void LibraryPanel::onSourceStructureChanged()
 {
-    ++generation;
-    rebuildPending = true;
-    scheduleRebuildIfVisible();
+    pacing.changed();
 }
 
 void LibraryPanel::scheduleRebuildIfVisible()
 {
-    if (!rebuildPending || rebuildScheduled || !isVisible())
-        return;
-    rebuildScheduled = true;
-    turns::post(this, [this] { runDeferredRebuild(); });
+    pacing.schedule();
 }
 
-void LibraryPanel::runDeferredRebuild()
+LibraryRebuildPacing::Hooks LibraryPanel::rebuildHooks()
 {
-    rebuildScheduled = false;
-    if (!rebuildPending || !isVisible())
-        return;
-    // A source with a large drawing to read reads it a slice a turn first;
-    // one that keeps changing under it is read at once in the end.
-    if (preparingTurns < kMostPreparingTurns)
+    LibraryRebuildPacing::Hooks hooks;
+    hooks.visible = [this] { return isVisible(); };
+    hooks.post = [this](std::function<void()> job) { turns::post(this, std::move(job)); };
+    hooks.postNext = [this](std::function<void()> job) { turns::postNext(this, std::move(job)); };
+    // A source with a large drawing to read reads it a slice a turn first.
+    hooks.prepare = [this] {
         for (const std::shared_ptr<LibrarySource> &source : sources)
-            if (!source->prepare(turns::sliceBudgetNs())) {
-                ++preparingTurns;
-                rebuildScheduled = true;
-                turns::postNext(this, [this] { runDeferredRebuild(); });
-                return;
-            }
-    preparingTurns = 0;
-    lifecycle::Span span(QStringLiteral("post-open:library-panel"));
-    bool timed = false;
-    const bool perf = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC", &timed) != 0 && timed;
-    QElapsedTimer clock;
-    if (perf)
-        clock.start();
-    // The tree fills the grid itself: a second population would list the
-    // sources again for the same tiles.
-    rebuildListing();
-    ++rebuildsRun;
-    if (perf)
-        std::printf("  deferred LibraryPanel rebuild %lld ms\n", static_cast<long long>(clock.elapsed()));
+            if (!source->prepare(turns::sliceBudgetNs()))
+                return false;
+        return true;
+    };
+    hooks.rebuild = [this] {
+        lifecycle::Span span(QStringLiteral("post-open:library-panel"));
+        bool timed = false;
+        const bool perf = qEnvironmentVariableIntValue("VRO_PERF_APPLYDOC", &timed) != 0 && timed;
+        QElapsedTimer clock;
+        if (perf)
+            clock.start();
+        // The tree fills the grid itself: a second population would list the
+        // sources again for the same tiles.
+        rebuildListing();
+        if (perf)
+            std::printf("  deferred LibraryPanel rebuild %lld ms\n", static_cast<long long>(clock.elapsed()));
+    };
+    return hooks;
 }
 
 void LibraryPanel::applyViewMode(int mode)
 {
-    if (!delegate)
+    if (!ui.delegate)
         return;
     if (mode == 1) {
-        delegate->setViewMode(1);
-        grid->setViewMode(QListView::ListMode);
-        grid->setGridSize(QSize());
-        grid->setWrapping(false);
-        grid->setSpacing(0);
+        ui.delegate->setViewMode(1);
+        ui.grid->setViewMode(QListView::ListMode);
+        ui.grid->setGridSize(QSize());
+        ui.grid->setWrapping(false);
+        ui.grid->setSpacing(0);
     } else {
-        delegate->setViewMode(0);
-        grid->setViewMode(QListView::IconMode);
-        grid->setWrapping(true);
-        grid->setGridSize(tileCell(delegate->thumbPx()));
+        ui.delegate->setViewMode(0);
+        ui.grid->setViewMode(QListView::IconMode);
+        ui.grid->setWrapping(true);
+        ui.grid->setGridSize(tileCell(ui.delegate->thumbPx()));
     }
-    thumbSize->setEnabled(mode == 0);
+    ui.thumbSize->setEnabled(mode == 0);
     QSettings().setValue(kViewModeKey, mode);
     populateGrid();
 }
 
 void LibraryPanel::applyThumbSize(int px)
 {
-    if (!delegate)
+    if (!ui.delegate)
         return;
-    delegate->setThumbPx(px);
-    if (delegate->viewMode() == 0)
-        grid->setGridSize(tileCell(delegate->thumbPx()));
+    ui.delegate->setThumbPx(px);
+    if (ui.delegate->viewMode() == 0)
+        ui.grid->setGridSize(tileCell(ui.delegate->thumbPx()));
     QSettings().setValue(kThumbKey, px);
     populateGrid();
 }
@@ -423,47 +417,37 @@ void LibraryPanel::applyTheme()
     const QString input = UiTheme::rgba(paletteColour(9));
     const QString selection = UiTheme::rgba(paletteColour(20));
     const QString accent = UiTheme::rgba(paletteColour(21));
-    tree->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; border: none; color: %2; }"
-                                       "QTreeWidget::item:selected { background: %3; color: %4; }"
-                                       "QTreeWidget::item:hover:!selected { background: %5; }")
-                            .arg(base, muted, selection, strong, hover));
-    grid->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; outline: none; }").arg(base));
-    search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
-                                         "border-radius: 6px; padding: 4px 8px; }"
-                                         "QLineEdit:focus { border: 1px solid %4; }")
-                              .arg(input, text, border, accent));
-    types->applyTheme();
+    ui.tree->setStyleSheet(QStringLiteral("QTreeWidget { background: %1; border: none; color: %2; }"
+                                          "QTreeWidget::item:selected { background: %3; color: %4; }"
+                                          "QTreeWidget::item:hover:!selected { background: %5; }")
+                               .arg(base, muted, selection, strong, hover));
+    ui.grid->setStyleSheet(QStringLiteral("QListWidget { background: %1; border: none; outline: none; }").arg(base));
+    ui.search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3; "
+                                            "border-radius: 6px; padding: 4px 8px; }"
+                                            "QLineEdit:focus { border: 1px solid %4; }")
+                                 .arg(input, text, border, accent));
+    ui.types->applyTheme();
     const QString toggle = QStringLiteral("QToolButton { border: 1px solid %1; border-radius: 9px; padding: 1px 8px; "
                                           "color: %2; background: transparent; font-weight: bold; }"
                                           "QToolButton:checked { background: %3; color: %4; border-color: %5; }"
                                           "QToolButton:hover { background: %6; }")
                                .arg(border, muted, selection, strong, accent, hover);
-    inUse->setStyleSheet(toggle);
-    unused->setStyleSheet(toggle);
+    ui.inUse->setStyleSheet(toggle);
+    ui.unused->setStyleSheet(toggle);
     LibraryContentRegistry::instance().refreshGlyphs();
     paintSourceRows();
     paintTreeIcons();
-    if (tree->topLevelItemCount() > 0)
+    if (ui.tree->topLevelItemCount() > 0)
         populateGrid();
-    grid->viewport()->update();
+    ui.grid->viewport()->update();
 }
 
 void LibraryPanel::focusSearch()
 {
-    if (!search)
+    if (!ui.search)
         return;
-    search->setFocus(Qt::ShortcutFocusReason);
-    search->selectAll();
-}
-
-QListWidget *LibraryPanel::itemList() const
-{
-    return grid;
-}
-
-QTreeWidget *LibraryPanel::folderTree() const
-{
-    return tree;
+    ui.search->setFocus(Qt::ShortcutFocusReason);
+    ui.search->selectAll();
 }
 
 void LibraryPanel::resizeEvent(QResizeEvent *event)
@@ -473,6 +457,7 @@ void LibraryPanel::resizeEvent(QResizeEvent *event)
         lastDockedHeight = height();
 }
 
+// A floated dock gets back the height it had while docked.
 void LibraryPanel::onTopLevelChanged(bool topLevel)
 {
     if (!topLevel || lastDockedHeight <= 0)
@@ -492,7 +477,7 @@ void LibraryPanel::onTopLevelChanged(bool topLevel)
 
 bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
 {
-    if (grid && watched == grid->viewport() && event->type() == QEvent::MouseButtonPress) {
+    if (ui.grid && watched == ui.grid->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto *press = static_cast<QMouseEvent *>(event);
         if (press->button() == Qt::BackButton || press->button() == Qt::ForwardButton) {
             navigateHistory(press->button() == Qt::BackButton ? -1 : 1);
@@ -500,7 +485,7 @@ bool LibraryPanel::eventFilter(QObject *watched, QEvent *event)
         }
         closePreviewPopup();
     }
-    if (grid && watched == grid && event->type() == QEvent::KeyPress) {
+    if (ui.grid && watched == ui.grid && event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_F2) {
             const QList<QListWidgetItem *> tiles = selectedAssetItems();

@@ -4,6 +4,15 @@
 // searchable grid of tiles, the drags those tiles start and the placing and
 // importing of their items.
 #include "widgets/panels/DocumentPanel.h"
+#include "app/panels/LibraryAssetRequest.h"
+#include "app/panels/LibraryCollections.h"
+#include "app/panels/LibraryDownloadBar.h"
+#include "app/panels/LibraryDragHover.h"
+#include "app/panels/LibraryNavigation.h"
+#include "app/panels/LibraryPanelControls.h"
+#include "app/panels/LibraryPanelFwd.h"
+#include "app/panels/LibraryPrompts.h"
+#include "app/panels/LibraryRebuildPacing.h"
 #include "library/LibraryItem.h"
 
 #include <QElapsedTimer>
@@ -16,60 +25,13 @@
 #include <memory>
 #include <vector>
 
-class QAction;
-class QComboBox;
-class QDialog;
-class QMenu;
-class QDrag;
-class QHBoxLayout;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QMimeData;
-class QProgressBar;
-class QSlider;
-class QSplitter;
-class QTimer;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
-class QUrl;
-
 namespace VRO {
-
-class Asset;
-struct GridListing;
-class CloudCatalogSource;
-struct ContentTypeDescriptor;
-class DocumentAssetCatalog;
-class DocumentAssetStore;
-class Document;
-class DocumentObject;
-class DocumentSource;
-class GlobalLibrarySource;
-class LibraryGridWidget;
-class LibraryItemDelegate;
-class LibrarySource;
-class LibraryTreeWidget;
-class LibraryTypeFilter;
-class SceneGroup;
-class TitleBlockLayout;
-class UserLibraryStore;
-class VROFolderSource;
 
 class LibraryPanel : public DocumentPanel
 {
     Q_OBJECT
 public:
-    // Where a tree node or the history points: a source and a folder in it.
-    struct NavLoc
-    {
-        QString sourceId;
-        QString folder;
-        bool operator==(const NavLoc &other) const = default;
-    };
-    static constexpr int k_historyLimit = 64;
+    using NavLoc = LibraryPlace;
 
     explicit LibraryPanel(QWidget *parent = nullptr);
     ~LibraryPanel() override;
@@ -83,31 +45,22 @@ public:
     QList<LibrarySource *> librarySources() const;
     LibrarySource *librarySource(const QString &sourceId) const;
     LibrarySource *sourceById(const QString &sourceId) const { return librarySource(sourceId); }
-    // The open document's asset store; fixtures are built from the
-    // archives it holds, so without one no fixture is placed.
     void setAssetStore(DocumentAssetStore *store);
     DocumentAssetStore *assetStore() const { return assets; }
-    // The open document's folders, colours and tags of its library items.
     void setAssetCatalog(DocumentAssetCatalog *catalogue);
     DocumentSource *documentSource();
     GlobalLibrarySource *userLibrarySource();
     CloudCatalogSource *catalogueSource() const;
     VROFolderSource *workgroupSource() const { return workgroup; }
-    // Mounts the shared folder as "Workgroup Library", replacing the one
-    // mounted before; empty unmounts it.
     void setWorkgroupDir(const QString &folder);
-    // A folder as a source of its own ("mount:" and the path); nothing for
-    // an empty path or one mounted already. The tree is left to the caller.
     void mountLibraryDir(const QString &path, bool connectNow);
-    // Asks for a folder, mounts it and remembers it in the settings.
     void addLibraryFolderInteractive();
-    // Only "mount:" sources; the mount is forgotten in the settings too.
     void removeLibraryMount(const QString &sourceId);
     void refreshAssets();
     void refreshUserLibrary();
     void focusSearch();
 
-    // Tree and navigation (LibraryPanelTree.cpp).
+    // Tree and navigation (LibraryPanelTree.cpp); the history: LibraryNavigation.
     void rebuildTree();
     LibrarySource *currentSource() const;
     QString currentFolder() const;
@@ -116,16 +69,13 @@ public:
     void rebuildBreadcrumb();
     void recordNavigation();
     void navigateHistory(int step);
-    const QList<NavLoc> &history() const { return navHistory; }
-    int historyIndex() const { return navIndex; }
-    // Opens the item's folder and selects its tile; false when no tile
-    // shows it (a search or a pill may hide it).
+    const QList<NavLoc> &history() const { return nav.history(); }
+    int historyIndex() const { return nav.index(); }
     bool revealItem(const QString &sourceId, const QString &itemId);
     static QStringList immediateSubfolders(const LibrarySource *source, const QString &folder);
 
     // Grid (LibraryPanelGrid.cpp).
     void populateGrid();
-    // The items the search, the scope and the pills let through, unsorted.
     void listItems(GridListing &listing) const;
     QList<LibraryItem> allItemsOf(const LibrarySource *source) const;
     bool passesPills(const LibraryItem &item) const;
@@ -133,26 +83,20 @@ public:
     QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source);
     void updateCountLabel();
     QSet<QString> documentItemIds() const;
-    // Stable sort of the grid's orders: 0 name, 1 last modified, 2 quantity.
     static void sortItems(QList<LibraryItem> &items, int mode);
     QPixmap resolveThumbnail(LibrarySource *source, const QString &sourceId, const QString &itemId, int size) const;
     void resolveNextThumbnailBatch();
     void scheduleThumbnailResolve();
-    qint64 structureGeneration() const { return generation; }
-    // How many deferred rebuilds have run: what coalescing is judged by.
-    int rebuildCount() const { return rebuildsRun; }
+    // When the sources are listed again: LibraryRebuildPacing.
+    const LibraryRebuildPacing &rebuildPacing() const { return pacing; }
 
     // Placing and downloads (LibraryPanelPlacement.cpp).
     void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
-    // Writes the point (and the asset store) into a source that places
-    // rows, then imports; (0, 0) keeps a rebuilt row's stored positions.
     bool importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at);
     QString ensureDraggedFixtureResource(const QString &sourceId, const QString &itemId);
     QByteArray draggedItemPreview(const QString &sourceId, const QString &itemId) const;
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;
     void prefetchItem(const QString &sourceId, const QString &itemId);
-    // Downloads a catalogue item that is not local yet and waits for it,
-    // never longer than the limit; true when the item is available.
     bool ensureItemLocalNow(const QString &sourceId, const QString &itemId);
     int syncDownloadLimitMs = 120000;
     TitleBlockLayout *titleBlockLayoutFor(const QString &sourceId, const QString &itemId);
@@ -168,58 +112,28 @@ public:
     enum class NameClashAnswer { Yes, No, Cancel };
     DocumentObject *importDefinition(const QString &sourceId, const QString &itemId);
     DocumentObject *importDefinitionNow(LibrarySource *source, const QString &itemId);
-    // Imports the items in order, asking before a name the document holds
-    // already is taken a second time; definitions are imported once, unasked.
     void importItemsInteractive(LibrarySource *source, const QList<QString> &itemIds);
     // Asks the name clash question; tests answer it themselves.
     std::function<NameClashAnswer(const QString &name, const QString &offered)> askNameClash;
     static QString offeredName(const QString &name, const QSet<QString> &takenLowerCase);
     void activateItem(QListWidgetItem *tile);
     Asset *assetForItem(const QString &itemId) const;
-    // Around a file import: assets it adds are filed in the document
-    // folder selected in the tree when it began.
     DocumentImportScope beginDocumentImport() const;
     void finishDocumentImport(const DocumentImportScope &scope);
 
-    // The catalogue's downloads (LibraryPanelCatalogue.cpp).
-    QProgressBar *downloadBar() const { return progress; }
-    // The catalogue's developer menu at the end of the top row; null
-    // without a catalogue.
-    QToolButton *developerButton() const { return devButton; }
-    // Opens a large picture of the current tile, or closes the open one.
+    // The catalogue's downloads (LibraryPanelCatalogue.cpp), shown by LibraryDownloadBar.
     void togglePreviewPopup();
-    // Closes an open preview and forgets it.
     void closePreviewPopup();
     QWidget *previewPopup() const { return popup; }
-    void showDragCard(const QPixmap &image);
+    void showDragCard(const QPixmap &image) { hover.showCard(image); }
     void positionDragCard();
-    void hideDragCard();
-    QLabel *dragCard() const { return card; }
+    void hideDragCard() { hover.hideCard(); }
 
-    // The questions the commands ask, so tests answer them; by default the
-    // standard dialogs, parented to the panel.
-    struct Prompts
-    {
-        // Edits `text` in place; false when cancelled.
-        std::function<bool(const QString &title, const QString &label, QString &text)> text;
-        // True for Yes.
-        std::function<bool(const QString &title, const QString &text)> question;
-        std::function<void(const QString &title, const QString &text)> warning;
-        std::function<void(const QString &title, const QString &text)> information;
-        // An invalid colour when cancelled.
-        std::function<QColor(const QColor &initial)> colour;
-        // Empty when cancelled.
-        std::function<QString(const QString &caption, const QString &proposed, const QString &filter,
-                              bool confirmOverwrite)>
-            saveFile;
-        std::function<QString(const QString &caption)> folder;
-        // Runs one of the panel's own dialogs; its result code.
-        std::function<int(QDialog &)> run;
-    };
+    // The questions the commands ask: LibraryPrompts, by default the standard dialogs.
+    using Prompts = LibraryPrompts;
     Prompts prompts;
 
-    // Context menus (LibraryPanelMenus.cpp). The build functions give the
-    // menu without running it; null when nothing applies.
+    // Context menus (LibraryPanelMenus.cpp).
     void showGridContextMenu(const QPoint &pos);
     void showTreeContextMenu(const QPoint &pos);
     std::unique_ptr<QMenu> buildGridContextMenu(const QPoint &pos);
@@ -230,7 +144,6 @@ public:
     Asset *assetForItem(QListWidgetItem *tile) const;
     void renameItemInteractive(QListWidgetItem *tile);
     void renameFolderInteractive(LibrarySource *source, const QString &path);
-    // The new folder's path; empty when nothing was created.
     QString createFolderUnder(LibrarySource *source, const QString &parent);
     void setFolderColourInteractive(LibrarySource *source, const QString &path);
     void editTagsInteractive(LibrarySource *source, const QStringList &itemIds, const QStringList &startTags);
@@ -259,58 +172,36 @@ public:
     void deleteSymbolInteractive(const QString &itemId);
     void purgeUnusedInteractive();
 
-    // Favourites, collections and saved searches (LibraryPanelCollections.cpp).
-    QStringList favoriteEntries() const;
-    void setFavoriteEntries(const QList<QString> &entries);
-    QStringList collectionNames() const;
-    QStringList collectionMembers(const QString &name) const;
-    void setCollectionMembers(const QString &name, const QList<QString> &members);
+    // Favourites, collections and saved searches: LibraryCollections.
+    LibraryCollections &collections() { return lists; }
+    QStringList favoriteEntries() const { return lists.favourites(); }
+    void setFavoriteEntries(const QList<QString> &entries) { lists.setFavourites(entries); }
+    QStringList collectionNames() const { return lists.names(); }
+    QStringList collectionMembers(const QString &name) const { return lists.members(name); }
+    void setCollectionMembers(const QString &name, const QList<QString> &members) { lists.setMembers(name, members); }
     void addToCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds);
-    void removeFromCollection(const QString &name, const QString &sourceId, const QList<QString> &itemIds);
     void newCollectionInteractive(const QString &sourceId, const QList<QString> &itemIds);
-    void renameCollectionInteractive(const QString &name);
-    void deleteCollection(const QString &name);
     void populateCollectionGrid(const QString &name);
     void rebuildSavedFilterMenu();
-    void saveCurrentSearchInteractive();
     void pushRecentSearch();
-    QStringList recentSearches() const { return recent; }
-    QToolButton *savedSearchButton() const { return savedSearches; }
-    // The collection the tree shows; empty when it shows none.
-    QString currentCollection() const;
 
-    // The asset request tile (LibraryPanelCollections.cpp): the catalogue
-    // maintainers' address is the setting "Library/requestAddress".
-    static QUrl assetRequestLink(const QString &address, const QString &query);
+    // The asset request tile (LibraryPanelCollections.cpp); the mail: LibraryAssetRequest.
     void addRequestAssetTile(const QString &text);
-    // Does nothing for any other tile, or within a double-click of the last
-    // request.
     void openAssetRequest(QListWidgetItem *tile);
-    void sendAssetRequest(const QString &query);
 
-    // Drag and drop (LibraryPanelDrag.cpp).
+    // Drag and drop (LibraryPanelDrag.cpp); the hover and its card: LibraryDragHover.
+    LibraryDragHover &dragHover() { return hover; }
     void beginAssetDragHover(const QString &sourceId);
     void updateDragHover();
     void clearDragHover();
     void finishAssetDrag(const QString &sourceId, const QStringList &itemIds);
     bool moveLibraryItem(const QString &sourceId, const QStringList &itemIds, const QString &folder);
 
-    // Built with the panel.
-    QLineEdit *searchField() const { return search; }
-    QListWidget *itemList() const;
-    LibraryTypeFilter *typeFilter() const { return types; }
-    QTreeWidget *folderTree() const;
-    QComboBox *scopeBox() const { return scope; }
-    QComboBox *sortBox() const { return sort; }
-    QComboBox *viewModeBox() const { return viewMode; }
-    QSlider *thumbSlider() const { return thumbSize; }
-    QToolButton *inUseToggle() const { return inUse; }
-    QToolButton *unusedToggle() const { return unused; }
-    QLabel *countLabel() const { return count; }
-    QToolButton *backButton() const { return back; }
-    QToolButton *forwardButton() const { return forward; }
-    QWidget *breadcrumbBar() const { return breadcrumb; }
-    LibraryItemDelegate *itemDelegate() const { return delegate; }
+    // Built with the panel: LibraryPanelControls.
+    const LibraryPanelControls &controls() const { return ui; }
+    QLineEdit *searchField() const { return ui.search; }
+    QListWidget *itemList() const { return ui.itemList(); }
+    QTreeWidget *folderTree() const { return ui.folderTree(); }
 
 signals:
     void titleBlockLayoutActivated(const QString &itemId);
@@ -332,110 +223,53 @@ private:
     void connectSource(LibrarySource *source);
     void onSourceStructureChanged();
     void scheduleRebuildIfVisible();
-    void runDeferredRebuild();
-    // Pills, tree and grid at once, in place of a pending deferred rebuild.
+    LibraryRebuildPacing::Hooks rebuildHooks();
     void rebuildNow();
     void rebuildListing();
     void applyViewMode(int mode);
     void applyThumbSize(int px);
     void applyTheme();
-    // The source rows' band and text in the current theme.
     void paintSourceRows();
-    // The folder icons in the current theme's muted colour, or a folder's own.
     void paintTreeIcons();
-    // A floated dock gets back the height it had while docked.
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
-    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,
-                                  const ContentTypeDescriptor *type);
+    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source, const ContentTypeDescriptor *type);
     void removeSource(LibrarySource *source);
     void connectCatalogue(CloudCatalogSource *catalogue);
     void buildDeveloperButton();
     void onDevEditingToggled(bool on);
     void askDeleteLocalCopy();
-    void onDownloadProgress(qint64 received, qint64 total);
-    void onBulkProgress(int done, int total);
     void onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok);
-    void coverBreadcrumb();
-    void installDefaultPrompts();
-    // Refuses a collection name the settings store would read as a path.
-    bool collectionNameAllowed(const QString &name);
-    void storeCollection(const QString &name, const QStringList &members);
     void addFolderEditEntries(QMenu *menu, LibrarySource *source, const QString &path);
 
     UserLibraryStore *library = nullptr;
     DocumentAssetStore *assets = nullptr;
     DocumentAssetCatalog *catalog = nullptr;
     std::vector<std::shared_ptr<LibrarySource>> sources;
-    // Turns the deferred rebuild has given its sources to read.
-    static constexpr int kMostPreparingTurns = 32;
-    int preparingTurns = 0;
     DocumentSource *docSource = nullptr;
     GlobalLibrarySource *globalSource = nullptr;
     VROFolderSource *workgroup = nullptr;
     std::function<QPointF()> placementPoint;
 
-    QToolButton *back = nullptr;
-    QToolButton *forward = nullptr;
-    QToolButton *savedSearches = nullptr;
-    QStringList recent;
-    QWidget *breadcrumb = nullptr;
-    QHBoxLayout *breadcrumbLayout = nullptr;
-    QHBoxLayout *topRow = nullptr;
-    QToolButton *devButton = nullptr;
-    QAction *devEditAction = nullptr;
-    QLineEdit *search = nullptr;
-    QComboBox *scope = nullptr;
-    QComboBox *sort = nullptr;
-    QToolButton *inUse = nullptr;
-    QToolButton *unused = nullptr;
-    QLabel *count = nullptr;
-    QComboBox *viewMode = nullptr;
-    QSlider *thumbSize = nullptr;
-    QSplitter *splitter = nullptr;
-    LibraryTreeWidget *tree = nullptr;
-    LibraryTypeFilter *types = nullptr;
-    LibraryGridWidget *grid = nullptr;
-    LibraryItemDelegate *delegate = nullptr;
-    QProgressBar *progress = nullptr;
-    QTimer *dragHoverTimer = nullptr;
+    LibraryPanelControls ui;
+    LibraryCollections lists{prompts};
     QTimer *thumbTimer = nullptr;
     QElapsedTimer lastActivation;
-    QElapsedTimer requestClock;
+    LibraryAssetRequest request;
     QListWidgetItem *lastActivated = nullptr;
 
-    QList<NavLoc> navHistory;
-    int navIndex = -1;
-    bool navigating = false;
+    LibraryNavigation nav;
     int sortMode = 0;
     int lastDockedHeight = 0;
-    qint64 generation = 0;
-    bool rebuildScheduled = false;
-    bool rebuildPending = false;
-    int rebuildsRun = 0;
+    LibraryRebuildPacing pacing{rebuildHooks()};
     // Asset tiles of this population not yet asked for their picture, with
     // their place in the grid; a tile whose source gave none is not asked
     // again until the next population.
     std::vector<std::pair<QListWidgetItem *, int>> pendingThumbs;
 
-    bool bulkDownloadRunning = false;
+    LibraryDownloadBar downloads;
     QPointer<QWidget> popup;
-    QLabel *card = nullptr;
-    // A catalogue item dragged alone: its drag learns the preview once the
-    // item has arrived.
-    QPointer<QObject> catalogueDrag; // the QDrag
-    QString catalogueDragSource;
-    QString catalogueDragItem;
-
-    // A drag over the panel.
-    QString dragSourceId;
-    QTreeWidgetItem *hoverNode = nullptr;
-    QListWidgetItem *hoverTile = nullptr;
-    // What a drop over a tree node or a folder tile does, taken at the last
-    // hover update: the grid and tree may be rebuilt before the drop runs.
-    NavLoc hoverTarget;
-    bool hoverValid = false;
-
+    LibraryDragHover hover;
 };
 
 } // namespace VRO

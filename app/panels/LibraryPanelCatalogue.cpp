@@ -28,34 +28,34 @@ namespace VRO {
 void LibraryPanel::connectCatalogue(CloudCatalogSource *catalogue)
 {
     connect(catalogue, &CloudCatalogSource::downloadProgress, this,
-            [this](const QString &, qint64 received, qint64 total) { onDownloadProgress(received, total); });
-    connect(catalogue, &CloudCatalogSource::bulkProgress, this, &LibraryPanel::onBulkProgress);
+            [this](const QString &, qint64 received, qint64 total) { downloads.itemProgress(received, total); });
+    connect(catalogue, &CloudCatalogSource::bulkProgress, this, [this](int done, int total) { downloads.bulkProgress(done, total); });
     connect(catalogue, &CloudCatalogSource::downloadFinished, this,
             [this, catalogue](const QString &itemId, bool ok) { onDownloadFinished(catalogue, itemId, ok); });
 }
 
 void LibraryPanel::buildDeveloperButton()
 {
-    if (devButton || !topRow || !catalogueSource())
+    if (ui.devButton || !ui.topRow || !catalogueSource())
         return;
-    devButton = new QToolButton(bodyWidget());
-    devButton->setText(QStringLiteral("VRO\u2699"));
-    devButton->setToolTip(tr("VRO Library (developer)"));
-    devButton->setAutoRaise(true);
-    devButton->setPopupMode(QToolButton::InstantPopup);
-    auto *menu = new QMenu(devButton);
+    ui.devButton = new QToolButton(bodyWidget());
+    ui.devButton->setText(QStringLiteral("VRO\u2699"));
+    ui.devButton->setToolTip(tr("VRO Library (developer)"));
+    ui.devButton->setAutoRaise(true);
+    ui.devButton->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(ui.devButton);
     connect(menu->addAction(tr("Download whole library")), &QAction::triggered, this, [this] {
         if (CloudCatalogSource *catalogue = catalogueSource())
             catalogue->downloadAll();
     });
-    devEditAction = menu->addAction(tr("Edit VRO Library (local)"));
-    devEditAction->setCheckable(true);
-    connect(devEditAction, &QAction::toggled, this, &LibraryPanel::onDevEditingToggled);
+    ui.devEditAction = menu->addAction(tr("Edit VRO Library (local)"));
+    ui.devEditAction->setCheckable(true);
+    connect(ui.devEditAction, &QAction::toggled, this, &LibraryPanel::onDevEditingToggled);
     menu->addSeparator();
     connect(menu->addAction(tr("Delete local copy\u2026")), &QAction::triggered, this,
             &LibraryPanel::askDeleteLocalCopy);
-    devButton->setMenu(menu);
-    topRow->addWidget(devButton);
+    ui.devButton->setMenu(menu);
+    ui.topRow->addWidget(ui.devButton);
 }
 
 void LibraryPanel::onDevEditingToggled(bool on)
@@ -70,7 +70,7 @@ void LibraryPanel::onDevEditingToggled(bool on)
                                  tr("Download the whole library before editing, so edits don't drop assets you "
                                     "haven't downloaded yet."),
                                  QMessageBox::Ok);
-        devEditAction->setChecked(false);
+        ui.devEditAction->setChecked(false);
         return;
     }
     catalogue->setDevEditing(on);
@@ -89,57 +89,15 @@ void LibraryPanel::askDeleteLocalCopy()
         catalogue->deleteLocalCopy();
 }
 
-void LibraryPanel::coverBreadcrumb()
-{
-    progress->setGeometry(breadcrumb->rect());
-    progress->lower();
-    progress->show();
-}
-
-void LibraryPanel::onDownloadProgress(qint64 received, qint64 total)
-{
-    if (!progress || bulkDownloadRunning)
-        return;
-    // Progress is shown in per mille so that sizes beyond 2 GiB fit.
-    if (total > 0) {
-        progress->setRange(0, 1000);
-        progress->setValue(int(std::clamp<qint64>(received * 1000 / total, 0, 1000)));
-    } else {
-        progress->setRange(0, 0);
-    }
-    coverBreadcrumb();
-}
-
-void LibraryPanel::onBulkProgress(int done, int total)
-{
-    if (!progress)
-        return;
-    if (total > std::max(done, 0)) {
-        bulkDownloadRunning = true;
-        progress->setRange(0, total);
-        progress->setValue(std::max(done, 0));
-        coverBreadcrumb();
-        return;
-    }
-    bulkDownloadRunning = false;
-    progress->hide();
-    progress->setRange(0, 100);
-    progress->setValue(0);
-}
-
 void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QString &itemId, bool ok)
 {
-    if (progress) {
-        progress->hide();
-        progress->setRange(0, 100);
-        progress->setValue(0);
-    }
+    downloads.finished();
     if (ok) {
         // The item dragged alone now has what the canvas draws under the
         // cursor; the targets read it at the next move.
-        auto *drag = qobject_cast<QDrag *>(catalogueDrag.data());
-        if (drag && drag->mimeData() && itemId == catalogueDragItem) {
-            const QByteArray preview = draggedItemPreview(catalogueDragSource, itemId);
+        QDrag *drag = hover.catalogueDragOf(itemId);
+        if (drag && drag->mimeData()) {
+            const QByteArray preview = draggedItemPreview(hover.catalogueDragSource(), itemId);
             if (!preview.isEmpty()) {
                 drag->mimeData()->setData(LibraryMime::Preview, preview);
                 hideDragCard();
@@ -151,39 +109,12 @@ void LibraryPanel::onDownloadFinished(CloudCatalogSource *catalogue, const QStri
     emit itemDownloadFinished(catalogue->sourceId(), itemId, ok);
 }
 
-void LibraryPanel::showDragCard(const QPixmap &image)
-{
-    if (image.isNull())
-        return;
-    if (!card) {
-        card = new QLabel(nullptr, Qt::ToolTip | Qt::FramelessWindowHint);
-        card->setAttribute(Qt::WA_TransparentForMouseEvents);
-        card->setAttribute(Qt::WA_ShowWithoutActivating);
-        card->setAttribute(Qt::WA_TranslucentBackground);
-        card->setStyleSheet(QStringLiteral("background: transparent;"));
-        // A window of its own: it goes with the panel all the same.
-        connect(this, &QObject::destroyed, card, &QObject::deleteLater);
-    }
-    card->setPixmap(image);
-    card->resize(image.deviceIndependentSize().toSize());
-    if (card->isVisible())
-        positionDragCard();
-    card->show();
-    card->raise();
-}
-
 void LibraryPanel::positionDragCard()
 {
-    if (card && card->isVisible())
-        card->move(QCursor::pos() - QPoint(card->width() / 2, card->height() / 2));
+    hover.positionCard(QCursor::pos());
 }
 
-void LibraryPanel::hideDragCard()
-{
-    if (card)
-        card->hide();
-}
-
+// Closes an open preview and forgets it.
 void LibraryPanel::closePreviewPopup()
 {
     if (!popup)
@@ -192,13 +123,14 @@ void LibraryPanel::closePreviewPopup()
     popup = nullptr;
 }
 
+// Opens a large picture of the current tile, or closes the open one.
 void LibraryPanel::togglePreviewPopup()
 {
     if (popup) {
         closePreviewPopup();
         return;
     }
-    QListWidgetItem *tile = grid ? grid->currentItem() : nullptr;
+    QListWidgetItem *tile = ui.grid ? ui.grid->currentItem() : nullptr;
     if (!tile || tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::RequestTileRole).toBool())
         return;
     LibrarySource *source = sourceById(tile->data(LibraryRoles::SourceIdRole).toString());
@@ -229,7 +161,7 @@ void LibraryPanel::togglePreviewPopup()
     layout->addWidget(image);
     layout->addWidget(caption);
     window->adjustSize();
-    const QPoint middle = grid->viewport()->mapToGlobal(grid->viewport()->rect().center());
+    const QPoint middle = ui.grid->viewport()->mapToGlobal(ui.grid->viewport()->rect().center());
     window->move(middle - QPoint(window->width() / 2, window->height() / 2));
     window->show();
     popup = window;

@@ -14,49 +14,10 @@
 #include "scene/data/organisation/Asset.h"
 #include "storage/DocumentAssetStore.h"
 #include "ui/organisation/NewFolderDialog.h"
-#include "widgets/theme/PlainMessageBox.h"
 
-#include <QColorDialog>
-#include <QFileDialog>
-#include <QInputDialog>
-#include <QMessageBox>
 #include <QSet>
 
 namespace VRO {
-
-void LibraryPanel::installDefaultPrompts()
-{
-    prompts.text = [this](const QString &title, const QString &label, QString &text) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(this, title, label, QLineEdit::Normal, text, &ok);
-        if (ok)
-            text = answer;
-        return ok;
-    };
-    prompts.question = [this](const QString &title, const QString &text) {
-        return VRO::PlainMessageBox::question(this, title, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::NoButton) ==
-               QMessageBox::Yes;
-    };
-    prompts.warning = [this](const QString &title, const QString &text) {
-        VRO::PlainMessageBox::warning(this, title, text, QMessageBox::Ok);
-    };
-    prompts.information = [this](const QString &title, const QString &text) {
-        VRO::PlainMessageBox::information(this, title, text, QMessageBox::Ok);
-    };
-    prompts.colour = [this](const QColor &initial) {
-        return QColorDialog::getColor(initial, this, tr("Folder Colour"));
-    };
-    prompts.saveFile = [this](const QString &caption, const QString &proposed, const QString &filter,
-                              bool confirmOverwrite) {
-        return QFileDialog::getSaveFileName(this, caption, proposed, filter, nullptr,
-                                            confirmOverwrite ? QFileDialog::Options()
-                                                             : QFileDialog::DontConfirmOverwrite);
-    };
-    prompts.folder = [this](const QString &caption) {
-        return QFileDialog::getExistingDirectory(this, caption, QString(), QFileDialog::ShowDirsOnly);
-    };
-    prompts.run = [](QDialog &dialog) { return dialog.exec(); };
-}
 
 LibraryPanel::TileData LibraryPanel::tileData(const QListWidgetItem *tile)
 {
@@ -69,10 +30,10 @@ LibraryPanel::TileData LibraryPanel::tileData(const QListWidgetItem *tile)
 QList<QListWidgetItem *> LibraryPanel::selectedAssetItems() const
 {
     QList<QListWidgetItem *> tiles;
-    if (!grid)
+    if (!ui.grid)
         return tiles;
-    for (int row = 0; row < grid->count(); ++row) {
-        QListWidgetItem *tile = grid->item(row);
+    for (int row = 0; row < ui.grid->count(); ++row) {
+        QListWidgetItem *tile = ui.grid->item(row);
         if (tile->isSelected() && !tile->data(LibraryRoles::IsFolderRole).toBool() &&
             !tile->data(LibraryRoles::RequestTileRole).toBool())
             tiles << tile;
@@ -128,6 +89,7 @@ void LibraryPanel::renameFolderInteractive(LibrarySource *source, const QString 
     source->renameFolder(path, parent.isEmpty() ? name : parent + QLatin1Char('/') + name);
 }
 
+// The new folder's path; empty when nothing was created.
 QString LibraryPanel::createFolderUnder(LibrarySource *source, const QString &parent)
 {
     if (!source || !source->canEditFolders())

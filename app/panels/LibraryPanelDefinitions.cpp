@@ -71,6 +71,8 @@ QString LibraryPanel::offeredName(const QString &name, const QSet<QString> &take
     }
 }
 
+// Imports the items in order, asking before a name the document holds
+// already is taken a second time; definitions are imported once, unasked.
 void LibraryPanel::importItemsInteractive(LibrarySource *source, const QList<QString> &itemIds)
 {
     Document *doc = document();
@@ -201,9 +203,11 @@ void LibraryPanel::activateItem(QListWidgetItem *tile)
         importItemsInteractive(source, {itemId});
 }
 
+// Around a file import: assets it adds are filed in the document
+// folder selected in the tree when it began.
 LibraryPanel::DocumentImportScope LibraryPanel::beginDocumentImport() const
 {
-    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    QTreeWidgetItem *node = ui.tree ? ui.tree->currentItem() : nullptr;
     if (!document() || !catalog || !docSource || isClosed() || !isVisible() || !node)
         return {};
     const QString folder = node->data(0, TreeRoles::FolderPath).toString();

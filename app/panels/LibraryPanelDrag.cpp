@@ -317,74 +317,28 @@ void LibraryTreeWidget::dropEvent(QDropEvent *event)
 
 void LibraryPanel::beginAssetDragHover(const QString &sourceId)
 {
-    dragSourceId = sourceId;
+    hover.begin(sourceId);
     updateDragHover();
-    dragHoverTimer->start();
+    hover.ticker()->start();
 }
 
 void LibraryPanel::updateDragHover()
 {
-    const QPoint cursor = QCursor::pos();
-    QTreeWidgetItem *node = nullptr;
-    const QPoint inTree = tree->viewport()->mapFromGlobal(cursor);
-    if (tree->viewport()->rect().contains(inTree))
-        if (QTreeWidgetItem *under = tree->itemAt(inTree)) {
-            const bool sameSource = under->data(0, TreeRoles::SourceId).toString() == dragSourceId &&
-                                    under->data(0, TreeRoles::GroupKind).toString().isEmpty();
-            if (sameSource || !under->data(0, TreeRoles::Collection).toString().isEmpty())
-                node = under;
-        }
-    QListWidgetItem *tile = nullptr;
-    const QPoint inGrid = grid->viewport()->mapFromGlobal(cursor);
-    if (!node && grid->viewport()->rect().contains(inGrid))
-        if (QListWidgetItem *under = grid->itemAt(inGrid); under && under->data(LibraryRoles::IsFolderRole).toBool())
-            tile = under;
-    if (hoverTile != tile) {
-        if (hoverTile)
-            hoverTile->setData(LibraryRoles::DropTargetRole, false);
-        if (tile)
-            tile->setData(LibraryRoles::DropTargetRole, true);
-        hoverTile = tile;
-        grid->viewport()->update();
-    }
-    if (hoverNode != node) {
-        if (hoverNode) {
-            hoverNode->setData(0, Qt::BackgroundRole, QVariant());
-            paintSourceRows();
-        }
-        if (node) {
-            QColor accent = ThemeManager::instance().palette().highlight;
-            accent.setAlpha(60);
-            node->setBackground(0, accent);
-        }
-        hoverNode = node;
-    }
+    hover.update(QCursor::pos());
     positionDragCard();
 }
 
 void LibraryPanel::clearDragHover()
 {
-    hideDragCard();
-    dragHoverTimer->stop();
-    if (hoverTile) {
-        hoverTile->setData(LibraryRoles::DropTargetRole, false);
-        grid->viewport()->update();
-    }
-    if (hoverNode) {
-        hoverNode->setData(0, Qt::BackgroundRole, QVariant());
-        paintSourceRows();
-    }
-    hoverTile = nullptr;
-    hoverNode = nullptr;
-    dragSourceId.clear();
+    hover.end();
 }
 
 void LibraryPanel::finishAssetDrag(const QString &sourceId, const QStringList &itemIds)
 {
     updateDragHover();
-    if (hoverNode) {
-        const QString collection = hoverNode->data(0, TreeRoles::Collection).toString();
-        const QString folder = hoverNode->data(0, TreeRoles::FolderPath).toString();
+    if (QTreeWidgetItem *node = hover.node()) {
+        const QString collection = node->data(0, TreeRoles::Collection).toString();
+        const QString folder = node->data(0, TreeRoles::FolderPath).toString();
         clearDragHover();
         if (collection.isEmpty()) {
             moveLibraryItem(sourceId, itemIds, folder);
@@ -396,8 +350,8 @@ void LibraryPanel::finishAssetDrag(const QString &sourceId, const QStringList &i
         });
         return;
     }
-    if (hoverTile) {
-        const QString folder = hoverTile->data(LibraryRoles::FolderPathRole).toString();
+    if (QListWidgetItem *tile = hover.tile()) {
+        const QString folder = tile->data(LibraryRoles::FolderPathRole).toString();
         clearDragHover();
         moveLibraryItem(sourceId, itemIds, folder);
         return;

@@ -183,35 +183,36 @@ QList<LibraryItem> LibraryPanel::allItemsOf(const LibrarySource *source) const
 
 bool LibraryPanel::passesPills(const LibraryItem &item) const
 {
-    if (types && !types->passes(item))
+    if (ui.types && !ui.types->passes(item))
         return false;
-    if (inUse && inUse->isChecked() && item.quantity == 0)
+    if (ui.inUse && ui.inUse->isChecked() && item.quantity == 0)
         return false;
-    if (unused && unused->isChecked())
+    if (ui.unused && ui.unused->isChecked())
         return item.quantity == 0;
     return true;
 }
 
 void LibraryPanel::rebuildTypePills()
 {
-    if (!types)
+    if (!ui.types)
         return;
     QStringList present{QStringLiteral("2d-object"), QStringLiteral("texture")};
     for (const std::shared_ptr<LibrarySource> &source : sources)
         for (const QString &type : source->contentTypes())
             if (!present.contains(type))
                 present << type;
-    types->rebuild(present);
+    ui.types->rebuild(present);
 }
 
+// The items the search, the scope and the pills let through, unsorted.
 void LibraryPanel::listItems(GridListing &listing) const
 {
     LibrarySource *source = currentSource();
     if (!source)
         return;
-    const QString text = searchText(search);
+    const QString text = searchText(ui.search);
     const LibraryQuery query = LibraryQuery::parse(text);
-    const int where = scope ? scope->currentData().toInt() : 1;
+    const int where = ui.scope ? ui.scope->currentData().toInt() : 1;
     const auto hold = [&listing](QList<LibraryItem> items) {
         if (!items.isEmpty())
             listing.held.push_back(std::move(items));
@@ -228,9 +229,9 @@ void LibraryPanel::listItems(GridListing &listing) const
         total += std::size_t(items.size());
     listing.kept.reserve(total);
     // The type pills judge an item by its content type alone.
-    TypeMemo typesSeen(types);
-    const bool onlyInUse = inUse && inUse->isChecked();
-    const bool onlyUnused = unused && unused->isChecked();
+    TypeMemo typesSeen(ui.types);
+    const bool onlyInUse = ui.inUse && ui.inUse->isChecked();
+    const bool onlyUnused = ui.unused && ui.unused->isChecked();
     for (const QList<LibraryItem> &items : listing.held) {
         for (qsizetype at = 0; at < items.size(); ++at) {
             const LibraryItem &item = items.at(at);
@@ -243,6 +244,7 @@ void LibraryPanel::listItems(GridListing &listing) const
     }
 }
 
+// Stable sort of the grid's orders: 0 name, 1 last modified, 2 quantity.
 void LibraryPanel::sortItems(QList<LibraryItem> &items, int mode)
 {
     const std::vector<qsizetype> order =
@@ -353,15 +355,15 @@ private:
 
 void LibraryPanel::populateGrid()
 {
-    if (!grid)
+    if (!ui.grid)
         return;
     thumbTimer->stop();
-    grid->forgetTiles();
-    hoverTile = nullptr;
+    ui.grid->forgetTiles();
+    hover.forgetTile();
     lastActivated = nullptr;
     pendingThumbs.clear();
-    grid->clear();
-    const QString collection = currentCollection();
+    ui.grid->clear();
+    const QString collection = LibraryCollections::shownBy(ui.tree ? ui.tree->currentItem() : nullptr);
     if (!collection.isEmpty()) {
         populateCollectionGrid(collection);
         return;
@@ -372,10 +374,10 @@ void LibraryPanel::populateGrid()
         return;
     }
     const QString folder = currentFolder();
-    const QString text = searchText(search);
-    const int thumb = delegate ? delegate->thumbPx() : 76;
+    const QString text = searchText(ui.search);
+    const int thumb = ui.delegate ? ui.delegate->thumbPx() : 76;
     // Many tiles go in at once: one layout pass at the end, not one each.
-    grid->setUpdatesEnabled(false);
+    ui.grid->setUpdatesEnabled(false);
     if (text.isEmpty())
         addFolderTiles(source, folder, thumb);
     GridListing listing;
@@ -385,7 +387,7 @@ void LibraryPanel::populateGrid()
         [&listing](qsizetype i) -> const LibraryItem & { return *listing.kept[std::size_t(i)].item; }, sortMode);
     const QString currentId = source->sourceId();
     const CloudCatalogSource *catalogue = text.isEmpty() ? nullptr : catalogueSource();
-    bool offerRequest = catalogue && ((scope && scope->currentData().toInt() == 2) || source == catalogue);
+    bool offerRequest = catalogue && ((ui.scope && ui.scope->currentData().toInt() == 2) || source == catalogue);
     if (offerRequest) {
         const QString catalogueId = catalogue->sourceId();
         offerRequest = std::count_if(listing.kept.cbegin(), listing.kept.cend(), [&catalogueId](const auto &kept) {
@@ -396,7 +398,7 @@ void LibraryPanel::populateGrid()
         // One notice for all rows instead of one per row: the grid was
         // emptied, so nothing selected or current is there to adjust, and
         // the view reads the model afresh below.
-        const QSignalBlocker quiet(grid->model());
+        const QSignalBlocker quiet(ui.grid->model());
         // A source is looked up, and its name asked, once per id (of the
         // first few ids): a sort by name interleaves the sources' items.
         struct Owner
@@ -438,14 +440,14 @@ void LibraryPanel::populateGrid()
             if (look == last->looks.end())
                 look = last->looks.insert(look, {kept.type, std::make_shared<const TileLook>(kept.type, last->name)});
             auto *tile = new AssetTile(*kept.listing, kept.at, look->second);
-            pendingThumbs.emplace_back(tile, grid->count());
-            grid->addItem(tile);
+            pendingThumbs.emplace_back(tile, ui.grid->count());
+            ui.grid->addItem(tile);
         }
     }
     if (offerRequest)
         addRequestAssetTile(text);
-    grid->reset();
-    grid->setUpdatesEnabled(true);
+    ui.grid->reset();
+    ui.grid->setUpdatesEnabled(true);
     updateCountLabel();
     if (!thumbTimer->isActive())
         thumbTimer->start();
@@ -456,7 +458,7 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
     for (const QString &path : immediateSubfolders(source, folder)) {
         const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
         const QString name = slash < 0 ? path : path.mid(slash + 1);
-        auto *tile = new QListWidgetItem(name, grid);
+        auto *tile = new QListWidgetItem(name, ui.grid);
         const QColor colour = source->folderColour(path);
         if (colour.isValid())
             tile->setData(LibraryRoles::FolderColourRole, colour);
@@ -486,27 +488,27 @@ QListWidgetItem *LibraryPanel::addAssetTile(const LibraryItem &item, const Libra
 {
     auto *tile = new AssetTile(QList<LibraryItem>{item}, 0,
                                std::make_shared<const TileLook>(type, source ? source->displayName() : QString()));
-    pendingThumbs.emplace_back(tile, grid->count());
-    grid->addItem(tile);
+    pendingThumbs.emplace_back(tile, ui.grid->count());
+    ui.grid->addItem(tile);
     return tile;
 }
 
 void LibraryPanel::updateCountLabel()
 {
-    if (!count || !grid)
+    if (!ui.count || !ui.grid)
         return;
     int items = 0;
     int selected = 0;
     // Asking each tile is a lookup in the selection: a fresh grid has none.
-    const bool anySelected = grid->selectionModel() && grid->selectionModel()->hasSelection();
-    for (int i = 0; i < grid->count(); ++i) {
-        const QListWidgetItem *tile = grid->item(i);
+    const bool anySelected = ui.grid->selectionModel() && ui.grid->selectionModel()->hasSelection();
+    for (int i = 0; i < ui.grid->count(); ++i) {
+        const QListWidgetItem *tile = ui.grid->item(i);
         if (tile->type() != AssetTile::k_type && (tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::RequestTileRole).toBool()))
             continue;
         ++items;
         selected += anySelected && tile->isSelected() ? 1 : 0;
     }
-    count->setText(selected > 0 ? tr("%1 items (%2 selected)").arg(items).arg(selected) : tr("%1 items").arg(items));
+    ui.count->setText(selected > 0 ? tr("%1 items (%2 selected)").arg(items).arg(selected) : tr("%1 items").arg(items));
 }
 
 QSet<QString> LibraryPanel::documentItemIds() const
@@ -528,7 +530,7 @@ QPixmap LibraryPanel::resolveThumbnail(LibrarySource *source, const QString &sou
     if (!source)
         return {};
     const QString key =
-        QStringLiteral("vro-lib|%1|%2|%3|%4").arg(generation).arg(sourceId, itemId).arg(size);
+        QStringLiteral("vro-lib|%1|%2|%3|%4").arg(pacing.generation()).arg(sourceId, itemId).arg(size);
     QPixmap cached;
     if (QPixmapCache::find(key, &cached))
         return cached;
@@ -546,10 +548,10 @@ void LibraryPanel::scheduleThumbnailResolve()
 
 void LibraryPanel::resolveNextThumbnailBatch()
 {
-    if (!grid || !delegate)
+    if (!ui.grid || !ui.delegate)
         return;
-    const int size = delegate->thumbPx();
-    const int middle = (grid->viewport()->height() - 1) / 2;
+    const int size = ui.delegate->thumbPx();
+    const int middle = (ui.grid->viewport()->height() - 1) / 2;
     struct Candidate
     {
         QListWidgetItem *tile;
@@ -557,12 +559,12 @@ void LibraryPanel::resolveNextThumbnailBatch()
     };
     // The cells are uniform: a tile's row follows from its place, so the
     // distances need no layout query per tile.
-    if (pendingThumbs.empty() || grid->count() == 0)
+    if (pendingThumbs.empty() || ui.grid->count() == 0)
         return;
-    const QRect first = grid->visualItemRect(grid->item(0));
-    const QSize cell = grid->gridSize().isValid() ? grid->gridSize() : first.size();
-    const int columns = grid->viewMode() == QListView::IconMode && grid->isWrapping()
-                            ? std::max(1, grid->viewport()->width() / std::max(1, cell.width()))
+    const QRect first = ui.grid->visualItemRect(ui.grid->item(0));
+    const QSize cell = ui.grid->gridSize().isValid() ? ui.grid->gridSize() : first.size();
+    const int columns = ui.grid->viewMode() == QListView::IconMode && ui.grid->isWrapping()
+                            ? std::max(1, ui.grid->viewport()->width() / std::max(1, cell.width()))
                             : 1;
     std::vector<Candidate> candidates;
     candidates.reserve(pendingThumbs.size());

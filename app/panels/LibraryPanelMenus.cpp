@@ -59,21 +59,23 @@ void LibraryPanel::addFolderEditEntries(QMenu *menu, LibrarySource *source, cons
 void LibraryPanel::showGridContextMenu(const QPoint &pos)
 {
     if (std::unique_ptr<QMenu> menu = buildGridContextMenu(pos))
-        menu->exec(grid->viewport()->mapToGlobal(pos));
+        menu->exec(ui.grid->viewport()->mapToGlobal(pos));
 }
 
 void LibraryPanel::showTreeContextMenu(const QPoint &pos)
 {
     if (std::unique_ptr<QMenu> menu = buildTreeContextMenu(pos))
-        menu->exec(tree->viewport()->mapToGlobal(pos));
+        menu->exec(ui.tree->viewport()->mapToGlobal(pos));
 }
 
+// The build functions give the menu without running it; null when
+// nothing applies.
 std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
 {
     LibrarySource *current = currentSource();
-    if (!grid || !current)
+    if (!ui.grid || !current)
         return nullptr;
-    QListWidgetItem *tile = grid->itemAt(pos);
+    QListWidgetItem *tile = ui.grid->itemAt(pos);
     auto menu = std::make_unique<QMenu>(this);
     QMenu *m = menu.get();
 
@@ -86,7 +88,7 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
     }
     if (tile->data(LibraryRoles::RequestTileRole).toBool()) {
         const QString query = tile->data(LibraryRoles::FolderPathRole).toString();
-        addEntry(m, tr("Request This Asset\u2026"), [this, query] { sendAssetRequest(query); });
+        addEntry(m, tr("Request This Asset\u2026"), [this, query] { request.send(query); });
         return menu;
     }
     if (tile->data(LibraryRoles::IsFolderRole).toBool()) {
@@ -107,9 +109,9 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
     }
 
     if (!tile->isSelected()) {
-        grid->clearSelection();
+        ui.grid->clearSelection();
         tile->setSelected(true);
-        grid->setCurrentItem(tile);
+        ui.grid->setCurrentItem(tile);
     }
     const QList<QListWidgetItem *> selected = selectedAssetItems();
     if (selected.isEmpty())
@@ -248,10 +250,10 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
         collections->addSeparator();
     addEntry(collections, tr("New Collection\u2026"),
              [this, sourceId = clicked.sourceId, ids] { newCollectionInteractive(sourceId, ids); });
-    const QString shown = currentCollection();
+    const QString shown = LibraryCollections::shownBy(ui.tree->currentItem());
     if (!shown.isEmpty())
         addEntry(m, tr("Remove from \"%1\"").arg(shown),
-                 [this, shown, sourceId = clicked.sourceId, ids] { removeFromCollection(shown, sourceId, ids); });
+                 [this, shown, sourceId = clicked.sourceId, ids] { lists.remove(shown, sourceId, ids); });
     if (n == 1) {
         const QString file = source->itemFilePath(clicked.itemId);
         if (!file.isEmpty()) {
@@ -264,9 +266,9 @@ std::unique_ptr<QMenu> LibraryPanel::buildGridContextMenu(const QPoint &pos)
 
 std::unique_ptr<QMenu> LibraryPanel::buildTreeContextMenu(const QPoint &pos)
 {
-    if (!tree)
+    if (!ui.tree)
         return nullptr;
-    QTreeWidgetItem *node = tree->itemAt(pos);
+    QTreeWidgetItem *node = ui.tree->itemAt(pos);
     auto menu = std::make_unique<QMenu>(this);
     QMenu *m = menu.get();
     const QString nodeSourceId = node ? node->data(0, TreeRoles::SourceId).toString() : QString();
@@ -288,8 +290,8 @@ std::unique_ptr<QMenu> LibraryPanel::buildTreeContextMenu(const QPoint &pos)
     }
     const QString collection = node ? node->data(0, TreeRoles::Collection).toString() : QString();
     if (!collection.isEmpty()) {
-        addEntry(m, tr("Rename Collection\u2026"), [this, collection] { renameCollectionInteractive(collection); });
-        addEntry(m, tr("Delete Collection"), [this, collection] { deleteCollection(collection); });
+        addEntry(m, tr("Rename Collection\u2026"), [this, collection] { lists.renameInteractive(collection); });
+        addEntry(m, tr("Delete Collection"), [this, collection] { lists.erase(collection); });
         return menu;
     }
 

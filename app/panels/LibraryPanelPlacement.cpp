@@ -17,6 +17,8 @@
 
 namespace VRO {
 
+// Writes the point (and the asset store) into a source that places
+// rows, then imports; (0, 0) keeps a rebuilt row's stored positions.
 bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at)
 {
     Document *doc = document();
@@ -102,6 +104,8 @@ void LibraryPanel::prefetchItem(const QString &sourceId, const QString &itemId)
     catalogue->prefetch(itemId);
 }
 
+// Downloads a catalogue item that is not local yet and waits for it,
+// never longer than the limit; true when the item is available.
 bool LibraryPanel::ensureItemLocalNow(const QString &sourceId, const QString &itemId)
 {
     QPointer<CloudCatalogSource> catalogue = catalogueSource();

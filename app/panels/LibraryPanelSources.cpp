@@ -49,7 +49,7 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
     if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source.get()))
         connectCatalogue(catalogue);
     // Sources added before the widgets exist are connected with the rest.
-    if (grid)
+    if (ui.grid)
         connectSource(source.get());
     // A source id names one source: a later one replaces the earlier.
     auto existing = std::find_if(sources.begin(), sources.end(), [&source](const std::shared_ptr<LibrarySource> &s) {
@@ -61,7 +61,7 @@ void LibraryPanel::addLibrarySource(std::shared_ptr<LibrarySource> source)
     } else {
         sources.push_back(std::move(source));
     }
-    if (grid)
+    if (ui.grid)
         buildDeveloperButton();
     onSourceStructureChanged();
 }
@@ -122,6 +122,8 @@ void LibraryPanel::setDocument(Document *document)
     documentSource()->setDocument(document);
 }
 
+// The open document's asset store; fixtures are built from the
+// archives it holds, so without one no fixture is placed.
 void LibraryPanel::setAssetStore(DocumentAssetStore *store)
 {
     assets = store;
@@ -132,6 +134,7 @@ void LibraryPanel::setAssetStore(DocumentAssetStore *store)
         catalogue->setActiveAssetStore(store);
 }
 
+// The open document's folders, colours and tags of its library items.
 void LibraryPanel::setAssetCatalog(DocumentAssetCatalog *catalogue)
 {
     catalog = catalogue;
@@ -159,6 +162,8 @@ GlobalLibrarySource *LibraryPanel::userLibrarySource()
     return globalSource;
 }
 
+// A folder as a source of its own ("mount:" and the path); nothing for
+// an empty path or one mounted already. The tree is left to the caller.
 void LibraryPanel::mountLibraryDir(const QString &path, bool connectNow)
 {
     const QString id = kMountPrefix + path;
@@ -173,6 +178,7 @@ void LibraryPanel::mountLibraryDir(const QString &path, bool connectNow)
         connectSource(added);
 }
 
+// Asks for a folder, mounts it and remembers it in the settings.
 void LibraryPanel::addLibraryFolderInteractive()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, tr("Add Library Folder (.VRO files)"), QString(),
@@ -189,6 +195,7 @@ void LibraryPanel::addLibraryFolderInteractive()
     rebuildTree();
 }
 
+// Only "mount:" sources; the mount is forgotten in the settings too.
 void LibraryPanel::removeLibraryMount(const QString &sourceId)
 {
     LibrarySource *source = librarySource(sourceId);
@@ -203,6 +210,8 @@ void LibraryPanel::removeLibraryMount(const QString &sourceId)
     rebuildTree();
 }
 
+// Mounts the shared folder as "Workgroup Library", replacing the one
+// mounted before; empty unmounts it.
 void LibraryPanel::setWorkgroupDir(const QString &folder)
 {
     if (workgroup && workgroup->dir() == folder)
@@ -233,6 +242,7 @@ void LibraryPanel::refreshUserLibrary()
     rebuildNow();
 }
 
+// Pills, tree and grid at once, in place of a pending deferred rebuild.
 void LibraryPanel::rebuildNow()
 {
     // A hidden panel keeps the rebuild its refresh left pending for when it is
@@ -249,7 +259,7 @@ void LibraryPanel::rebuildListing()
     // them, and the deferred rebuild is then spared.
     rebuildTypePills();
     rebuildTree();
-    rebuildPending = false;
+    pacing.listed();
 }
 
 } // namespace VRO

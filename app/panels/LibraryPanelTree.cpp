@@ -35,21 +35,21 @@ QString roleText(const QTreeWidgetItem *node, int role)
 
 void LibraryPanel::rebuildTree()
 {
-    if (!tree)
+    if (!ui.tree)
         return;
-    QTreeWidgetItem *current = tree->currentItem();
+    QTreeWidgetItem *current = ui.tree->currentItem();
     const QString rememberedSource = roleText(current, TreeRoles::SourceId);
     const QString rememberedFolder = roleText(current, TreeRoles::FolderPath);
     QTreeWidgetItem *select = nullptr;
     {
-        const QSignalBlocker blocker(tree);
-        hoverNode = nullptr;
-        tree->clear();
+        const QSignalBlocker blocker(ui.tree);
+        hover.forgetNode();
+        ui.tree->clear();
         const QColor muted = placeColour(4);
 
-        const QStringList favourites = QSettings().value(QStringLiteral("Library/favorites")).toStringList();
+        const QStringList favourites = lists.favourites();
         if (!favourites.isEmpty()) {
-            auto *header = new QTreeWidgetItem(tree, QStringList{tr("\u2605 Favorites")});
+            auto *header = new QTreeWidgetItem(ui.tree, QStringList{tr("\u2605 Favorites")});
             header->setFlags(Qt::ItemIsEnabled);
             header->setData(0, TreeRoles::GroupKind, QStringLiteral("favorites"));
             for (const QString &entry : favourites) {
@@ -72,7 +72,7 @@ void LibraryPanel::rebuildTree()
         }
 
         for (LibrarySource *source : librarySources()) {
-            auto *node = new QTreeWidgetItem(tree, QStringList{source->displayName()});
+            auto *node = new QTreeWidgetItem(ui.tree, QStringList{source->displayName()});
             const QString id = source->sourceId();
             node->setData(0, TreeRoles::SourceId, id);
             node->setData(0, TreeRoles::FolderPath, QString());
@@ -107,7 +107,7 @@ void LibraryPanel::rebuildTree()
                 select = byPath.value(rememberedFolder);
         }
 
-        auto *collections = new QTreeWidgetItem(tree, QStringList{tr("Collections")});
+        auto *collections = new QTreeWidgetItem(ui.tree, QStringList{tr("Collections")});
         collections->setFlags(Qt::ItemIsEnabled);
         collections->setData(0, TreeRoles::GroupKind, QStringLiteral("collections"));
         QSettings settings;
@@ -123,14 +123,14 @@ void LibraryPanel::rebuildTree()
         paintSourceRows();
 
         if (!select)
-            for (int i = 0; i < tree->topLevelItemCount(); ++i)
-                if (roleText(tree->topLevelItem(i), TreeRoles::GroupKind).isEmpty()) {
-                    select = tree->topLevelItem(i);
+            for (int i = 0; i < ui.tree->topLevelItemCount(); ++i)
+                if (roleText(ui.tree->topLevelItem(i), TreeRoles::GroupKind).isEmpty()) {
+                    select = ui.tree->topLevelItem(i);
                     break;
                 }
         if (select) {
-            tree->setCurrentItem(select);
-            tree->scrollToItem(select);
+            ui.tree->setCurrentItem(select);
+            ui.tree->scrollToItem(select);
         }
         populateGrid();
         rebuildBreadcrumb();
@@ -139,7 +139,7 @@ void LibraryPanel::rebuildTree()
 
 LibrarySource *LibraryPanel::currentSource() const
 {
-    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    QTreeWidgetItem *node = ui.tree ? ui.tree->currentItem() : nullptr;
     if (LibrarySource *source = node ? sourceById(roleText(node, TreeRoles::SourceId)) : nullptr)
         return source;
     return sources.empty() ? nullptr : sources.front().get();
@@ -147,14 +147,14 @@ LibrarySource *LibraryPanel::currentSource() const
 
 QString LibraryPanel::currentFolder() const
 {
-    return roleText(tree ? tree->currentItem() : nullptr, TreeRoles::FolderPath);
+    return roleText(ui.tree ? ui.tree->currentItem() : nullptr, TreeRoles::FolderPath);
 }
 
 QTreeWidgetItem *LibraryPanel::findTreeFolder(const QString &sourceId, const QString &folder) const
 {
-    if (!tree)
+    if (!ui.tree)
         return nullptr;
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    for (QTreeWidgetItemIterator it(ui.tree); *it; ++it) {
         QTreeWidgetItem *node = *it;
         if (roleText(node, TreeRoles::SourceId) == sourceId && roleText(node, TreeRoles::FolderPath) == folder &&
             !node->data(0, TreeRoles::Favourite).toBool() && node->data(0, TreeRoles::GroupKind).toString().isEmpty())
@@ -171,15 +171,15 @@ void LibraryPanel::navigateToFolder(const QString &sourceId, const QString &fold
     for (QTreeWidgetItem *up = node->parent(); up; up = up->parent())
         up->setExpanded(true);
     node->setExpanded(true);
-    tree->setCurrentItem(node);
-    tree->scrollToItem(node);
+    ui.tree->setCurrentItem(node);
+    ui.tree->scrollToItem(node);
 }
 
 void LibraryPanel::rebuildBreadcrumb()
 {
-    if (!breadcrumbLayout)
+    if (!ui.breadcrumbLayout)
         return;
-    while (QLayoutItem *item = breadcrumbLayout->takeAt(0)) {
+    while (QLayoutItem *item = ui.breadcrumbLayout->takeAt(0)) {
         // Hidden at once: until it is deleted it would still be drawn
         // under the new path.
         if (QWidget *widget = item->widget()) {
@@ -188,59 +188,46 @@ void LibraryPanel::rebuildBreadcrumb()
         }
         delete item;
     }
-    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
+    QTreeWidgetItem *node = ui.tree ? ui.tree->currentItem() : nullptr;
     LibrarySource *source = node ? sourceById(roleText(node, TreeRoles::SourceId)) : nullptr;
     if (!source)
         return;
     const QString sourceId = source->sourceId();
     auto addButton = [this, &sourceId](const QString &text, const QString &path) {
-        auto *button = new QToolButton(breadcrumb);
+        auto *button = new QToolButton(ui.breadcrumb);
         button->setText(text);
         button->setAutoRaise(true);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QToolButton::clicked, this, [this, sourceId, path] { navigateToFolder(sourceId, path); });
-        breadcrumbLayout->addWidget(button);
+        ui.breadcrumbLayout->addWidget(button);
     };
     addButton(source->displayName(), QString());
     QString path;
     for (const QString &segment : roleText(node, TreeRoles::FolderPath).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         path = path.isEmpty() ? segment : path + QLatin1Char('/') + segment;
-        auto *separator = new QLabel(QStringLiteral("\u203a"), breadcrumb);
+        auto *separator = new QLabel(QStringLiteral("\u203a"), ui.breadcrumb);
         separator->setObjectName(QStringLiteral("vro-small-label"));
-        breadcrumbLayout->addWidget(separator);
+        ui.breadcrumbLayout->addWidget(separator);
         addButton(segment, path);
     }
-    breadcrumbLayout->addStretch(1);
+    ui.breadcrumbLayout->addStretch(1);
 }
 
 void LibraryPanel::recordNavigation()
 {
-    QTreeWidgetItem *node = tree ? tree->currentItem() : nullptr;
-    if (navigating || !node)
+    QTreeWidgetItem *node = ui.tree ? ui.tree->currentItem() : nullptr;
+    if (!node || !nav.record({roleText(node, TreeRoles::SourceId), roleText(node, TreeRoles::FolderPath)}))
         return;
-    const NavLoc here{roleText(node, TreeRoles::SourceId), roleText(node, TreeRoles::FolderPath)};
-    if (navIndex >= 0 && navIndex < navHistory.size() && navHistory.at(navIndex) == here)
-        return;
-    navHistory.erase(navHistory.begin() + (navIndex + 1), navHistory.end());
-    navHistory.append(here);
-    if (navHistory.size() > k_historyLimit)
-        navHistory.removeFirst();
-    navIndex = int(navHistory.size()) - 1;
-    back->setEnabled(navIndex > 0);
-    forward->setEnabled(false);
+    ui.back->setEnabled(nav.canGoBack());
+    ui.forward->setEnabled(nav.canGoForward());
 }
 
 void LibraryPanel::navigateHistory(int step)
 {
-    const int target = navIndex + step;
-    if (target < 0 || target >= navHistory.size())
+    if (!nav.step(step, [this](const NavLoc &place) { navigateToFolder(place.sourceId, place.folder); }))
         return;
-    navIndex = target;
-    navigating = true;
-    navigateToFolder(navHistory.at(target).sourceId, navHistory.at(target).folder);
-    navigating = false;
-    back->setEnabled(navIndex > 0);
-    forward->setEnabled(navIndex < navHistory.size() - 1);
+    ui.back->setEnabled(nav.canGoBack());
+    ui.forward->setEnabled(nav.canGoForward());
 }
 
 QStringList LibraryPanel::immediateSubfolders(const LibrarySource *source, const QString &folder)
@@ -260,6 +247,8 @@ QStringList LibraryPanel::immediateSubfolders(const LibrarySource *source, const
     return below;
 }
 
+// Opens the item's folder and selects its tile; false when no tile
+// shows it (a search or a pill may hide it).
 bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
 {
     LibrarySource *source = sourceById(sourceId);
@@ -267,7 +256,7 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
         return false;
     // A reveal must see what the sources now hold, pills included, even
     // behind a hidden dock.
-    if (rebuildPending)
+    if (pacing.pending())
         rebuildListing();
     QString folder;
     bool found = false;
@@ -280,14 +269,14 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
     if (!found)
         return false;
     navigateToFolder(sourceId, folder);
-    for (int i = 0; i < grid->count(); ++i) {
-        QListWidgetItem *tile = grid->item(i);
+    for (int i = 0; i < ui.grid->count(); ++i) {
+        QListWidgetItem *tile = ui.grid->item(i);
         if (tile->data(LibraryRoles::IsFolderRole).toBool() || tile->data(LibraryRoles::ItemIdRole).toString() != itemId)
             continue;
-        grid->clearSelection();
+        ui.grid->clearSelection();
         tile->setSelected(true);
-        grid->setCurrentItem(tile);
-        grid->scrollToItem(tile);
+        ui.grid->setCurrentItem(tile);
+        ui.grid->scrollToItem(tile);
         return true;
     }
     return false;
@@ -296,12 +285,13 @@ bool LibraryPanel::revealItem(const QString &sourceId, const QString &itemId)
 // The band is the theme's surface and the bold name its foreground: a
 // theme change repaints both, or the rows keep the band of the theme they
 // were built in.
+// The source rows' band and text in the current theme.
 void LibraryPanel::paintSourceRows()
 {
     const QBrush band(placeColour(10));
     const QBrush text(placeColour(3));
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *row = tree->topLevelItem(i);
+    for (int i = 0; i < ui.tree->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = ui.tree->topLevelItem(i);
         if (!roleText(row, TreeRoles::GroupKind).isEmpty() || roleText(row, TreeRoles::SourceId).isEmpty())
             continue;
         row->setBackground(0, band);
@@ -309,6 +299,7 @@ void LibraryPanel::paintSourceRows()
     }
 }
 
+// The folder icons in the current theme's muted colour, or a folder's own.
 void LibraryPanel::paintTreeIcons()
 {
     const QColor muted = placeColour(4);
@@ -320,7 +311,7 @@ void LibraryPanel::paintTreeIcons()
             icon = themedIcon(kFolderIcon, colour, 14);
         return icon;
     };
-    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+    for (QTreeWidgetItemIterator it(ui.tree); *it; ++it) {
         QTreeWidgetItem *node = *it;
         if (node->data(0, TreeRoles::Favourite).toBool() || !roleText(node, TreeRoles::GroupKind).isEmpty())
             continue;

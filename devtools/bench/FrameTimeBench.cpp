@@ -1,6 +1,7 @@
 #include "devtools/bench/FrameTimeBench.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/InteractionTrace.h"
 #include "devtools/bench/BenchSupport.h"
 #include "devtools/bench/Move3DBench.h"
 #include "diagnostics/lifecycle/Lifecycle.h"

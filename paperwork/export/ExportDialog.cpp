@@ -1,6 +1,7 @@
 #include "paperwork/export/ExportDialog.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -620,7 +621,7 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
         const QSizeF fitted = rect.size().scaled(QSizeF(w, h), Qt::KeepAspectRatio);
         const int tw = std::max(1, static_cast<int>(std::lround(fitted.width())));
         const int th = std::max(1, static_cast<int>(std::lround(fitted.height())));
-        const QImage sheet = m_canvas->rasterizeForPrint(rect, QSize(tw, th), Qt::transparent);
+        const QImage sheet = m_canvas->owners().paper.rasterizeForPrint(rect, QSize(tw, th), Qt::transparent);
         painter.drawImage(QPoint((w - tw) / 2, (h - th) / 2), sheet);
     }
 
@@ -681,7 +682,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             raster = raster.scaled(kMaxRasterSide, kMaxRasterSide, Qt::KeepAspectRatio);
             raster = QSize(std::max(1, raster.width()), std::max(1, raster.height()));
         }
-        const QImage image = view->rasterizeForPrint(rect, raster, Qt::transparent);
+        const QImage image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
         painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();
     }

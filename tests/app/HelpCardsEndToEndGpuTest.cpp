@@ -2,6 +2,8 @@
 // button, following a linked word, clicking a word in the FAQ. Hover
 // follows the pointer, so the suite asks which widget lies under a point and
 // gets an X server of its own.
+#include "app/CommandMenus.h"
+#include "app/HelpMenu.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "support/WaitUntil.h"
@@ -179,7 +181,7 @@ TEST_F(HelpWindow, HoveringALinkedWordChainsASecondCard)
 TEST_F(HelpWindow, ClickingAWordInTheFaqOpensItsTopic)
 {
     QAction *faqAction = nullptr;
-    for (QAction *action : window.helpMenu()->actions())
+    for (QAction *action : window.commandMenus()->help()->menu()->actions())
         if (action->text() == QStringLiteral("&FAQ\u2026"))
             faqAction = action;
     ASSERT_TRUE(faqAction);

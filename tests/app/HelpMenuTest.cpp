@@ -1,5 +1,7 @@
+#include "app/CommandMenus.h"
 #include "app/ContactDialog.h"
 #include "app/DockArrangement.h"
+#include "app/HelpMenu.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "platform/docking/DockWidget.h"
@@ -33,14 +35,14 @@ TEST(HelpMenu, EntriesStartWithTheFaqWhichShowsItsPanelFloating)
     ASSERT_FALSE(faqEntries().isEmpty());
     MainWindow window;
     QStringList texts;
-    for (QAction *action : window.helpMenu()->actions())
+    for (QAction *action : window.commandMenus()->help()->menu()->actions())
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     EXPECT_EQ(texts, (QStringList{"&FAQ…", "--", "&Email me…", "&Call me…", "--",
                                   "Check for &Updates…", "&About…"}));
     ads::CDockWidget *faq = window.dockArrangement()->dock(QStringLiteral("dock-faq"));
     ASSERT_TRUE(faq);
     EXPECT_TRUE(faq->isClosed());
-    window.helpMenu()->actions().value(0)->trigger();
+    window.commandMenus()->help()->menu()->actions().value(0)->trigger();
     EXPECT_FALSE(faq->isClosed());
     EXPECT_TRUE(faq->isFloating());
     EXPECT_TRUE(qobject_cast<HelpFaqPanel *>(faq));
@@ -108,7 +110,7 @@ TEST(HelpMenu, ContactDialogShowsTheNumberAndAsksForTheChat)
 TEST(HelpMenu, AboutEntryRunsTheBoxModally)
 {
     MainWindow window;
-    QAction *about = window.helpMenu()->actions().value(6);
+    QAction *about = window.commandMenus()->help()->menu()->actions().value(6);
     ASSERT_TRUE(about);
     ASSERT_EQ(about->text(), QStringLiteral("&About\u2026"));
     QPointer<AboutDialog> shown;

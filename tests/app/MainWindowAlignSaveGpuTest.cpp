@@ -1,7 +1,9 @@
 // Saving while the align panel previews: every route that writes the drawing
 // writes where the objects really are, never where the preview put them, and
 // the panel is left whole.
+#include "app/CommandMenus.h"
 #include "app/MainWindow.h"
+#include "app/SelectionEdits.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/AlignOps.h"
 #include "scene/data/document/Document.h"
@@ -43,7 +45,7 @@ QList<SceneObject *> rectanglesOf(const Document *doc)
 
 QAction *toolsEntry(MainWindow &window, const QString &text)
 {
-    for (QAction *action : window.toolsMenu()->actions())
+    for (QAction *action : window.commandMenus()->toolsMenu()->actions())
         if (action->text() == text)
             return action;
     return nullptr;
@@ -108,7 +110,7 @@ TEST(MainWindowAlignSave, EverySaveRouteWritesTheUnpreviewedPositions)
         ASSERT_TRUE(window.openFile(path, false));
         if (c.secondTab) {
             window.onNewDocument();
-            ASSERT_EQ(window.documentSessions().size(), 2u);
+            ASSERT_EQ(window.sessions().all().size(), 2u);
             window.activateSession(0);
         }
         Document *doc = window.document();
@@ -122,11 +124,11 @@ TEST(MainWindowAlignSave, EverySaveRouteWritesTheUnpreviewedPositions)
         addRect(doc, 2000, 2000);
         ASSERT_TRUE(doc->isModified());
 
-        window.designCanvasView()->setSelectedObjects({pair[0], pair[1]});
+        window.viewFrames().designCanvas()->setSelectedObjects({pair[0], pair[1]});
         QAction *launcher = toolsEntry(window, QStringLiteral("Align && Distribute\u2026"));
         ASSERT_TRUE(launcher);
         launcher->trigger();
-        VRO::AlignDistributePanel *panel = window.alignDistributePanel();
+        VRO::AlignDistributePanel *panel = window.selectionEdits()->alignDistributePanel();
         ASSERT_TRUE(panel);
         ASSERT_TRUE(panel->isVisible());
         ASSERT_TRUE(panel->livePreviewBox()->isChecked());
@@ -142,8 +144,8 @@ TEST(MainWindowAlignSave, EverySaveRouteWritesTheUnpreviewedPositions)
         QString error;
         switch (c.route) {
         case Route::SaveCommand:
-            ASSERT_TRUE(window.saveActionItem()->isEnabled());
-            window.saveActionItem()->trigger();
+            ASSERT_TRUE(window.commandMenus()->saveAction()->isEnabled());
+            window.commandMenus()->saveAction()->trigger();
             break;
         case Route::SaveAs:
             written = dir.filePath(QStringLiteral("Copy.VRO"));
@@ -151,7 +153,7 @@ TEST(MainWindowAlignSave, EverySaveRouteWritesTheUnpreviewedPositions)
             break;
         case Route::CloseActiveTab:
             ASSERT_TRUE(window.closeSession(0));
-            EXPECT_EQ(window.documentSessions().size(), 1u);
+            EXPECT_EQ(window.sessions().all().size(), 1u);
             break;
         case Route::CloseOnlyTab:
             ASSERT_TRUE(window.closeSession(0));
@@ -187,7 +189,7 @@ TEST(MainWindowAlignSave, EverySaveRouteWritesTheUnpreviewedPositions)
 
         // Nothing is left half done: no preview, no open transaction.
         EXPECT_FALSE(window.document()->hasActiveTransaction());
-        VRO::AlignDistributePanel *now = window.alignDistributePanel();
+        VRO::AlignDistributePanel *now = window.selectionEdits()->alignDistributePanel();
         if (c.after != After::Applies) {
             // Closing a tab ends the arrangement; closing the window only
             // puts the objects back.

@@ -47,7 +47,7 @@ TEST(MainWindowAppearance, BarPopoverRecoloursTheCanvasInOneStepAndTheDockShowsI
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(design, nullptr);
     RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
@@ -128,7 +128,7 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Document *doc = window.document();
     ASSERT_NE(doc, nullptr);
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     emit design->selectionChanged({});
     AttributesPanel *dock = window.sidePanels().attributes();
     QDoubleSpinBox *weight = nullptr;

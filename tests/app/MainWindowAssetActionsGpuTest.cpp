@@ -4,8 +4,10 @@
 #include "ImportTestSupport.h"
 
 #include "app/DockArrangement.h"
+#include "app/LibraryActions.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
+#include "app/ToolWindows.h"
 #include "app/panels/WindowPanels.h"
 #include "library/AssetEditorWindow.h"
 #include "platform/docking/DockWidget.h"
@@ -78,11 +80,11 @@ TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginT
     ShownWindow shown;
     MainWindow &window = shown.window;
     const Part part = makePart(window.document(), QStringLiteral("Logo block"));
-    for (Canvas2DView *view : {window.designCanvasView(), window.paperCanvasView()}) {
-        SCOPED_TRACE(view == window.designCanvasView() ? "design canvas" : "paper canvas");
+    for (Canvas2DView *view : {window.viewFrames().designCanvas(), window.viewFrames().paperCanvas()}) {
+        SCOPED_TRACE(view == window.viewFrames().designCanvas() ? "design canvas" : "paper canvas");
         ASSERT_TRUE(view);
         emit view->titleBlockPartCreated(part.asset, part.actor);
-        PartOriginWindow *origin = window.partOriginWindowItem();
+        PartOriginWindow *origin = window.windowParts().libraryActions->partOriginWindow();
         ASSERT_TRUE(origin);
         EXPECT_TRUE(origin->isVisible());
         EXPECT_EQ(origin->windowTitle(), QStringLiteral("Set Part Origin"));
@@ -95,7 +97,7 @@ TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginT
         ASSERT_TRUE(tool);
         EXPECT_EQ(tool->targetAsset(), part.asset);
         // The actor stands in the design; only the design canvas can select it.
-        if (view == window.designCanvasView()) {
+        if (view == window.viewFrames().designCanvas()) {
             EXPECT_EQ(view->selectedObjects(), QList<DocumentObject *>({part.actor}));
         }
     }
@@ -111,7 +113,7 @@ TEST(MainWindowPartOrigin, TheCanvasMenusNewPartLeadsToTheWindow)
     shape->setCorner1({0, 0, 0});
     shape->setCorner2({2000, 1000, 0});
     document->commitTransaction();
-    Canvas2DView *view = window.designCanvasView();
+    Canvas2DView *view = window.viewFrames().designCanvas();
     view->setSelectedObjects({shape});
     bool triggered = false;
     QTimer::singleShot(0, [&triggered] {
@@ -127,7 +129,7 @@ TEST(MainWindowPartOrigin, TheCanvasMenusNewPartLeadsToTheWindow)
     });
     view->showSelectionContextMenu(QPoint(10, 10), UniqueId::createNull());
     ASSERT_TRUE(triggered);
-    PartOriginWindow *origin = window.partOriginWindowItem();
+    PartOriginWindow *origin = window.windowParts().libraryActions->partOriginWindow();
     ASSERT_TRUE(origin);
     auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
     ASSERT_TRUE(tool);
@@ -157,11 +159,11 @@ TEST(MainWindowPartOrigin, SecondaryDesignFramesOpenItOnceEach)
     window.bindSecondaryDesignFrame(&extra);
     window.bindSecondaryDesignFrame(&extra); // bound again: still one connection
     emit extra.titleBlockPartCreated(part.asset, part.actor);
-    ASSERT_TRUE(window.partOriginWindowItem());
+    ASSERT_TRUE(window.windowParts().libraryActions->partOriginWindow());
     // A second connection would have made a second window (the first one
     // closed, its deletion still pending).
     EXPECT_EQ(window.findChildren<PartOriginWindow *>().size(), 1);
-    EXPECT_EQ(window.partOriginWindowItem()->pos(), extra.mapToGlobal(QPoint(24, 24)));
+    EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow()->pos(), extra.mapToGlobal(QPoint(24, 24)));
 }
 
 TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStillActive)
@@ -178,8 +180,8 @@ TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStil
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const Part part = makePart(window.document(), QStringLiteral("Part"));
-        window.openPartOriginWindow(window.designCanvasView(), part.asset, part.actor);
-        QPointer<PartOriginWindow> origin = window.partOriginWindowItem();
+        window.openPartOriginWindow(window.viewFrames().designCanvas(), part.asset, part.actor);
+        QPointer<PartOriginWindow> origin = window.windowParts().libraryActions->partOriginWindow();
         ASSERT_TRUE(origin);
         ASSERT_TRUE(qobject_cast<SetOrigin2DTool *>(window.activeDesignTool()));
         if (row.pickAnotherToolFirst) {
@@ -194,7 +196,7 @@ TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStil
             EXPECT_TRUE(waitFor([&] { return origin.isNull(); }));
             EXPECT_TRUE(qobject_cast<SelectTool *>(window.activeDesignTool()));
         }
-        EXPECT_EQ(window.partOriginWindowItem(), nullptr);
+        EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow(), nullptr);
         EXPECT_EQ(openOriginWindows(), 0);
     }
 }
@@ -205,12 +207,12 @@ TEST(MainWindowPartOrigin, OpeningAnotherClosesThePreviousAndKeepsTheToolArmed)
     MainWindow &window = shown.window;
     const Part first = makePart(window.document(), QStringLiteral("First"));
     const Part second = makePart(window.document(), QStringLiteral("Second"));
-    window.openPartOriginWindow(window.designCanvasView(), first.asset, first.actor);
-    QPointer<PartOriginWindow> previous = window.partOriginWindowItem();
+    window.openPartOriginWindow(window.viewFrames().designCanvas(), first.asset, first.actor);
+    QPointer<PartOriginWindow> previous = window.windowParts().libraryActions->partOriginWindow();
     ASSERT_TRUE(previous);
-    window.openPartOriginWindow(window.designCanvasView(), second.asset, second.actor);
+    window.openPartOriginWindow(window.viewFrames().designCanvas(), second.asset, second.actor);
     EXPECT_TRUE(waitFor([&] { return previous.isNull(); }));
-    ASSERT_TRUE(window.partOriginWindowItem());
+    ASSERT_TRUE(window.windowParts().libraryActions->partOriginWindow());
     EXPECT_EQ(openOriginWindows(), 1);
     auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
     ASSERT_TRUE(tool);
@@ -223,14 +225,14 @@ TEST(MainWindowPartOrigin, WithoutAnAssetNothingOpens)
     MainWindow &window = shown.window;
     const Part part = makePart(window.document(), QStringLiteral("Part"));
     Tool *before = window.activeDesignTool();
-    window.openPartOriginWindow(window.designCanvasView(), nullptr, part.actor);
-    EXPECT_EQ(window.partOriginWindowItem(), nullptr);
+    window.openPartOriginWindow(window.viewFrames().designCanvas(), nullptr, part.actor);
+    EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow(), nullptr);
     EXPECT_EQ(window.activeDesignTool(), before);
 
     // Without a view or actor the window still opens, beside the main window.
     window.openPartOriginWindow(nullptr, part.asset, nullptr);
-    ASSERT_TRUE(window.partOriginWindowItem());
-    EXPECT_EQ(window.partOriginWindowItem()->pos(), window.mapToGlobal(QPoint(24, 24)));
+    ASSERT_TRUE(window.windowParts().libraryActions->partOriginWindow());
+    EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow()->pos(), window.mapToGlobal(QPoint(24, 24)));
     EXPECT_TRUE(qobject_cast<SetOrigin2DTool *>(window.activeDesignTool()));
 }
 
@@ -326,8 +328,8 @@ using Pick = std::function<QList<DocumentObject *>(const Selection &)>;
 Selection selectFresh(MainWindow &window, const Pick &pick)
 {
     Selection s = makeSelectables(window.document());
-    window.designCanvasView()->setSelectedObjects(pick(s));
-    window.statusOverlay()->showReady();
+    window.viewFrames().designCanvas()->setSelectedObjects(pick(s));
+    window.windowChrome().overlay()->showReady();
     return s;
 }
 
@@ -359,13 +361,13 @@ TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
         const Selection s = selectFresh(window, row.select);
         window.onPopOutAssetEditor();
         if (row.opens) {
-            ASSERT_TRUE(window.assetEditorWindow());
-            EXPECT_EQ(window.assetEditorWindow()->currentAsset(), s.asset);
-            EXPECT_NE(window.statusOverlay()->shownTextValue(), refusal);
+            ASSERT_TRUE(window.windowParts().toolWindows->assetEditor());
+            EXPECT_EQ(window.windowParts().toolWindows->assetEditor()->currentAsset(), s.asset);
+            EXPECT_NE(window.windowChrome().overlay()->shownTextValue(), refusal);
         } else {
-            EXPECT_EQ(window.assetEditorWindow(), nullptr);
-            EXPECT_EQ(window.statusOverlay()->shownTextValue(), refusal);
-            EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Warning);
+            EXPECT_EQ(window.windowParts().toolWindows->assetEditor(), nullptr);
+            EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), refusal);
+            EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Warning);
         }
     }
 }
@@ -394,11 +396,11 @@ TEST(MainWindowAssetActions, FindInLibraryTakesAnActorsAssetOrAShapesTexture)
         SCOPED_TRACE(row.name);
         selectFresh(window, row.select);
         window.onFindInLibraryShortcut();
-        const QString shown_ = window.statusOverlay()->shownTextValue();
+        const QString shown_ = window.windowChrome().overlay()->shownTextValue();
         switch (row.finds) {
         case Row::NoKey:
             EXPECT_EQ(shown_, noKey);
-            EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Information);
+            EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Information);
             break;
         case Row::Texture:
             // The texture's id is looked up in the library, which is shown.

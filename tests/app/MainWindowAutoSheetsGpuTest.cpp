@@ -1,4 +1,5 @@
 // Auto Sheets and the title block layout editor as the window runs them.
+#include "app/DocumentFlow.h"
 #include "app/MainWindow.h"
 #include "app/ToolWindows.h"
 #include "app/PaperRoom.h"
@@ -53,7 +54,7 @@ std::set<UniqueId> idsOf(const Document *doc)
 void addDesign(MainWindow &window)
 {
     Document *doc = window.document();
-    GeneralSceneDescription *design = window.designContainer();
+    GeneralSceneDescription *design = window.documentBinder().designContainer();
     ASSERT_NE(design, nullptr);
     auto owned = std::make_unique<RectangleObject>();
     owned->setCorner2({2000, 1000, 0});
@@ -105,7 +106,7 @@ TEST(WindowAutoSheets, TheSettleStepsCancelThePreview)
     };
     const QList<Case> cases = {
         {"back to design", [](MainWindow &w) { w.setWorkbench(w.designWorkbench); }},
-        {"save", [](MainWindow &w) { QString error; w.saveActiveDocument(&error); }},
+        {"save", [](MainWindow &w) { QString error; w.documentFlow()->save(&error); }},
         {"save of an untitled drawing, its dialog cancelled",
          [](MainWindow &w) {
              cancelNextFileDialog();
@@ -150,8 +151,8 @@ TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
     AutoSheetsSession *session = window.windowParts().paperRoom->autoSheetsPreview();
     ASSERT_NE(session, nullptr);
     PaperProperties *shown = session->previewSheets().first();
-    ASSERT_NE(window.paperCanvasView(), nullptr);
-    EXPECT_EQ(window.paperCanvasView()->contentContainer, window.sheetContainerFor(shown));
+    ASSERT_NE(window.viewFrames().paperCanvas(), nullptr);
+    EXPECT_EQ(window.viewFrames().paperCanvas()->contentContainer, window.sheetContainerFor(shown));
     EXPECT_EQ(window.sidePanels().documentControls()->sheetControls()->activeSheet(), shown);
     session->accept();
     EXPECT_TRUE(sessionGone(window));
@@ -160,7 +161,7 @@ TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
 
     window.onUndo();
     EXPECT_EQ(idsOf(doc), before);
-    EXPECT_EQ(window.paperCanvasView()->contentContainer, nullptr);
+    EXPECT_EQ(window.viewFrames().paperCanvas()->contentContainer, nullptr);
     // The bar falls back to the first sheet left, none of the removed ones.
     SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
     EXPECT_TRUE(waitUntil(
@@ -181,7 +182,7 @@ TEST(WindowAutoSheets, WithoutAnActiveSheetCancelLeavesNoRemovedSheetOnShow)
     window.onAutoSheetsRequested();
     ASSERT_NE(window.windowParts().paperRoom->autoSheetsPreview(), nullptr);
     window.cancelAutoSheets();
-    for (GeneralSceneDescription *shown : {window.paperCanvasView()->contentContainer})
+    for (GeneralSceneDescription *shown : {window.viewFrames().paperCanvas()->contentContainer})
         if (shown) {
             EXPECT_NE(window.document()->objectById(shown->id()), nullptr);
         }
@@ -240,15 +241,15 @@ TEST(WindowPaperRoom, UndoingTheShownSheetTakesThePaperOffIt)
 {
     MainWindow window;
     Document *doc = window.document();
-    ASSERT_NE(window.paperCanvasView(), nullptr);
+    ASSERT_NE(window.viewFrames().paperCanvas(), nullptr);
     PaperProperties *added = Ops::addSheet(doc, QString());
     ASSERT_NE(added, nullptr);
     const UniqueId addedId = added->id();
     window.showPaperSheet(added);
-    ASSERT_EQ(window.paperCanvasView()->contentContainer, window.sheetContainerFor(added));
+    ASSERT_EQ(window.viewFrames().paperCanvas()->contentContainer, window.sheetContainerFor(added));
     window.onUndo();
     ASSERT_EQ(doc->objectById(addedId), nullptr);
-    GeneralSceneDescription *shown = window.paperCanvasView()->contentContainer;
+    GeneralSceneDescription *shown = window.viewFrames().paperCanvas()->contentContainer;
     EXPECT_TRUE(shown == nullptr || doc->objectById(shown->id()) != nullptr);
     EXPECT_NE(window.sidePanels().documentControls()->sheetControls()->activeSheet(), added);
     // The canvas walks its container on the next add: it must not be freed.

@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "app/DocumentFlow.h"
+#include "app/WorkbenchSwitch.h"
 #include "settings/AppConfig.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
@@ -57,16 +59,16 @@ TEST(MainWindowCanvas, CanvasesFollowTheDocumentAndTheTools)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Canvas2DView *design = window.designCanvasView();
-    Canvas2DView *paper = window.paperCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
     ASSERT_NE(design, nullptr);
     ASSERT_NE(paper, nullptr);
     EXPECT_NE(qobject_cast<VRO::SelectTool *>(design->activeTool), nullptr);
     EXPECT_EQ(paper->activeTool, nullptr);
 
     // A 3D-only tool leaves the 2D canvases without a tool.
-    VRO::Tool *solid = window.drawingSet()->addTool(std::make_unique<SolidTool>());
-    window.onToolActivationRequested(window.drawingSet(), solid);
+    VRO::Tool *solid = window.workbenchSwitch()->drawingSet()->addTool(std::make_unique<SolidTool>());
+    window.onToolActivationRequested(window.workbenchSwitch()->drawingSet(), solid);
     EXPECT_EQ(design->activeTool, nullptr);
     window.onSelectToolRequested();
     EXPECT_NE(design->activeTool, nullptr);
@@ -88,7 +90,7 @@ TEST(MainWindowCanvas, ViewComesBackOnTabSwitchAndReopen)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.openFile(path, false));
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(design, nullptr);
     QApplication::processEvents();
     design->applyViewState(QPointF(120.0, -40.0), 2.5, 0.25);
@@ -99,7 +101,7 @@ TEST(MainWindowCanvas, ViewComesBackOnTabSwitchAndReopen)
     expectCamera(design, QPointF(120.0, -40.0), 2.5, 0.25);
 
     QString error;
-    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    ASSERT_TRUE(window.documentFlow()->save(&error)) << error.toStdString();
     window.appConfig.autosaveOnClose = false;
     ASSERT_TRUE(window.closeSession(0));
     design->applyViewState(QPointF(0.0, 0.0), 1.0, 0.0);
@@ -117,7 +119,7 @@ TEST(MainWindowCanvas, SnapEnginesHoldTheLoadedSettings)
     config.save();
 
     MainWindow window;
-    for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
+    for (Canvas2DView *canvas : {window.viewFrames().designCanvas(), window.viewFrames().paperCanvas()}) {
         ASSERT_NE(canvas, nullptr);
         EXPECT_TRUE(canvas->snapEngine.enabled);
         EXPECT_FALSE(canvas->snapEngine.midpoints);
@@ -137,7 +139,7 @@ TEST(MainWindowCanvas, ClosingSavesTheSnapSettingsOfTheCanvasInUse)
         MainWindow window;
         window.setWorkbench(window.paperworkWorkbench);
         ASSERT_TRUE(window.isPaperworkMode());
-        VRO::SnapEngine &paper = window.paperCanvasView()->snapEngine;
+        VRO::SnapEngine &paper = window.viewFrames().paperCanvas()->snapEngine;
         paper.enabled = true;
         paper.intersections = false;
         paper.midpointStrength = 33.0;
@@ -211,7 +213,7 @@ TEST(MainWindowCanvas, ADocumentWithoutAStoredViewOpensFramed)
     window.resize(1400, 900);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(design, nullptr);
     auto framed = [&] {
         const QRectF shown = design->camera.visibleWorldRect();

@@ -107,7 +107,7 @@ TEST(MainWindowClose, AutosaveKeepsEveryModifiedDrawingAndTouchesNoOther)
         }
         if (c.saved && c.modified)
             VRO::Ops::drawRectangle(window.document(), QPointF(5, 5), QPointF(8, 8));
-        const QString scratch = window.documentSessions()[0]->scratchPath;
+        const QString scratch = window.sessions().all()[0]->scratchPath;
         const QString target = c.saved ? own : scratch;
         const QDateTime before = QFileInfo(target).lastModified();
         const qint64 sizeBefore = QFileInfo(target).size();
@@ -135,14 +135,14 @@ TEST(MainWindowClose, BackgroundTabsAreSavedAndGesturesSettledFirst)
     window.appConfig.autosaveOnClose = true;
     Document *first = window.document();
     VRO::Ops::drawRectangle(first, QPointF(0, 0), QPointF(3, 3));
-    const QString firstScratch = window.documentSessions()[0]->scratchPath;
+    const QString firstScratch = window.sessions().all()[0]->scratchPath;
     window.onNewDocument();
     Document *second = window.document();
     VRO::Ops::drawRectangle(second, QPointF(0, 0), QPointF(3, 3));
     // A gesture half-way: its line must not reach the file.
     second->openTransaction(QStringLiteral("Carry"));
     VRO::Ops::drawLine(second, QPointF(0, 0), QPointF(1, 1));
-    const QString secondScratch = window.documentSessions()[1]->scratchPath;
+    const QString secondScratch = window.sessions().all()[1]->scratchPath;
     sendClose(window);
     EXPECT_EQ(rectanglesIn(firstScratch), 1);
     EXPECT_EQ(rectanglesIn(secondScratch), 1);
@@ -162,7 +162,7 @@ TEST(MainWindowClose, FailedSaveGoesToAFreshScratchFileOrIsToldOnce)
         MainWindow window;
         window.appConfig.autosaveOnClose = true;
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
-        window.documentSessions()[0]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
+        window.sessions().all()[0]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
         BoxCounter boxes;
         sendClose(window);
         EXPECT_TRUE(boxes.titles.isEmpty());
@@ -176,7 +176,7 @@ TEST(MainWindowClose, FailedSaveGoesToAFreshScratchFileOrIsToldOnce)
         MainWindow window;
         window.appConfig.autosaveOnClose = true;
         window.onNewDocument();
-        for (const auto &session : window.documentSessions())
+        for (const auto &session : window.sessions().all())
             session->scratchPath = dir.filePath(QStringLiteral("missing/folder/t.VRO"));
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
         window.activateSession(0);
@@ -190,7 +190,7 @@ TEST(MainWindowClose, FailedSaveGoesToAFreshScratchFileOrIsToldOnce)
         sendClose(window);
         EXPECT_EQ(boxes.titles, QStringList{QStringLiteral("Not Saved")});
         EXPECT_TRUE(window.document()->isModified());
-        EXPECT_TRUE(window.documentSessions()[1]->parkedDocument->isModified());
+        EXPECT_TRUE(window.sessions().all()[1]->parkedDocument->isModified());
         ASSERT_TRUE(QFile::remove(untitled));
     }
 }
@@ -212,7 +212,7 @@ TEST(MainWindowClose, BenchModeAndAutosaveOffWriteNoDrawing)
         window.benchMode = c.bench;
         window.appConfig.autosaveOnClose = c.autosave;
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
-        const QString scratch = window.documentSessions()[0]->scratchPath;
+        const QString scratch = window.sessions().all()[0]->scratchPath;
         sendClose(window);
         EXPECT_FALSE(QFileInfo::exists(scratch));
         EXPECT_EQ(QSettings().contains(MainWindow::windowStateKey()), c.settingsWritten);

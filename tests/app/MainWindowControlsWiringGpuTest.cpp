@@ -24,8 +24,8 @@ TEST(DocumentControlsWiring, GuidesShowOrHideOnPaperOnly)
     ShownMainWindow w;
     DocumentControlsPanel *controls = w.window.sidePanels().documentControls();
     ASSERT_NE(controls, nullptr);
-    Canvas2DView *paper = w.window.paperCanvasView();
-    Canvas2DView *design = w.window.designCanvasView();
+    Canvas2DView *paper = w.window.viewFrames().paperCanvas();
+    Canvas2DView *design = w.window.viewFrames().designCanvas();
     for (bool visible : {false, true, false}) {
         SCOPED_TRACE(visible);
         emit controls->guidesVisibilityChanged(visible);
@@ -44,7 +44,7 @@ TEST(DocumentControlsWiring, TheRenderModeReachesEvery3DViewAndTheDocument)
         SCOPED_TRACE(mode);
         emit controls->renderMode3DRequested(mode);
         for (Viewport3D *view : views)
-            EXPECT_EQ(view->renderMode3D(), mode);
+            EXPECT_EQ(view->hiddenLineArt().renderMode(), mode);
         EXPECT_EQ(w.doc->viewRenderMode(), mode);
     }
 }
@@ -62,8 +62,8 @@ TEST(DocumentControlsWiring, ViewSelectionFramesTheSelectionOrWarns)
 
     canvas->setSelectedObjects({});
     emit controls->viewSelectionRequested();
-    EXPECT_EQ(w.window.statusOverlay()->shownTextValue(), QStringLiteral("No objects are selected"));
-    EXPECT_EQ(w.window.statusOverlay()->shownStateValue(), StatusOverlay::Warning);
+    EXPECT_EQ(w.window.windowChrome().overlay()->shownTextValue(), QStringLiteral("No objects are selected"));
+    EXPECT_EQ(w.window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Warning);
     EXPECT_EQ(canvas->camera.center, QPointF(0, 0)) << "nothing moves";
 
     canvas->setSelectedObjects({far});
@@ -74,7 +74,7 @@ TEST(DocumentControlsWiring, ViewSelectionFramesTheSelectionOrWarns)
 TEST(DocumentControlsWiring, ViewEverythingFramesTheShownCanvas)
 {
     ShownMainWindow w;
-    Canvas2DView *canvas = w.window.designCanvasView();
+    Canvas2DView *canvas = w.window.viewFrames().designCanvas();
     canvas->camera.center = QPointF(0, 0);
     canvas->camera.zoom = 1.0;
     auto *far = Ops::drawLine(w.doc, QPointF(-70000, 40000), QPointF(-69000, 41000));

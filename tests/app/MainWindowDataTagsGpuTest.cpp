@@ -160,8 +160,8 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(DataTagsTool::activeStyle(), made->id());
     EXPECT_EQ(window->currentStyle(), made->id());
     EXPECT_NE(window->styleBox()->findData(made->id().toString()), -1) << "listed after the refill";
-    ASSERT_NE(w.window.assetEditorWindow(), nullptr);
-    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), made) << "opened for editing";
+    ASSERT_NE(w.window.windowParts().toolWindows->assetEditor(), nullptr);
+    EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), made) << "opened for editing";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("New Data Tag Style"));
 
     window->selectStyle(source->id());
@@ -171,7 +171,7 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(copy->name(), QStringLiteral("Channel copy"));
     EXPECT_EQ(DataTagsTool::activeStyle(), copy->id());
     EXPECT_EQ(window->currentStyle(), copy->id());
-    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), made) << "a copy is not opened";
+    EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), made) << "a copy is not opened";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("Duplicate Data Tag Style"));
 }
 
@@ -198,13 +198,13 @@ TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
         w.window.activeCanvas()->setSelectedObjects(c.selection);
         window->editButton()->click();
         EXPECT_EQ(DataTagPreviewState::instance()->previewObject(style->id()), c.previewed);
-        ASSERT_NE(w.window.assetEditorWindow(), nullptr);
-        EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), style);
+        ASSERT_NE(w.window.windowParts().toolWindows->assetEditor(), nullptr);
+        EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), style);
     }
 
     // An id that names no asset opens nothing new.
     w.window.windowParts().toolWindows->editDataTagStyle(picked->id());
-    EXPECT_EQ(w.window.assetEditorWindow()->currentAsset(), style);
+    EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), style);
 }
 
 TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)

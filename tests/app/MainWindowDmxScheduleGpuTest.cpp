@@ -67,7 +67,7 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(design, nullptr);
 
@@ -145,7 +145,7 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
 
     // The sheet canvas's selection reaches the panel: the table selected
     // alone offers "Update Table" once it is out of date.
-    Canvas2DView *paper = window.paperCanvasView();
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
     ASSERT_NE(paper, nullptr);
     paper->setSelectedObjects({table});
     ASSERT_TRUE(test::waitUntil([&] { return schedule->selectedIds() == QStringList{table->id().toString()}; }));
@@ -178,9 +178,9 @@ TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSche
     doc->commitTransaction();
     ASSERT_NE(table, nullptr);
 
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
-    UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(window.viewFrames().splitHost()->frames().size(), 2);
+    UnifiedViewport *second = window.viewFrames().splitHost()->frames().at(1);
     Canvas2DPanel *secondSheet = second->ensurePaperCanvas();
     ASSERT_TRUE(secondSheet && secondSheet->canvasView() && second->canvasPanel());
     Canvas2DView *secondDesign = second->canvasPanel()->canvasView();

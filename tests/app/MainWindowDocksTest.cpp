@@ -45,7 +45,7 @@ TEST(MainWindowDocks, SixteenDocksWithTheirNamesAndVisibility)
         {"dock-schedule", "Schedule", false},
         {"dock-faq", "FAQ", false},
     };
-    ASSERT_EQ(window.docks()->allDockWidgets().size(), 16);
+    ASSERT_EQ(window.dockArrangement()->manager()->allDockWidgets().size(), 16);
     for (const Row &row : rows) {
         ads::CDockWidget *d = window.dockArrangement()->dock(QString::fromLatin1(row.name));
         ASSERT_NE(d, nullptr) << row.name;
@@ -75,7 +75,7 @@ TEST(MainWindowDocks, EveryAreaOutsideTheCentreTakesPanelsOnlyBesideIt)
     ASSERT_NE(centre, nullptr);
     EXPECT_TRUE(centre->allowedAreas().testFlag(ads::CenterDockWidgetArea));
     int checked = 0;
-    for (ads::CDockWidget *d : window.docks()->allDockWidgets()) {
+    for (ads::CDockWidget *d : window.dockArrangement()->manager()->allDockWidgets()) {
         ads::CDockAreaWidget *area = d->dockAreaWidget();
         if (!area || area == centre)
             continue;
@@ -171,7 +171,7 @@ TEST(MainWindowDocks, AWindowClosedInPaperworkStartsInDesignWithTheDesignPanels)
         MainWindow window;
         window.setWorkbench(window.paperworkWorkbench);
         ASSERT_TRUE(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->isClosed());
-        QSettings().setValue(QStringLiteral("mainWindow/state-v3"), window.docks()->saveState(0));
+        QSettings().setValue(QStringLiteral("mainWindow/state-v3"), window.dockArrangement()->manager()->saveState(0));
     }
     MainWindow window;
     EXPECT_FALSE(window.isPaperworkMode());
@@ -188,7 +188,7 @@ TEST(MainWindowDocks, DockStyleSheetFollowsTheTheme)
     VRO::ThemeManager &themes = VRO::ThemeManager::instance();
     for (const auto &palette : VRO::UiTheme::k_themes) {
         themes.setTheme(palette.name);
-        const QString sheet = window.docks()->styleSheet();
+        const QString sheet = window.dockArrangement()->manager()->styleSheet();
         EXPECT_EQ(sheet, VRO::buildAdsStyleSheet(palette));
         EXPECT_TRUE(sheet.startsWith(QStringLiteral("ads--CDockContainerWidget { background: ") + VRO::UiTheme::rgba(palette.background) + QStringLiteral("; }")));
         EXPECT_TRUE(sheet.contains(QStringLiteral("border-top: 2px solid ") + VRO::UiTheme::rgba(palette.highlight)));

@@ -60,7 +60,7 @@ struct DrawScene
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         doc = window.document();
-        canvas = window.designCanvasView();
+        canvas = window.viewFrames().designCanvas();
         ASSERT_TRUE(doc && canvas);
         canvas->snapEngine.enabled = false;
         // Something to frame: an empty scene has no bake to place a camera on.
@@ -81,7 +81,7 @@ struct DrawScene
         auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
         ASSERT_NE(toggle, nullptr);
         toggle->trigger();
-        view = window.primaryViewport3D();
+        view = window.viewFrames().primary3D();
         ASSERT_TRUE(test::waitUntil([&] {
             return view && view->isVisible() && view->quickWindow() && view->quickWindow()->isExposed()
                    && root()->height() > 100;

@@ -131,7 +131,7 @@ TEST(MainWindowDwgImport, ScriptUnitScaleThatIsNotAPositiveNumberFailsWithNoStep
                                       "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n0\nENDSEC\n0\nEOF\n");
     ShownWindow shown;
     Document *document = shown.window.document();
-    StatusOverlay *overlay = shown.window.statusOverlay();
+    StatusOverlay *overlay = shown.window.windowChrome().overlay();
     const QString refused = QStringLiteral("The unit scale of the import is not a positive number.");
     struct Row
     {

@@ -1,6 +1,8 @@
 // The window's MVR export: the dialog's answer, the message that names what
 // was exported, notes in a box, and failures in the status overlay.
 #include "ImportTestSupport.h"
+#include "app/CommandMenus.h"
+#include "app/ImportRunner.h"
 
 #include "app/ScriptingUi.h"
 #include "app/StatusOverlay.h"
@@ -64,7 +66,7 @@ int lightingDevicesIn(Document *doc)
 
 void place(MainWindow &window, SceneObject *object)
 {
-    window.designContainer()->addMember(object);
+    window.documentBinder().designContainer()->addMember(object);
 }
 
 void addFixture(MainWindow &window, const QString &archiveId, int address)
@@ -135,7 +137,7 @@ TEST(MainWindowExportMvr, MessagesNameWhatWasExported)
         MainWindow &window = shown.window;
         QString error;
         ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("show.VRO")), &error)) << error.toStdString();
-        const QString id = window.activeStore()->assetStore().importRawData(
+        const QString id = window.sessions().activeStore()->assetStore().importRawData(
             QByteArray("fixture type bytes"), QStringLiteral("application/zip"), QStringLiteral("Spot.gdtf"));
         row.fill(window, id);
         const QString path = dir.filePath(QStringLiteral("show.mvr"));
@@ -153,8 +155,8 @@ TEST(MainWindowExportMvr, MessagesNameWhatWasExported)
             EXPECT_EQ(window.statusBar()->currentMessage(), message);
         } else {
             EXPECT_EQ(answer.titles.size(), 1);
-            ASSERT_TRUE(window.statusOverlay());
-            EXPECT_EQ(window.statusOverlay()->shownTextValue(), message);
+            ASSERT_TRUE(window.windowChrome().overlay());
+            EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), message);
         }
     }
 }
@@ -169,10 +171,10 @@ TEST(MainWindowExportMvr, FailedSaveIsAnOverlayErrorWithItsDetailKey)
     const QString path = dir.filePath(QStringLiteral("missing/folder/show.mvr"));
     ModalAnswer answer(exportTo(path));
     window.onExportMvr();
-    ASSERT_TRUE(window.statusOverlay());
-    EXPECT_TRUE(window.statusOverlay()->shownTextValue().startsWith(QStringLiteral("Couldn't write the MVR file")))
-        << window.statusOverlay()->shownTextValue().toStdString();
-    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("mvr-export-failed"));
+    ASSERT_TRUE(window.windowChrome().overlay());
+    EXPECT_TRUE(window.windowChrome().overlay()->shownTextValue().startsWith(QStringLiteral("Couldn't write the MVR file")))
+        << window.windowChrome().overlay()->shownTextValue().toStdString();
+    EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("mvr-export-failed"));
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -309,7 +311,7 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
         QString error;
         ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("show.VRO")), &error)) << error.toStdString();
         Document *doc = window.document();
-        const QString typeId = window.activeStore()->assetStore().importRawData(head, QStringLiteral("application/zip"),
+        const QString typeId = window.sessions().activeStore()->assetStore().importRawData(head, QStringLiteral("application/zip"),
                                                                                 QStringLiteral("head.gdtf"));
         RigMemberObject *truss = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 30000, {1000, 2000, 65000});
         truss->setLabel(QStringLiteral("Truss A"));
@@ -342,7 +344,7 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
         riser->setLocation({-20000, 0, 0});
         place(window, riser);
 
-        QAction *exportMvr = menuEntry(window.exportMenu(), "&MVR Scene\u2026");
+        QAction *exportMvr = menuEntry(window.commandMenus()->exportMenu(), "&MVR Scene\u2026");
         ASSERT_NE(exportMvr, nullptr);
         ModalAnswer answer(exportTo(mvr));
         exportMvr->trigger();
@@ -365,7 +367,7 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
     Document *doc = window.document();
-    QAction *importMvr = menuEntry(window.importMenu(), "&MVR Scene\u2026");
+    QAction *importMvr = menuEntry(window.windowParts().imports->menu(), "&MVR Scene\u2026");
     ASSERT_NE(importMvr, nullptr);
     // Runs the menu's import of the exported file until `done` holds.
     const auto importOnce = [&](const std::function<bool()> &done) {
@@ -383,7 +385,7 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
     // would write them again.
     const QString again = dir.filePath(QStringLiteral("again.mvr"));
     const MvrExportResult rewritten = MvrExporter::exportToMvr(
-        doc, window.designContainer(), &window.activeStore()->assetStore(), again, MvrExportOptions{});
+        doc, window.documentBinder().designContainer(), &window.sessions().activeStore()->assetStore(), again, MvrExportOptions{});
     ASSERT_TRUE(rewritten.ok) << rewritten.error.toStdString();
     const QHash<QString, Element> back = elementsOf(again);
     EXPECT_EQ(back.size(), exported.size());
@@ -435,8 +437,8 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
     {
         ShownWindow shown;
         MainWindow &window = shown.window;
-        ASSERT_FALSE(window.activeStore()->isOpen());
-        QAction *importGdtf = menuEntry(window.importMenu(), "&GDTF Fixture\u2026");
+        ASSERT_FALSE(window.sessions().activeStore()->isOpen());
+        QAction *importGdtf = menuEntry(window.windowParts().imports->menu(), "&GDTF Fixture\u2026");
         ASSERT_NE(importGdtf, nullptr);
         DialogScript script({gdtf}, true);
         importGdtf->trigger();
@@ -460,7 +462,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         QString error;
         EXPECT_FALSE(window.saveDocumentAs(dir.filePath(QStringLiteral("no such folder/show.VRO")), &error));
         EXPECT_FALSE(error.isEmpty());
-        EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
+        EXPECT_EQ(fixtureTypes(window.sessions().activeStore()->assetStore()), 1);
         ASSERT_TRUE(window.saveDocumentAs(show, &error)) << error.toStdString();
     }
 
@@ -469,7 +471,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         MainWindow &window = shown.window;
         ASSERT_TRUE(window.openFile(show, false));
         Document *doc = window.document();
-        DocumentAssetStore &store = window.activeStore()->assetStore();
+        DocumentAssetStore &store = window.sessions().activeStore()->assetStore();
         EXPECT_EQ(fixtureTypes(store), 1);
         ASSERT_EQ(lightingDevicesIn(doc), 2);
         int resolved = 0;
@@ -518,14 +520,14 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
     ShownWindow shown;
     MainWindow &window = shown.window;
     ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
-    QAction *importMvr = menuEntry(window.importMenu(), "&MVR Scene\u2026");
+    QAction *importMvr = menuEntry(window.windowParts().imports->menu(), "&MVR Scene\u2026");
     ASSERT_NE(importMvr, nullptr);
     DialogScript script({mvr}, true);
     importMvr->trigger();
     ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(window.document()) == 2; }, 60000))
         << script.titles.join(QStringLiteral(", ")).toStdString() << " / "
         << window.statusBar()->currentMessage().toStdString();
-    EXPECT_EQ(fixtureTypes(window.activeStore()->assetStore()), 1);
+    EXPECT_EQ(fixtureTypes(window.sessions().activeStore()->assetStore()), 1);
 }
 
 // A script and File > Import bring a rig into a drawing never saved;
@@ -556,7 +558,7 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
         ShownWindow shown;
         MainWindow &window = shown.window;
         Scripting::installScriptingUi(&window);
-        ASSERT_FALSE(window.activeStore()->isOpen());
+        ASSERT_FALSE(window.sessions().activeStore()->isOpen());
         QDir(dir.path()).mkdir(QStringLiteral("folder.mvr"));
         QFile damaged(dir.filePath(QStringLiteral("damaged.mvr")));
         ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
@@ -594,15 +596,15 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
         const Scripting::ScriptResult mvrRun = run(mvr);
         ASSERT_TRUE(mvrRun.ok) << mvrRun.error.toStdString();
         ASSERT_TRUE(waitFor([&] { return lightingDevicesIn(window.document()) == 1; }, 60000))
-            << window.statusOverlay()->shownTextValue().toStdString();
+            << window.windowChrome().overlay()->shownTextValue().toStdString();
         QString error;
         ASSERT_TRUE(window.saveDocumentAs(show, &error)) << error.toStdString();
     }
     {
         // The menu's import takes the same rig into another drawing never saved.
         ShownWindow shown;
-        ASSERT_FALSE(shown.window.activeStore()->isOpen());
-        QAction *importMvr = menuEntry(shown.window.importMenu(), "&MVR Scene\u2026");
+        ASSERT_FALSE(shown.window.sessions().activeStore()->isOpen());
+        QAction *importMvr = menuEntry(shown.window.windowParts().imports->menu(), "&MVR Scene\u2026");
         ASSERT_NE(importMvr, nullptr);
         DialogScript script({mvr}, true);
         importMvr->trigger();
@@ -613,7 +615,7 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
     ASSERT_TRUE(shown.window.openFile(show, false));
     ASSERT_EQ(lightingDevicesIn(shown.window.document()), 1);
     int types = 0;
-    for (const AssetMetadata &meta : shown.window.activeStore()->assetStore().allAssets())
+    for (const AssetMetadata &meta : shown.window.sessions().activeStore()->assetStore().allAssets())
         types += meta.mimeType == QLatin1String("application/gdtf") ? 1 : 0;
     EXPECT_EQ(types, 1);
 }
@@ -679,7 +681,7 @@ TEST(MainWindowExportMvr, ExampleProjectsFixturesComeBackAsPatchedFixturesOnThei
         ASSERT_TRUE(shown.window.openFile(example, false));
         before = devicesOf(shown.window.document());
         ASSERT_EQ(before.size(), 6);
-        QAction *exportMvr = menuEntry(shown.window.exportMenu(), "&MVR Scene\u2026");
+        QAction *exportMvr = menuEntry(shown.window.commandMenus()->exportMenu(), "&MVR Scene\u2026");
         ASSERT_NE(exportMvr, nullptr);
         ModalAnswer answer(exportTo(mvr));
         exportMvr->trigger();
@@ -694,7 +696,7 @@ TEST(MainWindowExportMvr, ExampleProjectsFixturesComeBackAsPatchedFixturesOnThei
     QString error;
     ASSERT_TRUE(shown.window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
     Document *doc = shown.window.document();
-    QAction *importMvr = menuEntry(shown.window.importMenu(), "&MVR Scene\u2026");
+    QAction *importMvr = menuEntry(shown.window.windowParts().imports->menu(), "&MVR Scene\u2026");
     ASSERT_NE(importMvr, nullptr);
     const int steps = int(doc->undoStackNames().size());
     DialogScript script({mvr}, true);

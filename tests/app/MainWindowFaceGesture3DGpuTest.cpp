@@ -71,7 +71,7 @@ struct PushPullScene
         if (!tool)
             frame->showMode3D();
         ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
-        view = window.primaryViewport3D();
+        view = window.viewFrames().primary3D();
         ASSERT_NO_FATAL_FAILURE(test::waitForShownScene(view));
         ASSERT_EQ(view->activeTool(), wanted);
         ASSERT_TRUE(view->faceToolActive());
@@ -128,19 +128,19 @@ TEST(MainWindowFaceGesture3D, ADragOnTheTopIsOnePushPullStepThatMakesAPair)
     const QStringList stackBefore = s.doc->undoStackNames();
     const size_t objects = s.doc->objects().size();
     s.dragUp(60);
-    ASSERT_TRUE(s.view->faceTools().gestureActive) << "the press took the top";
+    ASSERT_TRUE(s.view->gestures().face->gestureActive) << "the press took the top";
     EXPECT_TRUE(s.tool->dragging());
     EXPECT_GT(s.rect->extrudeHeight(), 600) << "the top follows the pointer";
     EXPECT_FALSE(s.view->readoutText().isEmpty()) << "the tool's readout at the cursor";
-    EXPECT_EQ(s.window.designCanvasView()->selectedObjects(), QList<DocumentObject *>{s.rect});
+    EXPECT_EQ(s.window.viewFrames().designCanvas()->selectedObjects(), QList<DocumentObject *>{s.rect});
     const double pushed = s.rect->extrudeHeight();
     s.release();
-    EXPECT_FALSE(s.view->faceTools().gestureActive);
+    EXPECT_FALSE(s.view->gestures().face->gestureActive);
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore + QStringList{QStringLiteral("Push/Pull")}) << "one step";
     EXPECT_NEAR(s.rect->extrudeHeight(), pushed, 1e-9);
     auto *pair = qobject_cast<ComputedGeometryObject *>(s.rect->parentGroupLink().linkedObject());
     ASSERT_NE(pair, nullptr) << "the free shape pushed up became a computed pair";
-    EXPECT_EQ(s.window.designCanvasView()->selectionTargetFor(s.rect), pair);
+    EXPECT_EQ(s.window.viewFrames().designCanvas()->selectionTargetFor(s.rect), pair);
 
     s.doc->undo();
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore);
@@ -171,10 +171,10 @@ TEST(MainWindowFaceGesture3D, TheCancelKeyAndALostGrabTakeTheDragBack)
     for (const auto &c : cancels) {
         SCOPED_TRACE(c.name);
         s.dragUp(60);
-        ASSERT_TRUE(s.view->faceTools().gestureActive);
+        ASSERT_TRUE(s.view->gestures().face->gestureActive);
         EXPECT_GT(s.rect->extrudeHeight(), 600);
         c.cancel();
-        EXPECT_FALSE(s.view->faceTools().gestureActive);
+        EXPECT_FALSE(s.view->gestures().face->gestureActive);
         EXPECT_FALSE(s.tool->dragging());
         EXPECT_FALSE(s.doc->hasActiveTransaction());
         EXPECT_NEAR(s.rect->extrudeHeight(), 500, 1e-9) << "rolled back at once";
@@ -193,12 +193,12 @@ TEST(MainWindowFaceGesture3D, InTheTopViewAPressStartsNoDrag)
     PushPullScene s;
     // The view's own top view: orthographic, 0.01 degrees off straight down.
     ASSERT_NO_FATAL_FAILURE(s.open(-89.99, true));
-    s.window.designCanvasView()->setSelectedObjects({});
+    s.window.viewFrames().designCanvas()->setSelectedObjects({});
     const QStringList stackBefore = s.doc->undoStackNames();
     s.dragUp(60);
-    EXPECT_FALSE(s.view->faceTools().gestureActive);
+    EXPECT_FALSE(s.view->gestures().face->gestureActive);
     EXPECT_FALSE(s.tool->dragging());
-    EXPECT_TRUE(s.window.designCanvasView()->selectedObjects().isEmpty()) << "the selection stays";
+    EXPECT_TRUE(s.window.viewFrames().designCanvas()->selectedObjects().isEmpty()) << "the selection stays";
     s.release();
     EXPECT_NEAR(s.rect->extrudeHeight(), 500, 1e-9);
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore);
@@ -214,12 +214,12 @@ TEST(MainWindowFaceGesture3D, TheWorkingPlaneRisesWithADragAndADoubleClickEndsIt
     environment->setWorkingPlaneAxis(Environment3D::XZ);
     const QStringList stackBefore = s.doc->undoStackNames();
     s.dragUp(60);
-    EXPECT_TRUE(s.view->faceTools().gestureActive);
+    EXPECT_TRUE(s.view->gestures().face->gestureActive);
     EXPECT_TRUE(environment->workingPlaneEnabled());
     EXPECT_EQ(environment->workingPlaneAxis(), Environment3D::XY) << "levelled at the press";
     EXPECT_GT(environment->workingPlaneHeight(), 600) << "lifted by the drag";
     s.release();
-    EXPECT_FALSE(s.view->faceTools().gestureActive);
+    EXPECT_FALSE(s.view->gestures().face->gestureActive);
     EXPECT_TRUE(environment->workingPlaneEnabled()) << "the release leaves it";
     EXPECT_TRUE(s.view->readoutText().startsWith(QStringLiteral("plane ")));
     EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "the plane is no document edit";
@@ -228,7 +228,7 @@ TEST(MainWindowFaceGesture3D, TheWorkingPlaneRisesWithADragAndADoubleClickEndsIt
     const QPoint deck = s.pixelOf({500, 200, 500});
     QTest::mouseDClick(s.view->quickWindow(), Qt::LeftButton, {}, deck);
     EXPECT_FALSE(environment->workingPlaneEnabled());
-    EXPECT_FALSE(s.view->faceTools().gestureActive) << "the second press's drag was released";
+    EXPECT_FALSE(s.view->gestures().face->gestureActive) << "the second press's drag was released";
     EXPECT_TRUE(s.view->readoutText().isEmpty());
 }
 
@@ -256,20 +256,20 @@ TEST(MainWindowFaceGesture3D, HoverOverAPlanShapeShowsTheFaceToolsChrome)
         SCOPED_TRACE("push/pull");
         PushPullScene s;
         ASSERT_NO_FATAL_FAILURE(s.open(-35, false));
-        ASSERT_FALSE(s.view->faceTools().highlight->hasData());
-        EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->faceTools().highlight->hasData(); }))
+        ASSERT_FALSE(s.view->gestures().face->highlight->hasData());
+        EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->gestures().face->highlight->hasData(); }))
             << "the hovered top is highlighted";
         QTest::mouseMove(s.view->quickWindow(), QPoint(5, 5));
-        EXPECT_TRUE(test::waitUntil([&] { return !s.view->faceTools().highlight->hasData(); }, 15000))
+        EXPECT_TRUE(test::waitUntil([&] { return !s.view->gestures().face->highlight->hasData(); }, 15000))
             << "off the shape the highlight goes";
     }
     {
         SCOPED_TRACE("mirror");
         PushPullScene s;
         ASSERT_NO_FATAL_FAILURE(s.open<MirrorTool>(-35, false));
-        s.window.designCanvasView()->setSelectedObjects({s.rect});
-        ASSERT_FALSE(s.view->faceTools().outline->hasData());
-        EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->faceTools().outline->hasData(); }))
+        s.window.viewFrames().designCanvas()->setSelectedObjects({s.rect});
+        ASSERT_FALSE(s.view->gestures().face->outline->hasData());
+        EXPECT_TRUE(hoverTopUntil(s, [&] { return s.view->gestures().face->outline->hasData(); }))
             << "the mirrored selection previews across the hovered face";
     }
 }

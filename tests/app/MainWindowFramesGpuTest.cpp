@@ -3,9 +3,12 @@
 // one, rulers pull guides onto the paper, and ready marks follow the canvas.
 #include "app/Canvas2DPanel.h"
 #include "app/DockArrangement.h"
+#include "app/DocumentFlow.h"
 #include "app/MainWindow.h"
+#include "app/ReadyMarkers.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
+#include "app/WorkbenchSwitch.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasGuides.h"
@@ -86,7 +89,7 @@ TEST(MainWindowFrames, SplitAndEveryFrameCameraSurviveReopen)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.openFile(path, false));
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     ASSERT_EQ(host->frames().size(), 1);
 
     host->setLayout(ViewportSplitHost::Quad);
@@ -105,7 +108,7 @@ TEST(MainWindowFrames, SplitAndEveryFrameCameraSurviveReopen)
         canvas->applyViewState(cameras[i].centre, cameras[i].zoom, cameras[i].rotation);
     }
     QString error;
-    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    ASSERT_TRUE(window.documentFlow()->save(&error)) << error.toStdString();
     ASSERT_TRUE(window.closeSession(0));
     EXPECT_EQ(host->frames().size(), 1);
 
@@ -146,10 +149,10 @@ TEST(MainWindowFrames, StoredSplitCodesOpenAsTheHostCanShowThem)
         SCOPED_TRACE(c.name);
         const QString path = writeDocument(dir.filePath(QStringLiteral("s%1.VRO").arg(n++)), c.stored, c.secondFrameKept);
         ASSERT_TRUE(window.openFile(path, false));
-        EXPECT_EQ(window.viewportSplitHost()->frames().size(), c.frames);
+        EXPECT_EQ(window.viewFrames().splitHost()->frames().size(), c.frames);
         if (c.secondFrameKept)
-            expectCamera(frameCanvas(window.viewportSplitHost()->frames()[1]), QPointF(300, 40), 0.5, 0);
-        ASSERT_TRUE(window.closeSession(window.activeSession()));
+            expectCamera(frameCanvas(window.viewFrames().splitHost()->frames()[1]), QPointF(300, 40), 0.5, 0);
+        ASSERT_TRUE(window.closeSession(window.sessions().activeIndex()));
     }
 }
 
@@ -158,14 +161,14 @@ TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Canvas2DView *primary = window.designCanvasView();
+    Canvas2DView *primary = window.viewFrames().designCanvas();
     ASSERT_NE(primary, nullptr);
     primary->snapEngine.enabled = true;
     primary->snapEngine.midpoints = false;
     primary->snapEngine.onLineStrength = 9.0;
 
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    const QList<Canvas2DView *> secondaries = window.viewportSplitHost()->secondaryCanvases();
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    const QList<Canvas2DView *> secondaries = window.viewFrames().splitHost()->secondaryCanvases();
     ASSERT_EQ(secondaries.size(), 1);
     Canvas2DView *second = secondaries.first();
     EXPECT_EQ(second->document, window.document());
@@ -177,7 +180,7 @@ TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
 
     // A tool picked later reaches every design frame.
     Tool *line = nullptr;
-    for (Tool *tool : window.drawingSet()->tools())
+    for (Tool *tool : window.workbenchSwitch()->drawingSet()->tools())
         if (tool->surface() != Tool::Surface3D) {
             line = tool;
             break;
@@ -189,18 +192,18 @@ TEST(MainWindowFrames, SecondaryCanvasesAreBoundLikeThePrimary)
 
     // The frame clicked last is the one commands act on.
     QTest::mouseClick(second, Qt::MiddleButton, {}, QPoint(10, 10));
-    EXPECT_EQ(window.viewportSplitHost()->activeFrame(), window.viewportSplitHost()->frames()[1]);
+    EXPECT_EQ(window.viewFrames().splitHost()->activeFrame(), window.viewFrames().splitHost()->frames()[1]);
     EXPECT_EQ(window.activeCanvas(), second);
     QTest::mouseClick(primary, Qt::MiddleButton, {}, QPoint(10, 10));
     EXPECT_EQ(window.activeCanvas(), primary);
 
     // A new document opens as one view; split again, its frames show it.
     window.onNewDocument();
-    EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoV);
-    ASSERT_EQ(window.viewportSplitHost()->secondaryCanvases().size(), 1);
-    EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->document, window.document());
-    EXPECT_EQ(window.viewportSplitHost()->secondaryCanvases().first()->activeTool, window.activeDesignTool());
+    EXPECT_EQ(window.viewFrames().splitHost()->frames().size(), 1);
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoV);
+    ASSERT_EQ(window.viewFrames().splitHost()->secondaryCanvases().size(), 1);
+    EXPECT_EQ(window.viewFrames().splitHost()->secondaryCanvases().first()->document, window.document());
+    EXPECT_EQ(window.viewFrames().splitHost()->secondaryCanvases().first()->activeTool, window.activeDesignTool());
 }
 
 TEST(MainWindowFrames, ASecondFramesSheetRendersItsViewportsFromTheHiddenSource)
@@ -209,14 +212,14 @@ TEST(MainWindowFrames, ASecondFramesSheetRendersItsViewportsFromTheHiddenSource)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.viewportSourceCanvas());
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
-    UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(window.viewFrames().splitHost()->frames().size(), 2);
+    UnifiedViewport *second = window.viewFrames().splitHost()->frames().at(1);
     Canvas2DPanel *sheet = second->ensurePaperCanvas();
     ASSERT_TRUE(sheet && sheet->canvasView());
     EXPECT_TRUE(sheet->canvasView()->paperworkMode);
     EXPECT_EQ(sheet->canvasView()->viewportSourceCanvas.data(), window.viewportSourceCanvas());
-    EXPECT_EQ(sheet->canvasView()->contentContainer, window.paperCanvasView()->contentContainer);
+    EXPECT_EQ(sheet->canvasView()->contentContainer, window.viewFrames().paperCanvas()->contentContainer);
 }
 
 TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
@@ -224,7 +227,7 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    for (Canvas2DPanel *panel : {window.designCanvasPanel(), window.paperCanvasPanel()}) {
+    for (Canvas2DPanel *panel : {window.viewFrames().designPanel(), window.viewFrames().paperPanel()}) {
         ASSERT_NE(panel->horizontalRuler(), nullptr);
         ASSERT_NE(panel->verticalRuler(), nullptr);
         EXPECT_EQ(panel->horizontalRuler()->orientation(), Qt::Horizontal);
@@ -233,7 +236,7 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
     window.setWorkbench(window.paperworkWorkbench);
     window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"))->setAsCurrentTab();
     QApplication::processEvents();
-    Canvas2DPanel *paper = window.paperCanvasPanel();
+    Canvas2DPanel *paper = window.viewFrames().paperPanel();
     Canvas2DView *view = paper->canvasView();
     ASSERT_TRUE(view->isVisible());
     const qsizetype before = view->guides().all().size();
@@ -252,10 +255,10 @@ TEST(MainWindowFrames, CanvasPanelsCarryRulersThatPullGuidesOnPaper)
     window.setWorkbench(window.designWorkbench);
     window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->setAsCurrentTab();
     QApplication::processEvents();
-    Canvas2DView *design = window.designCanvasView();
-    QTest::mousePress(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 10));
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    QTest::mousePress(window.viewFrames().designPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 10));
     EXPECT_FALSE(design->guides().creating());
-    QTest::mouseRelease(window.designCanvasPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 70));
+    QTest::mouseRelease(window.viewFrames().designPanel()->horizontalRuler(), Qt::LeftButton, {}, QPoint(80, 70));
     EXPECT_TRUE(design->guides().all().isEmpty());
 }
 
@@ -272,12 +275,12 @@ TEST(MainWindowFrames, ReadyMarksFollowTheDesignCanvasAndReadyComesOnce)
     StdStreamCapture out(stdout);
     ASSERT_TRUE(window.openFile(path, false));
     // The painted mark is written by the first frame's own report.
-    QSignalSpy frames(window.designCanvasPanel(), &Canvas2DPanel::framePainted);
+    QSignalSpy frames(window.viewFrames().designPanel(), &Canvas2DPanel::framePainted);
     EXPECT_TRUE(frames.wait(10000));
     // A frame already on its way may precede the idle mark; the next one counts.
     frames.wait(2000);
     QTest::qWait(30);
-    window.saveActiveDocument(nullptr);
+    window.documentFlow()->save(nullptr);
     for (int i = 0; i < 5; ++i)
         QTest::qWait(30);
     const QString log = QString::fromUtf8(out.take());
@@ -305,12 +308,12 @@ TEST(MainWindowFrames, ReadyComesAfterTheFirstDesignFrameHasBeenReported)
         ++readyCount;
         framesAtReady = framesSeen;
     });
-    QObject::connect(window.designCanvasPanel(), &Canvas2DPanel::framePainted, [&](qint64) { ++framesSeen; });
+    QObject::connect(window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&](qint64) { ++framesSeen; });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(VRO::test::waitUntil([&] { return readyCount > 0; }));
     EXPECT_GE(framesAtReady, 1);
-    window.designCanvasPanel()->repaintViewport();
+    window.viewFrames().designPanel()->repaintViewport();
     for (int i = 0; i < 5; ++i)
         QTest::qWait(20);
     EXPECT_EQ(readyCount, 1);
@@ -330,7 +333,7 @@ TEST(MainWindowFrames, AHeldWarmUpWaitsForTheStartupPaintedMarkOrItsTimeOut)
             ++readyCount;
             paintedBeforeReady = out.peek().contains("startup: ready (painted)");
         });
-        window.holdWarmupUntilPainted(QStringLiteral("startup"));
+        window.windowParts().readyMarks->holdWarmupUntilPainted(QStringLiteral("startup"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (marks)
@@ -349,7 +352,7 @@ TEST(MainWindowFrames, CanvasSelectionReachesTheAttributeAndSchedulePanels)
     Document *doc = window.document();
     DocumentObject *line = Ops::drawLine(doc, QPointF(0, 0), QPointF(10, 0));
     ASSERT_NE(line, nullptr);
-    for (Canvas2DView *canvas : {window.designCanvasView(), window.paperCanvasView()}) {
+    for (Canvas2DView *canvas : {window.viewFrames().designCanvas(), window.viewFrames().paperCanvas()}) {
         ASSERT_NE(canvas, nullptr);
         emit canvas->selectionChanged({line});
         EXPECT_EQ(window.sidePanels().objectAttributes()->objects(), QList<DocumentObject *>{line});
@@ -371,18 +374,18 @@ TEST(MainWindowFrames, TextEditingInEveryCanvasReachesTheAttributesDock)
     ASSERT_NE(label, nullptr);
     TextViewProvider *provider = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
-        return (provider = qobject_cast<TextViewProvider *>(window.designCanvasView()->viewProviderFor(label)));
+        return (provider = qobject_cast<TextViewProvider *>(window.viewFrames().designCanvas()->viewProviderFor(label)));
     }));
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    ASSERT_EQ(window.viewportSplitHost()->frames().size(), 2);
-    UnifiedViewport *second = window.viewportSplitHost()->frames().at(1);
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(window.viewFrames().splitHost()->frames().size(), 2);
+    UnifiedViewport *second = window.viewFrames().splitHost()->frames().at(1);
     Canvas2DView *secondDesign = frameCanvas(second);
     Canvas2DPanel *secondSheet = second->ensurePaperCanvas();
     ASSERT_TRUE(secondDesign && secondSheet && secondSheet->canvasView());
 
     ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
-    const std::pair<const char *, Canvas2DView *> canvases[] = {{"design", window.designCanvasView()},
-                                                                 {"sheet", window.paperCanvasView()},
+    const std::pair<const char *, Canvas2DView *> canvases[] = {{"design", window.viewFrames().designCanvas()},
+                                                                 {"sheet", window.viewFrames().paperCanvas()},
                                                                  {"second design frame", secondDesign},
                                                                  {"second frame's sheet", secondSheet->canvasView()}};
     for (const auto &[name, canvas] : canvases) {
@@ -412,7 +415,7 @@ TEST(MainWindowFrames, HiddenViewportSourceServesSheetsOnceTheyHaveViewports)
     EXPECT_FALSE(source->testAttribute(Qt::WA_QuitOnClose));
     EXPECT_EQ(int(source->windowFlags() & (Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)),
               int(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus));
-    EXPECT_EQ(window.paperCanvasView()->viewportSourceCanvas, source);
+    EXPECT_EQ(window.viewFrames().paperCanvas()->viewportSourceCanvas, source);
 
     // Without sheet viewports nothing is built for it.
     ASSERT_TRUE(window.openFile(plain, false));
@@ -422,7 +425,7 @@ TEST(MainWindowFrames, HiddenViewportSourceServesSheetsOnceTheyHaveViewports)
     window.document()->addObject(std::move(viewport));
     QApplication::processEvents();
     EXPECT_EQ(source->document, window.document());
-    EXPECT_EQ(source->contentContainer, window.designContainer());
+    EXPECT_EQ(source->contentContainer, window.documentBinder().designContainer());
 
     // Another tab without viewports: it lets go; back again: bound again.
     window.onNewDocument();
@@ -464,7 +467,7 @@ TEST(MainWindowFrames, HiddenViewportSourceBindsForViewportsHoweverTheyArrive)
         if (c.bulk)
             doc->endBulkAdd();
         EXPECT_TRUE(test::waitUntil([&] { return source->document == doc; }));
-        EXPECT_EQ(source->contentContainer, window.designContainer());
+        EXPECT_EQ(source->contentContainer, window.documentBinder().designContainer());
     }
 }
 
@@ -482,7 +485,7 @@ TEST(MainWindowFrames, ANewEmptyDrawingOpensOnAStageSizedPlan)
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "the first new drawing" : "another one");
         window.onNewDocument();
-        Canvas2DView *canvas = window.designCanvasView();
+        Canvas2DView *canvas = window.viewFrames().designCanvas();
         ASSERT_NE(canvas, nullptr);
         EXPECT_TRUE(test::waitUntil([&] { return canvas->camera.visibleWorldRect().contains(stage); }, 20000))
             << "shows " << canvas->camera.visibleWorldRect().width() << " by "
@@ -498,7 +501,7 @@ TEST(MainWindowFrames, ANewEmptyDrawingOpensOnAStageSizedPlan)
     QTemporaryDir dir;
     const QString path = writeDocument(dir.filePath(QStringLiteral("lines.VRO")), 0, false);
     ASSERT_TRUE(window.openFile(path, false));
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     EXPECT_TRUE(test::waitUntil([&] {
         const QRectF shown = canvas->camera.visibleWorldRect();
         return shown.contains(QRectF(0, 0, 1000, 500)) && shown.width() < 5000;

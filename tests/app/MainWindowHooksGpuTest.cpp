@@ -54,7 +54,7 @@ struct Window : ShownMainWindow
     }
     PaperProperties *shownSheet() const
     {
-        GeneralSceneDescription *shown = window.paperCanvasView()->contentContainer;
+        GeneralSceneDescription *shown = window.viewFrames().paperCanvas()->contentContainer;
         return shown ? qobject_cast<PaperProperties *>(shown->paperSetupLink().linkedObject()) : nullptr;
     }
 };
@@ -137,7 +137,7 @@ TEST(ScriptHooks, ResolutionIsHeldBetween72And2400)
 TEST(ScriptHooks, RevealPansWhenThereIsRoomAndZoomsOutOtherwise)
 {
     Window w;
-    Canvas2DView *view = w.window.designCanvasView();
+    Canvas2DView *view = w.window.viewFrames().designCanvas();
     ASSERT_NE(view, nullptr);
     view->camera.center = QPointF(0, 0);
     view->camera.zoom = 0.1;
@@ -309,7 +309,7 @@ TEST(ScriptHooks, TheCaptureViewIsTheHiddenViewOfTheCaptureSourceAndFakesNothing
     ASSERT_NE(w.window.viewportSource3D(), nullptr);
     EXPECT_EQ(view, w.window.viewportSource3D()->view());
     ASSERT_NE(view, nullptr);
-    EXPECT_NE(view, w.window.primaryViewport3D());
+    EXPECT_NE(view, w.window.viewFrames().primary3D());
     EXPECT_FALSE(view->isVisible());
     // Nothing is baked: no image rather than an invented one.
     Viewport3D::HeadlessPose pose;
@@ -332,13 +332,13 @@ TEST(ScriptHooks, MenuBarAndSnapControlsAreTheWindowsOwn)
 TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
 {
     Window w;
-    UnifiedViewport *frame = w.window.primaryViewport();
+    UnifiedViewport *frame = w.window.viewFrames().primaryFrame();
     ASSERT_NE(frame, nullptr);
     frame->showMode3D(false);
     ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
     Viewport3D *view3D = frame->viewport3D();
     ASSERT_NE(view3D, nullptr);
-    Canvas2DView *canvas = w.window.designCanvasView();
+    Canvas2DView *canvas = w.window.viewFrames().designCanvas();
     auto *wide = Ops::drawLine(w.doc, QPointF(0, 0), QPointF(1000, 500));
     auto *tiny = Ops::drawLine(w.doc, QPointF(10, 10), QPointF(10.6, 10));
     QCoreApplication::processEvents();

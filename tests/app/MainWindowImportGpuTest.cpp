@@ -1,6 +1,8 @@
 // Imports that reach the design canvas: selection of what was created and
 // drops that carry the canvas point.
 #include "ImportTestSupport.h"
+#include "app/CaptureSources.h"
+#include "app/DocumentFlow.h"
 
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
@@ -109,7 +111,7 @@ TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
     MainWindow &window = shown.window;
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(dir.filePath("stage.VRO"), &error)) << error.toStdString();
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(canvas && canvas->isVisible());
     const QPoint local(canvas->width() / 3, canvas->height() / 3);
     // The drop is resolved by what lies under the point on screen: wait until
@@ -174,7 +176,7 @@ TEST(MainWindowImportCanvas, AModelImportsIntoADrawingOnceItIsSaved)
     MainWindow &window = shown.window;
     QAction *import = importFileAction(window);
     ASSERT_TRUE(import);
-    ASSERT_FALSE(window.activeStore() && window.activeStore()->isOpen());
+    ASSERT_FALSE(window.sessions().activeStore() && window.sessions().activeStore()->isOpen());
     const qsizetype objectsBefore = qsizetype(window.document()->objects().size());
     const QStringList undoBefore = window.document()->undoStackNames();
     {
@@ -188,7 +190,7 @@ TEST(MainWindowImportCanvas, AModelImportsIntoADrawingOnceItIsSaved)
     }
     EXPECT_EQ(qsizetype(window.document()->objects().size()), objectsBefore);
     EXPECT_EQ(window.document()->undoStackNames(), undoBefore);
-    EXPECT_TRUE(window.activeStore()->assetStore().allAssets().isEmpty());
+    EXPECT_TRUE(window.sessions().activeStore()->assetStore().allAssets().isEmpty());
 
     // What the message asks for, then the same import.
     const QString saved = dir.filePath(QStringLiteral("stage.VRO"));
@@ -204,8 +206,8 @@ TEST(MainWindowImportCanvas, AModelImportsIntoADrawingOnceItIsSaved)
     }
     EXPECT_EQ(window.document()->undoStackNames().last(), QStringLiteral("Import 3D Model"));
     const QString asset = modelParts(*window.document()).first()->meshAssetId();
-    EXPECT_TRUE(window.activeStore()->assetStore().hasAsset(asset));
-    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    EXPECT_TRUE(window.sessions().activeStore()->assetStore().hasAsset(asset));
+    ASSERT_TRUE(window.documentFlow()->save(&error)) << error.toStdString();
 
     Document reopened(nullptr);
     DocumentStore store;
@@ -253,14 +255,14 @@ TEST(MainWindowImportCanvas, DropsOffTheCanvasImportWhereItLooksAndImagesBecomeA
     MainWindow &window = shown.window;
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(dir.filePath("drops.VRO"), &error)) << error.toStdString();
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(canvas);
 
     // Over the status bar there is no world point: the import lands where
     // the canvas looks, and the image goes to the document's assets.
     const QPoint at = window.statusBar()->mapTo(&window, window.statusBar()->rect().center());
     const QPointF expected = canvas->camera.center;
-    const int assetsBefore = int(window.activeStore()->assetStore().allAssets().size());
+    const int assetsBefore = int(window.sessions().activeStore()->assetStore().allAssets().size());
     LogCapture log("vro.import");
     DialogScript script({}, true);
     bool accepted = false;
@@ -269,7 +271,7 @@ TEST(MainWindowImportCanvas, DropsOffTheCanvasImportWhereItLooksAndImagesBecomeA
     // Nothing runs inside the drop event.
     EXPECT_EQ(script.reviews, 0);
     ASSERT_TRUE(test::waitUntil([&] {
-        return script.reviews == 1 && int(window.activeStore()->assetStore().allAssets().size()) == assetsBefore + 1;
+        return script.reviews == 1 && int(window.sessions().activeStore()->assetStore().allAssets().size()) == assetsBefore + 1;
     })) << script.titles.join(QLatin1Char('|')).toStdString();
     const std::optional<QPointF> placed = placementOf(log.lines());
     ASSERT_TRUE(placed) << log.lines().join(QLatin1Char('\n')).toStdString();
@@ -292,7 +294,7 @@ TEST(MainWindowImportCanvas, DroppedLogoBecomesASelectedFramedSymbolWithItsLookA
         "<text x='20' y='90' font-size='12'>Quillet</text><image width='5' height='5'/></svg>");
     ShownWindow shown;
     MainWindow &window = shown.window;
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(canvas && canvas->isVisible());
     const QPoint local(canvas->width() / 2, canvas->height() / 2);
     ASSERT_TRUE(waitFor(
@@ -363,8 +365,8 @@ TEST(MainWindowImportCanvas, ASheetOfADrawingNeverSavedIsCaptured)
     Document *document = window.document();
     ASSERT_TRUE(document);
     // The drawing has no file: its assets live in the store's memory.
-    ASSERT_TRUE(window.activeStore());
-    ASSERT_FALSE(window.activeStore()->isOpen());
+    ASSERT_TRUE(window.sessions().activeStore());
+    ASSERT_FALSE(window.sessions().activeStore()->isOpen());
     document->openTransaction(QStringLiteral("Sheet"));
     auto *sheet = document->addObject<PaperProperties>();
     ASSERT_TRUE(Ops::sheetContainer(document, sheet, true));
@@ -386,11 +388,11 @@ TEST(MainWindowImportCanvas, ASheetCaptureRendersFromTheSourcesOfTheSheetCanvas)
     auto *container = dynamic_cast<GeneralSceneDescription *>(Ops::sheetContainer(document, sheet, true));
     document->commitTransaction();
     ASSERT_TRUE(container);
-    Canvas2DView *paper = window.paperCanvasView();
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
     ASSERT_TRUE(paper);
     ASSERT_TRUE(window.viewportSourceCanvas());
 
-    const std::unique_ptr<Canvas2DView> capture = window.makeSheetCaptureCanvas(container);
+    const std::unique_ptr<Canvas2DView> capture = window.windowParts().captureSources->makeSheetCanvas(container);
     ASSERT_TRUE(capture);
     // The hidden sources, not the design canvas the user looks at.
     EXPECT_EQ(capture->viewportSourceCanvas.data(), window.viewportSourceCanvas());

@@ -4,6 +4,7 @@
 #include "RegisteredTypes.h"
 
 #include "app/ImportProgress.h"
+#include "app/LibraryActions.h"
 #include "app/MainWindow.h"
 #include "app/MessageDetailDialog.h"
 #include "app/StatusOverlay.h"
@@ -130,7 +131,7 @@ TEST(ImportProgress, UnsupportedFilesAreNamedWithoutFolders)
 TEST(ImportProgress, BeginsOnceThenYieldsAtMostEveryQuarterSecond)
 {
     MainWindow window;
-    StatusProgressBar *bar = window.statusProgressBar();
+    StatusProgressBar *bar = window.windowChrome().progressBar();
     ASSERT_TRUE(bar);
     TaskProgress task;
     task.progressBar = bar;
@@ -251,7 +252,7 @@ TEST(MainWindowImport, FormatsThatEmbedDataNeedASavedDocument)
 {
     QTemporaryDir dir;
     ShownWindow shown;
-    ASSERT_FALSE(shown.window.activeStore() && shown.window.activeStore()->isOpen());
+    ASSERT_FALSE(shown.window.sessions().activeStore() && shown.window.sessions().activeStore()->isOpen());
     const QString expected = QStringLiteral(
         "This format embeds data and can only be imported into a saved document. Save the document first, then import.");
     // A rig keeps its fixture types in the untitled drawing's own store:
@@ -259,7 +260,7 @@ TEST(MainWindowImport, FormatsThatEmbedDataNeedASavedDocument)
     {
         const QString path = writeFile(dir, QStringLiteral("b.mvr"), "data");
         ModalAnswer box;
-        StatusOverlay *overlay = shown.window.statusOverlay();
+        StatusOverlay *overlay = shown.window.windowChrome().overlay();
         EXPECT_TRUE(shown.window.importFileAtPath(path));
         ASSERT_TRUE(waitFor([&] { return overlay->shownStateValue() == StatusOverlay::Error; }));
         EXPECT_TRUE(overlay->shownTextValue().contains(QStringLiteral("MVR"))) << overlay->shownTextValue().toStdString();
@@ -352,7 +353,7 @@ TEST(MainWindowImport, LargeImportsYieldToEventsOnlyOutsideTransactions)
     ASSERT_EQ(state.applies, 1);
     EXPECT_FALSE(state.ranInsideTransaction);
     EXPECT_TRUE(state.ranOutsideTransaction);
-    EXPECT_FALSE(shown.window.statusProgressBar()->isActive());
+    EXPECT_FALSE(shown.window.windowChrome().progressBar()->isActive());
 }
 
 TEST(MainWindowImport, FailedApplyIsReportedAndLeavesTheDocumentAsItWas)
@@ -429,7 +430,7 @@ TEST(MainWindowImport, ScanAndApplyResultsReachTheUserTheirWay)
     // One window serves every row: each starts with the overlay at rest and
     // the status bar clear, and reads only what its own import left.
     ShownWindow shown;
-    StatusOverlay *overlay = shown.window.statusOverlay();
+    StatusOverlay *overlay = shown.window.windowChrome().overlay();
     ASSERT_TRUE(overlay);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -535,7 +536,7 @@ TEST(MainWindowImport, OverlayAndItsDetailsShowTheFilesWordsAsTheyStand)
     unread.error = marked;
     unread.messageId = QStringLiteral("pdf-import-failed");
     ShownWindow shown;
-    StatusOverlay *overlay = shown.window.statusOverlay();
+    StatusOverlay *overlay = shown.window.windowChrome().overlay();
     ASSERT_TRUE(overlay);
     StandInState state;
     state.guiScan = true;
@@ -584,7 +585,7 @@ TEST(MainWindowImport, ReviewOfADocumentClosedMeanwhileAppliesNothing)
     StandInState state;
     state.guiScan = true;
     ModalAnswer review([&](QWidget *modal) {
-        window.closeSession(window.activeSession());
+        window.closeSession(window.sessions().activeIndex());
         acceptDialog(modal);
     });
     window.runImportWithPath(std::make_unique<StandInImporter>(&state), QStringLiteral("/tmp/x.sti"));
@@ -606,8 +607,8 @@ TEST(MainWindowImport, DroppedDocumentOpensAndUnsupportedFilesAreNamed)
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(project, &error)) << error.toStdString();
     window.onNewDocument();
-    ASSERT_NE(window.documentSessions()[window.activeSession()]->filePath, project);
-    StatusOverlay *overlay = window.statusOverlay();
+    ASSERT_NE(window.sessions().all()[window.sessions().activeIndex()]->filePath, project);
+    StatusOverlay *overlay = window.windowChrome().overlay();
 
     struct Row
     {
@@ -634,7 +635,7 @@ TEST(MainWindowImport, DroppedDocumentOpensAndUnsupportedFilesAreNamed)
         EXPECT_EQ(accepted, row.accepted);
         ASSERT_TRUE(VRO::test::waitPast(20));
         if (row.accepted) {
-            EXPECT_EQ(window.documentSessions()[window.activeSession()]->filePath, project);
+            EXPECT_EQ(window.sessions().all()[window.sessions().activeIndex()]->filePath, project);
             EXPECT_EQ(overlay->shownTextValue(), row.message);
         } else {
             EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("marker"));
@@ -677,7 +678,7 @@ TEST(MainWindowImport, ACancelledMergeChangesNothingButKeepsTheOtherFilesAssets)
         ASSERT_FALSE(assetId.isEmpty()) << store.assetStore().lastError().toStdString();
         ASSERT_TRUE(store.save(&copy)) << store.lastError().toStdString();
     }
-    DocumentAssetStore &assets = window.activeStore()->assetStore();
+    DocumentAssetStore &assets = window.sessions().activeStore()->assetStore();
     ASSERT_FALSE(assets.hasAsset(assetId));
 
     const QStringList undoBefore = document->undoStackNames();
@@ -703,7 +704,7 @@ TEST(MainWindowImport, ScriptImportErrorsNameTheFileOnly)
     QTemporaryDir dir;
     const QString broken = writeFile(dir, "broken.svg", "<svg");
     ShownWindow shown;
-    StatusOverlay *overlay = shown.window.statusOverlay();
+    StatusOverlay *overlay = shown.window.windowChrome().overlay();
     struct Row
     {
         QString path;
@@ -929,7 +930,7 @@ TEST(MainWindowImport, ImagesNeedAReadablePicture)
     const QString garbage = writeFile(dir, "broken.png", QByteArray("\x89PNG\r\n\x1a\nnot really", 18));
     const QString empty = writeFile(dir, "empty.jpg", "");
     ShownWindow shown;
-    StatusOverlay *overlay = shown.window.statusOverlay();
+    StatusOverlay *overlay = shown.window.windowChrome().overlay();
 
     QString error;
     ASSERT_TRUE(shown.window.saveDocumentAs(dir.filePath("pictures.VRO"), &error)) << error.toStdString();
@@ -939,9 +940,9 @@ TEST(MainWindowImport, ImagesNeedAReadablePicture)
         EXPECT_TRUE(overlay->shownTextValue().startsWith(QStringLiteral("Image import failed: ")));
         EXPECT_EQ(overlay->shownDetailKeyValue(), QStringLiteral("image-import-failed"));
     }
-    const int assetsBefore = int(shown.window.activeStore()->assetStore().allAssets().size());
+    const int assetsBefore = int(shown.window.sessions().activeStore()->assetStore().allAssets().size());
     EXPECT_TRUE(shown.window.importImageFile(good));
-    EXPECT_EQ(int(shown.window.activeStore()->assetStore().allAssets().size()), assetsBefore + 1);
+    EXPECT_EQ(int(shown.window.sessions().activeStore()->assetStore().allAssets().size()), assetsBefore + 1);
 }
 
 TEST(MainWindowImport, ImportFileCommandNamesAnUnsupportedSuffix)
@@ -996,7 +997,7 @@ TEST(MainWindowImport, DoubleClickedSymbolArmsPlaceActorForTheNextClick)
     document->commitTransaction();
 
     window.onActorDoubleClicked(symbol);
-    PlaceActorTool *tool = window.placeActorToolItem();
+    PlaceActorTool *tool = window.windowParts().libraryActions->placeActorTool();
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->asset(), symbol);
     EXPECT_EQ(window.activeDesignTool(), tool);
@@ -1016,7 +1017,7 @@ TEST(MainWindowImport, DoubleClickedSymbolArmsPlaceActorForTheNextClick)
 
     // The same tool serves the next symbol.
     window.onActorDoubleClicked(nullptr);
-    EXPECT_EQ(window.placeActorToolItem(), tool);
+    EXPECT_EQ(window.windowParts().libraryActions->placeActorTool(), tool);
     EXPECT_EQ(tool->asset(), nullptr);
 }
 
@@ -1035,9 +1036,9 @@ TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
     const size_t objectsBefore = document->objects().size();
 
     window.onActorDoubleClicked(style);
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Data tag style \"Channel tag\" is active for the Data Tags tool."));
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Information);
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Information);
     DataTagsTool *tags = nullptr;
     ToolSet *tagsSet = nullptr;
     for (ToolSet *set : window.currentWorkbench()->toolSets())
@@ -1047,7 +1048,7 @@ TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
     ASSERT_TRUE(tags);
     EXPECT_EQ(DataTagsTool::activeStyle(), style->id());
     EXPECT_EQ(tagsSet->activeTool(), tags);
-    EXPECT_EQ(window.placeActorToolItem(), nullptr);
+    EXPECT_EQ(window.windowParts().libraryActions->placeActorTool(), nullptr);
     EXPECT_EQ(document->objects().size(), objectsBefore);
 }
 
@@ -1067,5 +1068,5 @@ TEST(MainWindowImport, FixtureWhoseArchiveIsMissingPlacesNothingAndLeavesNoStep)
     EXPECT_EQ(document->objects().size(), objectsBefore);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
     EXPECT_FALSE(document->hasActiveTransaction());
-    EXPECT_EQ(window.placeActorToolItem(), nullptr);
+    EXPECT_EQ(window.windowParts().libraryActions->placeActorTool(), nullptr);
 }

@@ -49,7 +49,7 @@ TEST(MainWindowLibraryDrop, AUserLibrarySymbolLandsAtTheDropPointAsOneStep)
     ASSERT_TRUE(mime);
     ASSERT_EQ(mime->data(LibraryMime::Place), QByteArray("global\nriser-row"));
 
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(canvas);
     QSignalSpy requests(canvas, &Canvas2DView::libraryItemPlaceRequested);
     const int steps = int(doc->undoStackNames().size());

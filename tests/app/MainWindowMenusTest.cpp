@@ -148,7 +148,7 @@ TEST(MainWindowMenus, SendTestEventWarnsWithoutCrashReporting)
     for (const bool active : {false, true}) {
         window.crashTestCallback = active ? std::function<void()>([&sent] { ++sent; }) : std::function<void()>();
         window.commandMenus()->debug()->sendTestEvent();
-        EXPECT_EQ(window.statusOverlay()->shownStateValue(),
+        EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(),
                   active ? VRO::StatusOverlay::Information : VRO::StatusOverlay::Warning);
         EXPECT_EQ(sent, active ? 1 : 0);
     }
@@ -240,7 +240,7 @@ TEST(MainWindowMenus, EditMenuEndsWithSelectDetachedTags)
               (QStringList{"Paste in &Place [off]", "--", "Select Detached Tags"}));
     // Without a canvas (offscreen) the command does nothing, and says nothing.
     edit->actions().constLast()->trigger();
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Ready);
 }
 
 TEST(MainWindowMenus, PreferencesApplyTheServerSwitchAndWorkgroupWhateverTheAnswer)

@@ -162,7 +162,7 @@ TEST(MainWindowMerge, AMergedCopyIsReviewedPreviewedAndUndoneInOneStep)
         undecided = rowsOf(review, "vro-merge-undecided");
         addedRows = rowsOf(review, nullptr);
         previewed = review->isPreviewApplied();
-        canvasSelection = window.designCanvasView()->selectedObjects();
+        canvasSelection = window.viewFrames().designCanvas()->selectedObjects();
         // Use Merged on the whole object, row by row, as the user clicks it.
         for (int i = 0; i < review->result().diffs.size(); ++i) {
             if (review->result().diffs[i].kind != ObjectDiff::Conflict)
@@ -199,7 +199,7 @@ TEST(MainWindowMerge, AnUnsavedDocumentTakesTheOtherFilesAssetsAndSavesThem)
     QTemporaryDir dir;
     ShownMainWindow shown;
     MainWindow &window = shown.window;
-    ASSERT_FALSE(window.activeStore()->isOpen()) << "the window starts on an untitled document";
+    ASSERT_FALSE(window.sessions().activeStore()->isOpen()) << "the window starts on an untitled document";
 
     // The other file embeds an image and holds a rectangle the open one lacks.
     const QString other = dir.filePath("other.VRO");
@@ -218,7 +218,7 @@ TEST(MainWindowMerge, AnUnsavedDocumentTakesTheOtherFilesAssetsAndSavesThem)
 
     MergeScript script(other, pressMerge);
     ASSERT_TRUE(mergeThroughMenu(window, script));
-    EXPECT_TRUE(window.activeStore()->assetStore().hasAsset(assetId));
+    EXPECT_TRUE(window.sessions().activeStore()->assetStore().hasAsset(assetId));
 
     // Its first save writes the adopted image into the new file.
     const QString saved = dir.filePath("saved.VRO");
@@ -270,7 +270,7 @@ TEST(MainWindowMerge, AReviewWhoseDocumentWasClosedMeanwhileMergesNothing)
     // at the conflict and presses Merge. The document left must not get it.
     QStringList undecided;
     MergeScript script(other, [&](MergeReviewDialog *review) {
-        ASSERT_TRUE(window.closeSession(window.activeSession()));
+        ASSERT_TRUE(window.closeSession(window.sessions().activeIndex()));
         auto *frame = review->findChild<QFrame *>(QStringLiteral("vro-merge-undecided"));
         ASSERT_TRUE(frame);
         auto *list = frame->findChild<QListWidget *>();

@@ -97,7 +97,7 @@ TEST(MainWindowOrganisation, TheLayerEyeHidesItsObjectsOnTheCanvasAndUndoBringsT
     MainWindow window;
     ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(design, nullptr);
     auto *layer = dynamic_cast<DesignLayer *>(doc->activeDesignLayer());
@@ -172,7 +172,7 @@ TEST(MainWindowOrganisation, ARestackInTheStackDockChangesThePaperCanvasDrawingO
         bar->addSheet();
     GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(doc, bar->activeSheet());
     ASSERT_NE(space, nullptr);
-    Canvas2DView *paper = window.paperCanvasView();
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
     QApplication::processEvents();
     const QImage blank = paper->grabFramebuffer();
 
@@ -218,7 +218,7 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
     MainWindow window;
     ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(design, nullptr);
     QApplication::processEvents();
     const QImage blank = design->grabFramebuffer();
@@ -239,7 +239,7 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
     ASSERT_FALSE(stack->isClosed());
     ASSERT_TRUE(test::waitUntil([&] { return stack->itemFor(squares[0]) && stack->itemFor(squares[1]); }))
         << "the stack lists " << stack->tree()->topLevelItemCount() << " rows";
-    EXPECT_EQ(stack->container(), window.designContainer());
+    EXPECT_EQ(stack->container(), window.documentBinder().designContainer());
     auto rowOf = [&](RectangleObject *square) { return stack->tree()->indexOfTopLevelItem(stack->itemFor(square)); };
     EXPECT_GT(rowOf(squares[0]), rowOf(squares[1])) << "the square drawn first lies behind";
 
@@ -270,13 +270,13 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
     // Paperwork shows the sheet's space; the plan's squares are not on it.
     window.setWorkbench(window.paperworkWorkbench);
     ASSERT_FALSE(stack->isClosed());
-    EXPECT_EQ(stack->container(), window.paperCanvasView()->contentContainer);
-    EXPECT_EQ(stack->canvas(), window.paperCanvasView());
+    EXPECT_EQ(stack->container(), window.viewFrames().paperCanvas()->contentContainer);
+    EXPECT_EQ(stack->canvas(), window.viewFrames().paperCanvas());
     EXPECT_EQ(stack->itemFor(squares[0]), nullptr);
     window.setWorkbench(window.designWorkbench);
     open->trigger();
     EXPECT_EQ(stack->canvas(), design);
-    EXPECT_EQ(stack->container(), window.designContainer());
+    EXPECT_EQ(stack->container(), window.documentBinder().designContainer());
     EXPECT_NE(stack->itemFor(squares[0]), nullptr);
 }
 
@@ -286,7 +286,7 @@ TEST(MainWindowOrganisation, TypingAYInTheAttributesDockMovesBothSelectedRectang
     MainWindow window;
     ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(design, nullptr);
     doc->openTransaction(QStringLiteral("Draw"));
     RectangleObject *a = VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(800, 400));
@@ -338,7 +338,7 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
     MainWindow window;
     ASSERT_TRUE(showWindow(window));
     Document *doc = window.document();
-    Canvas2DView *design = window.designCanvasView();
+    Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_NE(design, nullptr);
     TextObject *label = Ops::drawText(doc, QRectF(0, 0, 4000, 1000), QStringLiteral("Hello"));
     ASSERT_NE(label, nullptr);

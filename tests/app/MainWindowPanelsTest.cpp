@@ -6,6 +6,7 @@
 #include "app/FramelessTitleBar.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
+#include "app/WorkbenchSwitch.h"
 #include "app/panels/WindowPanels.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/ProjectInfo.h"
@@ -122,10 +123,10 @@ TEST(MainWindowPanels, DocksHoldTheirPanels)
     EXPECT_EQ(window.sidePanels().basicTools()->windowTitle(), QStringLiteral("Basic Tools"));
     EXPECT_EQ(window.sidePanels().drawingTools()->windowTitle(), QStringLiteral("Drawing Tools"));
     // The centre docks hold the split host and the paper canvas panel.
-    EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->widget(), window.viewportSplitHost());
+    EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-unified-view"))->widget(), window.viewFrames().splitHost());
     EXPECT_EQ(window.dockArrangement()->dock(QStringLiteral("dock-canvas-paper"))->widget(),
-              reinterpret_cast<QWidget *>(window.paperCanvasPanel()));
-    EXPECT_EQ(window.viewportSplitHost()->frames().value(0), window.primaryViewport());
+              reinterpret_cast<QWidget *>(window.viewFrames().paperPanel()));
+    EXPECT_EQ(window.viewFrames().splitHost()->frames().value(0), window.viewFrames().primaryFrame());
     // The document controls carry the mode switch and their three control rows.
     DocumentControlsPanel *controls = window.sidePanels().documentControls();
     EXPECT_EQ(controls->modeSwitch(), window.windowChrome().modeSwitch());
@@ -145,13 +146,13 @@ TEST(MainWindowPanels, ToolPanelsFollowTheWorkbench)
         window.setWorkbench(workbench);
         ToolSelectionPanel *basic = window.sidePanels().basicTools();
         ToolSelectionPanel *drawing = window.sidePanels().drawingTools();
-        ASSERT_NE(window.generalSet(), nullptr);
-        ASSERT_NE(window.drawingSet(), nullptr);
-        EXPECT_TRUE(workbench->toolSets().contains(window.generalSet()));
+        ASSERT_NE(window.workbenchSwitch()->generalSet(), nullptr);
+        ASSERT_NE(window.workbenchSwitch()->drawingSet(), nullptr);
+        EXPECT_TRUE(workbench->toolSets().contains(window.workbenchSwitch()->generalSet()));
         // The panels show the new workbench's General and Drawing sets.
         EXPECT_EQ(basic->flow()->setName, QStringLiteral("General"));
         EXPECT_EQ(drawing->flow()->setName, QStringLiteral("Drawing"));
-        EXPECT_EQ(basic->flow()->findChildren<ToolWidget *>().size(), displayToolsFor(window.generalSet(), true).size());
+        EXPECT_EQ(basic->flow()->findChildren<ToolWidget *>().size(), displayToolsFor(window.workbenchSwitch()->generalSet(), true).size());
         // The toolbox offers every other set in the workbench's order.
         ToolboxPanel *toolbox = window.sidePanels().toolbox();
         EXPECT_EQ(setNames(toolbox->setButtons()), expectedToolboxSets(workbench));
@@ -203,7 +204,7 @@ TEST(MainWindowPanels, ToolboxSelectsSetsAndActivatesTheirTools)
     picked->trigger();
     EXPECT_EQ(second->toolSet()->activeTool(), picked);
     EXPECT_EQ(window.activeDesignTool(), picked);
-    EXPECT_EQ(window.generalSet()->activeTool(), nullptr);
+    EXPECT_EQ(window.workbenchSwitch()->generalSet()->activeTool(), nullptr);
 
     // After a workbench round trip the set chosen last is chosen again.
     const QString name = second->toolSet()->name();
@@ -354,7 +355,7 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
         {ViewportSplitHost::Single, 1, 0},     {7, 1, 0},                          {-3, 1, 0},
     };
     MainWindow window;
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     // Plain vectors: comparing two empty QLists trips the sanitizer in Qt.
     std::vector<int> shownIndices;
     const auto previous = host->onFrameView;
@@ -368,7 +369,7 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
         const int before = int(host->frames().size());
         host->setLayout(ViewportSplitHost::Layout(c.layout));
         ASSERT_EQ(host->frames().size(), c.frames);
-        EXPECT_EQ(host->frames().first(), window.primaryViewport());
+        EXPECT_EQ(host->frames().first(), window.viewFrames().primaryFrame());
         // Only frames made now are shown their stored view, by their place.
         std::vector<int> made;
         for (int i = before; i < c.frames; ++i)
@@ -383,7 +384,7 @@ TEST(MainWindowPanels, SplitHostMakesAndDropsFrames)
     host->setActiveFrame(host->frames()[3]);
     EXPECT_EQ(host->activeFrame(), host->frames()[3]);
     host->setLayout(ViewportSplitHost::TwoH);
-    EXPECT_EQ(host->activeFrame(), window.primaryViewport());
+    EXPECT_EQ(host->activeFrame(), window.viewFrames().primaryFrame());
     EXPECT_EQ(changed.count(), 2);
 }
 
@@ -438,7 +439,7 @@ TEST(MainWindowPanels, ToolOfAnotherSetBringsItsSetIntoTheToolbox)
     EXPECT_EQ(other->activeTool(), tool);
     EXPECT_EQ(window.activeDesignTool(), tool);
     // A tool of the Drawing set stays in its panel: the toolbox keeps its set.
-    Tool *drawn = window.drawingSet()->tools().value(0);
+    Tool *drawn = window.workbenchSwitch()->drawingSet()->tools().value(0);
     ASSERT_NE(drawn, nullptr);
     drawn->trigger();
     EXPECT_EQ(toolbox->selectedToolSet(), other);
@@ -485,24 +486,25 @@ TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
         bool moves;
     };
     auto area = [](ads::CDockWidget *d) { return d->dockAreaWidget(); };
+    auto docks = [](MainWindow &w) { return w.dockArrangement()->manager(); };
     const Case cases[] = {
         {"current default", [](MainWindow &) {}, false},
         {"stack tabbed with object organization",
-         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().objectOrganization())); },
+         [&](MainWindow &w) { docks(w)->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().objectOrganization())); },
          true},
         {"stack in the left column",
          [&](MainWindow &w) {
-             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().basicTools()));
+             docks(w)->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().basicTools()));
          },
          true},
         {"stack and sheets stacked on the right",
          [&](MainWindow &w) {
-             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().sheets(), area(w.sidePanels().objectAttributes()));
-             w.docks()->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().sheets()));
+             docks(w)->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().sheets(), area(w.sidePanels().objectAttributes()));
+             docks(w)->addDockWidget(ads::BottomDockWidgetArea, w.sidePanels().objectStack(), area(w.sidePanels().sheets()));
          },
          true},
         {"sheets and stack tabbed together on the right",
-         [&](MainWindow &w) { w.docks()->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().sheets())); }, false},
+         [&](MainWindow &w) { docks(w)->addDockWidgetTabToArea(w.sidePanels().objectStack(), area(w.sidePanels().sheets())); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -510,10 +512,10 @@ TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
         c.arrange(window);
         ads::CDockAreaWidget *stackBefore = area(window.sidePanels().objectStack());
         ads::CDockAreaWidget *sheetsBefore = area(window.sidePanels().sheets());
-        const QByteArray before = window.docks()->saveState(0);
+        const QByteArray before = window.dockArrangement()->manager()->saveState(0);
         window.migrateLegacyPaperworkDocks();
         if (!c.moves) {
-            EXPECT_EQ(window.docks()->saveState(0), before);
+            EXPECT_EQ(window.dockArrangement()->manager()->saveState(0), before);
             EXPECT_EQ(area(window.sidePanels().objectStack()), stackBefore);
             EXPECT_EQ(area(window.sidePanels().sheets()), sheetsBefore);
             continue;
@@ -530,9 +532,9 @@ TEST(MainWindowPanels, LegacyPaperworkDocksMoveBesideEachOtherOnce)
         EXPECT_EQ(row->orientation(), Qt::Horizontal);
         EXPECT_EQ(sheets->parentWidget(), row);
         // A second pass finds nothing to do.
-        const QByteArray after = window.docks()->saveState(0);
+        const QByteArray after = window.dockArrangement()->manager()->saveState(0);
         window.migrateLegacyPaperworkDocks();
-        EXPECT_EQ(window.docks()->saveState(0), after);
+        EXPECT_EQ(window.dockArrangement()->manager()->saveState(0), after);
     }
 }
 
@@ -618,7 +620,7 @@ TEST(MainWindowPanels, TheDuplicateButtonComesUpAgainAfterItsClick)
     // Shown in the panel of its set: a toolbox set is chosen first.
     for (ToolSet *set : window.currentWorkbench()->toolSets())
         for (Tool *tool : set->tools())
-            if (qobject_cast<DuplicateTool *>(tool) && set != window.generalSet())
+            if (qobject_cast<DuplicateTool *>(tool) && set != window.workbenchSwitch()->generalSet())
                 window.sidePanels().toolbox()->selectToolSet(set);
     ToolWidget *button = nullptr;
     ASSERT_TRUE(VRO::test::waitUntil([&] {
@@ -627,12 +629,12 @@ TEST(MainWindowPanels, TheDuplicateButtonComesUpAgainAfterItsClick)
                 button = candidate;
         return button != nullptr;
     }));
-    Tool *active = window.generalSet()->activeTool();
+    Tool *active = window.workbenchSwitch()->generalSet()->activeTool();
     ASSERT_NE(qobject_cast<SelectTool *>(active), nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_FALSE(button->defaultAction()->isChecked());
     EXPECT_FALSE(button->isChecked());
-    EXPECT_EQ(window.generalSet()->activeTool(), active);
+    EXPECT_EQ(window.workbenchSwitch()->generalSet()->activeTool(), active);
     EXPECT_TRUE(active->isChecked());
 }
 
@@ -691,9 +693,9 @@ TEST(MainWindowPanels, DesignFramesOfADocumentInstalledInPaperworkWaitForTheDesi
     doc->setSplitLayout(ViewportSplitHost::Quad);
     window.applyNewDocument(std::move(doc));
     EXPECT_TRUE(window.viewFrames().isRestorePending());
-    EXPECT_EQ(window.viewportSplitHost()->frames().size(), 1);
+    EXPECT_EQ(window.viewFrames().splitHost()->frames().size(), 1);
     window.setWorkbench(window.designWorkbench);
     EXPECT_FALSE(window.viewFrames().isRestorePending());
-    EXPECT_EQ(window.viewportSplitHost()->frames().size(), 4);
+    EXPECT_EQ(window.viewFrames().splitHost()->frames().size(), 4);
     EXPECT_EQ(window.sidePanels().documentControls()->splitLayout(), 4);
 }

@@ -20,7 +20,7 @@ TEST(MainWindowPaste, LandsUnderThePointerOverTheCanvas)
 {
     ShownMainWindow shown;
     VRO::MainWindow &window = shown.window;
-    VRO::Canvas2DView *canvas = window.designCanvasView();
+    VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(canvas);
     ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->isVisible() && canvas->width() > 100; }, 5000));
     VRO::DocumentObject *original = addRect(shown.doc, 0, 0);

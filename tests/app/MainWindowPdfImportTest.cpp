@@ -77,7 +77,7 @@ TEST(MainWindowPdfImport, CommandAndDropPlaceEveryPageAsOneStep)
             EXPECT_EQ(pages[i]->pageNumber(), i + 1);
             // The window records where the pages came from, in full.
             EXPECT_EQ(storedSourceFile(pages[i]), path);
-            EXPECT_TRUE(window.activeStore()->assetStore().hasAsset(pages[i]->sourceAssetId()));
+            EXPECT_TRUE(window.sessions().activeStore()->assetStore().hasAsset(pages[i]->sourceAssetId()));
         }
         EXPECT_EQ(document->undoStackNames().size(), undoBefore.size() + 1);
         EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import PDF"));
@@ -109,8 +109,8 @@ TEST(MainWindowPdfImport, DamagedFilesAreNamedOnTheStatusOverlayWithoutAReview)
         DialogScript answers({}, true);
         sendDrop(window, {path}, QPoint(40, 40));
         const QString expected = QStringLiteral("PDF import failed: could not read %1").arg(name);
-        EXPECT_TRUE(waitFor([&] { return window.statusOverlay()->shownTextValue() == expected; }));
-        EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+        EXPECT_TRUE(waitFor([&] { return window.windowChrome().overlay()->shownTextValue() == expected; }));
+        EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Error);
         EXPECT_EQ(answers.reviews, 0);
         EXPECT_TRUE(answers.titles.isEmpty()) << answers.titles.join(", ").toStdString();
         EXPECT_EQ(document->objects().size(), objectsBefore);

@@ -96,7 +96,7 @@ struct RigScene
         ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, canvas));
         ASSERT_TRUE(window.openFile(copy, false));
         doc = window.document();
-        canvas = window.designCanvasView();
+        canvas = window.viewFrames().designCanvas();
         ASSERT_TRUE(doc && canvas);
     }
     void look(double yawDeg, double pitchDeg, const glm::dvec3 &at, bool orthographic)
@@ -520,7 +520,7 @@ TEST(MainWindowPick3D, ResetGivesTheSameViewEveryTime)
     ASSERT_TRUE(s.window.saveDocumentAs(path, &error)) << error.toStdString();
     ASSERT_TRUE(s.window.openFile(path, false));
     s.doc = s.window.document();
-    s.canvas = s.window.designCanvasView();
+    s.canvas = s.window.viewFrames().designCanvas();
     ASSERT_NO_FATAL_FAILURE(test::showWindow3D(s.window, s.view));
     s.view->forceRebuildNow();
     test::settleScene(s.view);

@@ -20,7 +20,7 @@ TEST(MainWindowReplaceSymbol, TheCanvasRequestReplacesThroughThePicker)
     ShownMainWindow shown;
     Document *doc = shown.doc;
     ASSERT_TRUE(doc);
-    Canvas2DView *canvas = shown.window.designCanvasView();
+    Canvas2DView *canvas = shown.window.viewFrames().designCanvas();
     ASSERT_TRUE(canvas);
     doc->openTransaction(QStringLiteral("Make"));
     Asset *chair = doc->addObject<Asset>();

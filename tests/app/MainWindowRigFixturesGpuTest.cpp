@@ -106,7 +106,7 @@ struct ExampleWindow
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         EXPECT_TRUE(window.openFile(path, false));
         doc = window.document();
-        view = window.designCanvasView();
+        view = window.viewFrames().designCanvas();
         for (const auto &object : doc->objects())
             if (auto *member = qobject_cast<RigMemberObject *>(object.get()))
                 truss = member;
@@ -233,7 +233,7 @@ TEST(RigFixtures, AFixtureDraggedFromTheLibraryOntoTheTrussHangsOnIt)
 {
     ExampleWindow w;
     ASSERT_NE(w.truss, nullptr);
-    DocumentStore *store = w.window.activeStore();
+    DocumentStore *store = w.window.sessions().activeStore();
     ASSERT_NE(store, nullptr);
     Asset *imported = GdtfLibraryImporter::ensureDocumentResource(w.doc, spotArchive(), QStringLiteral("rig-spot"),
                                                                   &store->assetStore(), nullptr);
@@ -327,7 +327,7 @@ TEST(RigFixtures, AFixtureDroppedOnTheTrussInThreeDOrDoubleClickedOntoItHangsOnI
     ASSERT_NE(w.truss, nullptr);
     Asset *type = exampleFixtureType(w);
     ASSERT_NE(type, nullptr);
-    Viewport3D *view3d = w.window.primaryViewport3D();
+    Viewport3D *view3d = w.window.viewFrames().primary3D();
     ASSERT_NE(view3d, nullptr);
     struct Case
     {

@@ -81,7 +81,7 @@ TEST(MainWindowSaveAs, StartsInTheDocumentsFolderAddsTheExtensionAndRemembersThe
     const QString saved = QDir(documents).filePath(QStringLiteral("first show.VRO"));
     EXPECT_TRUE(QFileInfo(saved).isFile());
     EXPECT_FALSE(QFileInfo::exists(QDir(documents).filePath(QStringLiteral("first show"))));
-    const auto &session = *window.documentSessions().at(size_t(window.activeSession()));
+    const auto &session = *window.sessions().all().at(size_t(window.sessions().activeIndex()));
     EXPECT_EQ(canonical(session.filePath), canonical(saved));
 
     // A name with an extension of its own is kept as typed.

@@ -1,4 +1,6 @@
 #include "app/MainWindow.h"
+#include "app/CommandMenus.h"
+#include "app/DocumentFlow.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
@@ -121,9 +123,9 @@ struct ModalCatcher
 TEST(MainWindowSessions, NewWindowHoldsOnePristineUntitledTabWithDefaults)
 {
     MainWindow window;
-    ASSERT_EQ(window.documentSessions().size(), 1u);
-    EXPECT_EQ(window.activeSession(), 0);
-    const auto &session = *window.documentSessions()[0];
+    ASSERT_EQ(window.sessions().all().size(), 1u);
+    EXPECT_EQ(window.sessions().activeIndex(), 0);
+    const auto &session = *window.sessions().all()[0];
     EXPECT_TRUE(session.filePath.isEmpty());
     EXPECT_TRUE(session.tabTitle.startsWith(QStringLiteral("Untitled "))) << session.tabTitle.toStdString();
     EXPECT_TRUE(session.scratchPath.endsWith(session.tabTitle + QStringLiteral(".VRO")));
@@ -143,18 +145,18 @@ TEST(MainWindowSessions, NewWindowHoldsOnePristineUntitledTabWithDefaults)
     EXPECT_EQ(nameOf(doc->activeDesignLayer()), QStringLiteral("None"));
     EXPECT_EQ(nameOf(doc->activeDepartment()), QStringLiteral("None"));
     EXPECT_EQ(VRO::PaperProperties::all(doc).size(), 1);
-    ASSERT_NE(window.designContainer(), nullptr);
-    EXPECT_EQ(window.designContainer()->label(), QStringLiteral("Model"));
-    EXPECT_EQ(doc->activeContainer(), window.designContainer());
+    ASSERT_NE(window.documentBinder().designContainer(), nullptr);
+    EXPECT_EQ(window.documentBinder().designContainer()->label(), QStringLiteral("Model"));
+    EXPECT_EQ(doc->activeContainer(), window.documentBinder().designContainer());
     EXPECT_NE(VRO::GeneralSceneDescription::findForSheet(doc, VRO::PaperProperties::find(doc)), nullptr);
     EXPECT_EQ(window.scene()->designLayers().size(), 1);
     // The defaults are no edit: nothing to undo, nothing to autosave.
     EXPECT_FALSE(doc->canUndo());
     EXPECT_FALSE(doc->isModified());
-    EXPECT_FALSE(window.undoActionItem()->isEnabled());
-    EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo"));
-    EXPECT_EQ(window.redoActionItem()->text(), QStringLiteral("Redo"));
-    EXPECT_FALSE(window.saveActionItem()->isEnabled());
+    EXPECT_FALSE(window.commandMenus()->undoAction()->isEnabled());
+    EXPECT_EQ(window.commandMenus()->undoAction()->text(), QStringLiteral("Undo"));
+    EXPECT_EQ(window.commandMenus()->redoAction()->text(), QStringLiteral("Redo"));
+    EXPECT_FALSE(window.commandMenus()->saveAction()->isEnabled());
 }
 
 TEST(MainWindowSessions, ClashingUntitledNameGetsCounter)
@@ -167,11 +169,11 @@ TEST(MainWindowSessions, ClashingUntitledNameGetsCounter)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     window.onNewDocument();
-    ASSERT_EQ(window.documentSessions().size(), 2u);
-    const QString title = window.documentSessions()[1]->tabTitle;
+    ASSERT_EQ(window.sessions().all().size(), 2u);
+    const QString title = window.sessions().all()[1]->tabTitle;
     EXPECT_TRUE(title.endsWith(QStringLiteral(" (2)"))) << title.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(window.documentSessions()[1]->scratchPath));
-    EXPECT_EQ(window.activeSession(), 1);
+    EXPECT_FALSE(QFileInfo::exists(window.sessions().all()[1]->scratchPath));
+    EXPECT_EQ(window.sessions().activeIndex(), 1);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 ") + title);
 }
 
@@ -196,23 +198,23 @@ TEST(MainWindowSessions, ClosingTabsKeepsTheRightOneActive)
         std::vector<const MainWindow::DocumentSession *> ids;
         for (int i = 1; i < c.tabs; ++i)
             window.onNewDocument();
-        for (const auto &s : window.documentSessions())
+        for (const auto &s : window.sessions().all())
             ids.push_back(s.get());
         const QString oldTitle = ids[0]->tabTitle;
         window.activateSession(c.active);
         Document *before = window.document();
         EXPECT_TRUE(window.closeSession(c.close));
-        ASSERT_EQ(int(window.documentSessions().size()), c.expectedCount) << c.tabs << c.close;
+        ASSERT_EQ(int(window.sessions().all().size()), c.expectedCount) << c.tabs << c.close;
         EXPECT_EQ(window.windowChrome().documentTabs()->count(), c.expectedCount);
-        EXPECT_EQ(window.windowChrome().documentTabs()->currentIndex(), window.activeSession());
+        EXPECT_EQ(window.windowChrome().documentTabs()->currentIndex(), window.sessions().activeIndex());
         if (c.expectedActiveTab < 0) {
             EXPECT_NE(window.document(), before);
             EXPECT_TRUE(window.appConfig.lastFilePath.isEmpty());
-            EXPECT_FALSE(window.activeStore()->isOpen());
+            EXPECT_FALSE(window.sessions().activeStore()->isOpen());
             EXPECT_EQ(countType(window.document(), QStringLiteral("DesignLayer")), 1);
             continue;
         }
-        EXPECT_EQ(window.documentSessions()[window.activeSession()].get(), ids[c.expectedActiveTab]);
+        EXPECT_EQ(window.sessions().all()[window.sessions().activeIndex()].get(), ids[c.expectedActiveTab]);
         if (c.active != c.close) {
             EXPECT_EQ(window.document(), before);
         }
@@ -220,7 +222,7 @@ TEST(MainWindowSessions, ClosingTabsKeepsTheRightOneActive)
     MainWindow window;
     EXPECT_TRUE(window.closeSession(7));
     EXPECT_TRUE(window.closeSession(-1));
-    EXPECT_EQ(window.documentSessions().size(), 1u);
+    EXPECT_EQ(window.sessions().all().size(), 1u);
 }
 
 TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
@@ -230,8 +232,8 @@ TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
     QDir(dir.path()).mkdir(QStringLiteral("sub"));
     MainWindow window;
     ASSERT_TRUE(window.openFile(path, false));
-    EXPECT_EQ(window.documentSessions().size(), 1u);
-    const auto &session = *window.documentSessions()[0];
+    EXPECT_EQ(window.sessions().all().size(), 1u);
+    const auto &session = *window.sessions().all()[0];
     EXPECT_EQ(session.filePath, path);
     EXPECT_EQ(session.tabTitle, QStringLiteral("Plot.VRO"));
     EXPECT_TRUE(session.scratchPath.isEmpty());
@@ -239,19 +241,19 @@ TEST(MainWindowSessions, OpenReplacesPristineTabAndRecognisesOtherPathForms)
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 Plot.VRO"));
     EXPECT_EQ(countType(window.document(), QStringLiteral("LineObject")), 3);
     EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(path));
-    EXPECT_TRUE(window.saveActionItem()->isEnabled());
+    EXPECT_TRUE(window.commandMenus()->saveAction()->isEnabled());
     // Every phase was timed: none keeps the unset mark.
     for (qint64 t : window.lastOpenTimings)
         EXPECT_NE(t, -1);
 
     window.onNewDocument();
-    ASSERT_EQ(window.documentSessions().size(), 2u);
+    ASSERT_EQ(window.sessions().all().size(), 2u);
     for (const QString &other : {dir.path() + QStringLiteral("/sub/../Plot.VRO"), dir.path() + QStringLiteral("/PLOT.vro"),
                                  dir.path() + QStringLiteral("/./Plot.VRO")}) {
         window.activateSession(1);
         EXPECT_TRUE(window.openFile(other, false)) << other.toStdString();
-        EXPECT_EQ(window.documentSessions().size(), 2u) << other.toStdString();
-        EXPECT_EQ(window.activeSession(), 0);
+        EXPECT_EQ(window.sessions().all().size(), 2u) << other.toStdString();
+        EXPECT_EQ(window.sessions().activeIndex(), 0);
     }
 }
 
@@ -334,9 +336,9 @@ TEST(MainWindowSessions, OpenAfterAnEditAddsATab)
     VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(10, 10));
     Document *edited = window.document();
     ASSERT_TRUE(window.openFile(path, false));
-    ASSERT_EQ(window.documentSessions().size(), 2u);
-    EXPECT_EQ(window.activeSession(), 1);
-    EXPECT_EQ(window.documentSessions()[0]->parkedDocument.get(), edited);
+    ASSERT_EQ(window.sessions().all().size(), 2u);
+    EXPECT_EQ(window.sessions().activeIndex(), 1);
+    EXPECT_EQ(window.sessions().all()[0]->parkedDocument.get(), edited);
     EXPECT_EQ(countType(edited, QStringLiteral("RectangleObject")), 1);
 }
 
@@ -376,8 +378,8 @@ TEST(MainWindowSessions, FailedOpensLeaveTabsAlone)
             EXPECT_FALSE(catcher->text.isEmpty());
         }
         EXPECT_EQ(window.document(), before);
-        EXPECT_EQ(window.documentSessions().size(), 1u);
-        EXPECT_TRUE(window.documentSessions()[0]->filePath.isEmpty());
+        EXPECT_EQ(window.sessions().all().size(), 1u);
+        EXPECT_TRUE(window.sessions().all()[0]->filePath.isEmpty());
         EXPECT_TRUE(window.appConfig.recentFiles.isEmpty());
     }
     // Nothing was made where the files were missing.
@@ -399,12 +401,12 @@ TEST(MainWindowSessions, SaveAsRulesAndFailures)
     QString error;
     EXPECT_FALSE(window.saveDocumentAs(dir.path() + QStringLiteral("/./OTHER.VRO"), &error));
     EXPECT_EQ(error, QStringLiteral("\"OTHER.VRO\" is already open in another tab. Close it there first, or choose a different name."));
-    EXPECT_TRUE(window.documentSessions()[0]->filePath.isEmpty());
+    EXPECT_TRUE(window.sessions().all()[0]->filePath.isEmpty());
 
     const QString first = dir.filePath(QStringLiteral("first.VRO"));
     ASSERT_TRUE(window.saveDocumentAs(first, &error)) << error.toStdString();
     EXPECT_FALSE(doc->isModified());
-    EXPECT_EQ(window.documentSessions()[0]->filePath, first);
+    EXPECT_EQ(window.sessions().all()[0]->filePath, first);
     EXPECT_EQ(window.windowChrome().documentTabs()->tabText(0), QStringLiteral("first.VRO"));
     EXPECT_EQ(window.windowChrome().documentTabs()->tabToolTip(0), first);
     EXPECT_EQ(window.windowTitle(), QStringLiteral("VRO Quillet \u2014 first.VRO"));
@@ -418,10 +420,10 @@ TEST(MainWindowSessions, SaveAsRulesAndFailures)
     EXPECT_FALSE(window.saveDocumentAs(dir.filePath(QStringLiteral("no/such/folder/x.VRO")), &error));
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(doc->isModified());
-    EXPECT_EQ(window.documentSessions()[0]->filePath, first);
-    ASSERT_TRUE(window.activeStore()->isOpen());
-    EXPECT_EQ(QFileInfo(window.activeStore()->path()).fileName(), QStringLiteral("first.VRO"));
-    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    EXPECT_EQ(window.sessions().all()[0]->filePath, first);
+    ASSERT_TRUE(window.sessions().activeStore()->isOpen());
+    EXPECT_EQ(QFileInfo(window.sessions().activeStore()->path()).fileName(), QStringLiteral("first.VRO"));
+    ASSERT_TRUE(window.documentFlow()->save(&error)) << error.toStdString();
 
     Document reread;
     DocumentStore store;
@@ -456,8 +458,8 @@ TEST(MainWindowSessions, UndoLabelsAndUndoMidGesture)
     MainWindow window;
     Document *doc = window.document();
     VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(10, 10));
-    EXPECT_TRUE(window.undoActionItem()->isEnabled());
-    EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo Draw Rectangle"));
+    EXPECT_TRUE(window.commandMenus()->undoAction()->isEnabled());
+    EXPECT_EQ(window.commandMenus()->undoAction()->text(), QStringLiteral("Undo Draw Rectangle"));
 
     // A drag in progress: its half-made line goes first, then the rectangle.
     doc->openTransaction(QStringLiteral("Move"));
@@ -466,11 +468,11 @@ TEST(MainWindowSessions, UndoLabelsAndUndoMidGesture)
     EXPECT_FALSE(doc->hasActiveTransaction());
     EXPECT_EQ(countType(doc, QStringLiteral("LineObject")), 0);
     EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 0);
-    EXPECT_FALSE(window.undoActionItem()->isEnabled());
-    EXPECT_EQ(window.redoActionItem()->text(), QStringLiteral("Redo Draw Rectangle"));
+    EXPECT_FALSE(window.commandMenus()->undoAction()->isEnabled());
+    EXPECT_EQ(window.commandMenus()->redoAction()->text(), QStringLiteral("Redo Draw Rectangle"));
     window.onRedo();
     EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 1);
-    EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo Draw Rectangle"));
+    EXPECT_EQ(window.commandMenus()->undoAction()->text(), QStringLiteral("Undo Draw Rectangle"));
 }
 
 TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
@@ -485,7 +487,7 @@ TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
     // Edits in the parked document reach neither the actions nor the registry.
     VRO::Ops::drawRectangle(first, QPointF(0, 0), QPointF(1, 1));
     first->addDesignLayer(QStringLiteral("Parked"));
-    EXPECT_FALSE(window.undoActionItem()->isEnabled());
+    EXPECT_FALSE(window.commandMenus()->undoAction()->isEnabled());
     EXPECT_EQ(window.scene()->designLayers().size(), 1);
     EXPECT_EQ(window.scene()->designLayerByName(QStringLiteral("Parked")), nullptr);
     window.document()->addDesignLayer(QStringLiteral("Active"));
@@ -495,7 +497,7 @@ TEST(MainWindowSessions, ParkedDocumentIsDisconnected)
     EXPECT_EQ(window.document(), first);
     EXPECT_EQ(changes, 2); // null, then the document
     EXPECT_NE(window.scene()->designLayerByName(QStringLiteral("Parked")), nullptr);
-    EXPECT_TRUE(window.undoActionItem()->isEnabled());
+    EXPECT_TRUE(window.commandMenus()->undoAction()->isEnabled());
 }
 
 // The scene lists a procedural actor exactly while it is in the open
@@ -549,18 +551,18 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         window.onNewDocument();
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(1, 1));
         ASSERT_TRUE(window.openFile(path, false));
-        ASSERT_EQ(window.documentSessions().size(), 3u);
+        ASSERT_EQ(window.sessions().all().size(), 3u);
         Document *opened = window.document();
         EXPECT_FALSE(opened->canUndo());
-        EXPECT_TRUE(window.documentSessions()[2]->postOpenInitPending);
+        EXPECT_TRUE(window.sessions().all()[2]->postOpenInitPending);
         window.activateSession(0);
-        EXPECT_FALSE(window.documentSessions()[2]->postOpenInitPending);
+        EXPECT_FALSE(window.sessions().all()[2]->postOpenInitPending);
         EXPECT_TRUE(opened->canUndo());
         const QString undoText = opened->undoText();
         QApplication::processEvents();
         EXPECT_EQ(opened->undoText(), undoText);
         window.activateSession(2);
-        EXPECT_EQ(window.undoActionItem()->text(), QStringLiteral("Undo %1").arg(undoText));
+        EXPECT_EQ(window.commandMenus()->undoAction()->text(), QStringLiteral("Undo %1").arg(undoText));
     }
     {
         // Closing the new tab before the loop runs leaves the queued work idle.
@@ -568,10 +570,10 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         window.onNewDocument();
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(1, 1));
         ASSERT_TRUE(window.openFile(path, false));
-        ASSERT_EQ(window.documentSessions().size(), 3u);
+        ASSERT_EQ(window.sessions().all().size(), 3u);
         EXPECT_TRUE(window.closeSession(2));
         QApplication::processEvents();
-        EXPECT_EQ(window.documentSessions().size(), 2u);
+        EXPECT_EQ(window.sessions().all().size(), 2u);
     }
     {
         // Left alone, the queued work loads the history once, ahead of the
@@ -580,11 +582,11 @@ TEST(MainWindowSessions, PostOpenWorkRunsOnceAndNeverOnAClosedSession)
         ASSERT_TRUE(window.openFile(path, false));
         ASSERT_GT(VRO::turns::pending(), 1);
         ASSERT_TRUE(VRO::turns::runOne());
-        EXPECT_FALSE(window.documentSessions()[0]->postOpenInitPending);
+        EXPECT_FALSE(window.sessions().all()[0]->postOpenInitPending);
         QApplication::processEvents();
-        EXPECT_FALSE(window.documentSessions()[0]->postOpenInitPending);
+        EXPECT_FALSE(window.sessions().all()[0]->postOpenInitPending);
         EXPECT_TRUE(window.document()->canUndo());
-        EXPECT_TRUE(window.undoActionItem()->isEnabled());
+        EXPECT_TRUE(window.commandMenus()->undoAction()->isEnabled());
     }
 }
 
@@ -622,7 +624,7 @@ TEST(MainWindowSessions, AnOpenedRigFollowsItsHostsOnceThePostOpenWorkHasRun)
     MainWindow window;
     StdStreamCapture out(stdout);
     ASSERT_TRUE(window.openFile(path, false));
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return !window.documentSessions()[0]->postOpenInitPending; }, 20000));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !window.sessions().all()[0]->postOpenInitPending; }, 20000));
     const QString log = QString::fromUtf8(out.take());
 
     Document *doc = window.document();
@@ -701,7 +703,7 @@ TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)
         bool toOther;
     };
     const Case cases[] = {
-        {"Save", [](MainWindow &w, const QString &) { return w.saveActiveDocument(nullptr); }, false},
+        {"Save", [](MainWindow &w, const QString &) { return w.documentFlow()->save(nullptr); }, false},
         {"Save As", [](MainWindow &w, const QString &other) { return w.saveDocumentAs(other, nullptr); }, true},
         {"close of the only tab",
          [](MainWindow &w, const QString &) {
@@ -731,7 +733,7 @@ TEST(MainWindowSessions, SavingRightAfterAnOpenKeepsTheStoredHistory)
         {
             MainWindow window;
             ASSERT_TRUE(window.openFile(path, false));
-            ASSERT_TRUE(window.documentSessions()[0]->postOpenInitPending);
+            ASSERT_TRUE(window.sessions().all()[0]->postOpenInitPending);
             ASSERT_TRUE(c.save(window, other));
         }
         MainWindow reopened;
@@ -750,7 +752,7 @@ TEST(MainWindowSessions, TabCloseAutosaveNeverLosesTheDrawing)
         MainWindow window;
         window.appConfig.autosaveOnClose = true;
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
-        const QString scratch = window.documentSessions()[0]->scratchPath;
+        const QString scratch = window.sessions().all()[0]->scratchPath;
         ASSERT_TRUE(window.closeSession(0));
         EXPECT_TRUE(QFileInfo::exists(scratch));
         EXPECT_EQ(window.appConfig.recentFiles.value(0), QDir::toNativeSeparators(scratch));
@@ -760,9 +762,9 @@ TEST(MainWindowSessions, TabCloseAutosaveNeverLosesTheDrawing)
         MainWindow window;
         window.onNewDocument();
         VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
-        window.documentSessions()[1]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
+        window.sessions().all()[1]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
         ASSERT_TRUE(window.closeSession(1));
-        ASSERT_EQ(window.documentSessions().size(), 1u);
+        ASSERT_EQ(window.sessions().all().size(), 1u);
         const QString rescued = QDir::fromNativeSeparators(window.appConfig.recentFiles.value(0));
         EXPECT_TRUE(rescued.startsWith(VRO::AppConfig::untitledDir())) << rescued.toStdString();
         Document reread;
@@ -777,23 +779,23 @@ TEST(MainWindowSessions, TabCloseAutosaveNeverLosesTheDrawing)
         window.onNewDocument();
         Document *doc = window.document();
         VRO::Ops::drawRectangle(doc, QPointF(0, 0), QPointF(3, 3));
-        window.documentSessions()[1]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
+        window.sessions().all()[1]->scratchPath = dir.filePath(QStringLiteral("missing/folder/s.VRO"));
         const QString untitled = VRO::AppConfig::untitledDir();
         ASSERT_TRUE(QDir(untitled).removeRecursively());
         QFile blocker(untitled);
         ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         EXPECT_FALSE(window.closeSession(1));
-        EXPECT_EQ(window.documentSessions().size(), 2u);
+        EXPECT_EQ(window.sessions().all().size(), 2u);
         EXPECT_EQ(window.windowChrome().documentTabs()->count(), 2);
         EXPECT_TRUE(doc->isModified());
-        EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Error);
+        EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Error);
         EXPECT_EQ(countType(doc, QStringLiteral("RectangleObject")), 1);
         ASSERT_TRUE(QFile::remove(untitled));
         // The only tab, too, stays when its drawing has nowhere to go.
         ASSERT_TRUE(window.closeSession(0));
         ASSERT_TRUE(QFile(untitled).open(QIODevice::WriteOnly));
-        window.documentSessions()[0]->scratchPath = dir.filePath(QStringLiteral("missing/folder/t.VRO"));
+        window.sessions().all()[0]->scratchPath = dir.filePath(QStringLiteral("missing/folder/t.VRO"));
         EXPECT_FALSE(window.closeSession(0));
         EXPECT_EQ(window.document(), doc);
         EXPECT_TRUE(doc->isModified());
@@ -817,7 +819,7 @@ TEST(MainWindowSessions, ThemeChangeRestylesCloseButtonsInPlace)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tabs->findChildren<QWidget *>(QStringLiteral("document-tab-close")).size(), 2);
     qobject_cast<QAbstractButton *>(button)->click();
-    EXPECT_EQ(window.documentSessions().size(), 1u);
+    EXPECT_EQ(window.sessions().all().size(), 1u);
 }
 
 TEST(MainWindowSessions, OpenIsFollowedByIdleThenPaintedMarkers)
@@ -911,7 +913,7 @@ TEST(MainWindowSessions, AFileWithoutAModelSpaceGetsOneHoldingItsSceneObjectsInO
         MainWindow window;
         ASSERT_TRUE(window.openFile(path, false));
         Document *doc = window.document();
-        VRO::GeneralSceneDescription *model = window.designContainer();
+        VRO::GeneralSceneDescription *model = window.documentBinder().designContainer();
         ASSERT_NE(model, nullptr);
         // The model space and the sheet's space.
         EXPECT_EQ(countType(doc, QStringLiteral("GeneralSceneDescription")), 2);
@@ -1026,7 +1028,7 @@ TEST(MainWindowSessions, InPaperworkEveryInstalledDocumentDrawsOnTheSheetItShows
         ASSERT_NE(sheetSpace, nullptr);
         // What the paper tools insert lands on the sheet, not in the model.
         EXPECT_EQ(doc->activeContainer(), sheetSpace);
-        if (VRO::Canvas2DView *paper = window.paperCanvasView()) {
+        if (VRO::Canvas2DView *paper = window.viewFrames().paperCanvas()) {
             EXPECT_EQ(paper->contentContainer, sheetSpace);
         }
     }

@@ -26,7 +26,7 @@ namespace {
 bool canvasFollowsTheBar(MainWindow &window)
 {
     SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
-    Canvas2DView *paper = window.paperCanvasView();
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
     const QList<PaperProperties *> sheets = PaperProperties::all(window.document());
     return bar->sheetList() == sheets && sheets.contains(bar->activeSheet())
            && paper->paperProperties == bar->activeSheet()
@@ -53,7 +53,7 @@ TEST(WindowSheetBar, AddRemoveUndoAndRedoKeepBarCanvasAndDockOnExistingSheets)
     bar->addSheet();
     PaperProperties *added = bar->activeSheet();
     ASSERT_TRUE(waitUntil([&] { return canvasFollowsTheBar(window); }, 3000));
-    EXPECT_EQ(window.paperCanvasView()->paperProperties, added);
+    EXPECT_EQ(window.viewFrames().paperCanvas()->paperProperties, added);
     GeneralSceneDescription *space = GeneralSceneDescription::findForSheet(doc, added);
     ASSERT_NE(space, nullptr);
     doc->openTransaction(QStringLiteral("Draw"));
@@ -68,7 +68,7 @@ TEST(WindowSheetBar, AddRemoveUndoAndRedoKeepBarCanvasAndDockOnExistingSheets)
     bar->removeSheet();
     EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Remove Sheet"));
     EXPECT_TRUE(waitUntil([&] { return canvasFollowsTheBar(window); }, 3000));
-    EXPECT_NE(window.paperCanvasView()->paperProperties, added);
+    EXPECT_NE(window.viewFrames().paperCanvas()->paperProperties, added);
 
     struct Step
     {

@@ -89,7 +89,7 @@ TEST_F(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
     PaperProperties *second = VRO::Ops::addSheet(doc, QStringLiteral("Second"));
     second->setPaperSize(0);
     second->setOrientation(0);
-    VRO::Canvas2DView *paper = window.paperCanvasView();
+    VRO::Canvas2DView *paper = window.viewFrames().paperCanvas();
     ASSERT_NE(paper, nullptr);
 
     struct Case
@@ -196,10 +196,10 @@ TEST_F(MainWindowSheetExport, ScriptedPdfExportShowsEachSheetFirst)
     const Case cases[] = {{second, {200, 900}}, {first, {first->widthMm(), first->heightMm()}}};
     for (const Case &c : cases) {
         const QString out = dir.filePath(c.sheet->label() + QStringLiteral(".pdf"));
-        EXPECT_EQ(ExportDialog::exportSheetPdf(window.paperCanvasView(), c.sheet, show, out, 72, Qt::white,
+        EXPECT_EQ(ExportDialog::exportSheetPdf(window.viewFrames().paperCanvas(), c.sheet, show, out, 72, Qt::white,
                                                QStringLiteral("Untitled")),
                   QString());
-        EXPECT_EQ(window.paperCanvasView()->paperProperties, c.sheet);
+        EXPECT_EQ(window.viewFrames().paperCanvas()->paperProperties, c.sheet);
         const QSizeF page = pdfMediaBox(out);
         EXPECT_NEAR(page.width(), c.mm.width() / 25.4 * 72, 1.0);
         EXPECT_NEAR(page.height(), c.mm.height() / 25.4 * 72, 1.0);

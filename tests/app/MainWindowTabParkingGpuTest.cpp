@@ -1,5 +1,6 @@
 // A tab at the back keeps its canvas providers and records: coming back shows
 // the same document, selection and view, and no tab sees another's edits.
+#include "app/CommandMenus.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
@@ -79,7 +80,7 @@ protected:
         ASSERT_TRUE(window.openFile(writeLines(dir.filePath(QStringLiteral("a.VRO")), 3, 0.0), false));
         QApplication::processEvents();
         docA = window.document();
-        design = window.designCanvasView();
+        design = window.viewFrames().designCanvas();
         ASSERT_NE(design, nullptr);
         ASSERT_TRUE(window.openFile(writeLines(dir.filePath(QStringLiteral("b.VRO")), 2, 500.0), false));
         QApplication::processEvents();
@@ -145,7 +146,7 @@ TEST_F(TabParking, EditsAndUndoStayInTheirOwnTab)
     EXPECT_FALSE(shownLines(design).contains(addedId));
     EXPECT_FALSE(design->renderer.records.contains(addedId));
     EXPECT_FALSE(docA->canUndo());
-    EXPECT_FALSE(window.undoActionItem()->isEnabled());
+    EXPECT_FALSE(window.commandMenus()->undoAction()->isEnabled());
 
     // An edit in A while shown, then back to B: B's undo removes only B's line.
     VRO::LineObject *ownLine = VRO::Ops::drawLine(docA, QPointF(0.0, -300.0), QPointF(20.0, -300.0));
@@ -155,7 +156,7 @@ TEST_F(TabParking, EditsAndUndoStayInTheirOwnTab)
     EXPECT_EQ(shownLines(design), documentLines(docB));
     EXPECT_TRUE(shownLines(design).contains(addedId));
     EXPECT_FALSE(shownLines(design).contains(ownId));
-    ASSERT_TRUE(window.undoActionItem()->isEnabled());
+    ASSERT_TRUE(window.commandMenus()->undoAction()->isEnabled());
     docB->undo();
     EXPECT_EQ(docB->objectById(addedId), nullptr);
     EXPECT_FALSE(shownLines(design).contains(addedId));
@@ -173,7 +174,7 @@ TEST_F(TabParking, ChangesMadeToAParkedDocumentShowWhenItComesBack)
 {
     // A is parked now. A geometry change reaches its kept records, an added
     // object is drawn once A shows again.
-    Document *parked = window.documentSessions()[0]->parkedDocument.get();
+    Document *parked = window.sessions().all()[0]->parkedDocument.get();
     ASSERT_EQ(parked, docA);
     VRO::LineObject *line = firstLine(docA);
     ASSERT_NE(line, nullptr);
@@ -203,7 +204,7 @@ TEST_F(TabParking, ClosingAParkedTabAndTheWindowLeaveNothingBehind)
     EXPECT_EQ(window.document(), docA);
     EXPECT_EQ(shownLines(design), documentLines(docA));
     ASSERT_TRUE(window.openFile(dir.filePath(QStringLiteral("b.VRO")), false));
-    EXPECT_EQ(window.documentSessions().size(), 2u);
+    EXPECT_EQ(window.sessions().all().size(), 2u);
     // The window goes with a tab parked; sanitizers see what it leaves.
 }
 

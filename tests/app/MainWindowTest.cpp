@@ -54,12 +54,12 @@ TEST(MainWindow, FramelessWithTitleBarOverlayAndLoadingBar)
     VRO::MainWindow window;
     EXPECT_TRUE(window.windowFlags().testFlag(Qt::FramelessWindowHint));
     EXPECT_EQ(window.menuWidget(), window.windowChrome().titleBar());
-    ASSERT_NE(window.statusOverlay(), nullptr);
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
-    EXPECT_TRUE(window.statusOverlay()->shownTextValue().isEmpty());
+    ASSERT_NE(window.windowChrome().overlay(), nullptr);
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_TRUE(window.windowChrome().overlay()->shownTextValue().isEmpty());
 
     // Stage reports reach the loading bar only while a job runs.
-    VRO::StatusProgressBar *bar = window.statusProgressBar();
+    VRO::StatusProgressBar *bar = window.windowChrome().progressBar();
     ASSERT_NE(bar, nullptr);
     window.loadProgressStep(0.5, QStringLiteral("Reading"));
     EXPECT_FALSE(bar->isActive());

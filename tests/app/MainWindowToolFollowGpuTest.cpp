@@ -10,6 +10,7 @@
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/QuickDuplicate.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "library/CloudCatalogSource.h"
@@ -120,7 +121,7 @@ struct Window : ShownMainWindow
         // exactly a fixture and its companion.
         ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
         doc->clearUndos();
-        view = window.designCanvasView();
+        view = window.viewFrames().designCanvas();
         pointInto(view, QPoint(0, 0));
     }
 
@@ -538,8 +539,8 @@ TEST(ToolFollow, PushPullTakenUpAfterASelectionHoldsItAtOnce)
     selectOnly(w.view, {first, second});
     auto *tool = w.choose<PushPullTool>();
     ASSERT_NE(tool, nullptr);
-    ASSERT_NE(w.window.primaryViewport3D(), nullptr);
-    ASSERT_EQ(w.window.primaryViewport3D()->activeTool(), tool);
+    ASSERT_NE(w.window.viewFrames().primary3D(), nullptr);
+    ASSERT_EQ(w.window.viewFrames().primary3D()->activeTool(), tool);
     // The canvas keeps its selection as a set: the order is not fixed.
     using Targets = std::set<SceneObject *>;
     EXPECT_EQ(Targets(tool->targets.begin(), tool->targets.end()), (Targets{first, second}));
@@ -748,7 +749,7 @@ TEST(PlacementDuplicate, RefusalsLeaveEverythingAsItWas)
         EXPECT_EQ(w.objectCount(), objects);
         EXPECT_EQ(w.window.activeDesignTool(), before);
         EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
-        EXPECT_FALSE(w.view->quickDuplicate().active());
+        EXPECT_FALSE(w.view->owners().quickDuplicate.active());
         if (c.openTransaction)
             w.doc->rollbackTransaction();
     }
@@ -761,7 +762,7 @@ TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
     w.doc->clearUndos();
     selectOnly(w.view, {rectangle});
     w.window.onStartDuplicate();
-    EXPECT_TRUE(w.view->quickDuplicate().active());
+    EXPECT_TRUE(w.view->owners().quickDuplicate.active());
     EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
     w.view->cancelActiveToolGesture();
 }
@@ -779,7 +780,7 @@ TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCan
         w.doc->clearUndos();
         selectOnly(w.view, {source});
         const int objects = w.objectCount();
-        auto started = [&w] { return w.view->quickDuplicate().active() || w.window.windowParts().follower->duplicateCarrier(); };
+        auto started = [&w] { return w.view->owners().quickDuplicate.active() || w.window.windowParts().follower->duplicateCarrier(); };
 
         // The button is pressed with the pointer over the window's edge, outside the canvas.
         QCursor::setPos(w.window.mapToGlobal(QPoint(2, 2)));
@@ -828,7 +829,7 @@ TEST(PlacementDuplicate, ChoosingAnotherToolForgetsADuplicateWaitingForThePointe
     // The start would be queued by that move: flush it before looking.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(w.view->quickDuplicate().active());
+    EXPECT_FALSE(w.view->owners().quickDuplicate.active());
     EXPECT_EQ(w.objectCount(), objects);
 }
 
@@ -1120,7 +1121,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(sheet);
     emit controls->activeSheetChanged(sheet); // as picking it in the sheet bar does
-    ASSERT_EQ(w.window.paperCanvasView()->contentContainer, w.window.sheetContainerFor(sheet));
+    ASSERT_EQ(w.window.viewFrames().paperCanvas()->contentContainer, w.window.sheetContainerFor(sheet));
     w.window.onSearchedToolChosen(set, tool);
     TitleBlockWindow *window = w.window.windowParts().toolWindows->titleBlockWindow();
     ASSERT_NE(window, nullptr);
@@ -1164,7 +1165,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
         EXPECT_EQ(instance->childrenLink().size(), 30);
 
         // The paper canvas shows the block with the project's name.
-        Canvas2DView *paper = w.window.paperCanvasView();
+        Canvas2DView *paper = w.window.viewFrames().paperCanvas();
         EXPECT_TRUE(VRO::test::waitUntil([&] { return paper->viewProviderFor(instance) != nullptr; }, 3000));
         bool named = false;
         for (DocumentObject *child : instance->childrenLink().linkedObjects()) {
@@ -1295,7 +1296,7 @@ TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
     EXPECT_EQ(instance->childrenLink().size(), 30);
     EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
     EXPECT_FALSE(w.doc->isModified());
-    EXPECT_EQ(w.window.paperCanvasView()->contentContainer, GeneralSceneDescription::findForSheet(w.doc, first));
+    EXPECT_EQ(w.window.viewFrames().paperCanvas()->contentContainer, GeneralSceneDescription::findForSheet(w.doc, first));
     bool fileNamed = false;
     for (DocumentObject *child : instance->childrenLink().linkedObjects())
         if (auto *text = qobject_cast<TextObject *>(child))
@@ -1310,8 +1311,8 @@ TEST(ToolWindows, FollowingASheetMakesItsMissingTitleBlockWithoutAnUndoStep)
 TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
 {
     Window w;
-    ASSERT_NE(w.window.designCanvasPanel()->snapEngine(), nullptr);
-    SnapEngine *design = w.window.designCanvasPanel()->snapEngine();
+    ASSERT_NE(w.window.viewFrames().designPanel()->snapEngine(), nullptr);
+    SnapEngine *design = w.window.viewFrames().designPanel()->snapEngine();
     design->midpoints = !design->midpoints;
     design->endpoints = !design->endpoints;
     const bool midpoints = design->midpoints;
@@ -1328,7 +1329,7 @@ TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
     EXPECT_FALSE(open("dock-object-organization"));
     EXPECT_FALSE(open("dock-unified-view"));
     EXPECT_FALSE(open("dock-attributes"));
-    SnapEngine *paper = w.window.paperCanvasPanel()->snapEngine();
+    SnapEngine *paper = w.window.viewFrames().paperPanel()->snapEngine();
     EXPECT_EQ(paper->midpoints, midpoints);
     EXPECT_EQ(paper->endpoints, endpoints);
 

@@ -1,6 +1,7 @@
 // The window's tool docks end to end: the toolbox's remembered set across a
 // restart and a tool dropped on the Basic Tools dock.
 #include "app/MainWindow.h"
+#include "app/WorkbenchSwitch.h"
 #include "tools/Tool.h"
 #include "tools/ToolLayoutConfig.h"
 #include "tools/ToolSet.h"
@@ -99,6 +100,6 @@ TEST(MainWindowToolbox, AToolDroppedOnBasicToolsMovesThere)
 
     ASSERT_TRUE(test::waitUntil([&] { return shownKeys(basic).value(1) == key; }));
     EXPECT_FALSE(shownKeys(drawing).contains(key));
-    EXPECT_EQ(ToolLayoutConfig::instance().currentSetOf(key), window.generalSet()->name());
+    EXPECT_EQ(ToolLayoutConfig::instance().currentSetOf(key), window.workbenchSwitch()->generalSet()->name());
     ToolLayoutConfig::instance().resetAll();
 }

@@ -1,10 +1,15 @@
 // The Tools, Debug, Import and Export menus of the main window and what
 // their commands launch.
+#include "app/CommandMenus.h"
+#include "app/DebugMenu.h"
 #include "app/DockArrangement.h"
 #include "app/ContextBarFollower.h"
+#include "app/ImportRunner.h"
 #include "app/MainWindow.h"
 #include "app/LibraryActions.h"
 #include "app/Canvas2DPanel.h"
+#include "app/SelectionEdits.h"
+#include "app/ToolWindows.h"
 #include "ui/palette/TrussContextActions.h"
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
@@ -142,24 +147,24 @@ TEST(MainWindowToolsMenu, MenusAndEntriesInOrder)
     for (QAction *menu : window.findChild<QMenuBar *>()->actions())
         bar << menu->text();
     EXPECT_EQ(bar, (QStringList{"&File", "&Edit", "&Tools", "&View", "&Panels", "&Debug", "&Help"}));
-    EXPECT_EQ(texts(window.toolsMenu()),
+    EXPECT_EQ(texts(window.commandMenus()->toolsMenu()),
               (QStringList{"&Find Tool\u2026", "Find in &Library", "&Open Asset\u2026", "Library &Browser", "--",
                            "Project &Info\u2026", "Align && Distribute\u2026", "&Rescale\u2026", "Duplicate &Array\u2026",
                            "&Transform\u2026", "--", "&DMX Patch", "&Schedules && Tables\u2026",
                            "Edit Asset in &Window\u2026", "New Title Block &Part\u2026"}));
-    const QStringList debug = texts(window.debugMenu());
+    const QStringList debug = texts(window.commandMenus()->debug()->menu());
     EXPECT_EQ(debug.mid(0, 9),
               (QStringList{"Batch Convert DWG \u2192 DXF\u2026", "GPU Draw Call Inspector", "Tile Inspector",
                            "Scene Objects", "Seed Generic Truss Library", "Projection Debug Tools\u2026",
                            "Schema Editor\u2026", "Disable Text Greeking", "3D Projection: Drafting Look (Route 2)"}));
-    EXPECT_EQ(texts(window.importMenu()),
+    EXPECT_EQ(texts(window.windowParts().imports->menu()),
               (QStringList{"Import &File\u2026", "--", "&Image\u2026", "&DWG / DXF\u2026", "&PDF\u2026", "&SVG\u2026",
                            "&GDTF Fixture\u2026", "&MVR Scene\u2026", "&3D Model\u2026"}));
-    EXPECT_EQ(window.importMenu()->actions().value(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
-    EXPECT_EQ(texts(window.exportMenu()), (QStringList{"&PDF\u2026", "PN&G Image\u2026", "&JPEG Image\u2026",
+    EXPECT_EQ(window.windowParts().imports->menu()->actions().value(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(texts(window.commandMenus()->exportMenu()), (QStringList{"&PDF\u2026", "PN&G Image\u2026", "&JPEG Image\u2026",
                                                        "&DXF\u2026", "&MVR Scene\u2026"}));
     for (const char *text : {"&Find Tool\u2026", "Find in &Library", "&Open Asset\u2026", "Library &Browser"})
-        EXPECT_EQ(entry(window.toolsMenu(), QString::fromUtf8(text))->shortcutContext(), Qt::ApplicationShortcut)
+        EXPECT_EQ(entry(window.commandMenus()->toolsMenu(), QString::fromUtf8(text))->shortcutContext(), Qt::ApplicationShortcut)
             << text;
 }
 
@@ -167,7 +172,7 @@ TEST(MainWindowToolsMenu, SelectionDialogsOpenInDesignAndNeverInPaperwork)
 {
     MainWindow window;
     VRO::DocumentObject *rect = addRect(window.document(), 0, 0);
-    window.designCanvasView()->setSelectedObjects({rect});
+    window.viewFrames().designCanvas()->setSelectedObjects({rect});
     struct Case
     {
         const char *text;
@@ -180,22 +185,22 @@ TEST(MainWindowToolsMenu, SelectionDialogsOpenInDesignAndNeverInPaperwork)
     for (const bool paperwork : {false, true}) {
         window.setWorkbench(paperwork ? static_cast<VRO::Workbench *>(window.paperworkWorkbench)
                                       : static_cast<VRO::Workbench *>(window.designWorkbench));
-        window.designCanvasView()->setSelectedObjects({rect});
+        window.viewFrames().designCanvas()->setSelectedObjects({rect});
         for (const Case &c : cases) {
             ModalWatcher watcher;
-            entry(window.toolsMenu(), QString::fromUtf8(c.text))->trigger();
+            entry(window.commandMenus()->toolsMenu(), QString::fromUtf8(c.text))->trigger();
             EXPECT_EQ(watcher.seen, paperwork ? QStringList() : QStringList{QString::fromLatin1(c.dialog)})
                 << c.text << " paperwork " << paperwork;
         }
-        entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
-        EXPECT_EQ(window.duplicateArrayDialog() != nullptr, !paperwork);
-        if (window.duplicateArrayDialog()) {
+        entry(window.commandMenus()->toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+        EXPECT_EQ(window.selectionEdits()->duplicateArrayDialog() != nullptr, !paperwork);
+        if (window.selectionEdits()->duplicateArrayDialog()) {
             // A second use only raises the open one.
-            VRO::DuplicateArrayDialog *first = window.duplicateArrayDialog();
-            entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
-            EXPECT_EQ(window.duplicateArrayDialog(), first);
+            VRO::DuplicateArrayDialog *first = window.selectionEdits()->duplicateArrayDialog();
+            entry(window.commandMenus()->toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+            EXPECT_EQ(window.selectionEdits()->duplicateArrayDialog(), first);
             delete first;
-            EXPECT_EQ(window.duplicateArrayDialog(), nullptr);
+            EXPECT_EQ(window.selectionEdits()->duplicateArrayDialog(), nullptr);
         }
     }
 }
@@ -206,19 +211,19 @@ TEST(MainWindowToolsMenu, ADocumentChangeClosesTheDuplicateArrayDialog)
     const std::pair<const char *, std::function<void()>> installs[] = {
         {"new document", [&] { window.onNewDocument(); }},
         {"tab switch", [&] { window.activateSession(0); }},
-        {"closing the tab", [&] { window.closeSession(window.activeSession()); }},
+        {"closing the tab", [&] { window.closeSession(window.sessions().activeIndex()); }},
     };
     for (const auto &[name, install] : installs) {
         SCOPED_TRACE(name);
         VRO::DocumentObject *rect = addRect(window.document(), 0, 0);
-        window.designCanvasView()->setSelectedObjects({rect});
-        entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
-        QPointer<VRO::DuplicateArrayDialog> dialog = window.duplicateArrayDialog();
+        window.viewFrames().designCanvas()->setSelectedObjects({rect});
+        entry(window.commandMenus()->toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+        QPointer<VRO::DuplicateArrayDialog> dialog = window.selectionEdits()->duplicateArrayDialog();
         ASSERT_NE(dialog, nullptr);
         // Left open, it would copy the objects of a drawing no longer shown.
         install();
         EXPECT_FALSE(dialog && dialog->isVisible());
-        EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.duplicateArrayDialog(); }, 10000));
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.selectionEdits()->duplicateArrayDialog(); }, 10000));
     }
 }
 
@@ -228,15 +233,15 @@ TEST(MainWindowToolsMenu, TheDuplicateArrayDialogFollowsTheCanvasAndSelectsTheWh
     VRO::Document *doc = window.document();
     VRO::DocumentObject *first = addRect(doc, 0, 0);
     VRO::DocumentObject *second = addRect(doc, 50, 0);
-    VRO::Canvas2DView *canvas = window.designCanvasView();
+    VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
 
     canvas->setSelectedObjects({});
-    entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
-    EXPECT_EQ(window.duplicateArrayDialog(), nullptr) << "no dialog without a selection";
+    entry(window.commandMenus()->toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+    EXPECT_EQ(window.selectionEdits()->duplicateArrayDialog(), nullptr) << "no dialog without a selection";
 
     canvas->setSelectedObjects({first});
-    entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
-    QPointer<VRO::DuplicateArrayDialog> dialog = window.duplicateArrayDialog();
+    entry(window.commandMenus()->toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+    QPointer<VRO::DuplicateArrayDialog> dialog = window.selectionEdits()->duplicateArrayDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->selection(), QList<VRO::DocumentObject *>{first});
     canvas->setSelectedObjects({first, second});
@@ -244,8 +249,8 @@ TEST(MainWindowToolsMenu, TheDuplicateArrayDialogFollowsTheCanvasAndSelectsTheWh
     EXPECT_EQ(QSet<VRO::DocumentObject *>(tracked.cbegin(), tracked.cend()),
               (QSet<VRO::DocumentObject *>{first, second}))
         << "follows the canvas";
-    entry(window.toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
-    EXPECT_EQ(window.duplicateArrayDialog(), dialog.data());
+    entry(window.commandMenus()->toolsMenu(), QStringLiteral("Duplicate &Array\u2026"))->trigger();
+    EXPECT_EQ(window.selectionEdits()->duplicateArrayDialog(), dialog.data());
     EXPECT_EQ(window.findChildren<VRO::DuplicateArrayDialog *>().size(), 1) << "a second request raises the open one";
     EXPECT_TRUE(dialog->isVisible());
 
@@ -260,7 +265,7 @@ TEST(MainWindowToolsMenu, TheDuplicateArrayDialogFollowsTheCanvasAndSelectsTheWh
     EXPECT_EQ(selectedSet.size(), 6) << "the two originals and two copies of each";
     EXPECT_TRUE(selectedSet.contains(first) && selectedSet.contains(second));
     EXPECT_EQ(doc->objects().size(), objectsBefore + 4);
-    EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.duplicateArrayDialog(); }, 10000))
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return !dialog && !window.selectionEdits()->duplicateArrayDialog(); }, 10000))
         << "the dialog deletes itself when closed";
 }
 
@@ -274,7 +279,7 @@ TEST(MainWindowToolsMenu, TransformWithoutSelectionShowsNothingAndAppliesOneStep
         window.onOpenTransformDialog();
         EXPECT_TRUE(watcher.seen.isEmpty());
     }
-    window.designCanvasView()->setSelectedObjects({rect});
+    window.viewFrames().designCanvas()->setSelectedObjects({rect});
     const QStringList before = doc->undoStackNames();
     const glm::dvec3 start = static_cast<VRO::SceneObject *>(rect)->location();
     ModalWatcher watcher([](QDialog *dialog) {
@@ -308,14 +313,14 @@ struct SelectionChangedWhileOpen
         , c(static_cast<VRO::SceneObject *>(addRect(doc, -5000, 0)))
         , bId(b->id())
     {
-        window.designCanvasView()->setSelectedObjects({a, b});
+        window.viewFrames().designCanvas()->setSelectedObjects({a, b});
     }
 
     void apply(Change change)
     {
         switch (change) {
         case Replace:
-            window.designCanvasView()->setSelectedObjects({c});
+            window.viewFrames().designCanvas()->setSelectedObjects({c});
             break;
         case RemoveOne:
             doc->openTransaction(QStringLiteral("Remove"));
@@ -323,7 +328,7 @@ struct SelectionChangedWhileOpen
             doc->commitTransaction();
             break;
         case Clear:
-            window.designCanvasView()->setSelectedObjects({});
+            window.viewFrames().designCanvas()->setSelectedObjects({});
             break;
         }
     }
@@ -415,8 +420,8 @@ TEST(MainWindowToolsMenu, RescaleOfTheSelectionScalesItAboutItsBoundsCentre)
     auto *a = static_cast<VRO::SceneObject *>(addRect(doc, 1000, 500));
     auto *b = static_cast<VRO::SceneObject *>(addRect(doc, 3000, 900));
     auto *outside = static_cast<VRO::SceneObject *>(addRect(doc, -5000, 0));
-    window.designCanvasView()->setSelectedObjects({a, b});
-    const QRectF bounds = window.designCanvasView()->selectionWorldBounds();
+    window.viewFrames().designCanvas()->setSelectedObjects({a, b});
+    const QRectF bounds = window.viewFrames().designCanvas()->selectionWorldBounds();
     ASSERT_GT(bounds.width(), 0.0);
     const QPointF centre = bounds.center();
     ASSERT_NE(centre, QPointF(0, 0));
@@ -484,37 +489,37 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     MainWindow window;
     VRO::Document *doc = window.document();
     VRO::DocumentObject *a = addRect(doc, 0, 0);
-    window.designCanvasView()->setSelectedObjects({a});
+    window.viewFrames().designCanvas()->setSelectedObjects({a});
     window.onOpenAlignDistribute();
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Warning);
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Warning);
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Align & Distribute needs 2+ unlocked, visible objects selected."));
-    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("align-needs-selection"));
+    EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("align-needs-selection"));
     VRO::DocumentObject *b = addRect(doc, 300, 80);
-    window.designCanvasView()->setSelectedObjects({a, b});
+    window.viewFrames().designCanvas()->setSelectedObjects({a, b});
     window.onOpenAlignDistribute();
-    ASSERT_TRUE(window.alignDistributePanel());
-    EXPECT_TRUE(window.alignDistributePanel()->isVisible());
+    ASSERT_TRUE(window.selectionEdits()->alignDistributePanel());
+    EXPECT_TRUE(window.selectionEdits()->alignDistributePanel()->isVisible());
     // Selecting something else on the canvas cancels the arrangement.
     const glm::dvec3 bStart = static_cast<VRO::SceneObject *>(b)->location();
-    window.alignDistributePanel()->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
-    ASSERT_TRUE(window.alignDistributePanel()->previewShown());
+    window.selectionEdits()->alignDistributePanel()->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
+    ASSERT_TRUE(window.selectionEdits()->alignDistributePanel()->previewShown());
     ASSERT_NE(static_cast<VRO::SceneObject *>(b)->location(), bStart);
-    window.designCanvasView()->setSelectedObjects({a});
-    EXPECT_FALSE(window.alignDistributePanel()->isVisible());
+    window.viewFrames().designCanvas()->setSelectedObjects({a});
+    EXPECT_FALSE(window.selectionEdits()->alignDistributePanel()->isVisible());
     EXPECT_EQ(static_cast<VRO::SceneObject *>(b)->location(), bStart);
-    window.designCanvasView()->setSelectedObjects({a, b});
+    window.viewFrames().designCanvas()->setSelectedObjects({a, b});
     window.onOpenAlignDistribute();
-    ASSERT_TRUE(window.alignDistributePanel()->isVisible());
+    ASSERT_TRUE(window.selectionEdits()->alignDistributePanel()->isVisible());
     // Leaving the mode discards the panel.
     window.setWorkbench(window.paperworkWorkbench);
-    EXPECT_EQ(window.alignDistributePanel(), nullptr);
+    EXPECT_EQ(window.selectionEdits()->alignDistributePanel(), nullptr);
 
     ModalWatcher watcher([](QDialog *dialog) {
         dialog->findChild<QLineEdit *>()->setText(QStringLiteral("Winter Gala"));
         dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
     });
-    entry(window.toolsMenu(), QStringLiteral("Project &Info\u2026"))->trigger();
+    entry(window.commandMenus()->toolsMenu(), QStringLiteral("Project &Info\u2026"))->trigger();
     EXPECT_EQ(watcher.seen, QStringList{"VRO::ProjectInfoDialog"});
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("Edit Project Info"));
 }
@@ -542,10 +547,10 @@ TEST(MainWindowToolsMenu, AnObjectRemovedDuringTheAlignPreviewIsUndoneToItsOwnPl
             ids << object->id();
             starts << static_cast<VRO::SceneObject *>(object)->location();
         }
-        VRO::Canvas2DView *canvas = window.designCanvasView();
+        VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
         canvas->setSelectedObjects(objects);
         window.onOpenAlignDistribute();
-        QPointer<VRO::AlignDistributePanel> panel = window.alignDistributePanel();
+        QPointer<VRO::AlignDistributePanel> panel = window.selectionEdits()->alignDistributePanel();
         ASSERT_TRUE(panel && panel->isVisible());
         panel->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
         ASSERT_TRUE(panel->previewShown());
@@ -589,7 +594,7 @@ TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
                           {"Library &Browser", Qt::Key_Space}};
     ModalWatcher watcher; // the asset picker is answered with Cancel
     for (const Case &c : cases) {
-        QAction *action = entry(window.toolsMenu(), QString::fromUtf8(c.text));
+        QAction *action = entry(window.commandMenus()->toolsMenu(), QString::fromUtf8(c.text));
         ASSERT_TRUE(action) << c.text;
         QSignalSpy spy(action, &QAction::triggered);
         floating->activateWindow();
@@ -600,7 +605,7 @@ TEST(MainWindowToolsMenu, ShortcutsWorkFromAFloatingPanel)
             popup->close();
     }
     // Ctrl+B with nothing placed selected explains what it needs.
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Select a placed asset or textured shape to find it in the Library."));
 }
 
@@ -675,23 +680,23 @@ TEST(MainWindowToolsMenu, AssetCommands)
 {
     MainWindow window;
     window.onPopOutAssetEditor();
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Select a placed asset (Actor) to edit it in a window."));
-    EXPECT_EQ(window.assetEditorWindow(), nullptr);
+    EXPECT_EQ(window.windowParts().toolWindows->assetEditor(), nullptr);
 
-    window.statusOverlay()->showReady();
+    window.windowChrome().overlay()->showReady();
     window.onFindInLibrary(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
     EXPECT_FALSE(window.dockArrangement()->dock(QStringLiteral("dock-library"))->isClosed());
 
     VRO::Document *doc = window.document();
-    entry(window.toolsMenu(), QStringLiteral("New Title Block &Part\u2026"))->trigger();
+    entry(window.commandMenus()->toolsMenu(), QStringLiteral("New Title Block &Part\u2026"))->trigger();
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("New Title Block Part"));
-    ASSERT_TRUE(window.assetEditorWindow());
-    VRO::Asset *part = window.assetEditorWindow()->currentAsset();
+    ASSERT_TRUE(window.windowParts().toolWindows->assetEditor());
+    VRO::Asset *part = window.windowParts().toolWindows->assetEditor()->currentAsset();
     ASSERT_TRUE(part);
     EXPECT_EQ(part->name(), QStringLiteral("Title Block Part"));
-    VRO::AssetEditorWindow *editor = window.assetEditorWindow();
+    VRO::AssetEditorWindow *editor = window.windowParts().toolWindows->assetEditor();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Asset Editor \u2014 Title Block Part"));
     // The window's own panels, not stand-ins.
     ads::CDockManager *docks = editor->dockManager();
@@ -732,62 +737,62 @@ TEST(MainWindowToolsMenu, AssetCommands)
     editor->close();
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(bar->isVisible());
-    window.undoActionItem()->trigger();
+    window.commandMenus()->undoAction()->trigger();
     EXPECT_TRUE(part->childObjects().linkedObjects().empty());
     // The known asset is in the library's document list: no note.
-    window.statusOverlay()->showReady();
+    window.windowChrome().overlay()->showReady();
     window.onFindInLibrary(part->id().toString());
-    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
+    EXPECT_NE(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
 }
 
 TEST(MainWindowDebugMenu, InspectorsAreCreatedOnceAndAfresh)
 {
     MainWindow window;
     window.onShowGpuDrawCallInspector();
-    QPointer<VRO::GpuDrawCallPanel> first = window.gpuDrawCallPanel();
+    QPointer<VRO::GpuDrawCallPanel> first = window.commandMenus()->debug()->gpuDrawCallPanel();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->objectName(), QStringLiteral("dock-gpu-draw-calls"));
-    EXPECT_EQ(first->canvas(), window.designCanvasView());
+    EXPECT_EQ(first->canvas(), window.viewFrames().designCanvas());
     EXPECT_EQ(first->categoryTableWidget()->rowCount(), 10);
     window.onShowGpuDrawCallInspector();
-    EXPECT_EQ(window.gpuDrawCallPanel(), first.data());
+    EXPECT_EQ(window.commandMenus()->debug()->gpuDrawCallPanel(), first.data());
     EXPECT_EQ(window.findChildren<VRO::GpuDrawCallPanel *>().size(), 1);
     first->closeDockWidget();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(first.isNull());
-    EXPECT_EQ(window.gpuDrawCallPanel(), nullptr);
+    EXPECT_EQ(window.commandMenus()->debug()->gpuDrawCallPanel(), nullptr);
     window.onShowGpuDrawCallInspector();
-    EXPECT_TRUE(window.gpuDrawCallPanel());
+    EXPECT_TRUE(window.commandMenus()->debug()->gpuDrawCallPanel());
 
     // The tile inspector follows the active canvas each time it is asked for.
     window.onShowTileInspector();
-    EXPECT_EQ(window.tileDebugPanel()->canvas(), window.designCanvasView());
+    EXPECT_EQ(window.commandMenus()->debug()->tileDebugPanel()->canvas(), window.viewFrames().designCanvas());
     window.setWorkbench(window.paperworkWorkbench);
     window.onShowTileInspector();
-    EXPECT_EQ(window.tileDebugPanel()->canvas(), window.paperCanvasView());
-    EXPECT_EQ(window.tileDebugPanel()->objectName(), QStringLiteral("dock-tile-inspector"));
+    EXPECT_EQ(window.commandMenus()->debug()->tileDebugPanel()->canvas(), window.viewFrames().paperCanvas());
+    EXPECT_EQ(window.commandMenus()->debug()->tileDebugPanel()->objectName(), QStringLiteral("dock-tile-inspector"));
 
     window.onShowSceneObjectsPanel();
-    ASSERT_TRUE(window.projectObjectsPanel());
-    EXPECT_EQ(window.projectObjectsPanel()->objectName(), QStringLiteral("dock-project-objects"));
+    ASSERT_TRUE(window.commandMenus()->debug()->projectObjectsPanel());
+    EXPECT_EQ(window.commandMenus()->debug()->projectObjectsPanel()->objectName(), QStringLiteral("dock-project-objects"));
     // It follows the window to a new document and that document's changes.
     window.onNewDocument();
     addRect(window.document(), 0, 0);
     QTest::qWait(20);
-    EXPECT_EQ(window.projectObjectsPanel()->tree()->findItems(QStringLiteral("RectangleObject"),
+    EXPECT_EQ(window.commandMenus()->debug()->projectObjectsPanel()->tree()->findItems(QStringLiteral("RectangleObject"),
                                                                Qt::MatchExactly | Qt::MatchRecursive)
                   .size(),
               1);
 
     window.onShowProjectionDebugDialog();
-    QPointer<VRO::ProjectionDebugDialog> dialog = window.projectionDebugDialog();
+    QPointer<VRO::ProjectionDebugDialog> dialog = window.commandMenus()->debug()->projectionDebugDialog();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
     window.onShowProjectionDebugDialog();
-    EXPECT_EQ(window.projectionDebugDialog(), dialog.data());
+    EXPECT_EQ(window.commandMenus()->debug()->projectionDebugDialog(), dialog.data());
     dialog->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_EQ(window.projectionDebugDialog(), nullptr);
+    EXPECT_EQ(window.commandMenus()->debug()->projectionDebugDialog(), nullptr);
 }
 
 // The spin box a form row of `dialog` labels `label`.
@@ -808,11 +813,11 @@ QDoubleSpinBox *formSpin(QWidget *dialog, const QString &label)
 TEST(MainWindowDebugMenu, ProjectionToolsTuneTheWindows3DView)
 {
     MainWindow window;
-    VRO::Viewport3D *view = window.primaryViewport3D();
+    VRO::Viewport3D *view = window.viewFrames().primary3D();
     ASSERT_TRUE(view);
     view->setContourThresholdDeg(60.0);
     window.onShowProjectionDebugDialog();
-    VRO::ProjectionDebugDialog *dialog = window.projectionDebugDialog();
+    VRO::ProjectionDebugDialog *dialog = window.commandMenus()->debug()->projectionDebugDialog();
     ASSERT_TRUE(dialog);
 
     struct Case
@@ -860,7 +865,7 @@ TEST(MainWindowDebugMenu, ProjectionToolsTuneTheWindows3DView)
 TEST(MainWindowViewMenu, TheLightingMenuSwitchesTheWindows3DView)
 {
     MainWindow window;
-    VRO::Viewport3D *view = window.primaryViewport3D();
+    VRO::Viewport3D *view = window.viewFrames().primary3D();
     ASSERT_TRUE(view);
     QMenu *viewMenu = nullptr;
     for (QAction *menu : window.findChild<QMenuBar *>()->actions())
@@ -897,8 +902,8 @@ TEST(MainWindowDebugMenu, RenderingSwitchesAndSchemaEditor)
     MainWindow window;
     const bool greekingBefore = VRO::TextViewProvider::s_disableGreeking;
     const int routeBefore = VRO::SceneObject3DViewProvider::route();
-    QAction *greeking = entry(window.debugMenu(), QStringLiteral("Disable Text Greeking"));
-    QAction *drafting = entry(window.debugMenu(), QStringLiteral("3D Projection: Drafting Look (Route 2)"));
+    QAction *greeking = entry(window.commandMenus()->debug()->menu(), QStringLiteral("Disable Text Greeking"));
+    QAction *drafting = entry(window.commandMenus()->debug()->menu(), QStringLiteral("3D Projection: Drafting Look (Route 2)"));
     ASSERT_TRUE(greeking && drafting);
     EXPECT_EQ(greeking->isChecked(), greekingBefore);
     for (const bool on : {!greekingBefore, greekingBefore}) {
@@ -912,7 +917,7 @@ TEST(MainWindowDebugMenu, RenderingSwitchesAndSchemaEditor)
     VRO::SceneObject3DViewProvider::setRoute(routeBefore);
 
     ModalWatcher watcher;
-    entry(window.debugMenu(), QStringLiteral("Schema Editor\u2026"))->trigger();
+    entry(window.commandMenus()->debug()->menu(), QStringLiteral("Schema Editor\u2026"))->trigger();
     EXPECT_EQ(watcher.seen, QStringList{"VRO::SchemaEditorDialog"});
 }
 
@@ -920,8 +925,8 @@ TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
 {
     MainWindow window;
     ASSERT_TRUE(window.userLibraryStore()->isOpen());
-    EXPECT_TRUE(window.seedGenericTrussLibraryCommand());
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
+    EXPECT_TRUE(window.commandMenus()->debug()->seedGenericTrussLibrary());
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
     EXPECT_FALSE(window.userLibraryStore()->thumbnail(QStringLiteral("generic-truss-curved-3m")).isEmpty());
     // The library panel lists the new rows at once.
     EXPECT_TRUE(window.sidePanels().library()->revealItem(QStringLiteral("global"), QStringLiteral("generic-truss-curved-3m")));
@@ -939,11 +944,11 @@ TEST(MainWindowDebugMenu, SeedingWritesEveryRowOrSaysItFailed)
         shown = box ? box->windowTitle() + QLatin1Char('|') + box->text() : QStringLiteral("?");
         dialog->reject();
     });
-    window.statusOverlay()->showReady();
-    EXPECT_FALSE(window.seedGenericTrussLibraryCommand());
+    window.windowChrome().overlay()->showReady();
+    EXPECT_FALSE(window.commandMenus()->debug()->seedGenericTrussLibrary());
     EXPECT_TRUE(shown.startsWith(QStringLiteral("Seed Failed|Could not seed the generic truss library:\n")));
     EXPECT_TRUE(shown.contains(QStringLiteral("disk is full"))) << shown.toStdString();
-    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
+    EXPECT_NE(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("Seeded 80 generic truss library entries."));
 }
 
 TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
@@ -959,7 +964,7 @@ TEST(MainWindowToolsMenu, SelectConnectedTakesEveryJoinedSpan)
     VRO::RigMemberObject *apart = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 10000, {0, 50000, 0});
     VRO::DocumentObject *rect = addRect(doc, 0, 90000);
     doc->commitTransaction();
-    VRO::Canvas2DView *canvas = window.designCanvasView();
+    VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
 
     struct Case
     {
@@ -999,7 +1004,7 @@ TEST(MainWindowToolsMenu, TheSelectConnectedPillStandsUnderTheBar)
     VRO::RigMemberObject *apart = VRO::testing::makeTruss(doc, QStringLiteral("Square"), 1000, {0, 3000, 0});
     VRO::DocumentObject *rect = addRect(doc, 0, -500);
     doc->commitTransaction();
-    VRO::Canvas2DView *canvas = window.designCanvasView();
+    VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
     canvas->frameVisibleContent();
     VRO::ContextStrokeFillBar *bar = window.contextBar()->bar();
     VRO::TrussContextActions *pill = window.contextBar()->trussActions();
@@ -1055,22 +1060,22 @@ TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
     doc->commitTransaction();
 
     // A double click on the placed asset asks the window to edit it.
-    window.designCanvasView()->enterContainerFromDoubleClick(actor);
-    ASSERT_TRUE(window.assetEditorWindow());
-    EXPECT_EQ(window.assetEditorWindow()->currentAsset(), asset);
-    EXPECT_TRUE(window.assetEditorWindow()->isVisible());
-    window.assetEditorWindow()->hide();
+    window.viewFrames().designCanvas()->enterContainerFromDoubleClick(actor);
+    ASSERT_TRUE(window.windowParts().toolWindows->assetEditor());
+    EXPECT_EQ(window.windowParts().toolWindows->assetEditor()->currentAsset(), asset);
+    EXPECT_TRUE(window.windowParts().toolWindows->assetEditor()->isVisible());
+    window.windowParts().toolWindows->assetEditor()->hide();
 
     // "Edit Asset in Window" takes the selected placement's asset.
-    window.designCanvasView()->setSelectedObjects({actor});
-    entry(window.toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
-    EXPECT_TRUE(window.assetEditorWindow()->isVisible());
-    EXPECT_EQ(window.assetEditorWindow()->windowTitle(), QStringLiteral("Asset Editor \u2014 Lectern"));
+    window.viewFrames().designCanvas()->setSelectedObjects({actor});
+    entry(window.commandMenus()->toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
+    EXPECT_TRUE(window.windowParts().toolWindows->assetEditor()->isVisible());
+    EXPECT_EQ(window.windowParts().toolWindows->assetEditor()->windowTitle(), QStringLiteral("Asset Editor \u2014 Lectern"));
 
     // What the editor draws, the placement on the main canvas shows at once.
-    const VRO::Scene2DRenderer &main = window.designCanvasView()->renderer;
+    const VRO::Scene2DRenderer &main = window.viewFrames().designCanvas()->renderer;
     const QRectF before = main.contentBounds();
-    ASSERT_NO_FATAL_FAILURE(drawLineIn(*window.assetEditorWindow()));
+    ASSERT_NO_FATAL_FAILURE(drawLineIn(*window.windowParts().toolWindows->assetEditor()));
     ASSERT_EQ(asset->childObjects().linkedObjects().size(), 1u);
     EXPECT_TRUE(VRO::test::waitUntil([&] { return main.contentBounds().width() > before.width() + 1; }, 3000))
         << before.width() << " then " << main.contentBounds().width();
@@ -1110,26 +1115,26 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     QStringList listed;
     {
         ModalWatcher watcher(pick(QStringLiteral("document"), chair->id().toString(), &listed));
-        entry(window.toolsMenu(), QStringLiteral("&Open Asset\u2026"))->trigger();
+        entry(window.commandMenus()->toolsMenu(), QStringLiteral("&Open Asset\u2026"))->trigger();
         EXPECT_EQ(watcher.seen, QStringList{"VRO::LibraryPickerDialog"});
     }
     EXPECT_EQ(listed, (QStringList{"document/Chair", "global/Riser", "document/Table"}));
     // A document asset behaves as a double click in the library: the Place
     // Actor tool is armed with it.
-    auto *armed = qobject_cast<VRO::PlaceActorTool *>(window.designCanvasView()->activeTool);
+    auto *armed = qobject_cast<VRO::PlaceActorTool *>(window.viewFrames().designCanvas()->activeTool);
     ASSERT_NE(armed, nullptr);
     EXPECT_EQ(armed->asset(), chair);
 
     // A user library row whose record rebuilds nothing: said, not hidden,
     // and the document stays as it was.
-    window.statusOverlay()->showReady();
+    window.windowChrome().overlay()->showReady();
     const int steps = int(doc->undoStackNames().size());
     const size_t objects = doc->objects().size();
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-1"), nullptr));
         window.windowParts().libraryActions->openAssetPicker();
     }
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Couldn't bring the item into the document."));
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("Couldn't bring the item into the document."));
     EXPECT_EQ(int(doc->undoStackNames().size()), steps);
     EXPECT_EQ(doc->objects().size(), objects);
 
@@ -1187,14 +1192,14 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     EXPECT_EQ(opened->location(), glm::dvec3(0, 0, 0));
 
     // Cancelled: nothing opens, nothing changes.
-    window.statusOverlay()->showReady();
+    window.windowChrome().overlay()->showReady();
     {
         ModalWatcher watcher;
         window.windowParts().libraryActions->openAssetPicker();
         EXPECT_EQ(watcher.seen.size(), 1);
     }
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Ready);
-    EXPECT_FALSE(window.assetEditorWindow() && window.assetEditorWindow()->isVisible());
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Ready);
+    EXPECT_FALSE(window.windowParts().toolWindows->assetEditor() && window.windowParts().toolWindows->assetEditor()->isVisible());
 }
 
 TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
@@ -1212,5 +1217,5 @@ TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)
     ASSERT_TRUE(current);
     EXPECT_EQ(current->text(), QStringLiteral("Lectern"));
     EXPECT_FALSE(current->isHidden());
-    EXPECT_NE(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
+    EXPECT_NE(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("That asset is no longer in the Library."));
 }

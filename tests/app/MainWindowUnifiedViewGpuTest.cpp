@@ -108,14 +108,14 @@ bool markedCentroid(const QImage &image, QRgb background, QPointF &offset)
 TEST(MainWindowUnifiedView, ReadyComesAfterThe3DViewPresentedAFrame)
 {
     MainWindow window;
-    SwapWatch watch(window.primaryViewport3D());
+    SwapWatch watch(window.viewFrames().primary3D());
     int swapsAtReady = -1;
     qint64 waitedAtReady = -1;
     bool planAtReady = false;
     QObject::connect(&window, &MainWindow::ready, &window, [&] {
         swapsAtReady = watch.swaps;
         waitedAtReady = watch.hooked ? watch.sinceMade.elapsed() : -1;
-        planAtReady = window.designCanvasPanel()->isVisible();
+        planAtReady = window.viewFrames().designPanel()->isVisible();
     });
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -125,7 +125,7 @@ TEST(MainWindowUnifiedView, ReadyComesAfterThe3DViewPresentedAFrame)
     EXPECT_TRUE(swapsAtReady >= 1 || waitedAtReady >= 1450)
         << swapsAtReady << " frames after " << waitedAtReady << " ms";
     EXPECT_TRUE(planAtReady) << "and then the plan again";
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
+    EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View2D);
 }
 
 TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
@@ -146,8 +146,8 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
         ASSERT_NO_FATAL_FAILURE(showReady(window));
         // A marker to the right of the point looked at.
         ASSERT_NE(Ops::drawRectangle(window.document(), QPointF(2000, -400), QPointF(3000, 400)), nullptr);
-        Canvas2DView *canvas = window.designCanvasView();
-        UnifiedViewport *frame = window.primaryViewport();
+        Canvas2DView *canvas = window.viewFrames().designCanvas();
+        UnifiedViewport *frame = window.viewFrames().primaryFrame();
         const double zoom = 0.05;
         canvas->applyViewState(QPointF(0, 0), zoom, c.degrees * kPi / 180.0);
         ASSERT_TRUE(test::waitUntil([&] { return !canvas->renderer.records.isEmpty(); }));
@@ -160,7 +160,7 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_F4);
         }
         ASSERT_EQ(frame->mode(), UnifiedViewport::View3D);
-        Viewport3D *view = window.primaryViewport3D();
+        Viewport3D *view = window.viewFrames().primary3D();
         double yaw = 0, pitch = 0, distance = 0;
         glm::dvec3 target(0.0);
         bool ortho = false;
@@ -208,7 +208,7 @@ TEST(MainWindowUnifiedView, SplitButtonsAndAClickIntoASecondary3DView)
     };
     ASSERT_NE(button(4), nullptr);
     ASSERT_NE(button(-2), nullptr);
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
 
     QTest::mouseClick(button(4), Qt::LeftButton);
     ASSERT_EQ(host->layout(), ViewportSplitHost::Quad);
@@ -235,7 +235,7 @@ TEST(MainWindowUnifiedView, AnotherDocumentShowsItsOwnFrameViewsInTheSameLayout)
 {
     MainWindow window;
     ASSERT_NO_FATAL_FAILURE(showReady(window));
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     Document::FrameView plan;
     plan.valid = plan.hasCam = true;
     plan.cx = 4321;

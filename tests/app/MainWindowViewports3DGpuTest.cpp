@@ -4,6 +4,8 @@
 // follows the canvas selection; what the 3D view draws of the document.
 #include "app/Canvas2DPanel.h"
 #include "app/ContextBarFollower.h"
+#include "app/DocumentFlow.h"
+#include "app/LibraryActions.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
@@ -125,8 +127,8 @@ void showWithTwo3DViews(MainWindow &window)
 {
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    UnifiedViewport *second = window.viewFrames().splitHost()->frames()[1];
     second->showMode3D(false);
     second->showMode2D();
     ASSERT_EQ(window.allViewports3D().size(), 2);
@@ -155,15 +157,15 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    ViewportSplitHost *host = window.viewportSplitHost();
-    Viewport3D *primary = window.primaryViewport3D();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
+    Viewport3D *primary = window.viewFrames().primary3D();
     ASSERT_NE(primary, nullptr);
-    EXPECT_EQ(window.primaryViewport()->viewport3D(), primary);
-    EXPECT_EQ(primary->sceneSource(), window.designCanvasView());
+    EXPECT_EQ(window.viewFrames().primaryFrame()->viewport3D(), primary);
+    EXPECT_EQ(primary->sceneSource(), window.viewFrames().designCanvas());
     EXPECT_EQ(primary->document(), window.document());
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
+    EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View2D);
 
-    QAction *toggle = window.toggle2D3DAction();
+    QAction *toggle = window.viewFrames().toggle3D();
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->text(), QStringLiteral("Toggle 2D / 3D View"));
     EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
@@ -192,13 +194,13 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     EXPECT_EQ(second->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(second->canvasPanel()->isVisible());
     EXPECT_FALSE(made->isVisible());
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
+    EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View2D);
     toggle->trigger();
     EXPECT_EQ(second->mode(), UnifiedViewport::View3D);
     EXPECT_EQ(second->viewport3D(), made);
     host->setActiveFrame(nullptr);
     toggle->trigger();
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View3D);
+    EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View3D);
     EXPECT_EQ(second->mode(), UnifiedViewport::View3D);
     EXPECT_TRUE(primary->isVisible());
 
@@ -218,7 +220,7 @@ TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDro
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Viewport3D *primary = window.primaryViewport3D();
+    Viewport3D *primary = window.viewFrames().primary3D();
     Tool *both = toolWithSurface(window, Tool::SurfaceBoth);
     if (!both)
         both = toolWithSurface(window, Tool::Surface3D);
@@ -226,19 +228,19 @@ TEST(MainWindowViewports3D, SecondaryViewStartsLikeThePrimaryAndReportsFailedDro
     primary->setRenderMode3D(1);
     window.applyActive3DTool(both);
 
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     UnifiedViewport *second = host->frames()[1];
     second->showMode3D(false);
     Viewport3D *made = second->viewport3D();
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(made->renderMode3D(), 1);
+    EXPECT_EQ(made->hiddenLineArt().renderMode(), 1);
     EXPECT_EQ(made->activeTool(), both);
 
     emit made->dropFailed(QStringLiteral("That asset cannot be placed here."));
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("That asset cannot be placed here."));
-    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Error);
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("That asset cannot be placed here."));
+    EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
 
     // Without a canvas view a frame gets no 3D view.
     EXPECT_EQ(window.createSecondaryViewport3D(nullptr), nullptr);
@@ -264,20 +266,20 @@ TEST(MainWindowViewports3D, EveryViewPlacesDroppedItemsAndReportsFailedDrops)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto source = std::make_shared<RecordingSource>();
     window.sidePanels().library()->addLibrarySource(source);
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     host->frames()[1]->showMode3D(false);
     const QList<Viewport3D *> views = window.allViewports3D();
     ASSERT_EQ(views.size(), 2);
-    ASSERT_EQ(views[0], window.primaryViewport3D());
+    ASSERT_EQ(views[0], window.viewFrames().primary3D());
 
     for (int i = 0; i < int(views.size()); ++i) {
         SCOPED_TRACE(i == 0 ? "primary" : "secondary");
         const QString message = QStringLiteral("Drop %1 cannot be placed.").arg(i);
         emit views[i]->dropFailed(message);
-        EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
-        EXPECT_EQ(window.statusOverlay()->shownTextValue(), message);
-        EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
+        EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Error);
+        EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), message);
+        EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
 
         const QString item = QStringLiteral("item-%1").arg(i);
         const QPointF at(100.0 * (i + 1), -50.0);
@@ -295,15 +297,15 @@ TEST(MainWindowViewports3D, SecondaryPlanFramesPlaceDroppedItemsToo)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     auto source = std::make_shared<RecordingSource>();
     window.sidePanels().library()->addLibrarySource(source);
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     host->setLayout(ViewportSplitHost::TwoH);
     const QList<Canvas2DView *> secondary = host->secondaryCanvases();
     ASSERT_EQ(secondary.size(), 1);
 
     emit secondary[0]->dropFailed(QStringLiteral("Drop cannot be placed."));
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(), QStringLiteral("Drop cannot be placed."));
-    EXPECT_EQ(window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Error);
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("Drop cannot be placed."));
+    EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("asset-placement-failed"));
 
     emit secondary[0]->libraryItemPlaceRequested(QStringLiteral("test-recording"), QStringLiteral("item"),
                                                  QPointF(30, 40));
@@ -335,12 +337,12 @@ TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
         ASSERT_NE(tool, nullptr);
         ToolSet *set = setOf(window, tool);
         ASSERT_NE(set, nullptr);
-        window.primaryViewport()->showMode2D();
+        window.viewFrames().primaryFrame()->showMode2D();
         window.onToolActivated(set, tool);
-        EXPECT_EQ(window.designCanvasView()->activeTool, c.on2D ? tool : nullptr);
+        EXPECT_EQ(window.viewFrames().designCanvas()->activeTool, c.on2D ? tool : nullptr);
         for (Viewport3D *view : window.allViewports3D())
             EXPECT_EQ(view->activeTool(), c.on3D ? tool : nullptr);
-        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::View3D, c.shows3D);
+        EXPECT_EQ(window.viewFrames().primaryFrame()->mode() == UnifiedViewport::View3D, c.shows3D);
     }
     // No tool: no 3D view keeps one.
     window.onToolActivated(nullptr, nullptr);
@@ -350,7 +352,7 @@ TEST(MainWindowViewports3D, ToolsReachThe3DViewsByTheirSurface)
     // Another workbench takes its tool away from the 3D views too.
     Tool *only3D = toolWithSurface(window, Tool::Surface3D);
     window.onToolActivated(setOf(window, only3D), only3D);
-    ASSERT_EQ(window.primaryViewport3D()->activeTool(), only3D);
+    ASSERT_EQ(window.viewFrames().primary3D()->activeTool(), only3D);
     window.setWorkbench(window.paperworkWorkbench);
     for (Viewport3D *view : window.allViewports3D())
         EXPECT_NE(view->activeTool(), only3D);
@@ -371,10 +373,10 @@ TEST(MainWindowViewports3D, ArmingASymbolFromTheLibraryTakesTheToolFromThe3DView
     Tool *both = toolWithSurface(window, Tool::SurfaceBoth);
     ASSERT_NE(both, nullptr);
     window.onToolActivated(setOf(window, both), both);
-    ASSERT_EQ(window.primaryViewport3D()->activeTool(), both);
+    ASSERT_EQ(window.viewFrames().primary3D()->activeTool(), both);
 
     window.onActorDoubleClicked(symbol);
-    Tool *armed = window.placeActorToolItem();
+    Tool *armed = window.windowParts().libraryActions->placeActorTool();
     ASSERT_NE(armed, nullptr);
     EXPECT_EQ(window.activeCanvas()->activeTool, armed);
     for (Viewport3D *view : window.allViewports3D())
@@ -390,7 +392,7 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.openFile(path, false));
-    ViewportSplitHost *host = window.viewportSplitHost();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
     host->setLayout(ViewportSplitHost::Quad);
     QApplication::processEvents();
     const QList<UnifiedViewport *> frames = host->frames();
@@ -400,26 +402,26 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
     const Camera thirdCam{-75.0, 10.0, 25000.0, {-4000.0, 750.0, 1200.0}, true};
     window.raise3DDock();
     ASSERT_EQ(frames[0]->mode(), UnifiedViewport::View3D);
-    window.primaryViewport3D()->applyDocCamera(primaryCam.yaw, primaryCam.pitch, primaryCam.distance,
+    window.viewFrames().primary3D()->applyDocCamera(primaryCam.yaw, primaryCam.pitch, primaryCam.distance,
                                                primaryCam.target, primaryCam.ortho);
-    window.primaryViewport3D()->setRenderMode3D(0);
+    window.viewFrames().primary3D()->setRenderMode3D(0);
     frames[2]->showMode3D(false);
     frames[2]->viewport3D()->applyDocCamera(thirdCam.yaw, thirdCam.pitch, thirdCam.distance, thirdCam.target,
                                             thirdCam.ortho);
     frames[1]->showMode2D();
     frames[1]->canvasPanel()->canvasView()->applyViewState(QPointF(-300, 10), 0.75, 0);
     // A camera is what a view shows only once its first bake has placed it.
-    for (Viewport3D *view : {window.primaryViewport3D(), frames[2]->viewport3D()}) {
+    for (Viewport3D *view : {window.viewFrames().primary3D(), frames[2]->viewport3D()}) {
         Camera got{};
         EXPECT_TRUE(VRO::test::waitUntil(
             [&] { return view->cameraState(got.yaw, got.pitch, got.distance, got.target, got.ortho); }));
     }
 
     QString error;
-    ASSERT_TRUE(window.saveActiveDocument(&error)) << error.toStdString();
+    ASSERT_TRUE(window.documentFlow()->save(&error)) << error.toStdString();
     ASSERT_TRUE(window.closeSession(0));
     // The fresh untitled document opens on its plan.
-    EXPECT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View2D);
+    EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View2D);
     EXPECT_EQ(host->frames().size(), 1);
 
     ASSERT_TRUE(window.openFile(path, false));
@@ -432,13 +434,13 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
         EXPECT_EQ(reopened[i]->mode(), modes[i]) << i;
     {
         SCOPED_TRACE("primary");
-        expectCamera(window.primaryViewport3D(), primaryCam);
+        expectCamera(window.viewFrames().primary3D(), primaryCam);
     }
     {
         SCOPED_TRACE("third frame");
         expectCamera(reopened[2]->viewport3D(), thirdCam);
     }
-    EXPECT_EQ(window.primaryViewport3D()->renderMode3D(), 0);
+    EXPECT_EQ(window.viewFrames().primary3D()->hiddenLineArt().renderMode(), 0);
     const Document::ViewState3D saved = window.document()->viewState3D();
     EXPECT_TRUE(saved.valid);
     EXPECT_NEAR(saved.yaw, primaryCam.yaw, 1e-6);
@@ -454,9 +456,9 @@ TEST(MainWindowViewports3D, SplittingWhileThePrimaryShows3DAddsAPlan)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     window.raise3DDock();
-    ASSERT_EQ(window.primaryViewport()->mode(), UnifiedViewport::View3D);
-    window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    UnifiedViewport *second = window.viewportSplitHost()->frames()[1];
+    ASSERT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View3D);
+    window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    UnifiedViewport *second = window.viewFrames().splitHost()->frames()[1];
     // Its stored default would be a 3D front view; paired with 3D it is a plan.
     EXPECT_TRUE(Document::defaultFrameView(1).is3D);
     EXPECT_EQ(second->mode(), UnifiedViewport::View2D);
@@ -478,7 +480,7 @@ TEST(MainWindowViewports3D, RaiseEnvironmentOpensTheWindowIn3D)
         SCOPED_TRACE(c.name);
         EnvironmentValue env("VRO_RAISE_3D", c.value);
         MainWindow window;
-        EXPECT_EQ(window.primaryViewport()->mode() == UnifiedViewport::View3D, c.in3D);
+        EXPECT_EQ(window.viewFrames().primaryFrame()->mode() == UnifiedViewport::View3D, c.in3D);
     }
 }
 
@@ -494,7 +496,7 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
     Document *doc = window.document();
     LineObject *line = Ops::drawLine(doc, QPointF(-200, -100), QPointF(200, 100));
     ASSERT_NE(line, nullptr);
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->renderer.renderable(line->id(), false) != nullptr; }));
 
     canvas->setSelectedObjects({line});
@@ -513,10 +515,10 @@ TEST(MainWindowViewports3D, StrokeFillBarFollowsTheCanvasSelection)
     // selection has no screen rectangle there yet).
     window.raise3DDock();
     EXPECT_TRUE(bar->alwaysShowFill());
-    Viewport3D *view3D = window.primaryViewport3D();
+    Viewport3D *view3D = window.viewFrames().primary3D();
     const QPoint viewRight = view3D->mapToGlobal(QPoint(view3D->width() - 1, (view3D->height() - 1) / 2));
     EXPECT_NEAR(bar->y() + bar->height() / 2, viewRight.y(), 2);
-    window.primaryViewport()->showMode2D();
+    window.viewFrames().primaryFrame()->showMode2D();
     EXPECT_FALSE(bar->alwaysShowFill());
 
     // A drawing tool keeps the bar away.
@@ -547,8 +549,8 @@ TEST(MainWindowViewports3D, StrokeFillBarFillFollowsTheActiveFramesMode)
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ContextStrokeFillBar *bar = window.contextBar()->bar();
-    ViewportSplitHost *host = window.viewportSplitHost();
-    UnifiedViewport *primary = window.primaryViewport();
+    ViewportSplitHost *host = window.viewFrames().splitHost();
+    UnifiedViewport *primary = window.viewFrames().primaryFrame();
     host->setLayout(ViewportSplitHost::TwoH);
     ASSERT_EQ(host->frames().size(), 2);
     UnifiedViewport *second = host->frames()[1];
@@ -590,7 +592,7 @@ TEST(MainWindowViewports3D, ManyRepositionRequestsGiveOnePlacement)
     ASSERT_TRUE(VRO::test::waitPast(1));
     ContextStrokeFillBar *bar = window.contextBar()->bar();
     LineObject *line = Ops::drawLine(window.document(), QPointF(0, 0), QPointF(300, 0));
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->renderer.renderable(line->id(), false) != nullptr; }));
     canvas->setSelectedObjects({line});
     ASSERT_TRUE(VRO::test::waitUntil([&] { return bar->isVisible(); }));
@@ -624,7 +626,7 @@ void pressF4(MainWindow &window, Viewport3D *&view)
     auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
     ASSERT_NE(toggle, nullptr);
     toggle->trigger();
-    view = window.primaryViewport3D();
+    view = window.viewFrames().primary3D();
     ASSERT_TRUE(test::waitUntil([&] { return view->isVisible(); }));
 }
 
@@ -735,7 +737,7 @@ TEST(MainWindowViewports3D, F4ShowsARigEachObjectInItsColourAndFollowsEdits)
     mesh->setLocation({55000, 0, 0});
 
     // The plan draws them first: the 3D view bakes what the plan draws.
-    Canvas2DView *canvas = window.designCanvasView();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
     // Deck and truss show on the plan through their plan objects; the
     // fixtures carry no plan symbol, so their bodies come in as meshes.
     auto planOf = [&](DocumentObject *o) -> DocumentObject * {

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/ToolWindows.h"
 #include "app/StatusOverlay.h"
+#include "app/ToolWindows.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/LibraryPanel.h"
@@ -52,14 +53,14 @@ namespace {
 
 struct Window : ShownMainWindow
 {
-    QString shown() const { return window.statusOverlay()->shownTextValue(); }
+    QString shown() const { return window.windowChrome().overlay()->shownTextValue(); }
 };
 
 TEST(PanelWiring, EachMessageKindShowsOnlyItsLatest)
 {
     Window w;
-    Canvas2DView *design = w.window.designCanvasView();
-    Canvas2DView *paper = w.window.paperCanvasView();
+    Canvas2DView *design = w.window.viewFrames().designCanvas();
+    Canvas2DView *paper = w.window.viewFrames().paperCanvas();
     ASSERT_TRUE(design && paper);
 
     emit design->toolWarningChanged(QStringLiteral("Pick a fixture first"));
@@ -72,10 +73,10 @@ TEST(PanelWiring, EachMessageKindShowsOnlyItsLatest)
     emit design->selectionBlockedByViewMode(QStringLiteral("Greyed out"));
     emit paper->selectionBlockedByViewMode(QStringLiteral("Still greyed out"));
     EXPECT_EQ(w.shown(), QStringLiteral("Still greyed out"));
-    EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("object-greyed-not-selectable"));
+    EXPECT_EQ(w.window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("object-greyed-not-selectable"));
 
     emit paper->newObjectFilteredByObjectType(QStringLiteral("Hidden by the class filter"));
-    EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("new-object-class-filtered"));
+    EXPECT_EQ(w.window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("new-object-class-filtered"));
 }
 
 // A truss cut short under its fixtures leaves them hung in the air; the
@@ -94,13 +95,13 @@ TEST(PanelWiring, AShortenedTrussSaysWhatItLeavesHangingPastItsEnds)
         setSchemaValue(member->equipment(), QStringLiteral("length"), 4000);
     }
     EXPECT_TRUE(w.shown().contains(QStringLiteral("2 objects now hang past the ends of “Front”"))) << w.shown().toStdString();
-    EXPECT_EQ(w.window.statusOverlay()->shownDetailKeyValue(), QStringLiteral("hung-past-member-end"));
+    EXPECT_EQ(w.window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("hung-past-member-end"));
 }
 
 TEST(PanelWiring, TitleBlockDropNeedsASheetAndALayout)
 {
     Window w;
-    Canvas2DView *paper = w.window.paperCanvasView();
+    Canvas2DView *paper = w.window.viewFrames().paperCanvas();
     auto *layout = w.doc->addObject<TitleBlockLayout>();
     auto *sheet = w.doc->addObject<PaperProperties>();
     w.doc->clearUndos();
@@ -158,7 +159,7 @@ TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
     w.doc->clearUndos();
 
     // Dropped from the user library onto the sheet: imported once, then applied.
-    emit w.window.paperCanvasView()->titleBlockLayoutDropRequested(QStringLiteral("global"), QStringLiteral("tb-drop"));
+    emit w.window.viewFrames().paperCanvas()->titleBlockLayoutDropRequested(QStringLiteral("global"), QStringLiteral("tb-drop"));
     auto *applied = qobject_cast<TitleBlockLayout *>(sheet->titleBlockLayout().linkedObject());
     ASSERT_NE(applied, nullptr) << w.shown().toStdString();
     EXPECT_EQ(applied, LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-drop")));
@@ -192,7 +193,7 @@ TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
     w.doc->clearUndos();
     const size_t before = w.doc->objects().size();
     controls->setActiveSheetExternally(sheet);
-    emit w.window.paperCanvasView()->titleBlockLayoutDropRequested(QStringLiteral("document"), layout->id().toString());
+    emit w.window.viewFrames().paperCanvas()->titleBlockLayoutDropRequested(QStringLiteral("document"), layout->id().toString());
     ASSERT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
     const size_t withTitleBlock = w.doc->objects().size();
     auto ids = [&w] {
@@ -205,7 +206,7 @@ TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
 
     emit controls->activeSheetChanged(sheet);
     EXPECT_EQ(ids(), shownBefore) << "the title block keeps its parts";
-    EXPECT_EQ(w.window.paperCanvasView()->contentContainer, container);
+    EXPECT_EQ(w.window.viewFrames().paperCanvas()->contentContainer, container);
     EXPECT_EQ(w.doc->objects().size(), withTitleBlock) << "no title block regenerated on a click";
     EXPECT_EQ(w.doc->undoStackNames(), QStringList{QStringLiteral("Sheet Title Block")});
 
@@ -218,18 +219,18 @@ TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
 {
     Window w;
     LibraryPanel *library = w.window.sidePanels().library();
-    Canvas2DView *design = w.window.designCanvasView();
+    Canvas2DView *design = w.window.viewFrames().designCanvas();
     ASSERT_TRUE(library && design);
     const QString gone = QStringLiteral("That asset is no longer in the Library.");
 
     // Find in Library from the canvas menu, of the primary and of a second frame.
-    w.window.statusOverlay()->showReady();
+    w.window.windowChrome().overlay()->showReady();
     emit design->findInLibraryRequested(QStringLiteral("no-such-asset"));
     EXPECT_EQ(w.shown(), gone);
-    w.window.viewportSplitHost()->setLayout(ViewportSplitHost::TwoH);
-    ASSERT_EQ(w.window.viewportSplitHost()->secondaryCanvases().size(), 1);
-    Canvas2DView *second = w.window.viewportSplitHost()->secondaryCanvases().first();
-    w.window.statusOverlay()->showReady();
+    w.window.viewFrames().splitHost()->setLayout(ViewportSplitHost::TwoH);
+    ASSERT_EQ(w.window.viewFrames().splitHost()->secondaryCanvases().size(), 1);
+    Canvas2DView *second = w.window.viewFrames().splitHost()->secondaryCanvases().first();
+    w.window.windowChrome().overlay()->showReady();
     emit second->findInLibraryRequested(QStringLiteral("no-such-asset"));
     EXPECT_EQ(w.shown(), gone);
     // The second frame's refusals reach the status line as the primary's do.
@@ -253,7 +254,7 @@ TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
         }
     });
     closer.start();
-    emit w.window.paperCanvasView()->viewportSetupRequested(viewport);
+    emit w.window.viewFrames().paperCanvas()->viewportSetupRequested(viewport);
     closer.stop();
     EXPECT_EQ(seen, QStringList{QStringLiteral("VRO::CreateViewportDialog")});
 
@@ -261,7 +262,7 @@ TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
     auto *asset = w.doc->addObject<Asset>();
     asset->setName(QStringLiteral("Lectern"));
     emit library->actorEditRequested(asset);
-    EXPECT_TRUE(w.window.assetEditorWindow() && w.window.assetEditorWindow()->currentAsset() == asset);
+    EXPECT_TRUE(w.window.windowParts().toolWindows->assetEditor() && w.window.windowParts().toolWindows->assetEditor()->currentAsset() == asset);
 
     // Activating a title block of the document opens the layout editor on it.
     auto *layout = w.doc->addObject<TitleBlockLayout>();
@@ -288,14 +289,14 @@ TEST(PanelWiring, ASplitRequestIsCounted)
     Window w;
     UsageMetrics::take();
     emit w.window.sidePanels().documentControls()->splitLayoutRequested(-2);
-    EXPECT_EQ(w.window.viewportSplitHost()->layout(), ViewportSplitHost::TwoV);
+    EXPECT_EQ(w.window.viewFrames().splitHost()->layout(), ViewportSplitHost::TwoV);
     EXPECT_EQ(UsageMetrics::take().value(QStringLiteral("viewport.split")), 1u);
 }
 
 TEST(PanelWiring, TheSnapControlsFollowTheActiveFrame)
 {
     Window w;
-    ViewportSplitHost *host = w.window.viewportSplitHost();
+    ViewportSplitHost *host = w.window.viewFrames().splitHost();
     SnapControlsWidget *snaps = w.window.sidePanels().documentControls()->snapControls();
     ASSERT_TRUE(host && snaps);
     host->setLayout(ViewportSplitHost::TwoH);
@@ -319,7 +320,7 @@ TEST(PanelWiring, AStrokeAndFillBarErrorGoesAfterFiveSeconds)
     Window w;
     emit w.window.contextBar()->bar()->errorRequested(QStringLiteral("That fill cannot be used"));
     EXPECT_EQ(w.shown(), QStringLiteral("That fill cannot be used"));
-    EXPECT_EQ(w.window.statusOverlay()->shownStateValue(), StatusOverlay::Error);
+    EXPECT_EQ(w.window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Error);
     // Past its 5 s (and the coarse timer's slack), well before 6 s.
     ASSERT_TRUE(test::waitPast(5300));
     EXPECT_NE(w.shown(), QStringLiteral("That fill cannot be used"));
@@ -330,14 +331,14 @@ TEST(PanelWiring, F4ReachesTheToggleWhereverTheFocusIs)
     // The frames of this build have no 3D view, so the toggle is seen at the
     // action: F4 pressed over a canvas triggers it once.
     Window w;
-    QAction *toggle = w.window.toggle2D3DAction();
+    QAction *toggle = w.window.viewFrames().toggle3D();
     ASSERT_NE(toggle, nullptr);
     EXPECT_EQ(toggle->shortcut(), QKeySequence(Qt::Key_F4));
     QSignalSpy triggered(toggle, &QAction::triggered);
     // Windows of suites running beside this one on the same X server can take
     // the activation away; a press that found the window inactive is tried
     // again.
-    QWidget *target = w.window.designCanvasView();
+    QWidget *target = w.window.viewFrames().designCanvas();
     bool pressedWhileActive = false;
     for (int attempt = 0; attempt < 10 && triggered.isEmpty(); ++attempt) {
         w.window.activateWindow();

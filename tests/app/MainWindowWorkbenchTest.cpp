@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/ToolFollower.h"
 #include "app/StatusOverlay.h"
+#include "app/WorkbenchSwitch.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/SelectTool.h"
@@ -34,9 +35,9 @@ TEST(MainWindowWorkbench, StartsInDesignWithSelectActive)
     ASSERT_NE(window.designWorkbench, nullptr);
     EXPECT_EQ(window.currentWorkbench(), window.designWorkbench);
     EXPECT_FALSE(window.isPaperworkMode());
-    ASSERT_NE(window.generalSet(), nullptr);
-    ASSERT_NE(window.drawingSet(), nullptr);
-    Tool *select = window.generalSet()->activeTool();
+    ASSERT_NE(window.workbenchSwitch()->generalSet(), nullptr);
+    ASSERT_NE(window.workbenchSwitch()->drawingSet(), nullptr);
+    Tool *select = window.workbenchSwitch()->generalSet()->activeTool();
     ASSERT_NE(qobject_cast<VRO::SelectTool *>(select), nullptr);
     EXPECT_EQ(window.activeDesignTool(), select);
 }
@@ -44,16 +45,16 @@ TEST(MainWindowWorkbench, StartsInDesignWithSelectActive)
 TEST(MainWindowWorkbench, SwitchingMovesTheToolsToTheNewWorkbench)
 {
     MainWindow window;
-    VRO::ToolSet *designGeneral = window.generalSet();
+    VRO::ToolSet *designGeneral = window.workbenchSwitch()->generalSet();
     window.setWorkbench(window.paperworkWorkbench);
     EXPECT_TRUE(window.isPaperworkMode());
     EXPECT_EQ(designGeneral->activeTool(), nullptr);
-    ASSERT_NE(window.generalSet(), designGeneral);
-    Tool *select = window.generalSet()->activeTool();
+    ASSERT_NE(window.workbenchSwitch()->generalSet(), designGeneral);
+    Tool *select = window.workbenchSwitch()->generalSet()->activeTool();
     ASSERT_NE(qobject_cast<VRO::SelectTool *>(select), nullptr);
     EXPECT_EQ(window.activeDesignTool(), select);
-    EXPECT_EQ(window.statusOverlay()->shownStateValue(), VRO::StatusOverlay::Information);
-    EXPECT_EQ(window.statusOverlay()->shownTextValue(),
+    EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Information);
+    EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Paperwork mode is a work in progress \u2014 suggestions welcome."));
 
     // The old workbench's sets no longer reach the window.
@@ -61,13 +62,13 @@ TEST(MainWindowWorkbench, SwitchingMovesTheToolsToTheNewWorkbench)
     EXPECT_EQ(window.activeDesignTool(), select);
 
     // Switching to the current workbench changes nothing.
-    window.generalSet()->setActiveTool(nullptr, nullptr);
+    window.workbenchSwitch()->generalSet()->setActiveTool(nullptr, nullptr);
     window.setWorkbench(window.paperworkWorkbench);
     EXPECT_EQ(window.activeDesignTool(), nullptr);
     designGeneral->setActiveTool(nullptr, nullptr);
 
     window.setWorkbench(window.designWorkbench);
-    EXPECT_EQ(window.generalSet(), designGeneral);
+    EXPECT_EQ(window.workbenchSwitch()->generalSet(), designGeneral);
     EXPECT_EQ(window.activeDesignTool(), designGeneral->activeTool());
     EXPECT_NE(window.activeDesignTool(), nullptr);
 }
@@ -75,7 +76,7 @@ TEST(MainWindowWorkbench, SwitchingMovesTheToolsToTheNewWorkbench)
 TEST(MainWindowWorkbench, ActivatedToolsReachTheCanvasesBySurface)
 {
     MainWindow window;
-    VRO::ToolSet *drawing = window.drawingSet();
+    VRO::ToolSet *drawing = window.workbenchSwitch()->drawingSet();
     Tool *flat = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface2D));
     Tool *solid = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface3D));
     Tool *both = drawing->addTool(std::make_unique<SurfaceTool>(Tool::SurfaceBoth));
@@ -89,7 +90,7 @@ TEST(MainWindowWorkbench, ActivatedToolsReachTheCanvasesBySurface)
         window.onToolActivationRequested(drawing, c.tool);
         EXPECT_EQ(drawing->activeTool(), c.tool);
         // One active tool across the panels.
-        EXPECT_EQ(window.generalSet()->activeTool(), nullptr);
+        EXPECT_EQ(window.workbenchSwitch()->generalSet()->activeTool(), nullptr);
         EXPECT_EQ(window.activeDesignTool(), c.onCanvas) << c.tool->surface();
     }
     window.onSelectToolRequested();
@@ -98,8 +99,8 @@ TEST(MainWindowWorkbench, ActivatedToolsReachTheCanvasesBySurface)
 
     // Asking for the select tool while it is active does not restart it.
     int changes = 0;
-    QObject::connect(window.generalSet(), &VRO::ToolSet::activeToolChanged, [&](Tool *) { ++changes; });
-    window.onToolActivationRequested(window.generalSet(), window.generalSet()->activeTool());
+    QObject::connect(window.workbenchSwitch()->generalSet(), &VRO::ToolSet::activeToolChanged, [&](Tool *) { ++changes; });
+    window.onToolActivationRequested(window.workbenchSwitch()->generalSet(), window.workbenchSwitch()->generalSet()->activeTool());
     EXPECT_EQ(changes, 0);
 
     // A tool taken out of its set while active leaves the canvases without it.
@@ -136,9 +137,9 @@ TEST(MainWindowWorkbench, OnlyTheCurrentWorkbenchsShortcutsWork)
         for (const Row &row : rows)
             EXPECT_EQ(window.actions().contains(row.tool), row.bench == current.bench);
         // The select tool is reached by its panel, never by a window shortcut.
-        EXPECT_FALSE(window.actions().contains(window.generalSet()->activeTool()));
+        EXPECT_FALSE(window.actions().contains(window.workbenchSwitch()->generalSet()->activeTool()));
         current.tool->trigger();
-        EXPECT_EQ(window.drawingSet()->activeTool(), current.tool);
+        EXPECT_EQ(window.workbenchSwitch()->drawingSet()->activeTool(), current.tool);
         EXPECT_TRUE(current.tool->isChecked());
         EXPECT_EQ(window.activeDesignTool(), current.tool);
     }
@@ -147,7 +148,7 @@ TEST(MainWindowWorkbench, OnlyTheCurrentWorkbenchsShortcutsWork)
 TEST(MainWindowWorkbench, AToolboxLeftWithoutASetLeavesNoToolToFollow)
 {
     MainWindow window;
-    VRO::ToolSet *drawing = window.drawingSet();
+    VRO::ToolSet *drawing = window.workbenchSwitch()->drawingSet();
     Tool *flat = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface2D));
     window.onToolActivationRequested(drawing, flat);
     ASSERT_EQ(window.windowParts().follower->followed(), flat);

@@ -1,4 +1,5 @@
 #include "app/ObjectStackFollower.h"
+#include "canvas/CanvasParts.h"
 
 #include "tests/canvas/CanvasTestSupport.h"
 #include "ui/organisation/ObjectStackPanel.h"
@@ -63,12 +64,12 @@ TEST(ObjectStackFollower, FollowsEveryChangeOfTheActiveCanvasSpace)
          }},
         {"document parked",
          [](TwoCanvases &t) {
-             t.view->parkDocument();
+             t.view->owners().parking.park();
              return nullptr;
          }},
         {"parked document shown again",
          [](TwoCanvases &t) {
-             t.view->resumeDocument(t.view->parkDocument());
+             t.view->owners().parking.resume(t.view->owners().parking.park());
              t.view->setDocument(&t.doc);
              return t.space;
          }},

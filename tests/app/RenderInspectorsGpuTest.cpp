@@ -2,8 +2,11 @@
 // what they show of the bound canvas's frames, peak hold, live mode, the
 // tile overlay switch and history, and that a canvas gone while bound is
 // no canvas.
+#include "app/CommandMenus.h"
+#include "app/DebugMenu.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/TileFlashes.h"
 #include "devtools/inspectors/GpuDrawCallPanel.h"
 #include "devtools/inspectors/TileDebugPanel.h"
@@ -37,7 +40,7 @@ protected:
         window.resize(1400, 900);
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        view = window.designCanvasView();
+        view = window.viewFrames().designCanvas();
         ASSERT_TRUE(view);
         before = test::documentState(*window.document());
         undoDepth = window.document()->undoStackNames().size();
@@ -51,7 +54,7 @@ protected:
 
     void choose(const QString &entry)
     {
-        for (QAction *action : window.debugMenu()->actions())
+        for (QAction *action : window.commandMenus()->debug()->menu()->actions())
             if (action->text() == entry) {
                 action->trigger();
                 return;
@@ -94,7 +97,7 @@ QStringList column(const QTableWidget *table, int c)
 TEST_F(Inspectors, DrawCallInspectorShowsTheBoundCanvasFrames)
 {
     choose(QStringLiteral("GPU Draw Call Inspector"));
-    GpuDrawCallPanel *panel = window.gpuDrawCallPanel();
+    GpuDrawCallPanel *panel = window.commandMenus()->debug()->gpuDrawCallPanel();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("GPU Draw Call Inspector"));
     EXPECT_EQ(panel->canvas(), view);
@@ -155,7 +158,7 @@ TEST_F(Inspectors, DrawCallInspectorShowsTheBoundCanvasFrames)
 TEST_F(Inspectors, PeakHoldKeepsTheFirstWorstFrameUntilReset)
 {
     choose(QStringLiteral("GPU Draw Call Inspector"));
-    GpuDrawCallPanel *panel = window.gpuDrawCallPanel();
+    GpuDrawCallPanel *panel = window.commandMenus()->debug()->gpuDrawCallPanel();
     ASSERT_TRUE(panel);
     panel->holdPeakCheckBox()->setChecked(true);
     const QString peak = QStringLiteral("[PEAK] Total 2 calls");
@@ -181,7 +184,7 @@ TEST_F(Inspectors, PeakHoldKeepsTheFirstWorstFrameUntilReset)
 TEST_F(Inspectors, LiveModeRepaintsFrameAfterFrameUntilSwitchedOff)
 {
     choose(QStringLiteral("GPU Draw Call Inspector"));
-    GpuDrawCallPanel *panel = window.gpuDrawCallPanel();
+    GpuDrawCallPanel *panel = window.commandMenus()->debug()->gpuDrawCallPanel();
     ASSERT_TRUE(panel);
     int frames = 0;
     QObject::connect(view, &Canvas2DView::framePainted, panel, [&] { ++frames; });
@@ -199,7 +202,7 @@ TEST_F(Inspectors, LiveModeRepaintsFrameAfterFrameUntilSwitchedOff)
 TEST_F(Inspectors, TileInspectorSwitchesTheOverlayAndKeepsFortyRebuilds)
 {
     choose(QStringLiteral("Tile Inspector"));
-    TileDebugPanel *panel = window.tileDebugPanel();
+    TileDebugPanel *panel = window.commandMenus()->debug()->tileDebugPanel();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->windowTitle(), QStringLiteral("Tile Inspector"));
     EXPECT_TRUE(view->renderer.tileDebugEnabled);
@@ -329,7 +332,7 @@ TEST(TileInspectorTables, TheBusiestTwelveTilesAreListedAndTheRestIsBlankAndGrey
     // The overlay switch chosen before binding is applied to the canvas bound.
     panel.overlayCheckBox()->setChecked(true);
     panel.setCanvas(&view);
-    EXPECT_TRUE(view.tileFlashes().shown());
+    EXPECT_TRUE(view.owners().tileFlashes.shown());
     const QLocale locale = QLocale::system();
     const QTableWidget *top = panel.topTilesTableWidget();
     EXPECT_EQ(rowTexts(top, 0), (QStringList{"20, 3", locale.toString(260), "", "VR"}));
@@ -370,7 +373,7 @@ TEST(TileInspectorTables, TheBusiestTwelveTilesAreListedAndTheRestIsBlankAndGrey
     EXPECT_TRUE(panel.summary()->text().contains(QStringLiteral("(<1 px on screen)")))
         << panel.summary()->text().toStdString();
     panel.overlayCheckBox()->setChecked(false);
-    EXPECT_FALSE(view.tileFlashes().shown());
+    EXPECT_FALSE(view.owners().tileFlashes.shown());
     r.tiles.clear();
     r.oversizedTile = Tile();
 }
@@ -433,8 +436,8 @@ TEST_F(Inspectors, EachInspectorFloatsAtItsOwnSizeHint)
 {
     for (const QString &entry : {QStringLiteral("GPU Draw Call Inspector"), QStringLiteral("Tile Inspector")}) {
         choose(entry);
-        PanelBase *panel = entry.startsWith(QLatin1String("GPU")) ? static_cast<PanelBase *>(window.gpuDrawCallPanel())
-                                                                  : window.tileDebugPanel();
+        PanelBase *panel = entry.startsWith(QLatin1String("GPU")) ? static_cast<PanelBase *>(window.commandMenus()->debug()->gpuDrawCallPanel())
+                                                                  : window.commandMenus()->debug()->tileDebugPanel();
         ASSERT_TRUE(panel);
         ads::CFloatingDockContainer *floating = panel->floatingDockContainer();
         ASSERT_TRUE(floating) << entry.toStdString();

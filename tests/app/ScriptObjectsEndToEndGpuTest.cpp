@@ -1,6 +1,7 @@
 // A script run from the Scripts menu of the real window draws a circle
 // through vro.ops.draw and moves it; the design canvas shows it and one
 // Edit > Undo takes both away.
+#include "app/CommandMenus.h"
 #include "app/FramelessTitleBar.h"
 #include "app/GraphicalStart.h"
 #include "app/MainWindow.h"
@@ -63,11 +64,11 @@ TEST(ScriptObjectsEndToEnd, MenuScriptDrawsAndMovesACircleThatOneUndoTakesAway)
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *main = qobject_cast<MainWindow *>(widget); main && main->isVisible())
                 window = main;
-        if (!window || !window->document() || !window->designCanvasView())
+        if (!window || !window->document() || !window->viewFrames().designCanvas())
             return;
         done = true;
         Document *doc = window->document();
-        Canvas2DView *design = window->designCanvasView();
+        Canvas2DView *design = window->viewFrames().designCanvas();
         objectsBefore = int(doc->objects().size());
         if (QAction *run = scriptAction(window, QStringLiteral("circle_move")))
             run->trigger();
@@ -83,7 +84,7 @@ TEST(ScriptObjectsEndToEnd, MenuScriptDrawsAndMovesACircleThatOneUndoTakesAway)
         QApplication::processEvents();
         const QImage withCircle = design->grabFramebuffer();
         sameFrameDiffers = differingPixels(withCircle, design->grabFramebuffer());
-        window->undoActionItem()->trigger();
+        window->commandMenus()->undoAction()->trigger();
         QApplication::processEvents();
         circleInk = differingPixels(withCircle, design->grabFramebuffer());
         circleGoneAfterUndo = !circleId.isNull() && !doc->objectById(circleId);

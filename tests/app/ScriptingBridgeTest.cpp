@@ -153,9 +153,9 @@ TEST_F(Bridge, EveryCallbackIsFilledAndAnswersSafelyOnceTheWindowIsGone)
     ASSERT_TRUE(window->saveDocumentAs(first, &error)) << error.toStdString();
     window->onNewDocument();
     EXPECT_FALSE(host.saveDocumentAs(first));
-    ASSERT_NE(window->statusOverlay(), nullptr);
-    EXPECT_TRUE(window->statusOverlay()->shownTextValue().startsWith(QStringLiteral("Save As failed: ")))
-        << window->statusOverlay()->shownTextValue().toStdString();
+    ASSERT_NE(window->windowChrome().overlay(), nullptr);
+    EXPECT_TRUE(window->windowChrome().overlay()->shownTextValue().startsWith(QStringLiteral("Save As failed: ")))
+        << window->windowChrome().overlay()->shownTextValue().toStdString();
 
     delete window;
     EXPECT_EQ(host.activeDocument(), nullptr);
@@ -270,7 +270,7 @@ TEST_F(Bridge, ScriptMessagesShowOnTheOverlayAndANewDocumentWaitsForTheRun)
 {
     std::unique_ptr<MainWindow> window(new MainWindow);
     Scripting::installScriptingUi(window.get());
-    ASSERT_NE(window->statusOverlay(), nullptr);
+    ASSERT_NE(window->windowChrome().overlay(), nullptr);
     const auto run = [&window](const char *code) {
         return Scripting::runScript(window->document(), QStringLiteral("import vro\n") + QLatin1String(code),
                                      Scripting::RunOptions());
@@ -287,7 +287,7 @@ TEST_F(Bridge, ScriptMessagesShowOnTheOverlayAndANewDocumentWaitsForTheRun)
     for (const Case &c : messages) {
         const Scripting::ScriptResult result = run(c.code);
         ASSERT_TRUE(result.ok) << c.code << ": " << result.error.toStdString();
-        EXPECT_EQ(window->statusOverlay()->shownTextValue(), c.shown) << c.code;
+        EXPECT_EQ(window->windowChrome().overlay()->shownTextValue(), c.shown) << c.code;
     }
 
     Document *before = window->document();
@@ -534,7 +534,7 @@ TEST_F(Bridge, AutomationSavesAnswerTheClientInsteadOfOpeningADialog)
 TEST_F(Bridge, AnAutomationRunSaysItIsRunningAndHowToStopIt)
 {
     MainWindow window;
-    StatusOverlay *overlay = window.statusOverlay();
+    StatusOverlay *overlay = window.windowChrome().overlay();
     ASSERT_NE(overlay, nullptr);
     const QString before = overlay->shownTextValue();
     QString during;
@@ -829,7 +829,7 @@ TEST_F(Bridge, ScriptsMenuListsEverythingAndReportsRunsOnTheOverlay)
         return false;
     }());
 
-    StatusOverlay *overlay = window.statusOverlay();
+    StatusOverlay *overlay = window.windowChrome().overlay();
     ASSERT_NE(overlay, nullptr);
     Document *document = window.document();
     const int objects = objectCount(document);
@@ -1082,10 +1082,10 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
         MainWindow *const window = c.ownWindow ? own.get() : shared.get();
         ASSERT_TRUE(window->isVisible()) << c.what;
         window->activateSession(0);
-        window->statusOverlay()->showReady();
-        ASSERT_EQ(window->documentSessions().size(), 2u) << c.what;
+        window->windowChrome().overlay()->showReady();
+        ASSERT_EQ(window->sessions().all().size(), 2u) << c.what;
         const QPointer<Document> running(window->document());
-        const QPointer<Document> other(window->documentSessions()[1]->parkedDocument.get());
+        const QPointer<Document> other(window->sessions().all()[1]->parkedDocument.get());
         ASSERT_TRUE(running && other) << c.what;
         const std::size_t runningBefore = running->objects().size();
         const std::size_t otherBefore = other->objects().size();
@@ -1123,9 +1123,9 @@ TEST_F(Bridge, ARunWaitingInATrussPickKeepsItsDrawingAndItsOneStepWhateverTheWin
         driver.stop();
         EXPECT_TRUE(acted) << c.what;
         EXPECT_TRUE(ok) << c.what << ": " << error.toStdString();
-        EXPECT_EQ(int(window->documentSessions().size()), c.tabs) << c.what;
+        EXPECT_EQ(int(window->sessions().all().size()), c.tabs) << c.what;
         if (c.refused) {
-            EXPECT_EQ(window->statusOverlay()->shownTextValue(), refusal) << c.what;
+            EXPECT_EQ(window->windowChrome().overlay()->shownTextValue(), refusal) << c.what;
         }
         if (c.what == std::string("close the window")) {
             EXPECT_TRUE(window->isVisible()) << c.what;
@@ -1161,7 +1161,7 @@ TEST_F(Bridge, RunScriptFileAsksForAFileAndReportsItAsScript)
     ASSERT_TRUE(elsewhere.isValid());
     writeFile(elsewhere.filePath(QStringLiteral("draw.py")), "vro.add_line(0, 0, 100, 0)\n");
     writeFile(elsewhere.filePath(QStringLiteral("broken.py")), "raise ValueError('from a file')\n");
-    StatusOverlay *overlay = window.statusOverlay();
+    StatusOverlay *overlay = window.windowChrome().overlay();
     ASSERT_NE(overlay, nullptr);
     Document *document = window.document();
     struct Case

@@ -84,10 +84,10 @@ TEST(ScriptingEndToEnd, MenuScriptDrawsLongScriptIsNoHangQuitUnloadsFirst)
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *main = qobject_cast<MainWindow *>(widget); main && main->isVisible())
                 window = main;
-        if (!window || !window->document() || !window->designCanvasView())
+        if (!window || !window->document() || !window->viewFrames().designCanvas())
             return;
         Document *doc = window->document();
-        Canvas2DView *design = window->designCanvasView();
+        Canvas2DView *design = window->viewFrames().designCanvas();
         if (step == 0) {
             pluginLoaded = !scripts.plugins.isEmpty() && scripts.plugins.first().loaded;
             const int before = int(doc->objects().size());

@@ -192,7 +192,7 @@ TEST(ScriptingPickEscape, EscapeOnAMenuScriptIsReportedAndOpensTheConsole)
     runEnded = true;
     keys.join();
 
-    StatusOverlay *overlay = window.statusOverlay();
+    StatusOverlay *overlay = window.windowChrome().overlay();
     ASSERT_NE(overlay, nullptr);
     EXPECT_EQ(overlay->shownTextValue(), QStringLiteral("Script cancelled (Esc). Its changes were undone."));
     EXPECT_EQ(overlay->shownStateValue(), StatusOverlay::Error);

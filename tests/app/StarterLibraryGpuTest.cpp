@@ -103,7 +103,7 @@ TEST(StarterLibrary, ANewDrawingsFixturePickerOffersTheExamplesTypesOnceAndTheyP
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     ASSERT_TRUE(tool->hasFixture());
     EXPECT_EQ(tool->fixtureName(), QStringLiteral("Example Wash"));
-    Canvas2DView *view = w.window.designCanvasView();
+    Canvas2DView *view = w.window.viewFrames().designCanvas();
     const QPoint at = view->rect().center();
     QCursor::setPos(view->mapToGlobal(at));
     QTest::mouseMove(view, at);
@@ -146,7 +146,7 @@ TEST(StarterLibrary, ASearchFindsTheReadyMadeTitleBlockAndTagStylesByTheirNames)
     LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
-    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->controls().scope->setCurrentIndex(panel->controls().scope->findData(2));
     QListWidget *list = panel->itemList();
     ASSERT_NE(list, nullptr);
 
@@ -192,7 +192,7 @@ TEST(StarterLibrary, ASearchLeavesAUsersOwnTagStylesAndTitleBlockAlone)
     LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     panel->refreshUserLibrary();
-    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    panel->controls().scope->setCurrentIndex(panel->controls().scope->findData(2));
     panel->searchField()->setFocus();
     QTest::keyClicks(panel->searchField(), QStringLiteral("My Tag"));
     ASSERT_TRUE(test::waitUntil([&] { return tileNames(*panel->itemList()).contains(QStringLiteral("My Tag")); }));
@@ -217,8 +217,8 @@ TEST(StarterLibrary, AUserLibraryFixtureTypesTilePlacesInANewDrawing)
     LibraryPanel *panel = w.window.sidePanels().library();
     ASSERT_NE(panel, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return panel->isVisible(); }));
-    ASSERT_FALSE(w.window.activeStore()->isOpen());
-    panel->scopeBox()->setCurrentIndex(panel->scopeBox()->findData(2));
+    ASSERT_FALSE(w.window.sessions().activeStore()->isOpen());
+    panel->controls().scope->setCurrentIndex(panel->controls().scope->findData(2));
     panel->searchField()->setFocus();
     QTest::keyClicks(panel->searchField(), QStringLiteral("Example Wash"));
     QListWidget *list = panel->itemList();
@@ -241,5 +241,5 @@ TEST(StarterLibrary, AUserLibraryFixtureTypesTilePlacesInANewDrawing)
         return count;
     };
     EXPECT_TRUE(test::waitUntil([&] { return placed() == 1; }))
-        << placed() << " placed; overlay: " << w.window.statusOverlay()->shownTextValue().toStdString();
+        << placed() << " placed; overlay: " << w.window.windowChrome().overlay()->shownTextValue().toStdString();
 }

@@ -2,7 +2,9 @@
 // crashes on purpose under the crash-reporting session, runs the usage
 // self-test in a fresh process (its switches are read once per process), or
 // drives the Debug menu's crash and hang commands of a real main window.
+#include "app/CommandMenus.h"
 #include "app/CrashReporting.h"
+#include "app/DebugMenu.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
 #include "app/UsageSelfTest.h"
@@ -99,7 +101,7 @@ const Crash kCrashes[] = {
 // every submenu of the window.
 QAction *debugEntry(VRO::MainWindow &window, const QString &prefix)
 {
-    QList<QMenu *> menus{window.debugMenu()};
+    QList<QMenu *> menus{window.commandMenus()->debug()->menu()};
     while (!menus.isEmpty()) {
         QMenu *menu = menus.takeFirst();
         if (!menu)
@@ -157,7 +159,7 @@ int runDebugCommand(int argc, char **argv, bool hang)
     // The window still works: the event loop turns and a new tab opens.
     QTimer::singleShot(1500, &app, [&window, &app] {
         window.onNewDocument();
-        std::printf("tabs: %d\n", int(window.documentSessions().size()));
+        std::printf("tabs: %d\n", int(window.sessions().all().size()));
         std::fflush(stdout);
         app.quit();
     });

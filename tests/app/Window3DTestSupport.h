@@ -61,7 +61,7 @@ inline void openWindow(MainWindow &window, Document *&document, Canvas2DView *&c
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     document = window.document();
-    canvas = window.designCanvasView();
+    canvas = window.viewFrames().designCanvas();
     ASSERT_TRUE(document && canvas);
 }
 
@@ -69,12 +69,12 @@ inline void openWindow(MainWindow &window, Document *&document, Canvas2DView *&c
 // waits for its scene to be shown.
 inline void showWindow3D(MainWindow &window, Viewport3D *&view)
 {
-    if (window.primaryViewport()->mode() != UnifiedViewport::View3D) {
+    if (window.viewFrames().primaryFrame()->mode() != UnifiedViewport::View3D) {
         auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
         ASSERT_NE(toggle, nullptr);
         toggle->trigger();
     }
-    view = window.primaryViewport3D();
+    view = window.viewFrames().primary3D();
     ASSERT_NE(view, nullptr);
     ASSERT_NO_FATAL_FAILURE(waitForShownScene(view));
 }

@@ -72,35 +72,35 @@ TEST(Canvas3DFaceChrome, PushPullChromeFollowsTheFaceUnderTheCursor)
     RectangleObject *b = t.box(QRectF(0, 0, 1000, 1000), 500);
     PushPullTool tool;
     t.view3d.setActiveTool(&tool);
-    SceneGeometry3D *tint = t.view3d.faceTools().highlight, *outline = t.view3d.faceTools().outline;
+    SceneGeometry3D *tint = t.view3d.gestures().face->highlight, *outline = t.view3d.gestures().face->outline;
     ASSERT_TRUE(tint && outline) << "the scene holds both chrome geometries";
-    const double lift = t.view3d.faceTools().chromeLift();
+    const double lift = t.view3d.gestures().face->chromeLift();
     EXPECT_GE(lift, 2.0);
 
     t.hover({500, 500, 500}, {0, 0, 1});
-    EXPECT_EQ(t.view3d.faceTools().hoverId, b->id());
-    EXPECT_EQ(t.view3d.faceTools().hoverKind, 1);
+    EXPECT_EQ(t.view3d.gestures().face->hoverId, b->id());
+    EXPECT_EQ(t.view3d.gestures().face->hoverKind, 1);
     ASSERT_TRUE(tint->hasData() && outline->hasData());
     for (double z : t.heights(outline))
         EXPECT_NEAR(z, 500 + lift, 1e-3) << "the top's ring sits the lift above the top";
-    const int bakes = t.view3d.faceTools().chromeBakes;
+    const int bakes = t.view3d.gestures().face->chromeBakes;
     t.hover({600, 400, 500}, {0, 0, 1});
-    EXPECT_EQ(t.view3d.faceTools().chromeBakes, bakes) << "moving across one face bakes nothing";
+    EXPECT_EQ(t.view3d.gestures().face->chromeBakes, bakes) << "moving across one face bakes nothing";
 
     t.hover({500, 500, 0}, {0, 0, -1});
-    EXPECT_EQ(t.view3d.faceTools().hoverKind, 2);
+    EXPECT_EQ(t.view3d.gestures().face->hoverKind, 2);
     for (double z : t.heights(outline))
         EXPECT_NEAR(z, -lift, 1e-3) << "the base's ring sits the lift below the base";
 
     t.hover({500, 0, 100}, {0, -1, 0});
-    EXPECT_EQ(t.view3d.faceTools().chromeBakes, bakes + 2);
-    EXPECT_EQ(t.view3d.faceTools().hoverKind, 2) << "a wall keeps the half it was hit in";
-    EXPECT_NE(t.view3d.faceTools().hoverRunKey, -1);
+    EXPECT_EQ(t.view3d.gestures().face->chromeBakes, bakes + 2);
+    EXPECT_EQ(t.view3d.gestures().face->hoverKind, 2) << "a wall keeps the half it was hit in";
+    EXPECT_NE(t.view3d.gestures().face->hoverRunKey, -1);
     EXPECT_EQ(t.indexCount(outline), 8) << "one edge's band: bottom, top and the two end lines";
     EXPECT_EQ(t.indexCount(tint), 6);
 
     t.leave();
-    EXPECT_TRUE(t.view3d.faceTools().hoverId.isNull());
+    EXPECT_TRUE(t.view3d.gestures().face->hoverId.isNull());
     EXPECT_FALSE(tint->hasData() || outline->hasData());
 }
 
@@ -127,14 +127,14 @@ TEST(Canvas3DFaceChrome, ARoundWallIsOneBandWithoutEndLines)
     };
     const auto [at0, n0] = side(27);
     t.hover(at0, n0);
-    const int runKey = t.view3d.faceTools().hoverRunKey;
+    const int runKey = t.view3d.gestures().face->hoverRunKey;
     ASSERT_NE(runKey, -1) << "the wall is hit";
-    const int bakes = t.view3d.faceTools().chromeBakes;
-    const int indices = t.indexCount(t.view3d.faceTools().outline);
+    const int bakes = t.view3d.gestures().face->chromeBakes;
+    const int indices = t.indexCount(t.view3d.gestures().face->outline);
     const auto [at1, n1] = side(0);
     t.hover(at1, n1);
-    EXPECT_EQ(t.view3d.faceTools().hoverRunKey, runKey);
-    EXPECT_EQ(t.view3d.faceTools().chromeBakes, bakes) << "around the wall the chrome stays";
+    EXPECT_EQ(t.view3d.gestures().face->hoverRunKey, runKey);
+    EXPECT_EQ(t.view3d.gestures().face->chromeBakes, bakes) << "around the wall the chrome stays";
     EXPECT_EQ(indices, 36 * 4) << "bottom and top segments of every side, no end lines";
 }
 
@@ -146,11 +146,11 @@ TEST(Canvas3DFaceChrome, MirrorPreviewReflectsTheSelectionAcrossThePlane)
     t.view->setSelectedObjects({a});
     MirrorTool tool;
     t.view3d.setActiveTool(&tool);
-    SceneGeometry3D *outline = t.view3d.faceTools().outline;
+    SceneGeometry3D *outline = t.view3d.gestures().face->outline;
     // The wall x = 2000 of the other box, seen from -x.
     t.hover({2000, 500, 100}, {-1, 0, 0});
     ASSERT_TRUE(outline->hasData());
-    EXPECT_FALSE(t.view3d.faceTools().highlight->hasData());
+    EXPECT_FALSE(t.view3d.gestures().face->highlight->hasData());
     const int uploads = outline->uploadCount();
     t.hover({2000.5, 300, 200}, {-1, 0, 0});
     EXPECT_EQ(outline->uploadCount(), uploads) << "the same plane within one unit";
@@ -225,9 +225,9 @@ TEST(Canvas3DFaceChrome, ForwardedHoverFeedsTheFaceChromeWithoutAPointerMove)
         }
         t.leave();
         t.view3d.forwardHoverFromGlobal(c.at);
-        EXPECT_EQ(t.view3d.faceTools().hoverId == b->id(), c.chrome);
+        EXPECT_EQ(t.view3d.gestures().face->hoverId == b->id(), c.chrome);
         if (c.chrome) {
-            EXPECT_EQ(t.view3d.faceTools().hoverKind, 1);
+            EXPECT_EQ(t.view3d.gestures().face->hoverKind, 1);
         }
     }
     EXPECT_EQ(counter.moves, 0) << "no pointer move was made up";

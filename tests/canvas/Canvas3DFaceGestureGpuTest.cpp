@@ -138,7 +138,7 @@ TEST(Canvas3DFaceGesture, WorkingPlaneRules)
         EXPECT_EQ(e->workingPlaneEnabled(), c.enabled);
         EXPECT_NEAR(e->workingPlaneHeight(), c.height, 0.01) << "baked points are floats";
         EXPECT_EQ(e->workingPlaneAxis(), Environment3D::XY);
-        EXPECT_EQ(t.view3d.faceTools().gestureActive, c.gesture);
+        EXPECT_EQ(t.view3d.gestures().face->gestureActive, c.gesture);
         EXPECT_EQ(t.view3d.readoutText(), c.readout ? planeText(e->workingPlaneHeight()) : QString());
     }
     // The cancel key with the tool active and no press at all.
@@ -167,7 +167,7 @@ TEST(Canvas3DFaceGesture, AFaceDragOfEitherToolShowsItsCancelAndTheAxisLock)
         t.view3d.setActiveTool(&tool);
         EXPECT_TRUE(labels(t.view3d).contains("Push/Pull")) << "idle";
         t.press(top, {0, 0, 1}, kDownAt45);
-        ASSERT_TRUE(t.view3d.faceTools().gestureActive);
+        ASSERT_TRUE(t.view3d.gestures().face->gestureActive);
         const QStringList live = labels(t.view3d);
         EXPECT_TRUE(live.contains("Cancel")) << live.join(", ").toStdString();
         EXPECT_TRUE(live.contains("Axis lock")) << live.join(", ").toStdString();
@@ -221,7 +221,7 @@ TEST(Canvas3DFaceGesture, MirrorAcrossThePickedFace)
         const QStringList stack = t.doc.undoStackNames();
         const size_t objects = t.doc.objects().size();
         t.press(wall, c.normal, c.look);
-        EXPECT_FALSE(t.view3d.faceTools().gestureActive) << "a mirror is at once";
+        EXPECT_FALSE(t.view3d.gestures().face->gestureActive) << "a mirror is at once";
         EXPECT_EQ(t.doc.objects().size(), objects + (c.mirrored && c.keepOriginal ? 1 : 0));
         const auto *reflected = qobject_cast<const SceneObject *>(
             c.mirrored && c.keepOriginal ? t.doc.objects().back().get() : static_cast<DocumentObject *>(a));
@@ -286,7 +286,7 @@ TEST(Canvas3DFaceGesture, ConnectionsPicks)
                 t.view3d.faceCancel();
             t.press(k.presses[i], {0, 0, 1}, kDownAt45);
         }
-        EXPECT_FALSE(t.view3d.faceTools().gestureActive);
+        EXPECT_FALSE(t.view3d.gestures().face->gestureActive);
         EXPECT_EQ(t.view3d.readoutText(), k.readout);
         EXPECT_EQ(t.doc.undoStackNames(),
                   k.connects ? stack + QStringList{QStringLiteral("Connect Objects")} : stack);
@@ -319,13 +319,13 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
         const QStringList stack = t.doc.undoStackNames();
         const int objects = int(t.doc.objects().size());
         t.press({500, 500, 500}, {0, 0, 1}, kDownAt45);
-        ASSERT_TRUE(t.view3d.faceTools().gestureActive);
+        ASSERT_TRUE(t.view3d.gestures().face->gestureActive);
         ASSERT_TRUE(tool.dragging());
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{b}) << "the pushed object is selected";
-        ASSERT_TRUE(t.view3d.faceTools().outline->hasData()) << "the press-time ghost";
+        ASSERT_TRUE(t.view3d.gestures().face->outline->hasData()) << "the press-time ghost";
         {
             // Grey lines at the base and the top of the shape at the press.
-            const QByteArray v = t.view3d.faceTools().outline->vertexData();
+            const QByteArray v = t.view3d.gestures().face->outline->vertexData();
             std::set<int> heights;
             for (qsizetype i = 0; i + SceneGeometry3D::kMeshStride <= v.size(); i += SceneGeometry3D::kMeshStride) {
                 float y = 0, rgba[4] = {};
@@ -338,7 +338,7 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
             }
             EXPECT_EQ(heights, (std::set<int>{0, 500}));
         }
-        EXPECT_FALSE(t.view3d.faceTools().highlight->hasData());
+        EXPECT_FALSE(t.view3d.gestures().face->highlight->hasData());
         t.dragThrough({500, 500, 1234}, kDownAt45);
         EXPECT_NEAR(b->extrudeHeight(), 1234, 0.01) << "the top follows the pointer";
         EXPECT_FALSE(t.view3d.readoutText().isEmpty()) << "the tool's readout";
@@ -348,7 +348,7 @@ TEST(Canvas3DFaceGesture, PushPullDragIsOneStepAndCancelsCompletely)
         if (c.lock != -2) {
             EXPECT_EQ(t.view3d.axisLock(), c.lock) << "a release clears the axis lock, a lost grab keeps it";
         }
-        EXPECT_FALSE(t.view3d.faceTools().gestureActive);
+        EXPECT_FALSE(t.view3d.gestures().face->gestureActive);
         EXPECT_FALSE(tool.dragging());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_TRUE(t.view3d.readoutText().isEmpty());
@@ -376,7 +376,7 @@ TEST(Canvas3DFaceGesture, PushPullSnapsWrapsAndSurvivesItsObjectGoing)
     tool.snapEnabled = false;
     t.view3d.setActiveTool(&tool);
     t.press({500, 500, 500}, {0, 0, 1}, kDownAt45);
-    ASSERT_TRUE(t.view3d.faceTools().gestureActive);
+    ASSERT_TRUE(t.view3d.gestures().face->gestureActive);
     ASSERT_FALSE(t.view3d.dragSnapCandidates().empty()) << "candidates of the other objects";
     for (const auto &candidate : t.view3d.dragSnapCandidates())
         EXPECT_FALSE(std::abs(candidate.point.x - 500) < 1e-6 && std::abs(candidate.point.y - 500) < 1e-6);
@@ -403,7 +403,7 @@ TEST(Canvas3DFaceGesture, PushPullSnapsWrapsAndSurvivesItsObjectGoing)
     // A pair's shape pushed again only has its mesh made again.
     const int objects = int(t.doc.objects().size());
     t.press({500, 500, 1900}, {0, 0, 1}, kDownAt45);
-    ASSERT_TRUE(t.view3d.faceTools().gestureActive);
+    ASSERT_TRUE(t.view3d.gestures().face->gestureActive);
     t.dragThrough({500, 500, 1700}, kDownAt45);
     EXPECT_NE(qint64(pair->threeD()->meshContentHash()), meshBefore) << "the mesh follows the drag";
     t.view3d.faceRelease();
@@ -415,11 +415,11 @@ TEST(Canvas3DFaceGesture, PushPullSnapsWrapsAndSurvivesItsObjectGoing)
     const UniqueId gone = c->id();
     const QStringList stack = t.doc.undoStackNames();
     t.press({4500, 500, 300}, {0, 0, 1}, kDownAt45);
-    ASSERT_TRUE(t.view3d.faceTools().gestureActive);
+    ASSERT_TRUE(t.view3d.gestures().face->gestureActive);
     t.dragThrough({4500, 500, 800}, kDownAt45);
     t.doc.removeObject(gone);
     t.dragThrough({4500, 500, 900}, kDownAt45);
-    EXPECT_FALSE(t.view3d.faceTools().gestureActive);
+    EXPECT_FALSE(t.view3d.gestures().face->gestureActive);
     EXPECT_FALSE(t.doc.hasActiveTransaction());
     EXPECT_EQ(t.doc.undoStackNames(), stack) << "no step";
     auto *back = qobject_cast<RectangleObject *>(t.doc.objectById(gone));
@@ -520,7 +520,7 @@ TEST(Canvas3DFaceGesture, LiveRebuildBakesOnlyTheDraggedRecordAndMatchesAFullOne
     {
         SCOPED_TRACE("a render mode change meanwhile");
         const int liveBefore = t.view3d.bakePipeline().stats().changedOnlyRebuilds;
-        const int mode = t.view3d.renderMode3D();
+        const int mode = t.view3d.hiddenLineArt().renderMode();
         t.view3d.setRenderMode3D(1 - mode);
         t.view3d.rebuildNow();
         EXPECT_EQ(t.view3d.bakePipeline().stats().changedOnlyRebuilds, liveBefore) << "the dropped cache is baked anew in full";

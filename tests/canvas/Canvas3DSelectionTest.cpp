@@ -383,7 +383,7 @@ TEST(Canvas3DSelection, FacesResolveToCapsOrWalls)
     EXPECT_FALSE(t.view3d.resolveFaceHit(baked(5000, 5000, 0), {0, 1, 0}, {5000, 5000, 100}, {0, 0, -1}, false, 1.0,
                                          none))
         << "nothing under the cursor";
-    EXPECT_GE(t.view3d.faceTools().chromeLift(), 2.0);
+    EXPECT_GE(t.view3d.gestures().face->chromeLift(), 2.0);
 }
 
 TEST(Canvas3DSelection, GreyedCategoriesAreRefusedAndRemembered)

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/PaperSpace.h"
 #include "../support/WaitUntil.h"
 
@@ -317,7 +318,7 @@ TEST(CanvasBinding, PaperRecordFollowsTheSheet)
     t.view->setPaperworkMode(true);
     t.view->setContentContainer(sheet);
     EXPECT_EQ(t.view->paperSceneRect(), QRectF(0, 0, 4200, 2970));
-    const Renderable2D *r = t.view->renderer.renderable(t.view->paperSpace().recordId(), false);
+    const Renderable2D *r = t.view->renderer.renderable(t.view->owners().paper.recordId(), false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->worldBounds.normalized(), QRectF(0, 0, 4200, 2970));
     EXPECT_EQ(r->z, -1e15);
@@ -325,16 +326,16 @@ TEST(CanvasBinding, PaperRecordFollowsTheSheet)
 
     // Portrait re-makes the record without a call on the canvas.
     paper->setOrientation(0);
-    r = t.view->renderer.renderable(t.view->paperSpace().recordId(), false);
+    r = t.view->renderer.renderable(t.view->owners().paper.recordId(), false);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->worldBounds.normalized(), QRectF(0, 0, 2970, 4200));
     // A click on the sheet picks nothing.
     EXPECT_TRUE(t.view->hitTest(QPointF(100, 100)).isNull());
 
     t.view->setPaperworkMode(false);
-    EXPECT_EQ(t.view->renderer.renderable(t.view->paperSpace().recordId(), false), nullptr);
+    EXPECT_EQ(t.view->renderer.renderable(t.view->owners().paper.recordId(), false), nullptr);
     t.view->setPaperworkMode(true);
-    EXPECT_NE(t.view->renderer.renderable(t.view->paperSpace().recordId(), false), nullptr);
+    EXPECT_NE(t.view->renderer.renderable(t.view->owners().paper.recordId(), false), nullptr);
     EXPECT_TRUE(t.view->frameSheet());
 }
 
@@ -438,7 +439,7 @@ TEST(CanvasBinding, EveryCanvasHasItsThreeTimersFromTheStart)
 {
     Canvas2DView view;
     ViewportRenderQueue &renders = view.viewportRenders();
-    PointAcquisition &acquisition = view.snapping().acquisition();
+    PointAcquisition &acquisition = view.owners().snapping.acquisition();
     const struct
     {
         const char *name;
@@ -628,12 +629,12 @@ TEST(CanvasBinding, EditsAfterBindingReachTheRecords)
             ASSERT_NE(t.view->renderer.renderable(id, false), nullptr);
             std::shared_ptr<ParkedCanvasView> parked;
             if (where == Parked) {
-                parked = t.view->parkDocument();
+                parked = t.view->owners().parking.park();
                 ASSERT_TRUE(parked);
             }
             c.edit(t, a);
             if (where == Parked) {
-                t.view->resumeDocument(parked);
+                t.view->owners().parking.resume(parked);
                 t.view->setDocument(&t.doc);
                 // An edit that removed the object makes the tab build anew.
                 t.view->setContentContainer(t.space);

@@ -1,6 +1,7 @@
 // A canvas that builds all its providers at once, as when a drawing opens,
 // must end up where one that saw the objects arrive one by one is.
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "scene/data/drawing/CircleObject.h"
@@ -162,9 +163,9 @@ TEST(CanvasBulkBuild, ShownObjectsStopBeingDrawnWhenTheyJoinAnAssetWhereverTheir
         if (where != Grown)
             rebind(*t.view, t);
         if (where == Resumed) {
-            std::shared_ptr<ParkedCanvasView> parked = t.view->parkDocument();
+            std::shared_ptr<ParkedCanvasView> parked = t.view->owners().parking.park();
             ASSERT_TRUE(parked);
-            t.view->resumeDocument(parked);
+            t.view->owners().parking.resume(parked);
             t.view->setDocument(&t.doc);
             t.view->setContentContainer(t.space);
         }

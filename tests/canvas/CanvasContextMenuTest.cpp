@@ -1,4 +1,5 @@
 #include "CanvasSheetSupport.h"
+#include "canvas/CanvasParts.h"
 #include "support/DocumentState.h"
 
 #include "canvas/AttachmentRepair.h"
@@ -320,7 +321,7 @@ TEST(CanvasContextMenu, SheetEntriesViewportsAndClipping)
     // Edit View starts the crop edit of a 2D viewport; while it runs the
     // entries are gone.
     ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Edit View")));
-    EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), v->id());
+    EXPECT_EQ(t.view->owners().viewportViewEdit.cropViewport(), v->id());
     ASSERT_TRUE(probe.open(*t.view));
     EXPECT_FALSE(probe.find(QStringLiteral("Edit View")));
     t.view->finishViewportCropEdit(false);
@@ -367,22 +368,23 @@ TEST(CanvasContextMenu, RepairAttachmentArmsTheBrokenEnd)
         SCOPED_TRACE(c.name);
         setValid("Endpoint1Valid", c.end1Valid);
         setValid("Endpoint2Valid", c.end2Valid);
-        t.view->attachmentRepair().disarm();
+        t.view->owners().attachmentRepair.disarm();
         probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Repair Attachment"));
         const Entry *repair = probe.find(QStringLiteral("Repair Attachment"));
         EXPECT_EQ(repair != nullptr, c.kind >= 0);
         if (c.kind < 0) {
-            EXPECT_TRUE(t.view->attachmentRepair().armedId().isNull());
+            EXPECT_TRUE(t.view->owners().attachmentRepair.armedId().isNull());
             continue;
         }
         EXPECT_EQ(repair->toolTip, QStringLiteral("Click a replacement object in a viewport"));
-        EXPECT_EQ(t.view->attachmentRepair().armedId(), d->id());
-        EXPECT_EQ(t.view->attachmentRepair().kind(), c.kind);
+        EXPECT_EQ(t.view->owners().attachmentRepair.armedId(), d->id());
+        EXPECT_EQ(t.view->owners().attachmentRepair.kind(), c.kind);
     }
     // A press that finds no object keeps the repair armed and changes nothing.
     const QStringList stack = t.doc.undoStackNames();
-    EXPECT_FALSE(t.view->repairAttachmentAt(QPointF(150, 150)));
-    EXPECT_EQ(t.view->attachmentRepair().armedId(), d->id());
+    const QPointF paper(150, 150);
+    EXPECT_FALSE(t.view->owners().attachmentRepair.repairAt(t.view->document, t.view->viewportAtPaperPoint(paper), paper));
+    EXPECT_EQ(t.view->owners().attachmentRepair.armedId(), d->id());
     EXPECT_EQ(t.doc.undoStackNames(), stack);
 }
 
@@ -408,14 +410,14 @@ TEST(CanvasContextMenu, RepairWithAShownObjectIsOneUndoStep)
     t.view->setSelectedObjects({instance});
     MenuProbe probe;
     ASSERT_TRUE(probe.open(*t.view, UniqueId::createNull(), QStringLiteral("Repair Attachment")));
-    ASSERT_EQ(t.view->attachmentRepair().kind(), 0);
+    ASSERT_EQ(t.view->owners().attachmentRepair.kind(), 0);
     const QStringList stack = t.doc.undoStackNames();
     // The viewport's centre shows the source origin, inside the target.
     const QPoint at = t.view->camera.worldToScreen(QPointF(200, 150)).toPoint();
     QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(t.view->mapToGlobal(at)), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &press);
-    EXPECT_TRUE(t.view->attachmentRepair().armedId().isNull());
+    EXPECT_TRUE(t.view->owners().attachmentRepair.armedId().isNull());
     EXPECT_TRUE(instance->attachmentValid());
     EXPECT_EQ(instance->targetLink().linkedObject(), target);
     QStringList expected = stack;

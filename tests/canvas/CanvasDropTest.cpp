@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/CanvasDragGhost.h"
+#include "canvas/CanvasParts.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
@@ -453,28 +454,28 @@ TEST(CanvasDrop, GhostIsBuiltOncePerKeyAndMergedByStyle)
     Asset *asset = t.assetWith({l1, l2, r});
     const auto data = mime({{kSymbol, asset->id().toString().toUtf8()}});
     EXPECT_TRUE(t.enter(*data, QPoint(100, 100)));
-    EXPECT_TRUE(t.view->dragGhost().active());
-    ASSERT_EQ(t.view->dragGhost().entries().size(), 2);
-    EXPECT_FALSE(t.view->dragGhost().entries()[0].filled);
-    EXPECT_EQ(t.view->dragGhost().entries()[0].path.elementCount(), 4); // both lines
-    EXPECT_TRUE(t.view->dragGhost().entries()[1].filled);
-    EXPECT_EQ(t.view->dragGhost().key(), asset->id().toString());
+    EXPECT_TRUE(t.view->owners().dragGhost.active());
+    ASSERT_EQ(t.view->owners().dragGhost.entries().size(), 2);
+    EXPECT_FALSE(t.view->owners().dragGhost.entries()[0].filled);
+    EXPECT_EQ(t.view->owners().dragGhost.entries()[0].path.elementCount(), 4); // both lines
+    EXPECT_TRUE(t.view->owners().dragGhost.entries()[1].filled);
+    EXPECT_EQ(t.view->owners().dragGhost.key(), asset->id().toString());
 
     // A move only shifts the ghost.
-    const int builds = t.view->dragGhost().builds();
+    const int builds = t.view->owners().dragGhost.builds();
     EXPECT_TRUE(t.move(*data, QPoint(150, 120)));
-    EXPECT_EQ(t.view->dragGhost().builds(), builds);
-    EXPECT_EQ(t.view->dragGhost().worldPos(), t.view->camera.screenToWorld(QPointF(150, 120)));
+    EXPECT_EQ(t.view->owners().dragGhost.builds(), builds);
+    EXPECT_EQ(t.view->owners().dragGhost.worldPos(), t.view->camera.screenToWorld(QPointF(150, 120)));
 
     // Leaving or dropping clears it, a refused drop too.
     QDragLeaveEvent leave;
     QCoreApplication::sendEvent(t.view.get(), &leave);
-    EXPECT_FALSE(t.view->dragGhost().active());
-    EXPECT_TRUE(t.view->dragGhost().entries().isEmpty());
+    EXPECT_FALSE(t.view->owners().dragGhost.active());
+    EXPECT_TRUE(t.view->owners().dragGhost.entries().isEmpty());
     EXPECT_TRUE(t.enter(*data));
     const auto bad = mime({{kSymbol, "nothing"}});
     EXPECT_FALSE(t.drop(*bad));
-    EXPECT_FALSE(t.view->dragGhost().active());
+    EXPECT_FALSE(t.view->owners().dragGhost.active());
 }
 
 // One entry a style, built once per dragged item: a move only shifts it,
@@ -561,10 +562,10 @@ TEST(CanvasDrop, SerializedGhostKeysAndDamagedStreams)
         Drops t;
         const auto data = mime({{kPlace, "lib\nitem"}, {kPreview, bytes}});
         EXPECT_TRUE(t.enter(*data));
-        EXPECT_EQ(t.view->dragGhost().key(),
+        EXPECT_EQ(t.view->owners().dragGhost.key(),
                   QStringLiteral("@ghost:%1:%2").arg(bytes.size()).arg(uint(qHash(bytes, 0))));
-        ASSERT_EQ(t.view->dragGhost().entries().size(), 2);
-        EXPECT_EQ(t.view->dragGhost().entries()[0].path.boundingRect(), QRectF(0, 0, 10, 10));
+        ASSERT_EQ(t.view->owners().dragGhost.entries().size(), 2);
+        EXPECT_EQ(t.view->owners().dragGhost.entries()[0].path.boundingRect(), QRectF(0, 0, 10, 10));
     }
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -597,8 +598,8 @@ TEST(CanvasDrop, SerializedGhostKeysAndDamagedStreams)
         Drops t;
         const auto data = mime({{kPlace, "lib\nitem"}, {kPreview, c.bytes}});
         EXPECT_TRUE(t.enter(*data));
-        EXPECT_TRUE(t.view->dragGhost().active());
-        EXPECT_TRUE(t.view->dragGhost().entries().isEmpty());
+        EXPECT_TRUE(t.view->owners().dragGhost.active());
+        EXPECT_TRUE(t.view->owners().dragGhost.entries().isEmpty());
         EXPECT_TRUE(t.move(*data));
     }
     // Qt's own stream of a path reads back the same.

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/OverlayWidgetSet.h"
 
 #include "canvas/BandSelection.h"
@@ -164,7 +165,7 @@ TEST(CanvasInput, MiddleDragPansTheView)
                      Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &move);
     QTest::mouseRelease(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(130, 90));
-    EXPECT_FALSE(t.view->pan().viewActive());
+    EXPECT_FALSE(t.view->owners().pan.viewActive());
     EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
     EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
 }
@@ -249,8 +250,8 @@ TEST(CanvasInput, ToolsGetPressesBeforeSelectionWithSnappedPoints)
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
     ASSERT_EQ(tool.presses.size(), 1);
     EXPECT_EQ(tool.presses.first(), QPointF(100, 0));
-    EXPECT_TRUE(t.view->snapping().marker().visible());
-    EXPECT_EQ(t.view->snapping().marker().last().kind, int(SnapEngine::Endpoint));
+    EXPECT_TRUE(t.view->owners().snapping.marker().visible());
+    EXPECT_EQ(t.view->owners().snapping.marker().last().kind, int(SnapEngine::Endpoint));
     // The tool took it: no band, no selection.
     EXPECT_FALSE(t.view->band().active());
     QTest::mouseRelease(t.view.get(), Qt::LeftButton, Qt::NoModifier, px(*t.view, QPointF(103, 4)));
@@ -345,10 +346,10 @@ TEST(CanvasInput, ArrowKeysLockTheAxisOfAPlacingDrawingTool)
         if (s.lock >= 0) {
             // The locked axis sits in the first axis slot, where the overlay
             // draws it.
-            EXPECT_EQ(t.view->snapping().marker().last().kind, int(SnapEngine::AxisExtension));
-            EXPECT_EQ(t.view->snapping().marker().last().axisIndexA, s.lock);
-            EXPECT_EQ(t.view->snapping().marker().last().axisIndexB, -1);
-            EXPECT_EQ(t.view->snapping().marker().last().axisOriginA, QPointF(100, 100));
+            EXPECT_EQ(t.view->owners().snapping.marker().last().kind, int(SnapEngine::AxisExtension));
+            EXPECT_EQ(t.view->owners().snapping.marker().last().axisIndexA, s.lock);
+            EXPECT_EQ(t.view->owners().snapping.marker().last().axisIndexB, -1);
+            EXPECT_EQ(t.view->owners().snapping.marker().last().axisOriginA, QPointF(100, 100));
         }
     }
     // The drawn line runs along the locked axis.
@@ -417,11 +418,11 @@ TEST(CanvasInput, FramingOverTurnsEndsAsFramingAtOnceUnlessTheViewMoved)
         std::vector<RectangleObject *> rects;
         for (int i = 0; i < 6; ++i)
             rects.push_back(t.rect(QRectF(1000 + 700 * i, 2000 + 300 * (i % 2), 400, 100)));
-        t.view->setDebugFramingSlices(true);
+        t.view->owners().framing.setOneObjectSlices(true);
         std::optional<bool> heard;
-        t.view->frameVisibleContentOverTurns([&](bool framed) { heard = framed; });
+        t.view->owners().framing.start([&](bool framed) { heard = framed; });
         EXPECT_FALSE(heard) << "one object a slice";
-        EXPECT_TRUE(t.view->contentFramingWaiting());
+        EXPECT_TRUE(t.view->owners().framing.waiting());
         ASSERT_TRUE(turns::runOne());
         EXPECT_FALSE(heard);
         CanvasCamera expected = t.view->camera;
@@ -458,14 +459,14 @@ TEST(CanvasInput, FramingOverTurnsEndsAsFramingAtOnceUnlessTheViewMoved)
         int rounds = 0;
         while (c.between == Between::Twice && rounds < 5) {
             ASSERT_TRUE(turns::runOne());
-            if (!t.view->contentFramingWaiting())
+            if (!t.view->owners().framing.waiting())
                 break;
             change(++rounds);
         }
         // Measured whole the third time, not chased for ever.
         EXPECT_LE(rounds, 1);
         turns::drain();
-        EXPECT_FALSE(t.view->contentFramingWaiting());
+        EXPECT_FALSE(t.view->owners().framing.waiting());
         ASSERT_TRUE(heard.has_value());
         EXPECT_EQ(*heard, c.framed);
         if (c.framed) {
@@ -483,10 +484,10 @@ TEST(CanvasInput, FramingOverTurnsEndsAsFramingAtOnceUnlessTheViewMoved)
     CanvasDoc t;
     for (int i = 0; i < 4; ++i)
         t.rect(QRectF(100.0 * i, 0, 50, 50));
-    t.view->setDebugFramingSlices(true);
+    t.view->owners().framing.setOneObjectSlices(true);
     std::vector<bool> first, second;
-    t.view->frameVisibleContentOverTurns([&](bool framed) { first.push_back(framed); });
-    t.view->frameVisibleContentOverTurns([&](bool framed) { second.push_back(framed); });
+    t.view->owners().framing.start([&](bool framed) { first.push_back(framed); });
+    t.view->owners().framing.start([&](bool framed) { second.push_back(framed); });
     EXPECT_EQ(first, std::vector<bool>{false}) << "told at once that it gave way";
     turns::drain();
     EXPECT_EQ(first, std::vector<bool>{false});
@@ -722,9 +723,9 @@ TEST(CanvasInput, HintsFollowTheSelectionAndModifiers)
     t.view->setSelectedObjects({a});
     EXPECT_EQ(labels(Qt::ShiftModifier), (QStringList{"Select", "Move", "Add to selection*", "Remove from selection",
                                                       "Delete", "Deselect", "Context menu", "Pan", "Zoom"}));
-    t.view->pan().beginView(QPoint());
+    t.view->owners().pan.beginView(QPoint());
     EXPECT_EQ(labels(Qt::NoModifier), (QStringList{"Pan", "Zoom"}));
-    t.view->pan().endView();
+    t.view->owners().pan.endView();
     // A select tool dragging one of its handles is not idle either.
     SelectTool select;
     t.view->setActiveTool(&select);
@@ -842,7 +843,7 @@ TEST(CanvasInput, ViewportSourceGesturesJoinAnOpenEdit)
     const QPoint from = px(*s.t.view, QPointF(100, 50));
     const QPoint to = px(*s.t.view, QPointF(110, 50));
     QTest::mousePress(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, from);
-    EXPECT_TRUE(s.t.view->pan().sourceActive());
+    EXPECT_TRUE(s.t.view->owners().pan.sourceActive());
     QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(to), Qt::NoButton, Qt::MiddleButton, Qt::AltModifier);
     QCoreApplication::sendEvent(s.t.view.get(), &move);
     QTest::mouseRelease(s.t.view.get(), Qt::MiddleButton, Qt::AltModifier, to);
@@ -883,23 +884,23 @@ TEST(CanvasInput, MoveReadoutStylesTypedEntryLarger)
         QString text;
     } tool;
     t.view->setActiveTool(&tool);
-    EXPECT_EQ(t.view->overlayWidgets().readout(), nullptr);
+    EXPECT_EQ(t.view->owners().overlayWidgets.readout(), nullptr);
     tool.text = QStringLiteral("120 mm");
     t.view->onPreviewChanged();
-    ASSERT_NE(t.view->overlayWidgets().readout(), nullptr);
-    EXPECT_EQ(t.view->overlayWidgets().readout()->objectName(), QStringLiteral("vro-move-readout"));
-    EXPECT_TRUE(t.view->overlayWidgets().readout()->styleSheet().contains("font-size: 11px"));
-    EXPECT_EQ(t.view->overlayWidgets().readout()->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    ASSERT_NE(t.view->owners().overlayWidgets.readout(), nullptr);
+    EXPECT_EQ(t.view->owners().overlayWidgets.readout()->objectName(), QStringLiteral("vro-move-readout"));
+    EXPECT_TRUE(t.view->owners().overlayWidgets.readout()->styleSheet().contains("font-size: 11px"));
+    EXPECT_EQ(t.view->owners().overlayWidgets.readout()->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
     tool.typedText = QStringLiteral("12");
     t.view->onPreviewChanged();
-    EXPECT_TRUE(t.view->overlayWidgets().readout()->styleSheet().contains("font-size: 22px"));
+    EXPECT_TRUE(t.view->owners().overlayWidgets.readout()->styleSheet().contains("font-size: 22px"));
     // Panning moves the label with its world point.
     t.view->camera.panByPixels(QPointF(15, 5));
     Q_EMIT t.view->viewTransformChanged();
-    EXPECT_EQ(t.view->overlayWidgets().readout()->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
+    EXPECT_EQ(t.view->owners().overlayWidgets.readout()->pos(), t.view->camera.worldToScreen(QPointF(20, 30)).toPoint());
     tool.text.clear();
     t.view->onPreviewChanged();
-    EXPECT_TRUE(t.view->overlayWidgets().readout()->isHidden());
+    EXPECT_TRUE(t.view->owners().overlayWidgets.readout()->isHidden());
     t.view->setActiveTool(nullptr);
 }
 

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/SelectionSet.h"
 #include "scene/data/document/SceneUnits.h"
 #include "tools/MoveNudgeTool.h"
@@ -40,10 +41,10 @@ TEST(CanvasMoveTool, DraggingLiftsThenWritesOneMoveStep)
     send(*t.view, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     send(*t.view, QEvent::MouseMove, start + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
     ASSERT_TRUE(tool.transforming);
-    EXPECT_TRUE(t.view->selectionSet().lifted());
+    EXPECT_TRUE(t.view->owners().selection.lifted());
     EXPECT_EQ(a->location(), glm::dvec3(50, 50, 0)) << "attributes wait for the release";
     send(*t.view, QEvent::MouseButtonRelease, start + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
-    EXPECT_FALSE(t.view->selectionSet().lifted());
+    EXPECT_FALSE(t.view->owners().selection.lifted());
     const glm::dvec3 moved = a->location();
     EXPECT_NEAR(moved.x - 50, 30 / t.view->camera.zoom, 1e-6);
     EXPECT_NEAR(std::abs(moved.y - 50), 20 / t.view->camera.zoom, 1e-6);

@@ -1,4 +1,5 @@
 #include "CanvasSheetSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/InteractionTrace.h"
 #include "canvas/CanvasSnapping.h"
@@ -86,7 +87,7 @@ TEST(CanvasOverlayAssembly, SnapMarkerShapeFollowsTheKind)
         SnapEngine::SnapResult shown;
         shown.kind = c.kind;
         shown.point = p;
-        t.view->snapping().marker().show(shown);
+        t.view->owners().snapping.marker().show(shown);
         const QList<OverlayItem> marks = itemsOfColour(t.view->buildOverlay(), kOrange);
         ASSERT_EQ(marks.size(), 1);
         EXPECT_EQ(marks[0].width, 1.5);
@@ -101,12 +102,12 @@ TEST(CanvasOverlayAssembly, SnapMarkerShapeFollowsTheKind)
         }
     }
     // The diamond and the midpoint triangle are different shapes.
-    SnapEngine::SnapResult midpoint = t.view->snapping().marker().last();
+    SnapEngine::SnapResult midpoint = t.view->owners().snapping.marker().last();
     midpoint.kind = SnapEngine::Midpoint;
-    t.view->snapping().marker().show(midpoint);
+    t.view->owners().snapping.marker().show(midpoint);
     const QPainterPath triangle = itemsOfColour(t.view->buildOverlay(), kOrange).first().path;
     EXPECT_TRUE(triangle.contains(QPointF(p.x(), p.y() + s * 0.9)));
-    t.view->snapping().marker().hide();
+    t.view->owners().snapping.marker().hide();
     EXPECT_TRUE(itemsOfColour(t.view->buildOverlay(), kOrange).isEmpty());
 }
 
@@ -120,7 +121,7 @@ TEST(CanvasOverlayAssembly, AxisCrossingDrawsTwoDashedLinesTheLockedOneWider)
     r.axisOriginA = QPointF(50, 90);
     r.axisIndexB = 1;
     r.axisOriginB = QPointF(120, 40);
-    t.view->snapping().marker().show(r);
+    t.view->owners().snapping.marker().show(r);
 
     struct Case
     {
@@ -157,7 +158,7 @@ TEST(CanvasOverlayAssembly, AxisCrossingDrawsTwoDashedLinesTheLockedOneWider)
     // A kind-6 result with an axis index outside 0..3 draws no axis line.
     r.kind = SnapEngine::AxisExtension;
     r.axisIndexA = 7;
-    t.view->snapping().marker().show(r);
+    t.view->owners().snapping.marker().show(r);
     int dashedCount = 0;
     for (const OverlayItem &item : t.view->buildOverlay())
         dashedCount += item.dash == 1 ? 1 : 0;
@@ -310,7 +311,7 @@ void captureMessages(QtMsgType, const QMessageLogContext &, const QString &messa
 TEST(CanvasOverlayAssembly, TracingWritesOneLinePerThirtyOverlays)
 {
     CanvasDoc t;
-    t.view->interactionTrace().enabled = true;
+    t.view->owners().trace.enabled = true;
     g_logged.clear();
     const QtMessageHandler previous = qInstallMessageHandler(captureMessages);
     for (int i = 0; i < 29; ++i)
@@ -326,5 +327,5 @@ TEST(CanvasOverlayAssembly, TracingWritesOneLinePerThirtyOverlays)
         EXPECT_TRUE(line.startsWith(QStringLiteral("[interact] overlay avg "))) << line.toStdString();
         EXPECT_TRUE(line.contains(QStringLiteral("(30 samples, "))) << line.toStdString();
     }
-    t.view->interactionTrace().enabled = false;
+    t.view->owners().trace.enabled = false;
 }

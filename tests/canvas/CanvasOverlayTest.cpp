@@ -4,6 +4,7 @@
 #include "canvas/CanvasDragGhost.h"
 #include "canvas/CanvasGrid.h"
 #include "canvas/CanvasGuides.h"
+#include "canvas/CanvasParts.h"
 #include "scene/data/document/SceneUnits.h"
 #include "settings/GridSettings.h"
 
@@ -190,7 +191,7 @@ TEST(CanvasOverlay, BandColourFollowsItsDirectionAndTheGhostIsDrawn)
     e.fillColor = Qt::red;
     e.strokeColor = QColor(0, 0, 255);
     e.strokeWidth = 2.0;
-    t.view->dragGhost().showSerialized(serializeAssetPreviewEntries({e}), QPointF(50, 60));
+    t.view->owners().dragGhost.showSerialized(serializeAssetPreviewEntries({e}), QPointF(50, 60));
     const QList<OverlayItem> ghost = t.view->buildOverlay();
     ASSERT_EQ(ghost.size(), 2);
     EXPECT_EQ(ghost[0].path.boundingRect(), QRectF(50, 60, 10, 10));

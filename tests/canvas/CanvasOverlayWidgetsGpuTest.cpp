@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 #include "canvas/CanvasCursor.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/OverlayWidgetSet.h"
 
 #include "canvas/ChromeHoverForwarder.h"
@@ -85,20 +86,20 @@ TEST(CanvasOverlayWidgets, ThePillFollowsIncrementalTransformTools)
         {"drawing", [] { return std::make_unique<ReadoutTool>(); }, false},
     };
     ShownCanvas t;
-    ASSERT_TRUE(t.view->overlayWidgets().snapPill());
-    EXPECT_TRUE(t.view->overlayWidgets().snapPill()->isHidden());
-    EXPECT_EQ(t.view->overlayWidgets().snapPill()->parentWidget(), t.view.get());
+    ASSERT_TRUE(t.view->owners().overlayWidgets.snapPill());
+    EXPECT_TRUE(t.view->owners().overlayWidgets.snapPill()->isHidden());
+    EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->parentWidget(), t.view.get());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<Tool> tool = c.make();
         t.view->setActiveTool(tool.get());
-        EXPECT_EQ(t.view->overlayWidgets().snapPill()->isVisible(), c.pill);
-        EXPECT_EQ(t.view->overlayWidgets().snapPill()->tool(), c.pill ? qobject_cast<TransformTool *>(tool.get()) : nullptr);
+        EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->isVisible(), c.pill);
+        EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->tool(), c.pill ? qobject_cast<TransformTool *>(tool.get()) : nullptr);
         if (c.pill) {
-            EXPECT_EQ(t.view->overlayWidgets().snapPill()->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->overlayWidgets().snapPill()));
+            EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->owners().overlayWidgets.snapPill()));
         }
         t.view->setActiveTool(nullptr);
-        EXPECT_TRUE(t.view->overlayWidgets().snapPill()->isHidden());
+        EXPECT_TRUE(t.view->owners().overlayWidgets.snapPill()->isHidden());
     }
 }
 
@@ -107,19 +108,19 @@ TEST(CanvasOverlayWidgets, ThePillIsPlacedAgainstTheHostAndFollowsResizes)
     ShownCanvas t;
     MoveNudgeTool tool;
     t.view->setActiveTool(&tool);
-    ASSERT_TRUE(t.view->overlayWidgets().snapPill()->isVisible());
+    ASSERT_TRUE(t.view->owners().overlayWidgets.snapPill()->isVisible());
     t.view->resize(600, 400);
     processEvents();
-    EXPECT_EQ(t.view->overlayWidgets().snapPill()->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->overlayWidgets().snapPill()));
+    EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->owners().overlayWidgets.snapPill()));
 
     QWidget host;
     host.setGeometry(700, 300, 500, 350);
     host.show();
     processEvents();
     t.view->setOverlayWidgetHost(&host);
-    EXPECT_EQ(t.view->overlayWidgets().snapPill()->pos(), ShownCanvas::pillPlace(&host, t.view->overlayWidgets().snapPill()));
+    EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->pos(), ShownCanvas::pillPlace(&host, t.view->owners().overlayWidgets.snapPill()));
     t.view->setOverlayWidgetHost(nullptr);
-    EXPECT_EQ(t.view->overlayWidgets().snapPill()->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->overlayWidgets().snapPill()));
+    EXPECT_EQ(t.view->owners().overlayWidgets.snapPill()->pos(), ShownCanvas::pillPlace(t.view.get(), t.view->owners().overlayWidgets.snapPill()));
     t.view->setActiveTool(nullptr);
 }
 
@@ -129,18 +130,18 @@ TEST(CanvasOverlayWidgets, TheReadoutMovesToTheHostKeepingItsVisibility)
     ReadoutTool tool;
     tool.text = QStringLiteral("12 mm");
     t.view->setActiveTool(&tool);
-    ASSERT_TRUE(t.view->overlayWidgets().readout());
-    ASSERT_TRUE(t.view->overlayWidgets().readout()->isVisible());
+    ASSERT_TRUE(t.view->owners().overlayWidgets.readout());
+    ASSERT_TRUE(t.view->owners().overlayWidgets.readout()->isVisible());
     QWidget host;
     host.show();
     t.view->setOverlayWidgetHost(&host);
-    EXPECT_EQ(t.view->overlayWidgets().readout()->parentWidget(), &host);
-    EXPECT_FALSE(t.view->overlayWidgets().readout()->isHidden());
+    EXPECT_EQ(t.view->owners().overlayWidgets.readout()->parentWidget(), &host);
+    EXPECT_FALSE(t.view->owners().overlayWidgets.readout()->isHidden());
     // A hidden readout stays hidden when it moves back.
-    t.view->overlayWidgets().readout()->hide();
+    t.view->owners().overlayWidgets.readout()->hide();
     t.view->setOverlayWidgetHost(nullptr);
-    EXPECT_EQ(t.view->overlayWidgets().readout()->parentWidget(), t.view.get());
-    EXPECT_TRUE(t.view->overlayWidgets().readout()->isHidden());
+    EXPECT_EQ(t.view->owners().overlayWidgets.readout()->parentWidget(), t.view.get());
+    EXPECT_TRUE(t.view->owners().overlayWidgets.readout()->isHidden());
     t.view->setActiveTool(nullptr);
 }
 
@@ -167,13 +168,13 @@ TEST(CanvasOverlayWidgets, PaperworkHidesTheReadoutOfTransformToolsOnly)
         drawing.text = transform.text = QStringLiteral("12 mm");
         t.view->setPaperworkMode(c.paperwork);
         t.view->setActiveTool(c.transform ? static_cast<Tool *>(&transform) : &drawing);
-        const bool visible = t.view->overlayWidgets().readout() && t.view->overlayWidgets().readout()->isVisible();
+        const bool visible = t.view->owners().overlayWidgets.readout() && t.view->owners().overlayWidgets.readout()->isVisible();
         EXPECT_EQ(visible, c.shown);
         if (c.shown) {
-            EXPECT_EQ(t.view->overlayWidgets().readout()->text(), QStringLiteral("12 mm"));
+            EXPECT_EQ(t.view->owners().overlayWidgets.readout()->text(), QStringLiteral("12 mm"));
         }
         t.view->setActiveTool(nullptr);
-        EXPECT_TRUE(!t.view->overlayWidgets().readout() || t.view->overlayWidgets().readout()->isHidden());
+        EXPECT_TRUE(!t.view->owners().overlayWidgets.readout() || t.view->owners().overlayWidgets.readout()->isHidden());
     }
     t.view->setPaperworkMode(false);
 }
@@ -183,7 +184,7 @@ TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
     ShownCanvas t;
     RotateTool tool;
     t.view->setActiveTool(&tool);
-    SnapSettingsOverlay *pill = t.view->overlayWidgets().snapPill();
+    SnapSettingsOverlay *pill = t.view->owners().overlayWidgets.snapPill();
     ASSERT_TRUE(pill->isVisible());
     processEvents();
     ASSERT_TRUE(pill->hasMouseTracking());
@@ -196,18 +197,18 @@ TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
     const QPoint expected = t.view->mapFromGlobal(pill->mapToGlobal(inPill));
     // Elsewhere first, so that only a forwarded move can place it.
     const QPoint away = expected + QPoint(50, 50);
-    t.view->cursorTrack().place(away);
+    t.view->owners().cursor.place(away);
     QTest::mouseMove(window, inPill);
     processEvents();
-    EXPECT_TRUE(t.view->cursorTrack().known());
-    EXPECT_EQ(t.view->cursorTrack().pos(), expected);
+    EXPECT_TRUE(t.view->owners().cursor.known());
+    EXPECT_EQ(t.view->owners().cursor.pos(), expected);
 
     // With a button held nothing is forwarded.
-    t.view->cursorTrack().place(away);
+    t.view->owners().cursor.place(away);
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, inPill);
     QTest::mouseMove(window, inPill + QPoint(2, 0));
     processEvents();
-    EXPECT_EQ(t.view->cursorTrack().pos(), away);
+    EXPECT_EQ(t.view->owners().cursor.pos(), away);
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, inPill + QPoint(2, 0));
 
     // A redirect that takes the hover keeps it from the canvas.
@@ -221,12 +222,12 @@ TEST(CanvasOverlayWidgets, HoverOverThePillReachesTheCanvasUnlessAButtonIsHeld)
     processEvents();
     ASSERT_FALSE(redirected.isEmpty());
     EXPECT_EQ(redirected.last(), pill->mapToGlobal(inPill + QPoint(1, 0)));
-    EXPECT_EQ(t.view->cursorTrack().pos(), away);
+    EXPECT_EQ(t.view->owners().cursor.pos(), away);
     // One that declines lets it through.
     take = false;
     QTest::mouseMove(window, inPill + QPoint(3, 0));
     processEvents();
-    EXPECT_EQ(t.view->cursorTrack().pos(), t.view->mapFromGlobal(pill->mapToGlobal(inPill + QPoint(3, 0))));
+    EXPECT_EQ(t.view->owners().cursor.pos(), t.view->mapFromGlobal(pill->mapToGlobal(inPill + QPoint(3, 0))));
     t.view->setSnapOverlayHoverRedirect(nullptr);
     t.view->setActiveTool(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/GradientHandles.h"
 #include "canvas/TagHighlightCache.h"
@@ -179,11 +180,11 @@ TEST(CanvasPreviewOverlay, AHandleDragIsOneUndoStep)
     const QStringList stack = t.doc.undoStackNames();
     const QPoint end = px(*t.view, QPointF(box.right(), box.center().y()));
     send(*t.view, QEvent::MouseButtonPress, end, Qt::LeftButton, Qt::LeftButton);
-    EXPECT_EQ(t.view->gradientHandles().holding(), 1);
+    EXPECT_EQ(t.view->owners().gradientHandles.holding(), 1);
     send(*t.view, QEvent::MouseMove, end + QPoint(-20, 10), Qt::NoButton, Qt::LeftButton);
     send(*t.view, QEvent::MouseMove, end + QPoint(-40, 20), Qt::NoButton, Qt::LeftButton);
     send(*t.view, QEvent::MouseButtonRelease, end + QPoint(-40, 20), Qt::LeftButton, Qt::NoButton);
-    EXPECT_EQ(t.view->gradientHandles().holding(), -1);
+    EXPECT_EQ(t.view->owners().gradientHandles.holding(), -1);
     const GradientSpec after = GradientSpec::fromJson(r->appearance().fillGradient.value());
     EXPECT_NEAR(after.endX, (box.width() - 40 / t.view->camera.zoom) / box.width(), 1e-6);
     QStringList expected = stack;
@@ -308,14 +309,14 @@ TEST(CanvasPreviewOverlay, DataTagHighlightsAreCachedAndCapped)
         {"a small pan", [&] { t.view->camera.center += QPointF(20, 0); }, false},
         {"an object added", [&] { rects.append(t.rect(QRectF(50, 120, 20, 20))); }, true},
         {"zoomed far out", [&] { t.view->camera.zoom /= 8.0; }, true},
-        {"the cache aged", [&] { t.view->tagHighlights().expire(); }, true},
+        {"the cache aged", [&] { t.view->owners().tagHighlights.expire(); }, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const int before = t.view->tagHighlights().builds();
+        const int before = t.view->owners().tagHighlights.builds();
         c.change();
         boxes();
-        EXPECT_EQ(t.view->tagHighlights().builds(), before + (c.rebuilds ? 1 : 0));
+        EXPECT_EQ(t.view->owners().tagHighlights.builds(), before + (c.rebuilds ? 1 : 0));
     }
     EXPECT_EQ(boxes()[0].path.elementCount(), 4 * 5);
 
@@ -406,7 +407,7 @@ TEST(CanvasPreviewOverlay, TheDataTagToolsCurrentTargetIsFramed)
 
     // The frame comes after the boxes of everything taggable.
     style->setTagAppliesTo(QString());
-    t.view->tagHighlights().expire(); // a filter change alone keeps the cache
+    t.view->owners().tagHighlights.expire(); // a filter change alone keeps the cache
     tool.placing = false;
     tool.hoverTarget = hovered->id();
     QList<OverlayItem> items;

@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 #include "canvas/CanvasCursor.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/ViewportRenderQueue.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -236,9 +237,9 @@ TEST(CanvasProviderWiring, AStaleViewportUnderTheCursorWarns)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.name);
         t.sheet->paperworkMode = s.paperwork;
-        t.sheet->cursorTrack().place(t.sheet->camera.worldToScreen(s.cursor).toPoint());
+        t.sheet->owners().cursor.place(t.sheet->camera.worldToScreen(s.cursor).toPoint());
         t.sheet->refreshToolWarning();
-        EXPECT_EQ(t.sheet->toolWarning(), s.warning);
+        EXPECT_EQ(t.sheet->owners().toolLink.warning(), s.warning);
         EXPECT_EQ(warned.count(), s.signalsSoFar);
     }
 }

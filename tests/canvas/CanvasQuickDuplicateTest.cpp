@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/QuickDuplicate.h"
 #include "scene/data/organisation/DesignLayer.h"
@@ -63,7 +64,7 @@ TEST(CanvasQuickDuplicate, RefusedStartsLeaveNothing)
         SCOPED_TRACE(c.name);
         t.view->setSelectedObjects({a});
         t.view->startQuickDuplicate(c.source);
-        EXPECT_FALSE(t.view->quickDuplicate().active());
+        EXPECT_FALSE(t.view->owners().quickDuplicate.active());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.doc.objects().size(), count);
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{a});
@@ -77,7 +78,7 @@ TEST(CanvasQuickDuplicate, CopyFollowsTheCursorAndDropsAsOneStep)
     RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
     ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
     t.view->startQuickDuplicate(a);
-    ASSERT_TRUE(t.view->quickDuplicate().active());
+    ASSERT_TRUE(t.view->owners().quickDuplicate.active());
     SceneObject *copy = t.copy();
     ASSERT_TRUE(copy);
     EXPECT_NE(copy, a);
@@ -93,7 +94,7 @@ TEST(CanvasQuickDuplicate, CopyFollowsTheCursorAndDropsAsOneStep)
     const QPoint drop = t.view->camera.worldToScreen(QPointF(300, 120)).toPoint();
     QTest::mouseMove(t.view.get(), drop);
     QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, drop);
-    EXPECT_FALSE(t.view->quickDuplicate().active());
+    EXPECT_FALSE(t.view->owners().quickDuplicate.active());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Duplicate")});
     const QPointF centre = copy->worldBounds().center();
     EXPECT_NEAR(centre.x(), 300, 1.0);
@@ -128,10 +129,10 @@ TEST(CanvasQuickDuplicate, CancelLeavesNoCopyAndNoStep)
         const size_t count = t.doc.objects().size();
         ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
         t.view->startQuickDuplicate(a);
-        ASSERT_TRUE(t.view->quickDuplicate().active());
+        ASSERT_TRUE(t.view->owners().quickDuplicate.active());
         c.cancel(t);
         processEvents();
-        EXPECT_FALSE(t.view->quickDuplicate().active());
+        EXPECT_FALSE(t.view->owners().quickDuplicate.active());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.doc.objects().size(), count);
         EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
@@ -184,7 +185,7 @@ TEST(CanvasQuickDuplicate, RemovedCopyEndsTheGestureOnly)
     SceneObject *copy = t.copy();
     ASSERT_TRUE(copy);
     t.doc.removeObject(copy->id());
-    EXPECT_FALSE(t.view->quickDuplicate().active());
+    EXPECT_FALSE(t.view->owners().quickDuplicate.active());
     EXPECT_TRUE(t.doc.hasActiveTransaction());
     t.doc.abortTransaction();
 }
@@ -200,7 +201,7 @@ TEST(CanvasQuickDuplicate, AMiddleDragPansTheViewWhileTheCopyWaits)
     const QPointF copyCentre = copy->worldBounds().center();
     const QPointF centre = t.view->camera.center;
     QTest::mousePress(t.view.get(), Qt::MiddleButton, Qt::NoModifier, QPoint(100, 100));
-    EXPECT_TRUE(t.view->quickDuplicate().active());
+    EXPECT_TRUE(t.view->owners().quickDuplicate.active());
     QMouseEvent move(QEvent::MouseMove, QPointF(130, 90), QPointF(130, 90), Qt::NoButton, Qt::MiddleButton,
                      Qt::NoModifier);
     QCoreApplication::sendEvent(t.view.get(), &move);
@@ -208,7 +209,7 @@ TEST(CanvasQuickDuplicate, AMiddleDragPansTheViewWhileTheCopyWaits)
     EXPECT_NEAR(t.view->camera.center.x(), centre.x() - 30, 1e-9);
     EXPECT_NEAR(t.view->camera.center.y(), centre.y() + 10, 1e-9);
     EXPECT_EQ(copy->worldBounds().center(), copyCentre);
-    EXPECT_TRUE(t.view->quickDuplicate().active());
+    EXPECT_TRUE(t.view->owners().quickDuplicate.active());
     t.view->cancelQuickDuplicate();
 }
 
@@ -224,9 +225,9 @@ TEST(CanvasQuickDuplicate, EscapeCancelsTheCopyAndKeepsAPlacingToolsAxisLock)
     ASSERT_EQ(t.view->axisLock, 0);
     ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
     t.view->startQuickDuplicate(a);
-    ASSERT_TRUE(t.view->quickDuplicate().active());
+    ASSERT_TRUE(t.view->owners().quickDuplicate.active());
     QTest::keyClick(t.view.get(), Qt::Key_Escape);
-    EXPECT_FALSE(t.view->quickDuplicate().active());
+    EXPECT_FALSE(t.view->owners().quickDuplicate.active());
     EXPECT_EQ(t.view->axisLock, 0);
     // With nothing left to cancel, Escape clears the lock.
     QTest::keyClick(t.view.get(), Qt::Key_Escape);

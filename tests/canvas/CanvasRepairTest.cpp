@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/AttachmentRepair.h"
+#include "canvas/CanvasParts.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/drawing/DimensionLinearObject.h"
 #include "scene/data/paperwork/DataTag.h"
@@ -94,11 +95,11 @@ TEST(CanvasRepair, APressReattachesTheArmedObjectToTheSmallestShownObject)
         Repair t;
         DocumentObject *armed = c.make(t);
         processEvents();
-        t.sheet->attachmentRepair().arm(armed->id(), c.kind);
+        t.sheet->owners().attachmentRepair.arm(armed->id(), c.kind);
         const int steps = t.doc.undoStackNames().size();
         t.press(QPointF(2001, 1501));
-        EXPECT_TRUE(t.sheet->attachmentRepair().armedId().isNull());
-        EXPECT_EQ(t.sheet->attachmentRepair().kind(), 0);
+        EXPECT_TRUE(t.sheet->owners().attachmentRepair.armedId().isNull());
+        EXPECT_EQ(t.sheet->owners().attachmentRepair.kind(), 0);
         EXPECT_EQ(t.doc.undoStackNames().size(), steps + 1);
         EXPECT_EQ(t.doc.undoText(), QString::fromLatin1(c.label));
         const QString p = QString::fromLatin1(c.prefix);
@@ -153,11 +154,11 @@ TEST(CanvasRepair, APressWithoutACandidateKeepsTheRepairArmed)
         Repair t;
         auto *tag = t.add(std::make_unique<DataTagInstance>(), t.sheetSpace);
         processEvents();
-        t.sheet->attachmentRepair().arm(tag->id(), AttachmentRepair::Tag);
+        t.sheet->owners().attachmentRepair.arm(tag->id(), AttachmentRepair::Tag);
         t.viewport->visibleIndexStale = c.stale;
         const QStringList before = t.doc.undoStackNames();
         t.press(c.at);
-        EXPECT_EQ(t.sheet->attachmentRepair().armedId(), tag->id());
+        EXPECT_EQ(t.sheet->owners().attachmentRepair.armedId(), tag->id());
         EXPECT_EQ(t.doc.undoStackNames(), before);
         EXPECT_EQ(tag->targetLink().linkedObject(), nullptr);
         // The press was used up: nothing got selected.

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 #include "canvas/SelectionSet.h"
 
 #include "canvas/SelectionModel.h"
@@ -125,10 +126,10 @@ TEST(CanvasSelection, ToolsReceiveTheSelectionAndLiftsMoveTheHighlight)
     EXPECT_EQ(tool.received.last(), 2);
 
     Q_EMIT tool.previewLiftBegan({b->id()});
-    EXPECT_TRUE(t.view->selectionSet().lifted());
+    EXPECT_TRUE(t.view->owners().selection.lifted());
     EXPECT_EQ(t.view->renderer.highlightIds, QSet<UniqueId>{b->id()});
     Q_EMIT tool.previewLiftEnded();
-    EXPECT_FALSE(t.view->selectionSet().lifted());
+    EXPECT_FALSE(t.view->owners().selection.lifted());
     EXPECT_EQ(t.view->renderer.highlightIds, (QSet<UniqueId>{a->id(), b->id()}));
 
     // A transform streamed by the tool moves the records once.

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/InteractionTrace.h"
 #include "canvas/PointAcquisition.h"
@@ -24,18 +25,18 @@ TEST(CanvasSnap, ResolveCommitsOnlyWhenAsked)
     t.line(QPointF(0, 0), QPointF(100, 0));
     // Snapping off: the raw point, no marker.
     EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), true), QPointF(98, 3));
-    EXPECT_FALSE(t.view->snapping().marker().visible());
+    EXPECT_FALSE(t.view->owners().snapping.marker().visible());
 
     t.view->snapEngine.enabled = true;
     EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), false), QPointF(100, 0));
-    EXPECT_FALSE(t.view->snapping().marker().visible());
+    EXPECT_FALSE(t.view->owners().snapping.marker().visible());
     EXPECT_EQ(t.view->resolveSnap(QPointF(98, 3), true), QPointF(100, 0));
-    EXPECT_TRUE(t.view->snapping().marker().visible());
+    EXPECT_TRUE(t.view->owners().snapping.marker().visible());
     // 12 pixels or more from everything: unchanged; the marker stays unless committing.
     EXPECT_EQ(t.view->resolveSnap(QPointF(300, 200), false), QPointF(300, 200));
-    EXPECT_TRUE(t.view->snapping().marker().visible());
+    EXPECT_TRUE(t.view->owners().snapping.marker().visible());
     EXPECT_EQ(t.view->resolveSnap(QPointF(300, 200), true), QPointF(300, 200));
-    EXPECT_FALSE(t.view->snapping().marker().visible());
+    EXPECT_FALSE(t.view->owners().snapping.marker().visible());
 
     // Objects being moved never snap to themselves.
     LineObject *moving = t.line(QPointF(300, 200), QPointF(400, 200));
@@ -51,29 +52,29 @@ TEST(CanvasSnap, DwellAcquiresPointsWhichFollowTheirSource)
     t.view->snapEngine.enabled = true;
     ASSERT_EQ(t.view->resolveSnap(QPointF(99, 2), true), QPointF(100, 0));
 
-    t.view->armAcquireDwell(QPoint(10, 10), t.view->snapping().marker().last());
-    EXPECT_TRUE(t.view->snapping().acquisition().dwellTimer()->isActive());
+    t.view->armAcquireDwell(QPoint(10, 10), t.view->owners().snapping.marker().last());
+    EXPECT_TRUE(t.view->owners().snapping.acquisition().dwellTimer()->isActive());
     // A jitter within 3 pixels keeps the running dwell.
-    const int before = t.view->snapping().acquisition().dwellTimer()->remainingTime();
-    t.view->armAcquireDwell(QPoint(12, 12), t.view->snapping().marker().last());
-    EXPECT_LE(t.view->snapping().acquisition().dwellTimer()->remainingTime(), before);
-    EXPECT_EQ(t.view->snapping().acquisition().pendingAt(), QPoint(10, 10));
+    const int before = t.view->owners().snapping.acquisition().dwellTimer()->remainingTime();
+    t.view->armAcquireDwell(QPoint(12, 12), t.view->owners().snapping.marker().last());
+    EXPECT_LE(t.view->owners().snapping.acquisition().dwellTimer()->remainingTime(), before);
+    EXPECT_EQ(t.view->owners().snapping.acquisition().pendingAt(), QPoint(10, 10));
     t.view->onAcquireDwellTimeout();
     ASSERT_EQ(t.view->snapEngine.acquired.size(), 1);
     EXPECT_EQ(t.view->snapEngine.acquired.first().point, QPointF(100, 0));
     EXPECT_EQ(t.view->snapEngine.acquired.first().weight, 100.0);
-    EXPECT_TRUE(t.view->snapping().acquisition().watches(a->id()));
+    EXPECT_TRUE(t.view->owners().snapping.acquisition().watches(a->id()));
 
     // Far from the line but on the vertical through the acquired point.
     const QPointF extended = t.view->resolveSnap(QPointF(102, 150), true);
     EXPECT_EQ(extended, QPointF(100, 150));
-    EXPECT_EQ(t.view->snapping().marker().last().kind, int(SnapEngine::AxisExtension));
+    EXPECT_EQ(t.view->owners().snapping.marker().last().kind, int(SnapEngine::AxisExtension));
 
     // Moving the source drops the acquired point and the axis marker.
     a->setEndPoint({120, 0, 0});
     EXPECT_TRUE(t.view->snapEngine.acquired.isEmpty());
-    EXPECT_FALSE(t.view->snapping().marker().visible());
-    EXPECT_EQ(t.view->snapping().acquisition().watchCount(), 0);
+    EXPECT_FALSE(t.view->owners().snapping.marker().visible());
+    EXPECT_EQ(t.view->owners().snapping.acquisition().watchCount(), 0);
 
     // Removal of a source drops its point too.
     t.view->snapEngine.acquirePoint({QPointF(5, 5), 100.0, a->id(), UniqueId::createNull()});
@@ -123,22 +124,22 @@ TEST(CanvasSnap, InteractionTraceLogsEveryThirtySamples)
     qputenv("VRO_TRACE_INTERACT", "1");
     CanvasDoc t;
     qunsetenv("VRO_TRACE_INTERACT");
-    ASSERT_TRUE(t.view->interactionTrace().enabled);
+    ASSERT_TRUE(t.view->owners().trace.enabled);
     t.view->snapEngine.enabled = true;
     for (int i = 0; i < 29; ++i)
         t.view->resolveSnap(QPointF(i, i), false);
-    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).count, 29);
+    EXPECT_EQ(t.view->owners().trace.stat(InteractionTrace::Snap).count, 29);
     t.view->resolveSnap(QPointF(0, 0), false);
     // The 30th sample logs one line and starts over.
-    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).count, 0);
-    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Snap).totalMs, 0.0);
+    EXPECT_EQ(t.view->owners().trace.stat(InteractionTrace::Snap).count, 0);
+    EXPECT_EQ(t.view->owners().trace.stat(InteractionTrace::Snap).totalMs, 0.0);
     t.view->buildOverlay();
-    EXPECT_EQ(t.view->interactionTrace().stat(InteractionTrace::Overlay).count, 1);
+    EXPECT_EQ(t.view->owners().trace.stat(InteractionTrace::Overlay).count, 1);
 
     CanvasDoc quiet;
     quiet.view->snapEngine.enabled = true;
     quiet.view->resolveSnap(QPointF(0, 0), false);
-    EXPECT_EQ(quiet.view->interactionTrace().stat(InteractionTrace::Snap).count, 0);
+    EXPECT_EQ(quiet.view->owners().trace.stat(InteractionTrace::Snap).count, 0);
 }
 
 TEST(CanvasSnap, PointerMovesSetTheAnchorAxisFromTheActiveTool)

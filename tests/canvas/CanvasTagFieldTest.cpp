@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/InlineTextEditing.h"
 #include "canvas/TagFieldEditPopup.h"
@@ -97,7 +98,7 @@ TEST(CanvasTagField, PopupOpensOnlyForTokensAndOnlyOnce)
     t.view->openTagFieldEditPopup(tag, plain);
     flushDeletes();
     EXPECT_TRUE(t.view->findChildren<TagFieldEditPopup *>().isEmpty()) << "a text without tokens offers nothing";
-    EXPECT_EQ(t.view->tagFields().popup(), nullptr);
+    EXPECT_EQ(t.view->owners().tagFields.popup(), nullptr);
     // Routing a tokenless text still keeps it from in-place editing.
     Scene2DRenderer renderer;
     TextViewProvider plainProvider(plain, &renderer);
@@ -105,7 +106,7 @@ TEST(CanvasTagField, PopupOpensOnlyForTokensAndOnlyOnce)
     EXPECT_FALSE(plainProvider.isEditing());
 
     t.view->openTagFieldEditPopup(tag, fields);
-    TagFieldEditPopup *first = t.view->tagFields().popup();
+    TagFieldEditPopup *first = t.view->owners().tagFields.popup();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->keys, (QStringList{QStringLiteral("object.Label"), QStringLiteral("project.name")}));
     EXPECT_TRUE(first->testAttribute(Qt::WA_DeleteOnClose));
@@ -113,15 +114,15 @@ TEST(CanvasTagField, PopupOpensOnlyForTokensAndOnlyOnce)
     flushDeletes();
     const QList<TagFieldEditPopup *> open = t.view->findChildren<TagFieldEditPopup *>();
     ASSERT_EQ(open.size(), 1);
-    EXPECT_EQ(open.first(), t.view->tagFields().popup());
+    EXPECT_EQ(open.first(), t.view->owners().tagFields.popup());
     open.first()->close();
     flushDeletes();
-    EXPECT_EQ(t.view->tagFields().popup(), nullptr);
+    EXPECT_EQ(t.view->owners().tagFields.popup(), nullptr);
 
     // Without a document nothing opens.
     t.view->setDocument(nullptr);
     t.view->openTagFieldEditPopup(tag, fields);
-    EXPECT_EQ(t.view->tagFields().popup(), nullptr);
+    EXPECT_EQ(t.view->owners().tagFields.popup(), nullptr);
 }
 
 TEST(CanvasTagField, TargetBoxIsPaddedByThreePixels)
@@ -200,7 +201,7 @@ TEST(CanvasTagField, ScriptedEditsStartOnlyOnAVisibleCanvas)
     t.view->beginScriptedTextEdit(field);
     EXPECT_EQ(started.count(), 1);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{label}) << "the selection stays";
-    EXPECT_TRUE(t.view->tagFields().popup());
+    EXPECT_TRUE(t.view->owners().tagFields.popup());
     t.view->hide();
 }
 
@@ -218,5 +219,5 @@ TEST(CanvasTagField, DoubleClickOnATagTextOpensThePopupInstead)
     EXPECT_EQ(requested.count(), 1);
     EXPECT_EQ(started.count(), 0);
     EXPECT_FALSE(provider->isEditing());
-    EXPECT_TRUE(t.view->tagFields().popup());
+    EXPECT_TRUE(t.view->owners().tagFields.popup());
 }

@@ -1,6 +1,7 @@
 #include "CanvasTestSupport.h"
 
 #include "canvas/CanvasGuides.h"
+#include "canvas/CanvasParts.h"
 #include "tools/DrawingTool.h"
 #include "tools/MoveNudgeTool.h"
 #include "tools/RotateTool.h"
@@ -90,7 +91,7 @@ TEST(CanvasToolClick, ClickSelectionOnBehalfOfAToolStaysInsideAGroupEdit)
         t.a->parentGroupLink().setLink(g);
         t.view->adoptGroupChildren({g});
         t.view->enterGroupEditMode(g);
-        ASSERT_TRUE(t.view->outsideEditScope(t.b->id()));
+        ASSERT_TRUE(t.view->owners().editStack.outsideScope(t.b->id()));
         std::unique_ptr<Tool> tool = c.make();
         t.view->setActiveTool(tool.get());
         t.view->setSelectedObjects({});

@@ -2,6 +2,7 @@
 // retained render is made at the viewport's own resolution, which the
 // screen's pixels rarely match.
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/InkContrast.h"
 #include "render2d/Renderable2D.h"
@@ -261,11 +262,11 @@ TEST(CanvasViewportDetailGpu, PrintsKeepTheRetainedRenderAndThePictureFollowsThe
     ASSERT_NE(s.provider, nullptr);
     ASSERT_TRUE(s.rendered());
     const QRectF area(-1000, -750, 2000, 1500);
-    const QImage printedBefore = s.t.sheet->rasterizeForPrint(area, QSize(400, 300), Qt::white);
+    const QImage printedBefore = s.t.sheet->owners().paper.rasterizeForPrint(area, QSize(400, 300), Qt::white);
     s.lookAt(0.5);
     const ViewportScreenDetail &detail = s.provider->screenDetail();
     ASSERT_TRUE(pictureMadeForTheZoom(*s.t.sheet, detail));
-    EXPECT_EQ(s.t.sheet->rasterizeForPrint(area, QSize(400, 300), Qt::white), printedBefore);
+    EXPECT_EQ(s.t.sheet->owners().paper.rasterizeForPrint(area, QSize(400, 300), Qt::white), printedBefore);
 
     // A red line now: the stale picture goes with the render it showed.
     s.line->appearance().strokeColor.setValue(int(0xFFD01818u));

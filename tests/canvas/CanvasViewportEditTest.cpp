@@ -1,4 +1,5 @@
 #include "CanvasSheetSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/EditBanner.h"
 #include "canvas/ViewportViewEdit.h"
@@ -57,7 +58,7 @@ TEST(CanvasViewportEdit, DoubleClickStartsACropEditWithBannerAndHint)
     SheetDoc t;
     QSignalSpy modeChanged(t.view.get(), &Canvas2DView::containerEditModeChanged);
     QTest::mouseDClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, t.centrePx());
-    ASSERT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
+    ASSERT_EQ(t.view->owners().viewportViewEdit.cropViewport(), t.viewport->id());
     EXPECT_EQ(modeChanged.count(), 1);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
     EXPECT_TRUE(t.viewport->cropEditActive());
@@ -130,7 +131,7 @@ TEST(CanvasViewportEdit, ASelectToolDoubleClickKeepsTheCropEditedViewportSelecte
     VRO::test::send(*t.view, QEvent::MouseButtonDblClick, px(*t.view, QPointF(380, 20)), Qt::LeftButton,
                     Qt::LeftButton);
     EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
-    EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
+    EXPECT_EQ(t.view->owners().viewportViewEdit.cropViewport(), t.viewport->id());
     t.view->setActiveTool(nullptr);
     t.view->finishViewportCropEdit(false);
 }
@@ -157,7 +158,7 @@ TEST(CanvasViewportEdit, EscapeRestoresTheSourceViewAsOneStep)
         }
         const QStringList before = t.doc.undoStackNames();
         t.key(Qt::Key_Escape);
-        EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+        EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
         EXPECT_FALSE(t.viewport->cropEditActive());
         EXPECT_EQ(t.viewport->sourceScale(), 50.0);
         EXPECT_EQ(t.viewport->sourceCenter(), glm::dvec3(10, 20, 0));
@@ -179,7 +180,7 @@ TEST(CanvasViewportEdit, EnterCommitsTheEditedCropAsOneStep)
     const int revision = t.viewport->attributeByName(QStringLiteral("CropRevision"))->toVariant().toInt();
     t.key(Qt::Key_Return);
     EXPECT_EQ(done.count(), 1);
-    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
     const Viewport::CropPath stored = t.viewport->cropPath();
     EXPECT_EQ(stored.kind, 1);
@@ -221,7 +222,7 @@ TEST(CanvasViewportEdit, TheSelectToolDragsACropCornerAndEnterCommitsOneStep)
     EXPECT_EQ(errors.last().first().toString(), QStringLiteral("Crop path self-intersects."));
 
     QTest::keyClick(t.view.get(), Qt::Key_Return);
-    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Crop")});
     EXPECT_EQ(t.viewport->cropPath().points, edited.points);
     t.view->setActiveTool(nullptr);
@@ -266,7 +267,7 @@ TEST(CanvasViewportEdit, RejectedCropsRaiseTheReasonAndLeaveNoStep)
     ASSERT_TRUE(t.view->beginViewportCropEdit(t.viewport));
     errors.clear();
     t.key(Qt::Key_Enter);
-    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
     EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
     ASSERT_EQ(errors.count(), 1);
     EXPECT_FALSE(errors.first().first().toString().isEmpty());
@@ -293,9 +294,9 @@ TEST(CanvasViewportEdit, StartsThatCannotRunChangeNothing)
         t.doc.clearUndos();
         QSignalSpy modeChanged(t.view.get(), &Canvas2DView::containerEditModeChanged);
         EXPECT_FALSE(t.view->beginViewportCameraEdit(t.viewport));
-        EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
-        EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
-        EXPECT_FALSE(t.view->viewportViewEdit().cameraStepOpen());
+        EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
+        EXPECT_TRUE(t.view->owners().viewportViewEdit.cameraViewport().isNull());
+        EXPECT_FALSE(t.view->owners().viewportViewEdit.cameraStepOpen());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_TRUE(t.doc.undoStackNames().isEmpty());
         EXPECT_EQ(modeChanged.count(), 0);
@@ -311,7 +312,7 @@ TEST(CanvasViewportEdit, StartsThatCannotRunChangeNothing)
     QSignalSpy done(t.view.get(), &Canvas2DView::editDone);
     t.view->finishEditSession();
     EXPECT_EQ(done.count(), 1);
-    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
     t.view->finishEditSession();
     EXPECT_EQ(done.count(), 1) << "nothing being edited sends nothing";
 }
@@ -368,10 +369,10 @@ TEST(CanvasViewportCameraEdit, LiveChangesBecomeOneStepOrNone)
         SCOPED_TRACE(c.name);
         CameraSheet t;
         ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
-        ASSERT_TRUE(t.view->viewportViewEdit().cameraEditor());
-        EXPECT_EQ(t.view->viewportViewEdit().cameraEditor()->parentWidget(), t.view.get());
-        EXPECT_TRUE(t.view->viewportViewEdit().cameraEditor()->cameraEditMode());
-        EXPECT_DOUBLE_EQ(t.view->viewportViewEdit().cameraEditor()->yaw(), 30.0);
+        ASSERT_TRUE(t.view->owners().viewportViewEdit.cameraEditor());
+        EXPECT_EQ(t.view->owners().viewportViewEdit.cameraEditor()->parentWidget(), t.view.get());
+        EXPECT_TRUE(t.view->owners().viewportViewEdit.cameraEditor()->cameraEditMode());
+        EXPECT_DOUBLE_EQ(t.view->owners().viewportViewEdit.cameraEditor()->yaw(), 30.0);
         EXPECT_TRUE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.view->editBanner().breadcrumb()->text(), QStringLiteral("Editing: Viewport View (camera)"));
         EXPECT_FALSE(t.view->editBanner().modeToggle()->isHidden());
@@ -379,19 +380,19 @@ TEST(CanvasViewportCameraEdit, LiveChangesBecomeOneStepOrNone)
         EXPECT_EQ(t.view->selectedObjects(), QList<DocumentObject *>{t.viewport});
         const int revision = t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt();
         for (int i = 1; i <= 3; ++i)
-            Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(30.0 + i, -25.0, 4000.0, QVector3D(1, 2, 3), false);
+            Q_EMIT t.view->owners().viewportViewEdit.cameraEditor()->cameraEdited(30.0 + i, -25.0, 4000.0, QVector3D(1, 2, 3), false);
         EXPECT_DOUBLE_EQ(t.number("CameraYaw"), 33.0);
         EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("CameraRevision"))->toVariant().toInt(), revision + 3);
         EXPECT_EQ(t.viewport->attributeByName(QStringLiteral("Projection"))->toVariant().toString(),
                   QStringLiteral("perspective"));
         t.key(c.key);
-        EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
+        EXPECT_TRUE(t.view->owners().viewportViewEdit.cameraViewport().isNull());
         EXPECT_FALSE(t.doc.hasActiveTransaction());
         EXPECT_EQ(t.doc.undoStackNames(),
                   c.kept ? QStringList{QStringLiteral("Edit Viewport Camera")} : QStringList{});
         EXPECT_DOUBLE_EQ(t.number("CameraYaw"), c.kept ? 33.0 : 30.0);
         EXPECT_DOUBLE_EQ(t.number("CameraDistance"), c.kept ? 4000.0 : 5000.0);
-        QPointer<Viewport3D> editor = t.view->viewportViewEdit().cameraEditor();
+        QPointer<Viewport3D> editor = t.view->owners().viewportViewEdit.cameraEditor();
         EXPECT_TRUE(editor.isNull()) << "forgotten at once";
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -401,8 +402,8 @@ TEST(CanvasViewportCameraEdit, TargetIsStoredInDocumentCoordinates)
 {
     CameraSheet t;
     ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
-    t.view->viewportViewEdit().cameraEditor()->bakeOrigin = QPointF(100, 200);
-    Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(10.0, -30.0, 3000.0, QVector3D(1, 2, 3), true);
+    t.view->owners().viewportViewEdit.cameraEditor()->bakeOrigin = QPointF(100, 200);
+    Q_EMIT t.view->owners().viewportViewEdit.cameraEditor()->cameraEdited(10.0, -30.0, 3000.0, QVector3D(1, 2, 3), true);
     auto *target = dynamic_cast<AttributeVector *>(t.viewport->attributeByName(QStringLiteral("CameraTarget")));
     ASSERT_TRUE(target);
     EXPECT_EQ(target->value(), glm::dvec3(101, 203, 2));
@@ -425,39 +426,39 @@ TEST(CanvasViewportCameraEdit, EditorLiesOverTheCropAndTheToggleSwitchesModes)
                                   t.view->camera.worldToScreen(QPointF(280, 195)))
                                .normalized()
                                .toAlignedRect();
-    const QRect geometry = t.view->viewportViewEdit().cameraEditor()->geometry();
+    const QRect geometry = t.view->owners().viewportViewEdit.cameraEditor()->geometry();
     EXPECT_LE(std::abs(geometry.left() - expected.left()), 2);
     EXPECT_LE(std::abs(geometry.right() - expected.right()), 3);
-    EXPECT_FALSE(t.view->viewportViewEdit().cameraEditor()->mask().isEmpty()) << "a polygon crop masks the editor";
-    EXPECT_FALSE(t.view->viewportViewEdit().cameraEditor()->mask().contains(QPoint(2, geometry.height() - 3)));
+    EXPECT_FALSE(t.view->owners().viewportViewEdit.cameraEditor()->mask().isEmpty()) << "a polygon crop masks the editor";
+    EXPECT_FALSE(t.view->owners().viewportViewEdit.cameraEditor()->mask().contains(QPoint(2, geometry.height() - 3)));
 
     // Scrolled out of view: the editor stays where it was.
     t.view->camera.center += QPointF(100000, 0);
     t.view->positionViewportCameraEditor();
-    EXPECT_EQ(t.view->viewportViewEdit().cameraEditor()->geometry(), geometry);
+    EXPECT_EQ(t.view->owners().viewportViewEdit.cameraEditor()->geometry(), geometry);
     t.view->camera.center -= QPointF(100000, 0);
 
     // The toggle commits the camera and starts a crop edit on the same viewport.
-    Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(45.0, -20.0, 5000.0, QVector3D(), true);
+    Q_EMIT t.view->owners().viewportViewEdit.cameraEditor()->cameraEdited(45.0, -20.0, 5000.0, QVector3D(), true);
     t.view->editBanner().modeToggle()->click();
-    EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
-    EXPECT_EQ(t.view->viewportViewEdit().cropViewport(), t.viewport->id());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cameraViewport().isNull());
+    EXPECT_EQ(t.view->owners().viewportViewEdit.cropViewport(), t.viewport->id());
     EXPECT_EQ(t.doc.undoStackNames(), QStringList{QStringLiteral("Edit Viewport Camera")});
     EXPECT_EQ(t.view->editBanner().modeToggle()->text(), QStringLiteral("Camera"));
     t.view->editBanner().modeToggle()->click();
-    EXPECT_EQ(t.view->viewportViewEdit().cameraViewport(), t.viewport->id());
-    EXPECT_TRUE(t.view->viewportViewEdit().cropViewport().isNull());
+    EXPECT_EQ(t.view->owners().viewportViewEdit.cameraViewport(), t.viewport->id());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cropViewport().isNull());
     // Another 3D source ends it without keeping it.
-    Q_EMIT t.view->viewportViewEdit().cameraEditor()->cameraEdited(60.0, -20.0, 5000.0, QVector3D(), true);
+    Q_EMIT t.view->owners().viewportViewEdit.cameraEditor()->cameraEdited(60.0, -20.0, 5000.0, QVector3D(), true);
     Viewport3DSource other;
     t.view->setViewportSource3D(&other);
-    EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cameraViewport().isNull());
     EXPECT_DOUBLE_EQ(t.number("CameraYaw"), 45.0);
     t.view->setViewportSource3D(&t.source);
     ASSERT_TRUE(t.view->beginViewportCameraEdit(t.viewport));
     // Leaving paperwork mode ends it without keeping it.
     t.view->setPaperworkMode(false);
-    EXPECT_TRUE(t.view->viewportViewEdit().cameraViewport().isNull());
+    EXPECT_TRUE(t.view->owners().viewportViewEdit.cameraViewport().isNull());
     EXPECT_FALSE(t.doc.hasActiveTransaction());
 }
 

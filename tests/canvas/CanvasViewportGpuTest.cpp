@@ -1,5 +1,6 @@
 #include "CanvasTestSupport.h"
 #include "canvas/CanvasCursor.h"
+#include "canvas/CanvasParts.h"
 
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
@@ -108,26 +109,26 @@ TEST(CanvasViewportGpu, TheOutOfDateWarningGoesOnceTheViewportDrawsAndStaysWithI
     QSignalSpy warned(t.sheet.get(), &Canvas2DView::toolWarningChanged);
     auto hoverViewport = [&] {
         provider->markSourceDirty();
-        t.sheet->cursorTrack().place(t.sheet->camera.worldToScreen(QPointF(0, 0)).toPoint());
+        t.sheet->owners().cursor.place(t.sheet->camera.worldToScreen(QPointF(0, 0)).toPoint());
         t.sheet->refreshToolWarning();
     };
 
     hoverViewport();
-    ASSERT_EQ(t.sheet->toolWarning(), stale);
+    ASSERT_EQ(t.sheet->owners().toolLink.warning(), stale);
     ASSERT_TRUE(test::waitUntil([&] {
         t.host.renderViewportsNow();
         return !provider->isStale();
     }));
-    EXPECT_TRUE(t.sheet->toolWarning().isEmpty()) << "the warning outlived the render";
+    EXPECT_TRUE(t.sheet->owners().toolLink.warning().isEmpty()) << "the warning outlived the render";
     ASSERT_FALSE(warned.isEmpty());
     EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
 
     // Warned again, then the canvas shows another document.
     hoverViewport();
-    ASSERT_EQ(t.sheet->toolWarning(), stale);
+    ASSERT_EQ(t.sheet->owners().toolLink.warning(), stale);
     Document other;
     t.sheet->setDocument(&other);
-    EXPECT_TRUE(t.sheet->toolWarning().isEmpty()) << "the warning followed into another document";
+    EXPECT_TRUE(t.sheet->owners().toolLink.warning().isEmpty()) << "the warning followed into another document";
     EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
     t.sheet->setDocument(nullptr);
 }

@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/CanvasParts.h"
 
 #include "canvas/CanvasSnapping.h"
 #include "scene/data/document/Attribute.h"
@@ -133,9 +134,9 @@ TEST(CanvasViewportSnap, TheModelBehindAViewportIsSnapped)
         SCOPED_TRACE(c.name);
         const QPointF p = t.sheet->resolveSnap(c.cursor, true);
         expectNear(p, c.expected);
-        EXPECT_EQ(t.sheet->snapping().marker().visible(), c.kind != SnapEngine::None);
+        EXPECT_EQ(t.sheet->owners().snapping.marker().visible(), c.kind != SnapEngine::None);
         if (c.kind != SnapEngine::None) {
-            EXPECT_EQ(t.sheet->snapping().marker().last().kind, c.kind);
+            EXPECT_EQ(t.sheet->owners().snapping.marker().last().kind, c.kind);
         }
     }
     Q_UNUSED(hidden);
@@ -162,7 +163,7 @@ TEST(CanvasViewportSnap, AxisLinesOfTheModelAloneAreIgnored)
               int(SnapEngine::AxisExtension));
     // Sheet (2050.5, 1600) shows model (505, 1000): only that axis is near.
     expectNear(t.sheet->resolveSnap(QPointF(2050.5, 1600), true), QPointF(2050.5, 1600));
-    EXPECT_FALSE(t.sheet->snapping().marker().visible());
+    EXPECT_FALSE(t.sheet->owners().snapping.marker().visible());
 }
 
 TEST(CanvasViewportSnap, TheSheetAnchorReachesOnlyAnAxisKeepingModel)
@@ -192,12 +193,12 @@ TEST(CanvasViewportSnap, TheSheetAnchorReachesOnlyAnAxisKeepingModel)
 
         const QPointF cursor = t.viewport->sourceToPaperWorld(QPointF(310, 10));
         const QPointF p = t.sheet->resolveSnap(cursor, true);
-        ASSERT_TRUE(t.sheet->snapping().marker().visible());
+        ASSERT_TRUE(t.sheet->owners().snapping.marker().visible());
         if (c.anchorUsed) {
-            EXPECT_EQ(t.sheet->snapping().marker().last().kind, int(SnapEngine::AxisOnObject));
+            EXPECT_EQ(t.sheet->owners().snapping.marker().last().kind, int(SnapEngine::AxisOnObject));
             expectNear(p, t.viewport->sourceToPaperWorld(QPointF(300, 0)));
         } else {
-            EXPECT_EQ(t.sheet->snapping().marker().last().kind, int(SnapEngine::OnLine));
+            EXPECT_EQ(t.sheet->owners().snapping.marker().last().kind, int(SnapEngine::OnLine));
             expectNear(p, t.viewport->sourceToPaperWorld(QPointF(310, 0)));
         }
         EXPECT_TRUE(t.host.snapEngine.axisFromActive);
@@ -235,8 +236,8 @@ TEST(CanvasViewportSnap, FootprintsOfA3DViewportWinOverTheModel)
         t.sheet->camera.zoom = c.zoom;
         const QPointF p = t.sheet->resolveSnap(c.cursor, true);
         expectNear(p, c.expected);
-        EXPECT_EQ(t.sheet->snapping().marker().last().kind, c.kind);
-        EXPECT_EQ(t.sheet->snapping().marker().last().axisIndexA, -1);
+        EXPECT_EQ(t.sheet->owners().snapping.marker().last().kind, c.kind);
+        EXPECT_EQ(t.sheet->owners().snapping.marker().last().axisIndexA, -1);
     }
 }
 
@@ -269,7 +270,7 @@ TEST(CanvasViewportSnap, AfterACropEdgeMovesSnapsTagsAndAttachmentsAgreeOnTheSou
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         expectNear(t.sheet->resolveSnap(c.cursor, true), c.expected);
-        EXPECT_EQ(t.sheet->snapping().marker().visible(), c.snapped);
+        EXPECT_EQ(t.sheet->owners().snapping.marker().visible(), c.snapped);
     }
 
     // A tag and an attachment placed at a sheet point both name the line and

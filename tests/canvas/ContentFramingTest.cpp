@@ -1,16 +1,21 @@
 #include "canvas/ContentFraming.h"
 
 #include "ops/DrawingOps.h"
+#include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
+#include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace VRO;
@@ -129,4 +134,57 @@ TEST(ContentFraming, AMovedViewOrALaterFramingWins)
     ASSERT_TRUE(test::waitUntil([&] { return !empty.framing.waiting(); }));
     EXPECT_EQ(heard, std::vector<bool>({false}));
     EXPECT_TRUE(empty.framed.isEmpty());
+}
+
+// What a selection frames, read without a canvas: the model bounds of its
+// scene objects, points and flat lines included; construction lines only by
+// their points and only when nothing else is selected; nothing to count
+// frames nothing.
+TEST(ContentFraming, ASelectionFramesItsContentAndConstructionLinesOnlyAlone)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<QList<DocumentObject *>(Shown &)> select;
+        std::optional<QRectF> framed;
+    };
+    const auto constructionLine = [](Shown &s, QPointF at) -> DocumentObject * {
+        auto line = std::make_unique<ConstructionLineObject>();
+        line->setLocation({at.x(), at.y(), 0});
+        line->setDirection({0.6, 0.8, 0});
+        line->setInfinite(true);
+        return s.doc.addObject(std::move(line));
+    };
+    const auto layer = [](Shown &s) { return s.doc.addObject(std::make_unique<DesignLayer>()); };
+    const auto line = [](Shown &s, QPointF a, QPointF b) -> DocumentObject * {
+        auto o = std::make_unique<LineObject>();
+        o->setStartPoint({a.x(), a.y(), 0});
+        o->setEndPoint({b.x(), b.y(), 0});
+        return s.doc.addObject(std::move(o));
+    };
+    const Case cases[] = {
+        {"nothing", [](Shown &) { return QList<DocumentObject *>(); }, std::nullopt},
+        {"no scene object", [&](Shown &s) { return QList<DocumentObject *>{layer(s)}; }, std::nullopt},
+        {"a rectangle and a layer", [&](Shown &s) { return QList<DocumentObject *>{s.show(QRectF(0, 0, 100, 50)), layer(s)}; },
+         QRectF(0, 0, 100, 50)},
+        {"a line without length", [&](Shown &s) { return QList<DocumentObject *>{line(s, {70, -30}, {70, -30})}; },
+         QRectF(70, -30, 0, 0)},
+        {"a flat line", [&](Shown &s) { return QList<DocumentObject *>{line(s, {0, 20}, {5000, 20})}; },
+         QRectF(0, 20, 5000, 0)},
+        {"a construction line beside a drawing", [&](Shown &s) {
+             return QList<DocumentObject *>{constructionLine(s, {3e7, -3e7}), s.show(QRectF(0, 0, 100, 50))};
+         }, QRectF(0, 0, 100, 50)},
+        {"construction lines alone", [&](Shown &s) {
+             return QList<DocumentObject *>{constructionLine(s, {3e7, -3e7}), constructionLine(s, {-10, 10})};
+         }, QRectF(QPointF(-10, -3e7), QPointF(3e7, 10))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Shown s;
+        Scene2DRenderer records;
+        const std::optional<QRectF> framed = ContentFraming::selectionRect(records, c.select(s));
+        EXPECT_EQ(framed.has_value(), c.framed.has_value());
+        if (framed && c.framed)
+            EXPECT_EQ(*framed, *c.framed);
+    }
 }

@@ -40,9 +40,13 @@ public:
 class FakeCanvas : public QObject
 {
 public:
-    ViewportSourceCanvas *viewportSourceInterface() { return &face; }
     RecordingFace face;
 };
+
+ViewportSourceCanvas *sourceFace(FakeCanvas &canvas)
+{
+    return &canvas.face;
+}
 
 class StandInCapture final : public ViewportCapture3D
 {

@@ -193,11 +193,11 @@ TEST_F(Viewport3DBooleanTest, AModelOperandTakesPartAsAnOutwardSolid)
 {
     const QString assetId = store.importRawData(boxGlb({0, 0, 0}, {0.01, 0.01, 0.01}), "model/gltf-binary", "box.glb");
     ASSERT_FALSE(assetId.isEmpty());
-    ASSERT_TRUE(test::waitUntil([&] { return !view.modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0)).empty(); }))
+    ASSERT_TRUE(test::waitUntil([&] { return !view.models().assets().modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0)).empty(); }))
         << "the model's soup is built";
-    const std::vector<glm::dvec3> soup = view.modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0));
+    const std::vector<glm::dvec3> soup = view.models().assets().modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0));
     EXPECT_NEAR(signedVolume(soup), 100.0 * 100.0 * 100.0, 1.0) << "outward: a positive volume";
-    EXPECT_TRUE(view.modelSoup(QStringLiteral("no such asset"), {}, {}, {}, glm::dmat4(1.0)).empty());
+    EXPECT_TRUE(view.models().assets().modelSoup(QStringLiteral("no such asset"), {}, {}, {}, glm::dmat4(1.0)).empty());
 
     EquipmentObject *model = nullptr;
     SceneObject3D *mesh = nullptr;
@@ -225,7 +225,7 @@ TEST_F(Viewport3DBooleanTest, ThePreviewFollowsTheSelectionAndTheOperation)
     });
     view.resize(200, 120);
     view.show();
-    ASSERT_TRUE(test::waitUntil([&] { return view.faceTools().highlight && view.faceTools().outline; }));
+    ASSERT_TRUE(test::waitUntil([&] { return view.gestures().face->highlight && view.gestures().face->outline; }));
     const auto vertices = [](const SceneGeometry3D *g) {
         return g->hasData() ? int(g->vertexData().size() / SceneGeometry3D::kMeshStride) : 0;
     };
@@ -254,39 +254,39 @@ TEST_F(Viewport3DBooleanTest, ThePreviewFollowsTheSelectionAndTheOperation)
         select(c.selection);
         const Viewport3D::Boolean3DPlan plan = view.computeBoolean3DPlan();
         EXPECT_EQ(view.readoutText(), plan.message);
-        ASSERT_EQ(vertices(view.faceTools().highlight), c.shown ? int(plan.triangles.size()) : 0);
-        EXPECT_EQ(vertices(view.faceTools().outline), c.shown ? int(plan.edges.size()) : 0);
+        ASSERT_EQ(vertices(view.gestures().face->highlight), c.shown ? int(plan.triangles.size()) : 0);
+        EXPECT_EQ(vertices(view.gestures().face->outline), c.shown ? int(plan.edges.size()) : 0);
         if (c.shown) {
-            EXPECT_FLOAT_EQ(alphaOf(view.faceTools().highlight), 0.22f);
-            EXPECT_FLOAT_EQ(alphaOf(view.faceTools().outline), 0.9f);
+            EXPECT_FLOAT_EQ(alphaOf(view.gestures().face->highlight), 0.22f);
+            EXPECT_FLOAT_EQ(alphaOf(view.gestures().face->outline), 0.9f);
         }
     }
 
     // A mode change alone redraws it.
     tool.setInsertionMode(2);
     select({a, far});
-    ASSERT_FALSE(view.faceTools().highlight->hasData());
+    ASSERT_FALSE(view.gestures().face->highlight->hasData());
     select({a, b});
     tool.setInsertionMode(0);
-    EXPECT_EQ(vertices(view.faceTools().highlight), int(view.computeBoolean3DPlan().triangles.size()));
+    EXPECT_EQ(vertices(view.gestures().face->highlight), int(view.computeBoolean3DPlan().triangles.size()));
 
     expectStep("Boolean 3D", [&] { view.applyBoolean3D(); });
-    EXPECT_FALSE(view.faceTools().highlight->hasData()) << "applied, the preview goes";
-    EXPECT_FALSE(view.faceTools().outline->hasData());
+    EXPECT_FALSE(view.gestures().face->highlight->hasData()) << "applied, the preview goes";
+    EXPECT_FALSE(view.gestures().face->outline->hasData());
 
     select({far, doc.objects().back().get()});
-    ASSERT_TRUE(view.faceTools().highlight->hasData()) << "the result and the far box";
+    ASSERT_TRUE(view.gestures().face->highlight->hasData()) << "the result and the far box";
     view.setActiveTool(nullptr);
-    EXPECT_FALSE(view.faceTools().highlight->hasData()) << "another tool clears the face chrome";
-    view.faceTools().hoverId = far->id();
-    view.faceTools().hoverKind = 2;
-    view.faceTools().hoverRunKey = 3;
-    view.faceTools().mirrorKeyValid = true;
+    EXPECT_FALSE(view.gestures().face->highlight->hasData()) << "another tool clears the face chrome";
+    view.gestures().face->hoverId = far->id();
+    view.gestures().face->hoverKind = 2;
+    view.gestures().face->hoverRunKey = 3;
+    view.gestures().face->mirrorKeyValid = true;
     view.clearFaceChrome();
-    EXPECT_TRUE(view.faceTools().hoverId.isNull());
-    EXPECT_EQ(view.faceTools().hoverKind, 0);
-    EXPECT_EQ(view.faceTools().hoverRunKey, -1);
-    EXPECT_FALSE(view.faceTools().mirrorKeyValid);
+    EXPECT_TRUE(view.gestures().face->hoverId.isNull());
+    EXPECT_EQ(view.gestures().face->hoverKind, 0);
+    EXPECT_EQ(view.gestures().face->hoverRunKey, -1);
+    EXPECT_FALSE(view.gestures().face->mirrorKeyValid);
 }
 
 TEST(Viewport3DBoolean2DHint, TheReadoutFollowsActivationOperationAndSelection)

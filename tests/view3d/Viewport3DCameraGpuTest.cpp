@@ -215,9 +215,9 @@ TEST_F(Viewport3DCameraGpuTest, AViewChoiceTurnsTheWorkingPlaneAndCancelsAPendin
 
     // The document is empty, so the restore waits for a first bake.
     view.applyDocCamera(10, -20, 30000, {0, 0, 0}, false);
-    ASSERT_TRUE(view.cameraRestorePending());
+    ASSERT_TRUE(view.camera().restorePending());
     keypad(Qt::Key_1);
-    EXPECT_FALSE(view.cameraRestorePending()) << "the user's view choice wins";
+    EXPECT_FALSE(view.camera().restorePending()) << "the user's view choice wins";
     source.addSquare();
     view.forceRebuildNow();
     ASSERT_GT(view.sceneRadius(), 0.0f);

@@ -669,7 +669,7 @@ bool bakedInHiddenLine(Viewport3D &view, const std::vector<EquipmentObject *> &p
 Viewport3DBakeEntry bakeAlone(Viewport3D &view, const QString &assetId, const SceneObject &placed)
 {
     Viewport3DBakeEntry own;
-    view.bakeHiddenLineMesh(view.modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed.worldMatrix()), 60.0,
+    view.bakeHiddenLineMesh(view.models().assets().modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed.worldMatrix()), 60.0,
                             Qt::white, Qt::black, 1.0, 1.0, own, true, -1.0, nullptr, true);
     return own;
 }
@@ -1030,7 +1030,7 @@ bool soupArrived(Viewport3D &view, const SceneObject *model)
         [&] {
             ProviderHarness::processEvents();
             return !MeshSoupCache::instance()->isPending(source.assetId, source.partKey)
-                && view.cachedModelSoup(source.assetId, source.format, source.partKey);
+                && view.models().assets().cachedModelSoup(source.assetId, source.format, source.partKey);
         },
         20000);
 }
@@ -1041,7 +1041,7 @@ std::pair<glm::dvec3, glm::dvec3> soupBox(Viewport3D &view, const SceneObject *m
     const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(model);
     glm::dvec3 lo(1e30), hi(-1e30);
     for (const glm::dvec3 &p :
-         view.modelSoup(source.assetId, source.format, source.partKey, source.pivot, model->worldMatrix()))
+         view.models().assets().modelSoup(source.assetId, source.format, source.partKey, source.pivot, model->worldMatrix()))
         lo = glm::min(lo, p), hi = glm::max(hi, p);
     return {lo, hi};
 }
@@ -1298,7 +1298,7 @@ TEST(Viewport3DContentGpu, AMovedHiddenLineModelIsCarriedAlongAndATurnedOneBaked
     SceneObject *model = importCube(w);
     ASSERT_NE(model, nullptr);
     auto view = w.show();
-    ASSERT_EQ(view->renderMode3D(), 1);
+    ASSERT_EQ(view->hiddenLineArt().renderMode(), 1);
     // Every rebuild counts, the view's own timed ones too.
     int bakes = 0, patches = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, view.get(), [&] {
@@ -3056,7 +3056,7 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeThePlansLook)
     assembly->childrenLink().addLink(part);
     part->parentGroupLink().setLink(assembly);
     auto view = w.show();
-    ASSERT_EQ(view->renderMode3D(), 1);
+    ASSERT_EQ(view->hiddenLineArt().renderMode(), 1);
 
     const QImage loneImage = topDown(*view, {0, 0, 0}, 3000);
     ASSERT_FALSE(loneImage.isNull());
@@ -3193,7 +3193,7 @@ TEST(Viewport3DContentGpu, ASmallRigLooksAsItsReferenceImagesInBothModes)
                 return false;
             for (const v3d_detail::ModelSource &s : parts)
                 if (MeshSoupCache::instance()->isPending(s.assetId, s.partKey)
-                    || !view->cachedModelSoup(s.assetId, s.format, s.partKey))
+                    || !view->models().assets().cachedModelSoup(s.assetId, s.format, s.partKey))
                     return false;
             return true;
         },

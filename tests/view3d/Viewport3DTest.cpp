@@ -103,7 +103,7 @@ TEST(Viewport3D, AppliedCamerasAreHeldToSaneValues)
         EXPECT_FALSE(view.orthographic());
         // Nothing is baked: the camera waits for the first bake and is not
         // yet what the view shows.
-        EXPECT_TRUE(view.cameraRestorePending());
+        EXPECT_TRUE(view.camera().restorePending());
         double yaw = -1, pitch = -1, distance = -1;
         glm::dvec3 untouched(-1.0);
         bool orthographic = true;
@@ -541,7 +541,7 @@ TEST(Viewport3D, AHeadlessGrabWithNothingBakedGivesNoImageAndSaysWhy)
 TEST(Viewport3D, RenderSettingsStartAtTheirDefaultsAndTheKnobsAskForNoRebuild)
 {
     Viewport3D view;
-    EXPECT_EQ(view.renderMode3D(), 1) << "hidden line";
+    EXPECT_EQ(view.hiddenLineArt().renderMode(), 1) << "hidden line";
     EXPECT_TRUE(view.hiddenLineMode());
     struct Default
     {
@@ -602,12 +602,12 @@ TEST(Viewport3D, ADocumentBringsTheRenderModeItWasSavedWith)
         SCOPED_TRACE(c.what);
         Viewport3D view;
         view.setRenderMode3D(c.viewMode);
-        ASSERT_EQ(view.renderMode3D(), c.viewMode);
+        ASSERT_EQ(view.hiddenLineArt().renderMode(), c.viewMode);
         Document document;
         document.setViewRenderMode(c.documentMode);
         QSignalSpy changed(&view, &Viewport3D::renderModeChanged);
         view.setDocument(c.documentMode >= 0 ? &document : nullptr);
-        EXPECT_EQ(view.renderMode3D(), c.expected);
+        EXPECT_EQ(view.hiddenLineArt().renderMode(), c.expected);
         EXPECT_EQ(changed.count(), c.emits);
         view.setDocument(nullptr);
     }

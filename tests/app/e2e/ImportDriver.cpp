@@ -204,7 +204,7 @@ private:
             break;
         case Phase::Settle3DRedone:
             if (settled3D()) {
-                window->primaryViewport()->showMode2D();
+                window->viewFrames().primaryFrame()->showMode2D();
                 endStep();
             }
             break;
@@ -242,8 +242,8 @@ private:
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *candidate = qobject_cast<MainWindow *>(widget))
-                if (candidate->isVisible() && candidate->document() && candidate->designCanvasView()
-                    && candidate->designCanvasView()->isVisible() && candidate->designCanvasView()->width() > 0) {
+                if (candidate->isVisible() && candidate->document() && candidate->viewFrames().designCanvas()
+                    && candidate->viewFrames().designCanvas()->isVisible() && candidate->viewFrames().designCanvas()->width() > 0) {
                     window = candidate;
                     connect(window->statusBar(), &QStatusBar::messageChanged, this, [this](const QString &text) {
                         if (createdSeen && !text.isEmpty())
@@ -299,7 +299,7 @@ private:
     void measureImport()
     {
         Document *document = window->document();
-        Canvas2DView *canvas = window->designCanvasView();
+        Canvas2DView *canvas = window->viewFrames().designCanvas();
         QJsonObject types;
         QJsonObject layers;
         QJsonObject objectTypes;
@@ -378,7 +378,7 @@ private:
     QSet<QString> storeAssets() const
     {
         QSet<QString> ids;
-        if (DocumentStore *store = window ? window->activeStore() : nullptr)
+        if (DocumentStore *store = window ? window->sessions().activeStore() : nullptr)
             for (const AssetMetadata &asset : store->assetStore().allAssets())
                 ids.insert(asset.id);
         return ids;
@@ -390,8 +390,8 @@ private:
     // where it takes clicks (or where the plan has it, when it takes none).
     void enter3D()
     {
-        window->primaryViewport()->showMode3D();
-        view3d = window->primaryViewport()->viewport3D();
+        window->viewFrames().primaryFrame()->showMode3D();
+        view3d = window->viewFrames().primaryFrame()->viewport3D();
         if (!view3d) {
             fail(QStringLiteral("the frame has no 3D view"));
             return;
@@ -449,7 +449,7 @@ private:
     // The design view's part of the screen as it was last put there.
     QImage canvasOnScreen() const
     {
-        Canvas2DView *canvas = window ? window->designCanvasView() : nullptr;
+        Canvas2DView *canvas = window ? window->viewFrames().designCanvas() : nullptr;
         QScreen *screen = window ? window->screen() : nullptr;
         if (!canvas || !screen)
             return {};
@@ -494,7 +494,7 @@ private:
     // row (tiles bake over a few frames); gives up after a bound.
     bool settled()
     {
-        const bool same = e2e::grabSettled(window->designCanvasView()->grabFramebuffer(), lastGrab, sameGrabs);
+        const bool same = e2e::grabSettled(window->viewFrames().designCanvas()->grabFramebuffer(), lastGrab, sameGrabs);
         // For a report of a run that did not finish: how far settling got.
         current.insert("settleGrabs", ++grabCount);
         current.insert("settleMs", stepClock.elapsed());
@@ -508,7 +508,7 @@ private:
     void finish()
     {
         // Everything imported in one view, as View ▸ frame all shows it.
-        Canvas2DView *canvas = window->designCanvasView();
+        Canvas2DView *canvas = window->viewFrames().designCanvas();
         QJsonObject all;
         all.insert("framed", canvas->frameVisibleContent());
         all.insert("visible", rectJson(canvas->camera.visibleWorldRect()));

@@ -9,6 +9,7 @@
 // are then placed as plain lighting devices, the window's own library
 // holding no fixture in a fresh home.
 #include "DriverSupport.h"
+#include "app/CommandMenus.h"
 #include "app/MainWindow.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/RiggingOps.h"
@@ -137,17 +138,17 @@ private:
                 finish();
             break;
         case Phase::SettlingRig:
-            if (settled(window->designCanvasView())) {
+            if (settled(window->viewFrames().designCanvas())) {
                 rigShown = lastGrab;
                 rigBeforeUndo = rigOf(window->document());
                 // As the user would: Edit > Undo, once.
-                window->undoActionItem()->trigger();
+                window->commandMenus()->undoAction()->trigger();
                 sameGrabs = 0;
                 phase = Phase::SettlingUndone;
             }
             break;
         case Phase::SettlingUndone:
-            if (settled(window->designCanvasView()))
+            if (settled(window->viewFrames().designCanvas()))
                 finishRig();
             break;
         case Phase::Finished:
@@ -159,7 +160,7 @@ private:
     {
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *candidate = qobject_cast<MainWindow *>(widget))
-                if (candidate->isVisible() && candidate->document() && candidate->paperCanvasView()) {
+                if (candidate->isVisible() && candidate->document() && candidate->viewFrames().paperCanvas()) {
                     window = candidate;
                     return true;
                 }
@@ -249,7 +250,7 @@ private:
     void showRig()
     {
         window->setWorkbench(window->designWorkbench);
-        window->designCanvasView()->applyViewState(QPointF(30000.0, 0.0), 0.012, 0.0);
+        window->viewFrames().designCanvas()->applyViewState(QPointF(30000.0, 0.0), 0.012, 0.0);
         sameGrabs = 0;
         phase = Phase::SettlingRig;
     }
@@ -284,7 +285,7 @@ private:
 
     bool settled(Canvas2DView *view = nullptr)
     {
-        const QImage grab = (view ? view : window->paperCanvasView())->grabFramebuffer();
+        const QImage grab = (view ? view : window->viewFrames().paperCanvas())->grabFramebuffer();
         return e2e::grabSettled(grab, lastGrab, sameGrabs);
     }
 
@@ -317,7 +318,7 @@ private:
     void finish()
     {
         Document *document = window->document();
-        Canvas2DView *canvas = window->paperCanvasView();
+        Canvas2DView *canvas = window->viewFrames().paperCanvas();
         DocumentObject *space = Ops::sheetContainer(document, sheet, false);
         const TitleBlockInstance *titleBlock = sheetTitleBlock(document, sheet);
         QJsonObject shown{{"sheet", sheet->label()},

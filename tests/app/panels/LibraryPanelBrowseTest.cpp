@@ -238,7 +238,7 @@ TEST(LibraryPanelBrowse, TypePillsAndTheQueryNarrowTheList)
     panel.searchField()->clear();
 
     QToolButton *textures = nullptr;
-    for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+    for (QToolButton *button : panel.controls().types->findChildren<QToolButton *>())
         if (button->text() == QLatin1String("Textures"))
             textures = button;
     ASSERT_TRUE(textures);
@@ -302,7 +302,7 @@ struct PillsRig
     }
     bool hasPill(const char *text) const
     {
-        for (QToolButton *button : panel.typeFilter()->findChildren<QToolButton *>())
+        for (QToolButton *button : panel.controls().types->findChildren<QToolButton *>())
             if (button->text() == QLatin1String(text))
                 return true;
         return false;
@@ -353,7 +353,7 @@ TEST(LibraryPanelBrowse, AHiddenPanelListsWhenShownOrWhenItRevealsAnItem)
 {
     PillsRig rig;
     ASSERT_TRUE(rig.opened);
-    const int rebuilds = rig.panel.rebuildCount();
+    const int rebuilds = rig.panel.rebuildPacing().rebuilds();
 
     ASSERT_TRUE(rig.addTagStyleRow());
     rig.panel.refreshUserLibrary();
@@ -364,7 +364,7 @@ TEST(LibraryPanelBrowse, AHiddenPanelListsWhenShownOrWhenItRevealsAnItem)
     ASSERT_TRUE(rig.addModel());
     rig.panel.refreshAssets();
     EXPECT_FALSE(rig.hasPill("3D Objects"));
-    EXPECT_EQ(rig.panel.rebuildCount(), rebuilds);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), rebuilds);
     rig.panel.show();
     emit rig.panel.visibilityChanged(true);
     EXPECT_TRUE(test::waitUntil([&] { return rig.hasPill("3D Objects"); }, 2000));

@@ -103,7 +103,7 @@ struct LibraryPanelCatalogue : testing::Test
 
 TEST_F(LibraryPanelCatalogue, TheBarShowsDownloadsAndEveryFinishIsReportedOnce)
 {
-    QProgressBar *bar = panel.downloadBar();
+    QProgressBar *bar = panel.controls().progress;
     QSignalSpy finished(&panel, &LibraryPanel::itemDownloadFinished);
 
     struct Step
@@ -147,13 +147,13 @@ TEST_F(LibraryPanelCatalogue, ARunningDragLearnsItsPreviewWhenTheItemArrives)
 
     QMap<QString, bool> seen;
     grid->execDrag = [&](QDrag *drag) {
-        seen["card before"] = panel.dragCard() && panel.dragCard()->isVisible();
+        seen["card before"] = panel.dragHover().card() && panel.dragHover().card()->isVisible();
         seen["preview before"] = drag->mimeData()->hasFormat(LibraryMime::Preview);
         catalogue->finish(QStringLiteral("other"), true); // another item changes nothing
         seen["preview after other"] = drag->mimeData()->hasFormat(LibraryMime::Preview);
         catalogue->finish(QStringLiteral("spot"), true);
         seen["preview after"] = drag->mimeData()->hasFormat(LibraryMime::Preview);
-        seen["card after"] = panel.dragCard()->isVisible();
+        seen["card after"] = panel.dragHover().card()->isVisible();
     };
     grid->beginAssetDrag(grid->item(0));
     EXPECT_EQ(catalogue->prefetched, QStringList{"spot"});
@@ -162,7 +162,7 @@ TEST_F(LibraryPanelCatalogue, ARunningDragLearnsItsPreviewWhenTheItemArrives)
     EXPECT_FALSE(seen["preview after other"]);
     EXPECT_TRUE(seen["preview after"]);
     EXPECT_FALSE(seen["card after"]);
-    EXPECT_FALSE(panel.dragCard()->isVisible());
+    EXPECT_FALSE(panel.dragHover().card()->isVisible());
 }
 
 TEST_F(LibraryPanelCatalogue, SpaceOpensTheLargePreviewAndEscapeClosesIt)
@@ -192,13 +192,13 @@ TEST_F(LibraryPanelCatalogue, SpaceOpensTheLargePreviewAndEscapeClosesIt)
 
 TEST_F(LibraryPanelCatalogue, TheDeveloperMenuDownloadsEditsOnlyAWholeCopyAndDeletesOnlyWhenConfirmed)
 {
-    QToolButton *button = panel.developerButton();
+    QToolButton *button = panel.controls().devButton;
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("VRO\u2699"));
     EXPECT_EQ(button->toolTip(), QStringLiteral("VRO Library (developer)"));
     EXPECT_TRUE(button->autoRaise());
     EXPECT_EQ(button->popupMode(), QToolButton::InstantPopup);
-    EXPECT_GT(button->mapTo(&panel, QPoint()).x(), panel.sortBox()->mapTo(&panel, QPoint()).x());
+    EXPECT_GT(button->mapTo(&panel, QPoint()).x(), panel.controls().sort->mapTo(&panel, QPoint()).x());
     ASSERT_NE(button->menu(), nullptr);
     const QList<QAction *> actions = button->menu()->actions();
     ASSERT_EQ(actions.size(), 4);
@@ -277,7 +277,7 @@ TEST(LibraryPanelWithoutCatalogue, HasNoDeveloperButton)
 {
     LibraryPanel panel;
     ASSERT_EQ(panel.catalogueSource(), nullptr);
-    EXPECT_EQ(panel.developerButton(), nullptr);
+    EXPECT_EQ(panel.controls().devButton, nullptr);
 }
 
 // The active document's asset store reaches the catalogue with the document,

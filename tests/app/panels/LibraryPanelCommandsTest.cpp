@@ -819,19 +819,19 @@ TEST_F(Commands, CollectionsAndFavouritesPersistAndRefuseSlashes)
     // Renames that would land on a group path or another name keep the collection.
     for (const QString &name : {QStringLiteral("Rigging/"), QStringLiteral("Rig/Front")}) {
         answers = {name};
-        panel->renameCollectionInteractive(QStringLiteral("Rigging"));
+        panel->collections().renameInteractive(QStringLiteral("Rigging"));
         EXPECT_EQ(panel->collectionNames(), QStringList{QStringLiteral("Rigging")});
         EXPECT_EQ(panel->collectionMembers(QStringLiteral("Rigging")).size(), 1);
     }
     answers = {QStringLiteral("Movers")};
-    panel->renameCollectionInteractive(QStringLiteral("Rigging"));
+    panel->collections().renameInteractive(QStringLiteral("Rigging"));
     panel->addToCollection(QStringLiteral("Movers"), QStringLiteral("document"), {c});
     EXPECT_EQ(panel->collectionMembers(QStringLiteral("Movers")),
               QStringList{QStringLiteral("document") + QChar(0x1f) + c});
 
     // The members show as tiles; removing the last keeps the collection.
     panel->folderTree()->setCurrentItem(treeNode(TreeRoles::Collection, QStringLiteral("Movers")));
-    EXPECT_EQ(panel->currentCollection(), QStringLiteral("Movers"));
+    EXPECT_EQ(LibraryCollections::shownBy(panel->folderTree()->currentItem()), QStringLiteral("Movers"));
     panel->itemList()->doItemsLayout();
     ASSERT_EQ(panel->itemList()->count(), 1);
     select({c});
@@ -867,36 +867,44 @@ TEST_F(Commands, RecentAndSavedSearchesKeepTheirOrder)
         panel->searchField()->setText(QString::fromLatin1(text));
         panel->pushRecentSearch();
     }
-    EXPECT_EQ(panel->recentSearches(), (QStringList{"truss", "spot"}));
+    EXPECT_EQ(panel->collections().recentSearches(), (QStringList{"truss", "spot"}));
     for (int i = 0; i < 11; ++i) {
         panel->searchField()->setText(QStringLiteral("s%1").arg(i));
         panel->pushRecentSearch();
     }
-    EXPECT_EQ(panel->recentSearches().size(), 10);
-    EXPECT_EQ(panel->recentSearches().front(), QStringLiteral("s10"));
-    EXPECT_EQ(QSettings().value(QStringLiteral("Library/recentSearches")).toStringList(), panel->recentSearches());
+    EXPECT_EQ(panel->collections().recentSearches().size(), 10);
+    EXPECT_EQ(panel->collections().recentSearches().front(), QStringLiteral("s10"));
+    EXPECT_EQ(QSettings().value(QStringLiteral("Library/recentSearches")).toStringList(), panel->collections().recentSearches());
 
     panel->searchField()->setText(QStringLiteral("type:gdtf"));
     answers = {QStringLiteral("Movers"), QStringLiteral("Movers")};
-    panel->saveCurrentSearchInteractive();
-    panel->saveCurrentSearchInteractive();
+    panel->collections().saveSearchInteractive(panel->searchField()->text());
+    panel->collections().saveSearchInteractive(panel->searchField()->text());
     QSettings().setValue(QStringLiteral("Library/savedFilters"),
                          QSettings().value(QStringLiteral("Library/savedFilters")).toStringList() << "bare");
     panel->rebuildSavedFilterMenu();
-    QMenu *menu = panel->savedSearchButton()->menu();
+    QMenu *menu = panel->controls().savedSearches->menu();
     const QStringList shown = entries(menu);
     ASSERT_GE(shown.size(), 7);
     EXPECT_EQ(shown.mid(0, 7), (QStringList{"Save Current Search\u2026", "-", "Movers", "Movers", "bare", "-",
                                             "Delete Saved Search"}));
     entry(menu, "bare")->trigger();
     EXPECT_EQ(panel->searchField()->text(), QStringLiteral("bare"));
+
+    // The menu's own entry saves what the field holds, and the menu then
+    // offers it.
+    panel->searchField()->setText(QStringLiteral("tag:rig"));
+    answers = {QStringLiteral("Rigging")};
+    entry(menu, "Save Current Search\u2026")->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return entries(panel->controls().savedSearches->menu()).contains("Rigging"); }, 2000));
+    EXPECT_EQ(panel->collections().savedSearches().back(), (QPair<QString, QString>{"Rigging", "tag:rig"}));
 }
 
 TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
 {
     auto remote = std::make_shared<Catalogue>();
     panel->addLibrarySource(remote);
-    panel->scopeBox()->setCurrentIndex(2);
+    panel->controls().scope->setCurrentIndex(2);
     QSettings().setValue(QStringLiteral("Library/requestAddress"), QStringLiteral("assets@example.org"));
     const auto requestTile = [this]() -> QListWidgetItem * {
         panel->populateGrid();
@@ -921,14 +929,14 @@ TEST_F(Commands, TheRequestTileHandsOneMailLinkPerClick)
     };
     for (const Case &each : cases) {
         remote->listed = each.listed;
-        panel->scopeBox()->setCurrentIndex(each.scope);
+        panel->controls().scope->setCurrentIndex(each.scope);
         panel->searchField()->setText(each.search);
         EXPECT_EQ(requestTile() != nullptr, each.shown) << each.label;
     }
 
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
-    panel->scopeBox()->setCurrentIndex(2);
+    panel->controls().scope->setCurrentIndex(2);
     const QString query = QStringLiteral("Caf\u00e9 \"Big\" & small");
     panel->searchField()->setText(query);
     QListWidgetItem *tile = requestTile();

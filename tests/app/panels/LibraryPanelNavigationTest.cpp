@@ -129,7 +129,7 @@ struct Rig
     QStringList crumbs() const
     {
         QStringList texts;
-        auto *layout = qobject_cast<QHBoxLayout *>(panel.breadcrumbBar()->layout());
+        auto *layout = qobject_cast<QHBoxLayout *>(panel.controls().breadcrumb->layout());
         for (int i = 0; layout && i < layout->count(); ++i)
             if (QWidget *widget = layout->itemAt(i)->widget())
                 texts << (qobject_cast<QToolButton *>(widget) ? widget->property("text").toString()
@@ -244,10 +244,10 @@ TEST(LibraryNavigation, MouseHistoryButtonsWorkOnTheGridOnly)
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss")) << "the tree ignores the back button";
     QTest::mousePress(rig.panel.itemList()->viewport(), Qt::BackButton, {}, QPoint(5, 5));
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig"));
-    EXPECT_TRUE(rig.panel.forwardButton()->isEnabled());
+    EXPECT_TRUE(rig.panel.controls().forward->isEnabled());
     QTest::mousePress(rig.panel.itemList()->viewport(), Qt::ForwardButton, {}, QPoint(5, 5));
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
-    EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
+    EXPECT_FALSE(rig.panel.controls().forward->isEnabled());
 }
 
 TEST(LibraryNavigation, TreeMenusOfMountsHeadersAndTheEmptyArea)

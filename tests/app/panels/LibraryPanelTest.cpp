@@ -139,14 +139,14 @@ TEST(LibraryPanel, StartsWithTheDefaultsAndWritesNoSetting)
     clearLibrarySettings();
     LibraryPanel panel;
     EXPECT_EQ(panel.objectName(), QStringLiteral("dock-library"));
-    EXPECT_EQ(panel.viewModeBox()->currentIndex(), 0);
-    EXPECT_EQ(panel.thumbSlider()->value(), 76);
-    EXPECT_EQ(panel.itemDelegate()->thumbPx(), 76);
+    EXPECT_EQ(panel.controls().viewMode->currentIndex(), 0);
+    EXPECT_EQ(panel.controls().thumbSize->value(), 76);
+    EXPECT_EQ(panel.controls().delegate->thumbPx(), 76);
     EXPECT_EQ(panel.itemList()->gridSize(), QSize(104, 122));
-    EXPECT_EQ(panel.scopeBox()->currentText(), QStringLiteral("This Source"));
-    EXPECT_EQ(panel.sortBox()->currentText(), QStringLiteral("Name (A\u2013Z)"));
-    EXPECT_FALSE(panel.backButton()->isEnabled());
-    EXPECT_FALSE(panel.forwardButton()->isEnabled());
+    EXPECT_EQ(panel.controls().scope->currentText(), QStringLiteral("This Source"));
+    EXPECT_EQ(panel.controls().sort->currentText(), QStringLiteral("Name (A\u2013Z)"));
+    EXPECT_FALSE(panel.controls().back->isEnabled());
+    EXPECT_FALSE(panel.controls().forward->isEnabled());
     EXPECT_TRUE(QSettings().childKeys().isEmpty() && QSettings().childGroups().isEmpty())
         << QSettings().allKeys().join(QLatin1Char(',')).toStdString();
 
@@ -173,10 +173,10 @@ TEST(LibraryPanel, StartsWithTheDefaultsAndWritesNoSetting)
         if (!c.written.isValid())
             QSettings().remove(QStringLiteral("Library/thumbPx"));
         LibraryPanel stored;
-        EXPECT_EQ(stored.thumbSlider()->value(), c.slider);
+        EXPECT_EQ(stored.controls().thumbSize->value(), c.slider);
         EXPECT_EQ(QSettings().value(QStringLiteral("Library/thumbPx")), c.written);
-        EXPECT_EQ(stored.itemDelegate()->viewMode(), c.listMode ? 1 : 0);
-        EXPECT_EQ(stored.thumbSlider()->isEnabled(), !c.listMode);
+        EXPECT_EQ(stored.controls().delegate->viewMode(), c.listMode ? 1 : 0);
+        EXPECT_EQ(stored.controls().thumbSize->isEnabled(), !c.listMode);
         EXPECT_EQ(stored.itemList()->viewMode(), c.listMode ? QListView::ListMode : QListView::IconMode);
     }
     clearLibrarySettings();
@@ -185,15 +185,15 @@ TEST(LibraryPanel, StartsWithTheDefaultsAndWritesNoSetting)
 TEST(LibraryPanel, SettingsFollowTheViewModeAndThumbnailSize)
 {
     Rig rig;
-    rig.panel.thumbSlider()->setValue(100);
+    rig.panel.controls().thumbSize->setValue(100);
     EXPECT_EQ(QSettings().value(QStringLiteral("Library/thumbPx")).toInt(), 100);
     EXPECT_EQ(rig.panel.itemList()->gridSize(), QSize(128, 146));
-    rig.panel.viewModeBox()->setCurrentIndex(1);
+    rig.panel.controls().viewMode->setCurrentIndex(1);
     EXPECT_EQ(QSettings().value(QStringLiteral("Library/viewMode")).toInt(), 1);
     EXPECT_FALSE(rig.panel.itemList()->gridSize().isValid());
-    rig.panel.thumbSlider()->setValue(60); // list rows keep their size
+    rig.panel.controls().thumbSize->setValue(60); // list rows keep their size
     EXPECT_FALSE(rig.panel.itemList()->gridSize().isValid());
-    rig.panel.viewModeBox()->setCurrentIndex(0);
+    rig.panel.controls().viewMode->setCurrentIndex(0);
     EXPECT_EQ(rig.panel.itemList()->gridSize(), QSize(88, 106));
     clearLibrarySettings();
 }
@@ -211,19 +211,19 @@ TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
         return test::waitUntil([&done] { return done; }, 2000);
     };
     ASSERT_TRUE(settle());
-    const int before = rig.panel.rebuildCount();
-    const qint64 generation = rig.panel.structureGeneration();
+    const int before = rig.panel.rebuildPacing().rebuilds();
+    const qint64 generation = rig.panel.rebuildPacing().generation();
     for (int i = 0; i < 10; ++i)
         rig.source->announce();
-    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 1; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildPacing().rebuilds() == before + 1; }, 2000));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
-    EXPECT_EQ(rig.panel.structureGeneration(), generation + 10);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 1);
+    EXPECT_EQ(rig.panel.rebuildPacing().generation(), generation + 10);
 
     // A tag edit arrives as itemChanged alone and still reaches the tiles.
     rig.source->listing[0].tags = {QStringLiteral("new")};
     rig.source->announceItem(QStringLiteral("beta"));
-    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 2; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildPacing().rebuilds() == before + 2; }, 2000));
     bool seen = false;
     for (int i = 0; i < rig.panel.itemList()->count(); ++i)
         if (rig.panel.itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == QLatin1String("beta"))
@@ -234,12 +234,12 @@ TEST(LibraryPanel, ChangesOfOneTurnCauseOneRebuildAndNoneWhileHidden)
     rig.source->announce();
     rig.source->announce();
     ASSERT_TRUE(settle());
-    EXPECT_EQ(rig.panel.rebuildCount(), before + 2);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 2);
     rig.panel.show();
     emit rig.panel.visibilityChanged(true);
-    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildCount() == before + 3; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return rig.panel.rebuildPacing().rebuilds() == before + 3; }, 2000));
     ASSERT_TRUE(settle());
-    EXPECT_EQ(rig.panel.rebuildCount(), before + 3);
+    EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 3);
     clearLibrarySettings();
 }
 
@@ -255,18 +255,18 @@ TEST(LibraryPanel, ARebuildWaitsTurnsForASourceStillReadingButNotForEver)
     turns::drain();
     for (const int unread : {3, 1000}) {
         SCOPED_TRACE(unread);
-        const int before = rig.panel.rebuildCount();
+        const int before = rig.panel.rebuildPacing().rebuilds();
         rig.source->unread = unread;
         rig.source->prepares = 0;
         rig.source->announce();
         int turnsRun = 0;
-        while (rig.panel.rebuildCount() == before && turnsRun < 200 && turns::runOne())
+        while (rig.panel.rebuildPacing().rebuilds() == before && turnsRun < 200 && turns::runOne())
             ++turnsRun;
-        EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+        EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 1);
         EXPECT_EQ(rig.source->prepares, std::min(unread + 1, 32)) << "a slice a turn";
         EXPECT_EQ(turnsRun, std::min(unread + 1, 33));
         turns::drain();
-        EXPECT_EQ(rig.panel.rebuildCount(), before + 1);
+        EXPECT_EQ(rig.panel.rebuildPacing().rebuilds(), before + 1);
     }
     rig.source->unread = 0;
     clearLibrarySettings();
@@ -291,7 +291,7 @@ TEST(LibraryPanel, TreeShowsSourcesFoldersAndCollectionsAndKeepsItsPlace)
     rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
     QStringList crumbs;
-    for (QToolButton *button : rig.panel.breadcrumbBar()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+    for (QToolButton *button : rig.panel.controls().breadcrumb->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
         crumbs << button->text();
     // The buttons of the previous place are gone on the next turn.
     EXPECT_EQ(crumbs.mid(crumbs.size() - 3), (QStringList{"Table t", "Rig", "Truss"}));
@@ -313,21 +313,21 @@ TEST(LibraryPanel, HistoryHoldsSixtyFourPlacesAndDropsTheForwardOnes)
         rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
         rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("audio"));
     }
-    EXPECT_EQ(rig.panel.history().size(), LibraryPanel::k_historyLimit);
-    EXPECT_EQ(rig.panel.historyIndex(), LibraryPanel::k_historyLimit - 1);
+    EXPECT_EQ(rig.panel.history().size(), LibraryNavigation::k_historyLimit);
+    EXPECT_EQ(rig.panel.historyIndex(), LibraryNavigation::k_historyLimit - 1);
     EXPECT_EQ(rig.panel.history().last().folder, QStringLiteral("audio"));
-    EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
+    EXPECT_FALSE(rig.panel.controls().forward->isEnabled());
     // Opening the place that is current records nothing.
     rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("audio"));
-    EXPECT_EQ(rig.panel.historyIndex(), LibraryPanel::k_historyLimit - 1);
+    EXPECT_EQ(rig.panel.historyIndex(), LibraryNavigation::k_historyLimit - 1);
 
     rig.panel.navigateHistory(-1);
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig"));
-    EXPECT_TRUE(rig.panel.forwardButton()->isEnabled());
+    EXPECT_TRUE(rig.panel.controls().forward->isEnabled());
     rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig/Truss"));
     EXPECT_EQ(rig.panel.history().last().folder, QStringLiteral("Rig/Truss"));
     EXPECT_EQ(rig.panel.historyIndex(), int(rig.panel.history().size()) - 1);
-    EXPECT_FALSE(rig.panel.forwardButton()->isEnabled());
+    EXPECT_FALSE(rig.panel.controls().forward->isEnabled());
     rig.panel.navigateHistory(5); // beyond the end: nothing
     EXPECT_EQ(rig.panel.currentFolder(), QStringLiteral("Rig/Truss"));
 }
@@ -392,9 +392,9 @@ TEST(LibraryPanel, GridListsFoldersThenItemsAndSearchesInThreeScopes)
     Rig rig;
     QListWidget *grid = rig.panel.itemList();
     EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}));
-    EXPECT_EQ(rig.panel.countLabel()->text(), QStringLiteral("3 items"));
+    EXPECT_EQ(rig.panel.controls().count->text(), QStringLiteral("3 items"));
     grid->item(2)->setSelected(true);
-    EXPECT_EQ(rig.panel.countLabel()->text(), QStringLiteral("3 items (1 selected)"));
+    EXPECT_EQ(rig.panel.controls().count->text(), QStringLiteral("3 items (1 selected)"));
 
     struct Case
     {
@@ -417,22 +417,22 @@ TEST(LibraryPanel, GridListsFoldersThenItemsAndSearchesInThreeScopes)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.text) + " scope " + std::to_string(c.scope));
-        rig.panel.scopeBox()->setCurrentIndex(c.scope);
+        rig.panel.controls().scope->setCurrentIndex(c.scope);
         rig.panel.searchField()->setText(QString::fromLatin1(c.text));
         EXPECT_EQ(captions(grid), c.shown);
     }
     rig.panel.searchField()->clear();
-    rig.panel.scopeBox()->setCurrentIndex(1);
+    rig.panel.controls().scope->setCurrentIndex(1);
 
     // The use toggles: placed only, unplaced only, both leave nothing.
-    rig.panel.inUseToggle()->setChecked(true);
+    rig.panel.controls().inUse->setChecked(true);
     EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}));
-    rig.panel.unusedToggle()->setChecked(true);
+    rig.panel.controls().unused->setChecked(true);
     EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]"}));
-    rig.panel.inUseToggle()->setChecked(false);
+    rig.panel.controls().inUse->setChecked(false);
     rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
     EXPECT_EQ(captions(grid), (QStringList{"[Truss]", "Spot"}));
-    rig.panel.unusedToggle()->setChecked(false);
+    rig.panel.controls().unused->setChecked(false);
 }
 
 TEST(LibraryPanel, SortOrdersAreStableWithTheirTieBreaks)
@@ -594,8 +594,8 @@ TEST(LibraryPanel, TheGridOfManySourcesListsWhatAPlainFilterAndSortList)
             for (int mode : {0, 1, 2}) {
                 const QString typed = QString::fromUtf8(text);
                 SCOPED_TRACE(typed.toStdString() + " scope " + std::to_string(scope) + " sort " + std::to_string(mode));
-                panel.scopeBox()->setCurrentIndex(scope);
-                panel.sortBox()->setCurrentIndex(mode);
+                panel.controls().scope->setCurrentIndex(scope);
+                panel.controls().sort->setCurrentIndex(mode);
                 panel.searchField()->setText(typed);
                 const QStringList rows = shown();
                 EXPECT_EQ(rows, expected(typed, scope, mode));
@@ -666,7 +666,7 @@ TEST(LibraryPanel, ThumbnailsAreFilledNearestTheMiddleInBatchesOfTwenty)
     const int side = panel.itemList()->item(0)->data(Qt::DecorationRole).value<QPixmap>().width();
     QPixmap kept;
     EXPECT_TRUE(QPixmapCache::find(
-        QStringLiteral("vro-lib|%1|p|item00|%2").arg(panel.structureGeneration()).arg(side), &kept));
+        QStringLiteral("vro-lib|%1|p|item00|%2").arg(panel.rebuildPacing().generation()).arg(side), &kept));
     EXPECT_EQ(kept.width(), side);
 }
 
@@ -676,7 +676,7 @@ TEST(LibraryPanel, TheSearchFieldKeepsItsWidthBesideTheBreadcrumb)
     rig.panel.resize(1200, 400);
     rig.panel.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&rig.panel));
-    QWidget *crumb = rig.panel.breadcrumbBar();
+    QWidget *crumb = rig.panel.controls().breadcrumb;
     struct Case
     {
         int panelWidth;

@@ -132,7 +132,7 @@ TEST(McpWindowCapture3D, FramesTheSceneViewsAndObjectsOffScreen)
     auto *toggle = window.findChild<QAction *>(QStringLiteral("toggle-2d-3d-view"));
     ASSERT_NE(toggle, nullptr);
     toggle->trigger();
-    Viewport3D *user = window.primaryViewport3D();
+    Viewport3D *user = window.viewFrames().primary3D();
     ASSERT_TRUE(waitUntil([&] { return cameraOf(user).known; }));
     const Camera before = cameraOf(user);
     const QJsonObject fromUser = screenshot(window, QJsonObject{{"view", "3d"}, {"frame", "view"}, {"camera", QJsonObject{{"width", 64}, {"height", 48}}}});

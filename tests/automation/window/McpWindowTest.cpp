@@ -37,8 +37,8 @@ TEST(McpWindow, ServiceAnswersTheSummaryOfTheActiveDocumentAndEndsWithTheWindow)
     const QJsonObject summary = QJsonDocument::fromJson(text.toUtf8()).object();
     EXPECT_EQ(summary.value("units").toString(), QStringLiteral("mm, Z-up, degrees"));
     EXPECT_TRUE(summary.value("filePath").isNull()); // never saved
-    ASSERT_NE(window->activeSession(), -1);
-    EXPECT_EQ(summary.value("name").toString(), window->documentSessions()[size_t(window->activeSession())]->tabTitle);
+    ASSERT_NE(window->sessions().activeIndex(), -1);
+    EXPECT_EQ(summary.value("name").toString(), window->sessions().all()[size_t(window->sessions().activeIndex())]->tabTitle);
     EXPECT_FALSE(summary.value("name").toString().isEmpty());
     EXPECT_GT(summary.value("objectCount").toInt(), 0);
 

@@ -1,4 +1,5 @@
-#include "platform/turns/TurnQueue.h"
+#include "view3d/EditRebuild3D.h"
+
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
@@ -10,48 +11,69 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/BakeChanges.h"
 #include "view3d/BakePipeline.h"
+#include "view3d/BakePipelinePort.h"
+#include "view3d/HiddenLineArt.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
 #include "view3d/MeshRowMemo.h"
-#include "view3d/Viewport3D.h"
+#include "view3d/ModelScene.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
+
 #include <QHash>
+
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 namespace VRO {
 
 using namespace v3d_detail;
 
-std::array<quintptr, 7> Viewport3D::categoryFilterKey() const
+EditRebuild3D::EditRebuild3D(BakePipelinePort &view, const ModelScenePort &shown, ModelScene &models)
+    : m_view(view)
+    , m_shown(shown)
+    , m_models(models)
+{
+}
+
+std::array<quintptr, 7> EditRebuild3D::filterKey(const Document *document)
 {
     const CategoryFilterSettings *filters = CategoryFilterSettings::instance();
     std::array<quintptr, 7> key{};
     for (int c = 0; c < 3; ++c)
         key[size_t(c)] = quintptr(filters->mode(CategoryFilterSettings::Category(c)));
-    if (m_link.document()) {
-        key[3] = quintptr(m_link.document()->activeDesignLayer());
-        key[4] = quintptr(m_link.document()->activeObjectType());
-        key[5] = quintptr(m_link.document()->activeDepartment());
-        key[6] = quintptr(m_link.document()->activeContainer());
+    if (document) {
+        key[3] = quintptr(document->activeDesignLayer());
+        key[4] = quintptr(document->activeObjectType());
+        key[5] = quintptr(document->activeDepartment());
+        key[6] = quintptr(document->activeContainer());
     }
     return key;
 }
 
-void Viewport3D::addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const
+QSet<UniqueId> EditRebuild3D::editedRecords()
 {
-    if (objects.isEmpty() || !m_link.renderer())
+    std::vector<SceneObject *> edited;
+    QSet<UniqueId> editedIds;
+    QSet<UniqueId> records;
+    if (editedObjects(edited, editedIds, false))
+        addRecordsOf(editedIds, records);
+    return records;
+}
+
+void EditRebuild3D::addRecordsOf(const QSet<UniqueId> &objects, QSet<UniqueId> &records) const
+{
+    if (objects.isEmpty() || !m_view.renderer())
         return;
-    for (const Renderable2D *rec : std::as_const(m_link.renderer()->records))
+    for (const Renderable2D *rec : std::as_const(m_view.renderer()->records))
         if (objects.contains(rec->id) || (!rec->hitOwnerId.isNull() && objects.contains(rec->hitOwnerId)))
             records.insert(rec->id);
 }
 
-bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict)
+bool EditRebuild3D::editedObjects(std::vector<SceneObject *> &affected, QSet<UniqueId> &affectedIds, bool strict)
 {
-    MeshRowMemo::Base &base = m_models->memo().base;
+    MeshRowMemo::Base &base = m_view.meshRowMemo().base;
     // The announced objects, and every object placed in one of them or
     // grouped under one (a group's layer and visibility reach its members).
     const auto parentsOf = [](const SceneObject *object) {
@@ -66,20 +88,20 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
             base.childrenOf.insert(parents[1], child);
         base.parentsOf.insert(child, parents);
     };
-    if (m_pace->journal().takeLinksStale())
+    if (m_view.pace().journal().takeLinksStale())
         base.linksValid = false;
     if (!base.linksValid) {
         base.childrenOf.clear();
         base.parentsOf.clear();
         ClassKinds<1> sceneObjects({&SceneObject::staticMetaObject});
-        for (const auto &owned : m_link.document()->objects())
+        for (const auto &owned : m_view.document()->objects())
             if (sceneObjects.of(owned.get()))
                 link(owned->id(), parentsOf(ClassKinds<1>::as<SceneObject>(owned.get())));
         base.linksValid = true;
     }
     std::vector<UniqueId> pending;
-    for (const UniqueId &id : m_pace->journal().announced()) {
-        auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id));
+    for (const UniqueId &id : m_view.pace().journal().announced()) {
+        auto *object = qobject_cast<SceneObject *>(m_view.document()->objectById(id));
         if (!object) {
             if (strict)
                 return false;
@@ -96,18 +118,18 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
         }
         pending.push_back(id);
     }
-    m_pace->journal().noteAnnouncedLinked();
+    m_view.pace().journal().noteAnnouncedLinked();
     while (!pending.empty()) {
         const UniqueId id = pending.back();
         pending.pop_back();
         if (affectedIds.contains(id))
             continue;
-        auto *object = qobject_cast<SceneObject *>(m_link.document()->objectById(id));
+        auto *object = qobject_cast<SceneObject *>(m_view.document()->objectById(id));
         if (!object)
             continue;
         affectedIds.insert(id);
         affected.push_back(object);
-        if (strict && qsizetype(affected.size()) > kMaxEditedOnly)
+        if (strict && qsizetype(affected.size()) > ChangeJournal::kMaxEditedOnly)
             return false;
         for (auto it = base.childrenOf.constFind(id); it != base.childrenOf.cend() && it.key() == id; ++it)
             pending.push_back(it.value());
@@ -115,31 +137,23 @@ bool Viewport3D::editedObjects(std::vector<SceneObject *> &affected, QSet<Unique
     return true;
 }
 
-bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
+bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
 {
-    // The last full rebuild left every object's share where it put it: its
-    // model row, boxes and pick boxes by index, its baked items and records
-    // by slot in their chunk's list. An edit of a few objects that changes
-    // none of what is drawn at all, only how, redoes those shares in place.
-    // Anything else (an object drawn or no longer drawn, another model, a
-    // label, a symbol instance, a record of an object not announced, a
-    // change of the view's own settings) takes the full rebuild.
-    MeshRowMemo &memo = m_models->memo();
+    MeshRowMemo &memo = m_view.meshRowMemo();
     MeshRowMemo::Base &base = memo.base;
-    Scene2DRenderer *renderer = m_link.renderer();
-    const ChangeJournal &journal = m_pace->journal();
-    if (!journal.editsOnly() || !base.valid || journal.overflowed() || journal.announced().isEmpty() || !m_link.document()
+    Scene2DRenderer *renderer = m_view.renderer();
+    const ChangeJournal &journal = m_view.pace().journal();
+    if (!journal.editsOnly() || !base.valid || journal.overflowed() || journal.announced().isEmpty() || !m_view.document()
         || !renderer)
         return false;
-    BakePipeline &bake = *m_bake;
     Viewport3DBakeCache &cache = bake.cache();
     Viewport3DBakeCache::Scratch &scratch = cache.scratch;
     if (changes.needsFullRebuild() || changes.allDirty() || !cache.chunksBuilt || !bake.originValid()
-        || cameraRestorePending() || base.renderMode != m_hl.renderMode() || base.categoryFade != m_style.categoryFadeActive()
-        || base.filters != categoryFilterKey())
+        || m_view.cameraRestorePending() || base.renderMode != m_view.hiddenLineArt().renderMode() || base.categoryFade != m_view.categoryFadeActive()
+        || base.filters != m_view.categoryFilterKey())
         return false;
     if (cache.entries.size() + cache.meshItems.size() != scratch.all.size() || base.recordBounds > scratch.all.size()
-        || base.recordBounds + modelBakedBoxes().size() != scratch.bounds.size())
+        || base.recordBounds + m_view.modelBakedBoxes().size() != scratch.bounds.size())
         return false;
     const QRectF content = renderer->contentBounds();
     if ((content.width() == 0 && content.height() == 0) || renderer->records.isEmpty())
@@ -217,13 +231,13 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     std::vector<Item> items;
     std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> models;
     std::vector<std::pair<SceneObject3D *, ProcPickAabb>> picked;
-    const bool lineArtMode = m_hl.renderMode() == 1 && m_link.assetStore();
+    const bool lineArtMode = m_view.hiddenLineArt().renderMode() == 1 && m_view.assetStore();
     for (SceneObject *object : affected) {
         const UniqueId &id = object->id();
         auto *mesh = qobject_cast<SceneObject3D *>(object);
         if (mesh || qobject_cast<EquipmentObject *>(object)) {
             v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
-            const bool shown = !source.assetId.isEmpty() && shownInBake(object);
+            const bool shown = !source.assetId.isEmpty() && m_shown.shownInBake(object);
             const auto was = base.shownModels.constFind(id);
             if (shown != (was != base.shownModels.constEnd()))
                 return false;
@@ -232,7 +246,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
                     || was->pivot != source.pivot)
                     return false;
                 if (lineArtMode) {
-                    const bool soup = cachedModelSoup(source.assetId, source.format, source.partKey) != nullptr;
+                    const bool soup = m_view.cachedModelSoup(source.assetId, source.format, source.partKey) != nullptr;
                     if (soup != base.lineArt.contains(id))
                         return false;
                     if (soup) {
@@ -258,7 +272,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
                 items.push_back(std::move(item));
             }
             ProcPickAabb box;
-            if (m_models->proceduralPickBox(mesh, box) != base.procPickAt.contains(id))
+            if (m_models.proceduralPickBox(mesh, box) != base.procPickAt.contains(id))
                 return false;
             if (base.procPickAt.contains(id))
                 picked.emplace_back(mesh, box);
@@ -273,13 +287,13 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     for (const auto &model : models) {
         const UniqueId &id = model.first->id();
         MeshRowMade made;
-        m_models->makeRow(model.first, model.second, readyUrls, made);
+        m_models.makeRow(model.first, model.second, readyUrls, made);
         if (const auto e = memo.rows.find(id); e != memo.rows.end())
             e->seen = false;
         const auto rowAt = base.rowAt.constFind(id);
         if (made.made != (rowAt != base.rowAt.constEnd()) || made.hasBox != base.boxAt.contains(id)
             || made.hasPick != base.pickAt.contains(id)
-            || (made.made && (made.mesh != meshModelObjectIds().contains(id) || made.fileBoxed != m_models->fileBoxedIds().contains(made.row.objectId)
+            || (made.made && (made.mesh != m_models.meshObjectIds().contains(id) || made.fileBoxed != m_models.fileBoxedIds().contains(made.row.objectId)
                               || base.rows[size_t(*rowAt)].url != made.row.url
                               || base.rows[size_t(*rowAt)].objectId != made.row.objectId)))
             rowsFit = false;
@@ -292,7 +306,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     // Then the shares themselves.
     ++bake.stats().editedOnlyRebuilds;
     changes.takeIds();
-    std::array<std::vector<size_t>, kChunks> dirtySlots;
+    std::array<std::vector<size_t>, BakePipeline::kChunks> dirtySlots;
     bool textChanged = false;
     for (const Record &r : records) {
         Viewport3DBakeEntry &entry = *r.entry;
@@ -322,22 +336,22 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
     }
     // Instanced placements the edit moved, models' and meshes' own alike,
     // rewrite their groups' rows.
-    m_models->hlModelInstances()->flush();
+    m_view.hlInstances().flush();
     mark("editBake");
     // A moved entry keeps its size: written over its old arrays. The
     // patches of a few chunks are written here: handed to the thread pool,
     // they waited for threads the renderer kept busy with the frame before.
     // Whole merges, and the patches of many chunks, go side by side.
     constexpr int kPatchedHere = 4;
-    std::array<bool, kChunks> due{}, patched{};
+    std::array<bool, BakePipeline::kChunks> due{}, patched{};
     int dueCount = 0;
-    for (int k = 0; k < kChunks; ++k) {
+    for (int k = 0; k < BakePipeline::kChunks; ++k) {
         due[size_t(k)] = !dirtySlots[size_t(k)].empty();
         dueCount += due[size_t(k)] ? 1 : 0;
     }
     const bool patchHere = dueCount <= kPatchedHere;
     bool sideBySide = !patchHere;
-    for (int k = 0; k < kChunks && patchHere; ++k)
+    for (int k = 0; k < BakePipeline::kChunks && patchHere; ++k)
         if (due[size_t(k)]) {
             patched[size_t(k)] = cache.patchChunk(k, scratch.lists[size_t(k)], dirtySlots[size_t(k)]);
             sideBySide = sideBySide || !patched[size_t(k)];
@@ -353,7 +367,7 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
         sideBySide);
     mark("editPush");
     for (const auto &[mesh, box] : picked)
-        m_models->patchProceduralPick(mesh->id(), box);
+        m_models.patchProceduralPick(mesh->id(), box);
     bool rowsChanged = false;
     for (auto &[object, made] : rows) {
         if (!made.made)
@@ -365,20 +379,20 @@ bool Viewport3D::rebuildEditedOnly(BakeChanges &changes)
         row = std::move(made.row);
         if (made.hasBox)
             scratch.bounds[base.recordBounds + size_t(base.boxAt.value(id))] = modelBoxBound(made.box);
-        m_models->patchRow(id, made);
+        m_models.patchRow(id, made);
     }
     if (rowsChanged)
-        m_models->showRows(base.rows);
+        m_models.showRows(base.rows);
     mark("editRows");
     if (braces)
-        rebuildRigBraceInstances();
+        m_view.rebuildRigBraceInstances();
     if (textChanged) {
         base.valid = false;
-        m_pace->followUp();
+        m_view.pace().followUp();
     }
     bake.measureScene(scratch.bounds);
     mark("editMetrics");
-    updateGhostPreviews();
+    m_view.updateGhostPreviews();
     return true;
 }
 
