@@ -162,7 +162,6 @@ public slots:
     void onOpenTransformDialog();
     void onOpenRescaleDialog();
     void onOpenDuplicateArrayDialog();
-    void onOpenAlignDistribute();
     void onToolSearchRequested();
     void onFindInLibraryShortcut();
     void onFindInLibrary(const QString &assetId);
@@ -253,8 +252,7 @@ public slots:
     void openPartOriginWindow(VRO::Canvas2DView *view, VRO::Asset *asset, VRO::Actor *actor);
 
 signals:
-    // After the first painted frame.
-    void ready();
+    void ready(); // after the first painted frame
     void documentChanged(VRO::Document *document);
     void sceneChanged(VRO::Scene *scene);
 
@@ -265,8 +263,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    // Building and wiring the members below.
-    void buildMenus();
+    void buildMenus(); // these build and wire the members below
     void buildDocumentTabBar();
     void setupDockWidgets(QWidget *host);
     void setupDesignFrames();
@@ -281,27 +278,23 @@ private:
     void connectDocumentControls();
 
     WindowChrome chrome;
-    // Canvases going after it still report their selections.
-    QPointer<CommandMenus> menus;
+    QPointer<CommandMenus> menus; // canvases going after it still report their selections
     SelectionEdits *edits = nullptr;
     ads::CDockManager *dockManager = nullptr;
     FrameSet frameSet;
     DockPanels panels;
     McpService *automationService = nullptr;
-    // Frames and canvases going after it still report to it.
-    QPointer<ContextBarFollower> contextFollower;
+    QPointer<ContextBarFollower> contextFollower; // frames and canvases going after it still report to it
     DocumentFlow *flow = nullptr;
     DocumentSessions documents;
     UserLibraryOnDemand userLibrary;
     DocumentBinder *binder = nullptr;
-    // Tools going after it still report to it.
-    QPointer<WorkbenchSwitch> workbenches;
+    QPointer<WorkbenchSwitch> workbenches; // tools going after it still report to it
     Tool *designTool = nullptr;
     QList<QAction *> scriptedToolShortcutActions;
     DockArrangement *arrangement = nullptr;
-    // Built from the state above; last, so it goes first.
     friend class WindowParts;
-    WindowParts parts;
+    WindowParts parts; // the command owners, built from the state above; last, so they go first
 };
 
 } // namespace VRO

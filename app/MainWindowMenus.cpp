@@ -9,6 +9,7 @@
 #include "app/FileExports.h"
 #include "app/ImportRunner.h"
 #include "app/LibraryActions.h"
+#include "app/SelectionEdits.h"
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "automation/McpService.h"
@@ -73,7 +74,7 @@ void MainWindow::buildMenus()
                 if (document())
                     ProjectInfoDialog::edit(document(), this);
             },
-        .alignDistribute = [this] { onOpenAlignDistribute(); },
+        .alignDistribute = [this] { edits->openAlignDistribute(); },
         .rescale = [this] { onOpenRescaleDialog(); },
         .duplicateArray = [this] { onOpenDuplicateArrayDialog(); },
         .transform = [this] { onOpenTransformDialog(); },

@@ -49,7 +49,6 @@ RescaleTool *MainWindow::rescaleTool() { return edits->rescaleTool(); }
 void MainWindow::onOpenTransformDialog() { edits->openTransformDialog(); }
 void MainWindow::onOpenRescaleDialog() { edits->openRescaleDialog(); }
 void MainWindow::onOpenDuplicateArrayDialog() { edits->openDuplicateArrayDialog(); }
-void MainWindow::onOpenAlignDistribute() { edits->openAlignDistribute(); }
 
 void MainWindow::onToolSearchRequested()
 {

@@ -490,14 +490,14 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     VRO::Document *doc = window.document();
     VRO::DocumentObject *a = addRect(doc, 0, 0);
     window.viewFrames().designCanvas()->setSelectedObjects({a});
-    window.onOpenAlignDistribute();
+    window.selectionEdits()->openAlignDistribute();
     EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Warning);
     EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Align & Distribute needs 2+ unlocked, visible objects selected."));
     EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("align-needs-selection"));
     VRO::DocumentObject *b = addRect(doc, 300, 80);
     window.viewFrames().designCanvas()->setSelectedObjects({a, b});
-    window.onOpenAlignDistribute();
+    window.selectionEdits()->openAlignDistribute();
     ASSERT_TRUE(window.selectionEdits()->alignDistributePanel());
     EXPECT_TRUE(window.selectionEdits()->alignDistributePanel()->isVisible());
     // Selecting something else on the canvas cancels the arrangement.
@@ -509,7 +509,7 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     EXPECT_FALSE(window.selectionEdits()->alignDistributePanel()->isVisible());
     EXPECT_EQ(static_cast<VRO::SceneObject *>(b)->location(), bStart);
     window.viewFrames().designCanvas()->setSelectedObjects({a, b});
-    window.onOpenAlignDistribute();
+    window.selectionEdits()->openAlignDistribute();
     ASSERT_TRUE(window.selectionEdits()->alignDistributePanel()->isVisible());
     // Leaving the mode discards the panel.
     window.setWorkbench(window.paperworkWorkbench);
@@ -549,7 +549,7 @@ TEST(MainWindowToolsMenu, AnObjectRemovedDuringTheAlignPreviewIsUndoneToItsOwnPl
         }
         VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
         canvas->setSelectedObjects(objects);
-        window.onOpenAlignDistribute();
+        window.selectionEdits()->openAlignDistribute();
         QPointer<VRO::AlignDistributePanel> panel = window.selectionEdits()->alignDistributePanel();
         ASSERT_TRUE(panel && panel->isVisible());
         panel->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
