@@ -72,6 +72,8 @@ public:
     // True when this call bound the canvas and release must follow.
     bool bindForCapture();
     void release();
+    // Captures come in bursts: bound until kHoldMs after the last one, then
+    // follow()'s rule applies again.
     void hold();
     // The design scene's rectangle as the canvas draws it; null without a
     // bound document or the canvas.

@@ -1,25 +1,31 @@
-// The window's exports of a whole drawing: the MVR export of the design and
-// the Debug menu's batch conversion of a folder of drawings by the console
+// The window's exports of a whole drawing: the MVR export of the design, the
+// sheets' and the DXF export, and the Debug menu's batch conversion of a folder of drawings by the console
 // program "plotsweep" beside the application.
 #include "app/FileExports.h"
 
+#include "app/DxfExportDialog.h"
 #include "app/ImportProgress.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/dwg/DwgExporter.h"
 #include "exchange/import/LastDirectoryManager.h"
 #include "exchange/import/MvrExportDialog.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "scene/data/document/Document.h"
+#include "paperwork/export/ExportDialog.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "storage/DocumentStore.h"
 #include "widgets/theme/PlainMessageBox.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -27,8 +33,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStringDecoder>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace VRO {
@@ -223,6 +231,68 @@ void FileExports::batchConvertDwg()
     port.showStatus(tr("Batch converting DWG files…"), 0);
     results->show();
     process->start();
+}
+
+void FileExports::exportSheets(int format)
+{
+    // Needs an open document and the paper canvas; the sheet export dialog
+    // takes it from there.
+    if (!port.document() || !port.paperCanvas())
+        return;
+    Canvas2DView *paper = port.paperCanvas();
+    const QList<PaperProperties *> sheets = PaperProperties::all(port.document());
+    PaperProperties *shown = paper->paperProperties;
+    if (!sheets.contains(shown))
+        shown = sheets.isEmpty() ? nullptr : sheets.first();
+    // The image road draws the sheet the canvas shows: make it the one listed.
+    if (shown && paper->paperProperties != shown)
+        port.showSheet(shown);
+    const QString path = port.filePath();
+    ExportDialog dialog(
+        paper, sheets, shown, [this](PaperProperties *sheet) { port.showSheet(sheet); }, path,
+        ExportDialog::Format(std::clamp(format, 0, 2)), window);
+    dialog.exec();
+}
+
+void FileExports::exportDxf()
+{
+    if (!port.document() || !port.container()) {
+        VRO::PlainMessageBox::warning(window, tr("DXF Export"), tr("No active drawing to export."));
+        return;
+    }
+    QString suggested;
+    if (DocumentStore *store = port.store(); store && store->isOpen()) {
+        const QFileInfo info(store->path());
+        suggested = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".dxf");
+    }
+    DxfExportDialog dialog(suggested, window);
+    if (dialog.exec() != QDialog::Accepted || dialog.outputPath().isEmpty())
+        return;
+    const QString outputPath = dialog.outputPath();
+    const double unitScale = dialog.unitScale();
+    // No suffix: the worker is a program of this platform beside ours.
+    const QString worker = QCoreApplication::applicationDirPath() + QStringLiteral("/plotcast");
+
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    DwgExporter exporter;
+    const DocumentStore *store = port.store();
+    const DxfExportResult result = exporter.exportToDxf(port.container(), outputPath, unitScale, worker,
+                                                        store ? &store->assetStore() : nullptr);
+    QGuiApplication::restoreOverrideCursor();
+
+    if (!result.ok) {
+        VRO::PlainMessageBox::warning(window, tr("DXF Export Failed"),
+                             result.error.isEmpty() ? tr("Unknown error.") : result.error);
+        return;
+    }
+    QString message = tr("Exported %1 entit%2 to:\n%3")
+                          .arg(result.written)
+                          .arg(result.written == 1 ? QStringLiteral("y") : QStringLiteral("ies"))
+                          .arg(outputPath);
+    if (!result.warnings.isEmpty())
+        message += QStringLiteral("\n\n") + result.warnings.join(QLatin1Char('\n'));
+    VRO::PlainMessageBox::information(window, tr("DXF Export"), message);
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(outputPath).absolutePath()));
 }
 
 } // namespace VRO

@@ -221,7 +221,7 @@ int runGraphicalStart(QApplication &app)
 
         phase.restart();
         const QString readyMarks = QStringLiteral("startup");
-        window->readyMarkers()->holdWarmupUntilPainted(readyMarks);
+        window->windowParts().readyMarks->holdWarmupUntilPainted(readyMarks);
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));

@@ -7,6 +7,7 @@
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
+#include "library/LibrarySource.h"
 #include "library/LibraryOps.h"
 #include "library/LibraryPickerDialog.h"
 #include "library/PartOriginWindow.h"
@@ -31,6 +32,15 @@
 namespace VRO {
 
 namespace {
+
+// The source's name as the library shows it, else its id.
+QString sourceDisplayName(LibraryPanel *library, const QString &sourceId)
+{
+    if (library)
+        if (LibrarySource *source = library->librarySource(sourceId))
+            return source->displayName();
+    return sourceId;
+}
 
 // Writes one definition as a user library row and shows it in the panel;
 // the store's error, or empty.
@@ -276,6 +286,44 @@ bool LibraryActions::armLightingPlacement(const QString &sourceId, const QString
     port.activateTool(set, fixtureTool);
     fixtureTool->setFixture(sourceId, itemId, displayName.isEmpty() ? itemId : displayName);
     return true;
+}
+
+void LibraryActions::openAssetPicker()
+{
+    if (!port.library() || !port.boundDocument())
+        return;
+    // The picker lists what the panel lists: make sure its own sources are in.
+    port.library()->documentSource();
+    preparedUserLibrarySource();
+    LibraryPickerDialog picker(port.library()->librarySources(), QString(), tr("Open Asset"), window);
+    if (picker.exec() != QDialog::Accepted || !port.library() || !port.boundDocument())
+        return;
+    const QString sourceId = picker.selectedSourceId();
+    const QString itemId = picker.selectedItemId();
+    if (sourceId.isEmpty() || itemId.isEmpty())
+        return;
+    if (sourceId == QLatin1String("document")) {
+        if (Asset *asset = port.library()->documentSource()->assetById(itemId))
+            actorDoubleClicked(asset);
+        else
+            port.library()->revealItem(sourceId, itemId);
+        return;
+    }
+    for (LibrarySource *source : port.library()->librarySources()) {
+        if (source->sourceId() != sourceId || !source->canImport())
+            continue;
+        // Opened where it was stored, not at the point of the last drop.
+        if (port.library()->importItemAt(source, itemId, QPointF())) {
+            port.library()->documentSource()->refresh();
+            port.library()->refreshAssets();
+        } else if (port.overlay()) {
+            port.overlay()->showWarning(tr("Couldn't bring the item into the document."), 4000);
+        }
+        return;
+    }
+    if (port.overlay())
+        port.overlay()->showWarning(
+            tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(port.library(), sourceId)), 4000);
 }
 
 } // namespace VRO

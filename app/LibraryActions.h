@@ -89,6 +89,9 @@ public:
     // The library panel's user library source bound to the user library and
     // the active document's asset store; null without a panel.
     GlobalLibrarySource *preparedUserLibrarySource();
+    // The Tools menu's "Open Asset": an asset of the document is opened as a
+    // double click opens it, a library item is brought into the document.
+    void openAssetPicker();
     // The definition a library item brought into the document, or a null id.
     UniqueId importLibraryItem(const QString &sourceId, const QString &itemId);
 

@@ -6,6 +6,7 @@
 #include "app/SnapSettingsSync.h"
 #include "app/ToolFollower.h"
 #include "app/ToolWindows.h"
+#include "app/WindowParts.h"
 
 #include "app/ApplicationIdentity.h"
 #include "app/DockArrangement.h"
@@ -70,32 +71,19 @@ void applySnapSettings(const FrameSet &frames, const AppConfig &config)
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , parts(*this)
 {
     setupDocumentBinder();
     setupDocumentFlow();
-    setupToolFollower();
-    setupToolWindows();
-    readyMarks = new ReadyMarkers(
-        {[this] { return frameSet.designPanel() && frameSet.designPanel()->canvasView(); },
-         [this] {
-             if (frameSet.designPanel())
-                 frameSet.designPanel()->repaintViewport();
-         },
-         [this] { update(); }, [this] { return isVisible(); }, [this] { return frameSet.primaryFrame() != nullptr; },
-         [this](std::function<void()> done) { frameSet.primaryFrame()->warmup3D(std::move(done)); }},
-        this);
-    connect(readyMarks, &ReadyMarkers::ready, this, &MainWindow::ready);
-    setupImports();
-    setupFileExports();
+    parts.buildToolFollowing();
+    parts.buildReadyMarks();
+    parts.buildFileCommands();
     setupSelectionEdits();
-    setupLibraryActions();
-    setupAutomationHooks();
-    setupPaperRoom();
+    parts.buildDocumentCommands();
     setupDockArrangement();
     setupWorkbenchSwitch();
-    setupCaptureSources();
+    parts.buildCaptureSources();
     documents.replaceStore(std::make_unique<DocumentStore>());
-    userLibrary = std::make_unique<UserLibraryStore>();
     setWindowTitle(QString::fromLatin1(kDisplayName));
 
     chrome.buildTitleBar(this);
@@ -104,11 +92,11 @@ MainWindow::MainWindow(QWidget *parent)
     PanelPresets::migrateLegacyPanelPresets();
 
     chrome.buildStatusLine(statusBar());
-    toolMessages = std::make_unique<StatusMessages>(chrome.overlay());
+    parts.buildToolMessages();
     auto *hungPastEnds = new HungPastEndsWatch(
         [this](const QString &text) {
-            if (toolMessages)
-                toolMessages->showRiggingWarning(text);
+            if (parts.toolMessages)
+                parts.toolMessages->showRiggingWarning(text);
         },
         this);
     connect(this, &MainWindow::documentChanged, hungPastEnds, &HungPastEndsWatch::setDocument);
@@ -148,8 +136,8 @@ MainWindow::MainWindow(QWidget *parent)
     automationService = new McpService(this);
     installAutomationHost();
     automationService->setEnabled(appConfig.mcpServerEnabled);
-    imports->setupFileDrop();
-    connectLibraryActions();
+    parts.imports->setupFileDrop();
+    parts.connectLibrary();
 
     // Benches that measure 3D ask for the window to open on it.
     if (qEnvironmentVariableIntValue("VRO_RAISE_3D") == 1)
@@ -163,7 +151,7 @@ MainWindow::~MainWindow()
     // The views let go of the tool and the document before those go.
     applyActiveDesignTool(nullptr);
     setDocument(nullptr);
-    captureSources->stopWatching();
+    parts.captureSources->stopWatching();
     applyActive3DTool(nullptr);
     if (frameSet.paperCanvas()) {
         frameSet.paperCanvas()->setViewportSourceCanvas(nullptr);
@@ -174,22 +162,11 @@ MainWindow::~MainWindow()
         for (UnifiedViewport *frame : frameSet.splitHost()->frames())
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
-    captureSources->destroy();
+    parts.captureSources->destroy();
     documents.clear();
 }
 
-// Opened at its default place on first use, so windows that never touch the
-// library (benches, exports) leave no library file behind.
-UserLibraryStore *MainWindow::userLibraryStore()
-{
-    if (!userLibraryTried) {
-        userLibraryTried = true;
-        // The window works without the library; its exports report the error.
-        if (!userLibrary->open())
-            qWarning().noquote() << "MainWindow: user library unavailable -" << userLibrary->lastError();
-    }
-    return userLibrary.get();
-}
+UserLibraryStore *MainWindow::userLibraryStore() { return userLibrary.opened(); }
 
 void MainWindow::buildDocumentTabBar()
 {
@@ -220,7 +197,7 @@ void MainWindow::loadProgressStep(double fraction, const QString &caption)
 
 void MainWindow::traceReadyMarkers(const QString &what, bool firstPaint)
 {
-    readyMarks->trace(what, firstPaint);
+    parts.readyMarks->trace(what, firstPaint);
 }
 
 
@@ -228,7 +205,7 @@ bool MainWindow::event(QEvent *e)
 {
     const bool handled = QMainWindow::event(e);
     if (e->type() == QEvent::Paint)
-        readyMarks->windowPainted();
+        parts.readyMarks->windowPainted();
     return handled;
 }
 

@@ -1,6 +1,7 @@
 // What the automation server's tools read of the window: the document
 // summary and off-screen captures. Neither moves the user's view.
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 
 #include "automation/McpCapturePlan.h"
 #include "automation/McpDocumentSummary.h"
@@ -98,7 +99,7 @@ QImage captureDesign(MainWindow &window, const mcp::CapturePlan &plan, QString *
     }
     if (!(target.width() > 0.0 && target.height() > 0.0))
         return failWith(error, QStringLiteral("The 2D view has nothing to capture."));
-    window.holdCaptureSource();
+    window.windowParts().captureSources->hold();
     const QImage image = window.captureDesignImage(target, plan.size, captureBackground());
     if (image.isNull() && error)
         *error = QStringLiteral("2D render returned an empty image.");
@@ -125,7 +126,7 @@ QImage capture3D(MainWindow &window, const mcp::CapturePlan &plan, const QJsonOb
         return failWith(error, QStringLiteral("3D capture is not available in this session."));
     // Drawn on the view's own background, not the transparent one sheet
     // viewports composite.
-    window.holdCaptureSource();
+    window.windowParts().captureSources->hold();
     capture->forceRebuildNow();
 
     Viewport3D::HeadlessPose pose;

@@ -1,6 +1,7 @@
 // The window hands its stroke-and-fill bar and truss actions to their
 // follower, and tells it of selections and frame changes.
 #include "app/MainWindow.h"
+#include "app/ToolFollower.h"
 
 #include "app/DockArrangement.h"
 
@@ -12,6 +13,7 @@
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "storage/DocumentStore.h"
 #include "tools/snapping/SnapControls.h"
 #include "ui/ContextStrokeFillBar.h"
@@ -27,6 +29,27 @@ bool workFrameShows3D(ViewportSplitHost *host, UnifiedViewport *primary)
 {
     UnifiedViewport *frame = host ? host->activeFrame() : primary;
     return frame && frame->mode() == UnifiedViewport::View3D;
+}
+
+// Replaces the canvas's selection with every span connected to its selected
+// truss and pipe members; nothing without such members.
+void selectConnectedSpans(Canvas2DView *canvas, Document *document)
+{
+    if (!canvas || !document)
+        return;
+    QList<UniqueId> ids;
+    for (DocumentObject *object : canvas->selectedObjects())
+        if (auto *member = qobject_cast<RigMemberObject *>(object))
+            for (const UniqueId &id : connectedSpanIds(document, member->id(), true))
+                if (!ids.contains(id))
+                    ids << id;
+    if (ids.isEmpty())
+        return;
+    QList<DocumentObject *> spans;
+    for (const UniqueId &id : ids)
+        if (DocumentObject *object = document->objectById(id))
+            spans << object;
+    canvas->setSelectedObjects(spans);
 }
 
 } // namespace
@@ -46,7 +69,7 @@ void MainWindow::setupContextBar()
                    if (panels.library())
                        panels.library()->refreshAssets();
                },
-               [this] { selectConnectedSpans(); }, [this] { return followedTool(); },
+               [this] { selectConnectedSpans(activeCanvas(), document()); }, [this] { return parts.follower ? parts.follower->followed() : nullptr; },
                [this] { return frameSet.activeCanvasPanel(isPaperworkMode()); },
                [this]() -> Viewport3D * {
                    if (frameSet.splitHost()) {

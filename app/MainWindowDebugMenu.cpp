@@ -9,7 +9,5 @@ void MainWindow::onShowGpuDrawCallInspector() { menus->debug()->showGpuDrawCallI
 void MainWindow::onShowTileInspector() { menus->debug()->showTileInspector(); }
 void MainWindow::onShowSceneObjectsPanel() { menus->debug()->showSceneObjectsPanel(); }
 void MainWindow::onShowProjectionDebugDialog() { menus->debug()->showProjectionDebugDialog(); }
-void MainWindow::onOpenSchemaEditor() { menus->debug()->openSchemaEditor(); }
-void MainWindow::onSendTestEvent() { menus->debug()->sendTestEvent(); }
 
 } // namespace VRO

@@ -79,7 +79,7 @@ void MainWindow::setupDockWidgets(QWidget *host)
     // the user's and shown from the start.
     if (QFileInfo::exists(UserLibraryStore::defaultPath()))
         userLibraryStore();
-    library->setUserLibrary(userLibrary.get());
+    library->setUserLibrary(userLibrary.store());
     // The first search of a session is the library's first real use for the
     // ready-made paperwork: it is then found by its name.
     auto offered = std::make_shared<QMetaObject::Connection>();

@@ -1,5 +1,6 @@
 // Binding a document to the window: what the document flow asks of it, signal wiring, undo commands.
 #include "app/MainWindow.h"
+#include "app/PaperRoom.h"
 #include "app/CaptureSources.h"
 #include "app/CommandMenus.h"
 #include "app/DocumentFlow.h"
@@ -62,8 +63,8 @@ void MainWindow::setupDocumentFlow()
         // half-made in a parked document: the tool ends it first, as it would.
         // A fixture copy hanging on the pointer is never saved either, nor a
         // truss or pipe copy still being placed.
-        if (follower)
-            follower->settle();
+        if (parts.follower)
+            parts.follower->settle();
     };
     port.cancelGestures = [this] {
         if (Canvas2DView *canvas = activeCanvas())
@@ -78,7 +79,7 @@ void MainWindow::setupDocumentFlow()
             if (canvas)
                 canvas->setSelectedObjects({});
     };
-    port.bound = [this](Document *doc) { imports->importedAssetsOf(doc); };
+    port.bound = [this](Document *doc) { parts.imports->importedAssetsOf(doc); };
     port.shownSheet = [this]() -> PaperProperties * {
         return panels.documentControls() && panels.documentControls()->sheetControls()
                    ? panels.documentControls()->sheetControls()->activeSheet()
@@ -103,7 +104,8 @@ void MainWindow::setupDocumentFlow()
             frameSet.paperCanvas()->setPaperProperties(shown.sheet);
             frameSet.paperCanvas()->setContentContainer(shown.sheetContainer);
         }
-        bindViewportSource();
+        if (parts.captureSources)
+            parts.captureSources->follow();
         if (Canvas2DView *source = viewportSourceCanvas(); source && source->document == shown.document)
             source->activateLoadedViewportRenders();
         // In paperwork the design frames are restored when the design shows again.
@@ -163,10 +165,10 @@ void MainWindow::setupDocumentBinder()
          },
          [this](Document *incoming) {
              // The hidden viewport source lets go before the document can go.
-             captureSources->letGoExcept(incoming);
+             parts.captureSources->letGoExcept(incoming);
              // The asset editor shows the bound document itself; a new one starts fresh.
-             if (toolWindows)
-                 toolWindows->releaseAssetEditor(incoming);
+             if (parts.toolWindows)
+                 parts.toolWindows->releaseAssetEditor(incoming);
          },
          [this](Document *bound, PaperProperties *firstSheet) {
              if (frameSet.paperCanvas() && bound)
@@ -175,7 +177,7 @@ void MainWindow::setupDocumentBinder()
          },
          [this] { updateUndoRedoActions(); },
          // An undone sheet must not stay on the paper canvas or the sheet bar.
-         [this](DocumentObject *object) { forgetRemovedPaperSheet(object); }},
+         [this](DocumentObject *object) { parts.paperRoom->forgetRemovedSheet(object); }},
         this, this);
     connect(binder, &DocumentBinder::documentChanged, this, &MainWindow::documentChanged);
     connect(binder, &DocumentBinder::sceneChanged, this, &MainWindow::sceneChanged);

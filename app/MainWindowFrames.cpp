@@ -55,7 +55,7 @@ void MainWindow::setupDesignFrames()
     Canvas2DView *designCanvas = frameSet.designCanvas();
     Canvas2DView *paperCanvas = frameSet.paperCanvas();
     if (designCanvas && paperCanvas) {
-        Canvas2DView *source = captureSources->makeCanvas();
+        Canvas2DView *source = parts.captureSources->makeCanvas();
         connect(designCanvas, &Canvas2DView::viewTransformChanged, source,
                 &Canvas2DView::notifyViewportRenderOpportunity, Qt::UniqueConnection);
         paperCanvas->setViewportSourceCanvas(source);
@@ -69,10 +69,10 @@ void MainWindow::setupDesignFrames()
         setWorkbench(design ? static_cast<Workbench *>(designWorkbench) : paperworkWorkbench);
     });
 
-    connect(frameSet.designPanel(), &Canvas2DPanel::framePainted, readyMarks, &ReadyMarkers::canvasFramePainted);
+    connect(frameSet.designPanel(), &Canvas2DPanel::framePainted, parts.readyMarks, &ReadyMarkers::canvasFramePainted);
 
     frameSet.makePrimary3D();
-    if (Viewport3DSource *source3D = captureSources->make3D()) {
+    if (Viewport3DSource *source3D = parts.captureSources->make3D()) {
         connect(this, &MainWindow::documentChanged, source3D, [this, source3D](Document *doc) {
             source3D->setDocument(doc);
             source3D->setAssetStore(doc && documents.activeStore() ? &documents.activeStore()->assetStore() : nullptr);
@@ -208,23 +208,10 @@ void MainWindow::captureFrameViewStates() { frameSet.captureViewStates(); }
 void MainWindow::applyFrameViewState(UnifiedViewport *frame, int index) { frameSet.applyViewState(frame, index); }
 void MainWindow::restoreDesignViewState() { frameSet.restoreViewState(); }
 
-void MainWindow::setupCaptureSources()
-{
-    captureSources = new CaptureSources(this, {[this] { return document(); }, [this] { return documents.active(); },
-                                               [this] { return documents.activeStore(); },
-                                               [this] { return binder->designContainer(); }});
-}
-
-void MainWindow::bindViewportSource()
-{
-    if (captureSources)
-        captureSources->follow();
-}
-
-Canvas2DView *MainWindow::viewportSourceCanvas() const { return captureSources ? captureSources->canvas() : nullptr; }
+Canvas2DView *MainWindow::viewportSourceCanvas() const { return parts.captureSources ? parts.captureSources->canvas() : nullptr; }
 Viewport3DSource *MainWindow::viewportSource3D() const
 {
-    return captureSources ? captureSources->source3D() : nullptr;
+    return parts.captureSources ? parts.captureSources->source3D() : nullptr;
 }
 
 // Wires a secondary frame's design canvas like the primary one.
@@ -305,6 +292,7 @@ void MainWindow::changeEvent(QEvent *event)
         QTimer::singleShot(0, this, &MainWindow::resetStrayDockCursor);
 }
 
+// Hands every new document and scene registry to the views and panels.
 void MainWindow::connectLifecycleObservers()
 {
     for (Canvas2DPanel *panel : {frameSet.designPanel(), frameSet.paperPanel()})

@@ -15,54 +15,31 @@
 
 namespace VRO {
 
-void MainWindow::setupImports()
-{
-    imports = new ImportRunner(this, {[this] { return documents.active(); }, [this] { return documents.activeStore(); },
-                                      [this] { return userLibrary.get(); }, [this] { return frameSet.designCanvas(); },
-                                      [this] {
-                                          return QList<Canvas2DView *>{activeCanvas(), frameSet.designCanvas()};
-                                      },
-                                      [this] { return panels.library(); }, [this] { return chrome.overlay(); },
-                                      [this] { return chrome.progressBar(); }, [this] { return appConfig.compressedDwgImport; },
-                                      [this] { flushPostOpenInit(); },
-                                      [this](const QString &path) { openFile(path, true); }});
-}
+void MainWindow::onExportMvr() { parts.fileExports->exportMvr(); }
+void MainWindow::onBatchConvertDwg() { parts.fileExports->batchConvertDwg(); }
 
-void MainWindow::setupFileExports()
-{
-    fileExports = new FileExports(this, {[this] { return document(); }, [this] { return binder->designContainer(); },
-                                         [this] { return documents.activeStore(); },
-                                         [this] { return frameSet.designCanvas(); }, [this] { return chrome.overlay(); },
-                                         [this] { return chrome.progressBar(); },
-                                         [this](const QString &text, int ms) { statusBar()->showMessage(text, ms); }});
-}
-
-void MainWindow::onExportMvr() { fileExports->exportMvr(); }
-void MainWindow::onBatchConvertDwg() { fileExports->batchConvertDwg(); }
-
-bool MainWindow::importFileAtPath(const QString &path) { return imports->importFileAtPath(path); }
-void MainWindow::runImport(std::unique_ptr<Importer> importer) { imports->runImport(std::move(importer)); }
+bool MainWindow::importFileAtPath(const QString &path) { return parts.imports->importFileAtPath(path); }
+void MainWindow::runImport(std::unique_ptr<Importer> importer) { parts.imports->runImport(std::move(importer)); }
 void MainWindow::runImportWithPath(std::unique_ptr<Importer> importer, const QString &path,
                                    std::optional<QPointF> dropPoint)
 {
-    imports->runImportWithPath(std::move(importer), path, dropPoint);
+    parts.imports->runImportWithPath(std::move(importer), path, dropPoint);
 }
-bool MainWindow::importImageFile(const QString &path) { return imports->importImageFile(path); }
+bool MainWindow::importImageFile(const QString &path) { return parts.imports->importImageFile(path); }
 // A script's import, run after the script has finished.
 void MainWindow::scriptImportFileConfigured(const QString &path, bool interactive,
                                             const QMap<QString, QVariant> &options)
 {
-    imports->importConfigured(path, interactive, options);
+    parts.imports->importConfigured(path, interactive, options);
 }
-void MainWindow::onImportFile() { imports->importAnyFile(); }
-void MainWindow::onImportImage() { imports->importImage(); }
-void MainWindow::onImportDwg() { imports->importDwg(); }
-void MainWindow::onImportPdf() { imports->importPdf(); }
-void MainWindow::onImportSvg() { imports->importSvg(); }
-void MainWindow::onImportGdtf() { imports->importGdtf(); }
-void MainWindow::onImportMvr() { imports->importMvr(); }
-void MainWindow::onImportModel3d() { imports->importModel3d(); }
-void MainWindow::onMergeFromFile() { imports->mergeFromFile(); }
-void MainWindow::onUnsupportedFilesDropped(const QList<QString> &files) { imports->reportUnsupportedFiles(files); }
+void MainWindow::onImportFile() { parts.imports->importAnyFile(); }
+void MainWindow::onImportImage() { parts.imports->importImage(); }
+void MainWindow::onImportDwg() { parts.imports->importDwg(); }
+void MainWindow::onImportPdf() { parts.imports->importPdf(); }
+void MainWindow::onImportSvg() { parts.imports->importSvg(); }
+void MainWindow::onImportGdtf() { parts.imports->importGdtf(); }
+void MainWindow::onImportMvr() { parts.imports->importMvr(); }
+void MainWindow::onImportModel3d() { parts.imports->importModel3d(); }
+void MainWindow::onMergeFromFile() { parts.imports->mergeFromFile(); }
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 // The sheet capture the automation service asks for hands over to the
 // capture sources.
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
@@ -16,7 +17,7 @@ namespace VRO {
 QImage MainWindow::captureSheetImage(PaperProperties *sheet, const QRectF &rect, const QSize &size,
                                      const QColor &background)
 {
-    return captureSources->captureSheet(sheet, rect, size, background);
+    return parts.captureSources->captureSheet(sheet, rect, size, background);
 }
 
 } // namespace VRO

@@ -6,7 +6,10 @@
 
 #include "app/CommandMenus.h"
 #include "app/FramelessTitleBar.h"
+#include "app/FileExports.h"
 #include "app/ImportRunner.h"
+#include "app/LibraryActions.h"
+#include "app/SelectionEdits.h"
 #include "app/PreferencesDialog.h"
 #include "app/panels/WindowPanels.h"
 #include "automation/McpService.h"
@@ -14,7 +17,10 @@
 #include "canvas/Canvas2DView.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "paperwork/ui/ProjectInfoDialog.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/TitleBlockParts.h"
 #include "storage/DocumentStore.h"
 #include "ui/organisation/ProjectObjectsPanel.h"
 
@@ -25,6 +31,22 @@
 
 namespace VRO {
 
+namespace {
+
+// An empty title block part in the document, opened in the asset editor.
+void newTitleBlockPart(MainWindow &window)
+{
+    if (!window.document())
+        return;
+    if (Asset *part = createEmptyTitleBlockPart(window.document())) {
+        if (window.sidePanels().library())
+            window.sidePanels().library()->refreshAssets();
+        window.openAssetEditorWindow(part);
+    }
+}
+
+} // namespace
+
 void MainWindow::buildMenus()
 {
     CommandMenus::Commands commands{
@@ -34,9 +56,9 @@ void MainWindow::buildMenus()
         .save = [this] { onSaveDocument(); },
         .saveAs = [this] { onSaveAsDocument(); },
         .mergeFromFile = [this] { onMergeFromFile(); },
-        .buildImportMenu = [this](QMenu *file) { imports->buildMenu(file); },
-        .exportSheets = [this](int format) { onExportSheets(format); },
-        .exportDxf = [this] { onExportDxf(); },
+        .buildImportMenu = [this](QMenu *file) { parts.imports->buildMenu(file); },
+        .exportSheets = [this](int format) { parts.fileExports->exportSheets(format); },
+        .exportDxf = [this] { parts.fileExports->exportDxf(); },
         .exportMvr = [this] { onExportMvr(); },
         .preferences = [this] { onOpenPreferences(); },
         .quit = [this] { close(); },
@@ -45,15 +67,19 @@ void MainWindow::buildMenus()
         .selectDetachedTags = [this] { selectDetachedDataTags(); },
         .findTool = [this] { onToolSearchRequested(); },
         .findInLibrary = [this] { onFindInLibraryShortcut(); },
-        .openAssetPicker = [this] { onOpenAssetPicker(); },
-        .libraryBrowser = [this] { openLibraryBrowser(); },
-        .projectInfo = [this] { onOpenProjectInfo(); },
-        .alignDistribute = [this] { onOpenAlignDistribute(); },
+        .openAssetPicker = [this] { parts.libraryActions->openAssetPicker(); },
+        .libraryBrowser = [this] { parts.openLibraryBrowser(); },
+        .projectInfo =
+            [this] {
+                if (document())
+                    ProjectInfoDialog::edit(document(), this);
+            },
+        .alignDistribute = [this] { edits->openAlignDistribute(); },
         .rescale = [this] { onOpenRescaleDialog(); },
         .duplicateArray = [this] { onOpenDuplicateArrayDialog(); },
         .transform = [this] { onOpenTransformDialog(); },
         .popOutAssetEditor = [this] { onPopOutAssetEditor(); },
-        .newTitleBlockPart = [this] { onNewTitleBlockPart(); },
+        .newTitleBlockPart = [this] { newTitleBlockPart(*this); },
         .paperworkMode = [this] { return isPaperworkMode(); },
         .showDock = [this](const QString &objectName) { arrangement->showDockCommand(objectName); },
         .primary3D = [this] { return frameSet.primary3D(); },

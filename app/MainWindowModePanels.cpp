@@ -21,6 +21,7 @@
 
 namespace VRO {
 
+// Docks, snapping, tint and the active container of the workbench.
 void MainWindow::updateModePanels()
 {
     lifecycle::Span all(QStringLiteral("mode-switch:panels"), QString());

@@ -13,17 +13,11 @@
 #include "canvas/Canvas2DView.h"
 #include "app/AssetEditorDocks.h"
 #include "library/AssetEditorWindow.h"
-#include "library/DocumentSource.h"
-#include "library/LibraryPickerDialog.h"
-#include "library/LibrarySource.h"
-#include "scene/data/paperwork/TitleBlockParts.h"
 #include "paperwork/ui/CreateViewportDialog.h"
-#include "paperwork/ui/ProjectInfoDialog.h"
 #include "platform/docking/DockWidget.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/document/Document.h"
-#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -55,13 +49,6 @@ RescaleTool *MainWindow::rescaleTool() { return edits->rescaleTool(); }
 void MainWindow::onOpenTransformDialog() { edits->openTransformDialog(); }
 void MainWindow::onOpenRescaleDialog() { edits->openRescaleDialog(); }
 void MainWindow::onOpenDuplicateArrayDialog() { edits->openDuplicateArrayDialog(); }
-void MainWindow::onOpenAlignDistribute() { edits->openAlignDistribute(); }
-
-void MainWindow::onOpenProjectInfo()
-{
-    if (document())
-        ProjectInfoDialog::edit(document(), this);
-}
 
 void MainWindow::onToolSearchRequested()
 {
@@ -126,59 +113,13 @@ void MainWindow::onFindInLibrary(const QString &assetId)
         chrome.overlay()->showInformation(tr("That asset is no longer in the Library."), 4000);
 }
 
-void MainWindow::onOpenAssetPicker()
-{
-    if (!panels.library() || !document())
-        return;
-    // The picker lists what the panel lists: make sure its own sources are in.
-    panels.library()->documentSource();
-    libraryActions->preparedUserLibrarySource();
-    LibraryPickerDialog picker(panels.library()->librarySources(), QString(), tr("Open Asset"), this);
-    if (picker.exec() != QDialog::Accepted || !panels.library() || !document())
-        return;
-    const QString sourceId = picker.selectedSourceId();
-    const QString itemId = picker.selectedItemId();
-    if (sourceId.isEmpty() || itemId.isEmpty())
-        return;
-    if (sourceId == QLatin1String("document")) {
-        if (Asset *asset = panels.library()->documentSource()->assetById(itemId))
-            onActorDoubleClicked(asset);
-        else
-            panels.library()->revealItem(sourceId, itemId);
-        return;
-    }
-    for (LibrarySource *source : panels.library()->librarySources()) {
-        if (source->sourceId() != sourceId || !source->canImport())
-            continue;
-        // Opened where it was stored, not at the point of the last drop.
-        if (panels.library()->importItemAt(source, itemId, QPointF())) {
-            panels.library()->documentSource()->refresh();
-            panels.library()->refreshAssets();
-        } else if (chrome.overlay()) {
-            chrome.overlay()->showWarning(tr("Couldn't bring the item into the document."), 4000);
-        }
-        return;
-    }
-    if (chrome.overlay())
-        chrome.overlay()->showWarning(tr("Items of \"%1\" cannot be opened in the document yet.").arg(sourceDisplayName(sourceId)),
-                             4000);
-}
-
-QString MainWindow::sourceDisplayName(const QString &sourceId) const
-{
-    if (panels.library())
-        if (LibrarySource *source = panels.library()->librarySource(sourceId))
-            return source->displayName();
-    return sourceId;
-}
-
 void MainWindow::selectDetachedDataTags()
 {
     if (Canvas2DView *canvas = activeCanvas())
         canvas->selectDetachedDataTags();
 }
 
-void MainWindow::openAssetEditorWindow(Asset *asset) { toolWindows->openAssetEditor(asset); }
+void MainWindow::openAssetEditorWindow(Asset *asset) { parts.toolWindows->openAssetEditor(asset); }
 
 void MainWindow::onEditAssetRequested(Asset *asset)
 {
@@ -201,37 +142,8 @@ void MainWindow::onPopOutAssetEditor()
         chrome.overlay()->showWarning(tr("Select a placed asset (Actor) to edit it in a window."), 4000);
 }
 
-void MainWindow::onNewTitleBlockPart()
-{
-    if (!document())
-        return;
-    if (Asset *part = createEmptyTitleBlockPart(document())) {
-        if (panels.library())
-            panels.library()->refreshAssets();
-        openAssetEditorWindow(part);
-    }
-}
-
-void MainWindow::selectConnectedSpans()
-{
-    Canvas2DView *canvas = activeCanvas();
-    if (!canvas || !document())
-        return;
-    QList<UniqueId> ids;
-    for (DocumentObject *object : canvas->selectedObjects())
-        if (auto *member = qobject_cast<RigMemberObject *>(object))
-            for (const UniqueId &id : connectedSpanIds(document(), member->id(), true))
-                if (!ids.contains(id))
-                    ids << id;
-    if (ids.isEmpty())
-        return;
-    QList<DocumentObject *> spans;
-    for (const UniqueId &id : ids)
-        if (DocumentObject *object = document()->objectById(id))
-            spans << object;
-    canvas->setSelectedObjects(spans);
-}
-
+// Edits how layers, types and departments show in a sheet viewport of
+// the active document; one undo step "Viewport Setup".
 void MainWindow::onViewportSetupRequested(Viewport *viewport)
 {
     if (!document() || !scene() || !viewport || viewport->document() != document())

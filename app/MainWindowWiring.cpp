@@ -1,6 +1,7 @@
 // Signals of the canvases and frames that the window answers itself:
 // messages of the tools, title block drops and the sheet picked.
 #include "app/MainWindow.h"
+#include "app/PaperRoom.h"
 #include "app/MainWindowToolFollow.h"
 
 #include "app/StatusMessages.h"
@@ -21,44 +22,35 @@
 
 namespace VRO {
 
-void MainWindow::showToolWarning(const QString &text)
-{
-    if (toolMessages)
-        toolMessages->showToolWarning(text);
-}
-
-void MainWindow::showFilteredObjectWarning(const QString &text)
-{
-    if (toolMessages)
-        toolMessages->showFilteredObjectWarning(text);
-}
-
 void MainWindow::showViewModeBlockMessage(const QString &text)
 {
-    if (toolMessages)
-        toolMessages->showViewModeBlock(text);
+    if (parts.toolMessages)
+        parts.toolMessages->showViewModeBlock(text);
 }
 
 void MainWindow::showToolErrorMessage(const QString &text)
 {
-    if (toolMessages)
-        toolMessages->showToolError(text);
+    if (parts.toolMessages)
+        parts.toolMessages->showToolError(text);
 }
 
-void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &itemId)
+namespace {
+
+// A title block layout dropped on paper goes onto the active sheet, one step.
+void applyDroppedTitleBlock(Document *doc, const DockPanels &panels, StatusOverlay *overlay, DocumentStore *store,
+                            const QString &sourceId, const QString &itemId)
 {
-    Document *doc = document();
     SheetControlsWidget *sheetControls
         = panels.documentControls() ? panels.documentControls()->sheetControls() : nullptr;
     PaperProperties *sheet = sheetControls ? sheetControls->activeSheet() : nullptr;
     TitleBlockLayout *layout
         = doc && panels.library() ? panels.library()->titleBlockLayoutFor(sourceId, itemId) : nullptr;
     if (!doc || !sheet || !layout) {
-        if (chrome.overlay())
-            chrome.overlay()->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
+        if (overlay)
+            overlay->showInformation(MainWindow::tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
         return;
     }
-    const QString fileName = documents.activeStore() ? QFileInfo(documents.activeStore()->path()).fileName() : QString();
+    const QString fileName = store ? QFileInfo(store->path()).fileName() : QString();
     doc->openTransaction(QStringLiteral("Sheet Title Block"));
     if (Ops::applySheetTitleBlock(doc, sheet, layout, fileName)) {
         doc->commitTransaction();
@@ -66,9 +58,11 @@ void MainWindow::applyDroppedTitleBlock(const QString &sourceId, const QString &
     }
     // Nothing was made: the sheet stays as it was.
     doc->rollbackTransaction();
-    if (chrome.overlay())
-        chrome.overlay()->showInformation(tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
+    if (overlay)
+        overlay->showInformation(MainWindow::tr("Couldn't apply that title block to the sheet."), 4000, -1, QString());
 }
+
+} // namespace
 
 void MainWindow::connectPanelWiring()
 {
@@ -77,8 +71,14 @@ void MainWindow::connectPanelWiring()
         if (canvas)
             canvases << canvas;
     for (Canvas2DView *canvas : std::as_const(canvases)) {
-        connect(canvas, &Canvas2DView::toolWarningChanged, this, &MainWindow::showToolWarning);
-        connect(canvas, &Canvas2DView::newObjectFilteredByObjectType, this, &MainWindow::showFilteredObjectWarning);
+        connect(canvas, &Canvas2DView::toolWarningChanged, this, [this](const QString &text) {
+            if (parts.toolMessages)
+                parts.toolMessages->showToolWarning(text);
+        });
+        connect(canvas, &Canvas2DView::newObjectFilteredByObjectType, this, [this](const QString &text) {
+            if (parts.toolMessages)
+                parts.toolMessages->showFilteredObjectWarning(text);
+        });
         connect(canvas, &Canvas2DView::selectionBlockedByViewMode, this, &MainWindow::showViewModeBlockMessage,
                 Qt::UniqueConnection);
         connect(canvas, &Canvas2DView::toolErrorRaised, this, &MainWindow::showToolErrorMessage,
@@ -95,13 +95,15 @@ void MainWindow::connectPanelWiring()
         connect(canvas, &Canvas2DView::createViewportRequested, this, &MainWindow::onCreateViewportRequested);
     if (frameSet.paperCanvas())
         connect(frameSet.paperCanvas(), &Canvas2DView::titleBlockLayoutDropRequested, this,
-                &MainWindow::applyDroppedTitleBlock);
+                [this](const QString &sourceId, const QString &itemId) {
+                    applyDroppedTitleBlock(document(), panels, chrome.overlay(), documents.activeStore(), sourceId, itemId);
+                });
     if (panels.library())
         connect(panels.library(), &LibraryPanel::placementFailed, this, &MainWindow::showPlacementFailure);
 
     if (panels.documentControls() && panels.documentControls()->sheetControls())
         connect(panels.documentControls()->sheetControls(), &SheetControlsWidget::activeSheetChanged, this,
-                &MainWindow::followActiveSheet);
+                [this](PaperProperties *sheet) { parts.paperRoom->followActiveSheet(sheet); });
     connectDocumentControls();
     if (panels.documentControls() && panels.documentControls()->sheetControls())
         connect(panels.documentControls()->sheetControls(), &SheetControlsWidget::autoSheetsRequested, this,

@@ -1,6 +1,7 @@
 // The window hands workbench switches and tool routing to its workbench
 // switch, and does what a switch or a tool asks of the panels and views.
 #include "app/MainWindow.h"
+#include "app/ToolFollower.h"
 
 #include "app/Canvas2DPanel.h"
 #include "app/SelectionEdits.h"
@@ -21,6 +22,26 @@
 #include <QAction>
 
 namespace VRO {
+
+namespace {
+
+void duplicateUnderPointer(MainWindow &window)
+{
+    // While the 3D view shows, the selection is copied at once there.
+    ViewportSplitHost *host = window.viewFrames().splitHost();
+    UnifiedViewport *frame = host ? host->activeFrame() : nullptr;
+    Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : window.viewFrames().primary3D();
+    if (shown3D && shown3D->isVisible()) {
+        shown3D->startQuickDuplicate3D();
+        return;
+    }
+    Canvas2DView *view = window.activeCanvas();
+    if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
+        if (!window.startPlacementDuplicate(view, source))
+            view->startQuickDuplicate(source);
+}
+
+} // namespace
 
 void MainWindow::setupWorkbenchSwitch()
 {
@@ -69,7 +90,10 @@ void MainWindow::setupWorkbenchSwitch()
          },
          [this](Tool *tool) { onActiveToolChanged(tool); }, [this] { updateToolStatusMessage(); },
          [this] { raise3DDock(); }, [this] { frameSet.focusShownCanvas(isPaperworkMode()); }, [this] { onStartDuplicate(); },
-         [this] { forgetWaitingDuplicate(); }, [this] { duplicateUnderPointer(); }});
+         [this] {
+             if (parts.follower)
+                 parts.follower->forgetWaitingDuplicate();
+         }, [this] { duplicateUnderPointer(*this); }});
 }
 
 bool MainWindow::isPaperworkMode() const
@@ -85,20 +109,5 @@ void MainWindow::onToolSetSelected(ToolSet *set) { workbenches->selectToolboxSet
 void MainWindow::onToolActivated(ToolSet *set, Tool *tool) { workbenches->toolActivated(set, tool); }
 void MainWindow::onToolActivationRequested(ToolSet *set, Tool *tool) { workbenches->activationRequested(set, tool); }
 void MainWindow::onSelectToolRequested() { workbenches->selectTool(); }
-
-void MainWindow::duplicateUnderPointer()
-{
-    // While the 3D view shows, the selection is copied at once there.
-    UnifiedViewport *frame = frameSet.splitHost() ? frameSet.splitHost()->activeFrame() : nullptr;
-    Viewport3D *shown3D = frame && frame->viewport3D() ? frame->viewport3D() : frameSet.primary3D();
-    if (shown3D && shown3D->isVisible()) {
-        shown3D->startQuickDuplicate3D();
-        return;
-    }
-    Canvas2DView *view = activeCanvas();
-    if (SceneObject *source = view ? view->quickDuplicateSourceUnderCursor(nullptr) : nullptr)
-        if (!startPlacementDuplicate(view, source))
-            view->startQuickDuplicate(source);
-}
 
 } // namespace VRO

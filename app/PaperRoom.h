@@ -59,7 +59,8 @@ public:
     // Shows the sheet on the paper canvas and the sheet controls; its space
     // is made when missing only with `createSpace`.
     void showSheet(PaperProperties *sheet, bool createSpace = true);
-    // The sheet controls picked a sheet (null shows none).
+    // The sheet controls picked a sheet (null shows none): the paper, the
+    // stack and the active container follow.
     void followActiveSheet(PaperProperties *sheet);
     // A sheet or sheet space about to leave the document is taken off the
     // paper canvas and the sheet controls first.

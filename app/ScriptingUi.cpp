@@ -290,7 +290,7 @@ ScriptHost hostFor(MainWindow *owner)
             shown->scriptImportFileConfigured(path, interactive, options);
     };
     host.planImport = [shown](const QString &path, bool interactive, const QMap<QString, QVariant> &options) {
-        return shown ? shown->importRunner()->planScriptImport(path, interactive, options) : Scripting::ImportPlan();
+        return shown ? shown->windowParts().imports->planScriptImport(path, interactive, options) : Scripting::ImportPlan();
     };
     host.waitIdle = [shown] {
         if (shown)

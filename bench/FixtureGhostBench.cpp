@@ -2,6 +2,7 @@
 // including the canvas's record update, and committing one placement (which
 // also arms the next ghost). Needs an X server (xvfb-run).
 #include "app/MainWindow.h"
+#include "app/ToolFollower.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "library/GlobalLibrarySource.h"
@@ -84,7 +85,7 @@ struct GhostWindow
             tool->setFixture(QStringLiteral("bench"), QStringLiteral("spot"), QStringLiteral("Spot"));
         QApplication::processEvents();
     }
-    bool ready() const { return view && tool && window.fixtureGhostObjects().size() == 50; }
+    bool ready() const { return view && tool && window.windowParts().follower->ghostObjects().size() == 50; }
     // One mouse move over the canvas, a little further each step.
     void move(int step)
     {

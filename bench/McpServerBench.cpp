@@ -5,6 +5,7 @@
 #include "BenchApplication.h"
 
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 #include "app/ScriptingUi.h"
 #include "automation/McpHttp.h"
 #include "automation/McpServer.h"
@@ -161,7 +162,7 @@ void BM_Capture2DLargePlan(benchmark::State &state)
     }
     document->commitTransaction();
     VRO::mcp::McpServer *server = window.mcpService()->server();
-    const bool bound = keepBound && window.bindCaptureSource();
+    const bool bound = keepBound && window.windowParts().captureSources->bindForCapture();
     const QJsonObject call{{"name", "screenshot"}, {"arguments", QJsonObject{{"view", "2d"}}}};
     for (auto _ : state) {
         const QJsonObject result = server->handleToolsCall(call);
@@ -173,7 +174,7 @@ void BM_Capture2DLargePlan(benchmark::State &state)
         benchmark::DoNotOptimize(result.size());
     }
     if (bound)
-        window.releaseCaptureSource();
+        window.windowParts().captureSources->release();
 }
 BENCHMARK(BM_Capture2DLargePlan)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

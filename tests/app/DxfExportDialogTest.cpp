@@ -2,6 +2,7 @@
 // folder, the empty-path refusal and where Browse starts.
 #include "app/DxfExportDialog.h"
 #include "app/MainWindow.h"
+#include "app/FileExports.h"
 #include "RegisteredTypes.h"
 #include "support/FileDialogAnswer.h"
 
@@ -273,7 +274,7 @@ TEST_F(DxfExportDialogTest, WindowFillsThePathOfASavedDocumentOnly)
             poll->deleteLater();
         });
         poll->start(10);
-        window.onExportDxf();
+        window.windowParts().fileExports->exportDxf();
         EXPECT_EQ(shown, c.expected);
     }
 }

@@ -84,7 +84,7 @@ TEST(MainWindowPartOrigin, NewPartOpensTheWindowBesideItsCanvasWithTheSetOriginT
         SCOPED_TRACE(view == window.viewFrames().designCanvas() ? "design canvas" : "paper canvas");
         ASSERT_TRUE(view);
         emit view->titleBlockPartCreated(part.asset, part.actor);
-        PartOriginWindow *origin = window.libraryRequests()->partOriginWindow();
+        PartOriginWindow *origin = window.windowParts().libraryActions->partOriginWindow();
         ASSERT_TRUE(origin);
         EXPECT_TRUE(origin->isVisible());
         EXPECT_EQ(origin->windowTitle(), QStringLiteral("Set Part Origin"));
@@ -129,7 +129,7 @@ TEST(MainWindowPartOrigin, TheCanvasMenusNewPartLeadsToTheWindow)
     });
     view->showSelectionContextMenu(QPoint(10, 10), UniqueId::createNull());
     ASSERT_TRUE(triggered);
-    PartOriginWindow *origin = window.libraryRequests()->partOriginWindow();
+    PartOriginWindow *origin = window.windowParts().libraryActions->partOriginWindow();
     ASSERT_TRUE(origin);
     auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
     ASSERT_TRUE(tool);
@@ -159,11 +159,11 @@ TEST(MainWindowPartOrigin, SecondaryDesignFramesOpenItOnceEach)
     window.bindSecondaryDesignFrame(&extra);
     window.bindSecondaryDesignFrame(&extra); // bound again: still one connection
     emit extra.titleBlockPartCreated(part.asset, part.actor);
-    ASSERT_TRUE(window.libraryRequests()->partOriginWindow());
+    ASSERT_TRUE(window.windowParts().libraryActions->partOriginWindow());
     // A second connection would have made a second window (the first one
     // closed, its deletion still pending).
     EXPECT_EQ(window.findChildren<PartOriginWindow *>().size(), 1);
-    EXPECT_EQ(window.libraryRequests()->partOriginWindow()->pos(), extra.mapToGlobal(QPoint(24, 24)));
+    EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow()->pos(), extra.mapToGlobal(QPoint(24, 24)));
 }
 
 TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStillActive)
@@ -181,7 +181,7 @@ TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStil
         SCOPED_TRACE(row.name);
         const Part part = makePart(window.document(), QStringLiteral("Part"));
         window.openPartOriginWindow(window.viewFrames().designCanvas(), part.asset, part.actor);
-        QPointer<PartOriginWindow> origin = window.libraryRequests()->partOriginWindow();
+        QPointer<PartOriginWindow> origin = window.windowParts().libraryActions->partOriginWindow();
         ASSERT_TRUE(origin);
         ASSERT_TRUE(qobject_cast<SetOrigin2DTool *>(window.activeDesignTool()));
         if (row.pickAnotherToolFirst) {
@@ -196,7 +196,7 @@ TEST(MainWindowPartOrigin, ClosingReturnsToSelectOnlyWhileTheSetOriginToolIsStil
             EXPECT_TRUE(waitFor([&] { return origin.isNull(); }));
             EXPECT_TRUE(qobject_cast<SelectTool *>(window.activeDesignTool()));
         }
-        EXPECT_EQ(window.libraryRequests()->partOriginWindow(), nullptr);
+        EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow(), nullptr);
         EXPECT_EQ(openOriginWindows(), 0);
     }
 }
@@ -208,11 +208,11 @@ TEST(MainWindowPartOrigin, OpeningAnotherClosesThePreviousAndKeepsTheToolArmed)
     const Part first = makePart(window.document(), QStringLiteral("First"));
     const Part second = makePart(window.document(), QStringLiteral("Second"));
     window.openPartOriginWindow(window.viewFrames().designCanvas(), first.asset, first.actor);
-    QPointer<PartOriginWindow> previous = window.libraryRequests()->partOriginWindow();
+    QPointer<PartOriginWindow> previous = window.windowParts().libraryActions->partOriginWindow();
     ASSERT_TRUE(previous);
     window.openPartOriginWindow(window.viewFrames().designCanvas(), second.asset, second.actor);
     EXPECT_TRUE(waitFor([&] { return previous.isNull(); }));
-    ASSERT_TRUE(window.libraryRequests()->partOriginWindow());
+    ASSERT_TRUE(window.windowParts().libraryActions->partOriginWindow());
     EXPECT_EQ(openOriginWindows(), 1);
     auto *tool = qobject_cast<SetOrigin2DTool *>(window.activeDesignTool());
     ASSERT_TRUE(tool);
@@ -226,13 +226,13 @@ TEST(MainWindowPartOrigin, WithoutAnAssetNothingOpens)
     const Part part = makePart(window.document(), QStringLiteral("Part"));
     Tool *before = window.activeDesignTool();
     window.openPartOriginWindow(window.viewFrames().designCanvas(), nullptr, part.actor);
-    EXPECT_EQ(window.libraryRequests()->partOriginWindow(), nullptr);
+    EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow(), nullptr);
     EXPECT_EQ(window.activeDesignTool(), before);
 
     // Without a view or actor the window still opens, beside the main window.
     window.openPartOriginWindow(nullptr, part.asset, nullptr);
-    ASSERT_TRUE(window.libraryRequests()->partOriginWindow());
-    EXPECT_EQ(window.libraryRequests()->partOriginWindow()->pos(), window.mapToGlobal(QPoint(24, 24)));
+    ASSERT_TRUE(window.windowParts().libraryActions->partOriginWindow());
+    EXPECT_EQ(window.windowParts().libraryActions->partOriginWindow()->pos(), window.mapToGlobal(QPoint(24, 24)));
     EXPECT_TRUE(qobject_cast<SetOrigin2DTool *>(window.activeDesignTool()));
 }
 
@@ -361,11 +361,11 @@ TEST(MainWindowAssetActions, EditAssetInWindowTakesTheActorThatPlacesAnAsset)
         const Selection s = selectFresh(window, row.select);
         window.onPopOutAssetEditor();
         if (row.opens) {
-            ASSERT_TRUE(window.toolWindowSet()->assetEditor());
-            EXPECT_EQ(window.toolWindowSet()->assetEditor()->currentAsset(), s.asset);
+            ASSERT_TRUE(window.windowParts().toolWindows->assetEditor());
+            EXPECT_EQ(window.windowParts().toolWindows->assetEditor()->currentAsset(), s.asset);
             EXPECT_NE(window.windowChrome().overlay()->shownTextValue(), refusal);
         } else {
-            EXPECT_EQ(window.toolWindowSet()->assetEditor(), nullptr);
+            EXPECT_EQ(window.windowParts().toolWindows->assetEditor(), nullptr);
             EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), refusal);
             EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), StatusOverlay::Warning);
         }

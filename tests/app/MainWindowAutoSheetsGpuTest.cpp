@@ -1,6 +1,8 @@
 // Auto Sheets and the title block layout editor as the window runs them.
 #include "app/DocumentFlow.h"
 #include "app/MainWindow.h"
+#include "app/ToolWindows.h"
+#include "app/PaperRoom.h"
 #include "app/panels/WindowPanels.h"
 #include "ops/SheetOps.h"
 #include "canvas/Canvas2DView.h"
@@ -78,7 +80,7 @@ void cancelNextFileDialog()
 
 bool sessionGone(MainWindow &window)
 {
-    return waitUntil([&window] { return window.autoSheetsPreview() == nullptr; }, 2000);
+    return waitUntil([&window] { return window.windowParts().paperRoom->autoSheetsPreview() == nullptr; }, 2000);
 }
 
 } // namespace
@@ -89,7 +91,7 @@ TEST(WindowAutoSheets, NothingToLayOutIsReported)
     ASSERT_NE(window.document(), nullptr);
     const std::set<UniqueId> before = idsOf(window.document());
     window.onAutoSheetsRequested();
-    EXPECT_EQ(window.autoSheetsPreview(), nullptr);
+    EXPECT_EQ(window.windowParts().paperRoom->autoSheetsPreview(), nullptr);
     EXPECT_EQ(window.statusBar()->currentMessage(), QStringLiteral("Auto Sheets: the design has no 2D content to lay out."));
     EXPECT_TRUE(window.isPaperworkMode());
     EXPECT_EQ(idsOf(window.document()), before);
@@ -121,13 +123,13 @@ TEST(WindowAutoSheets, TheSettleStepsCancelThePreview)
         const std::set<UniqueId> before = idsOf(doc);
         SheetControlsWidget *controls = window.sidePanels().documentControls()->sheetControls();
         emit controls->autoSheetsRequested();
-        QPointer<AutoSheetsSession> session = window.autoSheetsPreview();
+        QPointer<AutoSheetsSession> session = window.windowParts().paperRoom->autoSheetsPreview();
         ASSERT_NE(session, nullptr) << c.name;
         EXPECT_TRUE(window.isPaperworkMode()) << c.name;
         EXPECT_GT(doc->objects().size(), before.size()) << c.name;
         // A second request while one runs is ignored.
         emit controls->autoSheetsRequested();
-        EXPECT_EQ(window.autoSheetsPreview(), session.data()) << c.name;
+        EXPECT_EQ(window.windowParts().paperRoom->autoSheetsPreview(), session.data()) << c.name;
         QSignalSpy finished(session.data(), &AutoSheetsSession::finished);
         c.settle(window);
         ASSERT_EQ(finished.size(), 1) << c.name;
@@ -146,7 +148,7 @@ TEST(WindowAutoSheets, KeptSheetsUndoWithoutLeavingThePaperOnThem)
     Document *doc = window.document();
     const std::set<UniqueId> before = idsOf(doc);
     window.onAutoSheetsRequested();
-    AutoSheetsSession *session = window.autoSheetsPreview();
+    AutoSheetsSession *session = window.windowParts().paperRoom->autoSheetsPreview();
     ASSERT_NE(session, nullptr);
     PaperProperties *shown = session->previewSheets().first();
     ASSERT_NE(window.viewFrames().paperCanvas(), nullptr);
@@ -178,7 +180,7 @@ TEST(WindowAutoSheets, WithoutAnActiveSheetCancelLeavesNoRemovedSheetOnShow)
     addDesign(window);
     window.sidePanels().documentControls()->sheetControls()->setActiveSheetExternally(nullptr);
     window.onAutoSheetsRequested();
-    ASSERT_NE(window.autoSheetsPreview(), nullptr);
+    ASSERT_NE(window.windowParts().paperRoom->autoSheetsPreview(), nullptr);
     window.cancelAutoSheets();
     for (GeneralSceneDescription *shown : {window.viewFrames().paperCanvas()->contentContainer})
         if (shown) {
@@ -201,7 +203,7 @@ TEST(WindowLayoutEditor, TitleBlockWindowOpensOneEditorAtATime)
                 tool = typed;
     ASSERT_NE(tool, nullptr);
     window.updateTitleBlockWindow(tool);
-    TitleBlockWindow *titleWindow = window.titleBlockWindow();
+    TitleBlockWindow *titleWindow = window.windowParts().toolWindows->titleBlockWindow();
     ASSERT_NE(titleWindow, nullptr);
 
     // "New Layout…" makes a layout as its own step and opens the editor.
@@ -211,7 +213,7 @@ TEST(WindowLayoutEditor, TitleBlockWindowOpensOneEditorAtATime)
             create = button;
     ASSERT_NE(create, nullptr);
     create->click();
-    QPointer<LayoutEditorDialog> first = window.layoutEditorDialog();
+    QPointer<LayoutEditorDialog> first = window.windowParts().toolWindows->layoutEditor();
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(doc->undoStackNames(), QStringList{QStringLiteral("New Title Block Layout")});
     EXPECT_TRUE(first->isVisible());
@@ -219,7 +221,7 @@ TEST(WindowLayoutEditor, TitleBlockWindowOpensOneEditorAtATime)
 
     // Editing another layout closes the first editor.
     emit titleWindow->editLayoutRequested(layout);
-    QPointer<LayoutEditorDialog> second = window.layoutEditorDialog();
+    QPointer<LayoutEditorDialog> second = window.windowParts().toolWindows->layoutEditor();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second.data(), first.data());
     EXPECT_EQ(second->layout(), layout);
@@ -263,7 +265,7 @@ TEST(WindowAutoSheets, TheSheetBarButtonStartsASession)
     EXPECT_EQ(button->text(), QStringLiteral("Auto Sheets\u2026"));
     ASSERT_TRUE(button->isEnabled());
     button->click();
-    ASSERT_NE(window.autoSheetsPreview(), nullptr);
+    ASSERT_NE(window.windowParts().paperRoom->autoSheetsPreview(), nullptr);
     window.cancelAutoSheets();
     EXPECT_TRUE(sessionGone(window));
 }

@@ -4,6 +4,7 @@
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/ToolWindows.h"
+#include "app/ToolFollower.h"
 #include "app/panels/LibraryPanel.h"
 #include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
@@ -103,7 +104,7 @@ TEST(DataTagsWindowWiring, ActivationSettlesTheStyleBetweenToolAndWindow)
         if (c.active != -1)
             DataTagsTool::setActiveStyle(ids.at(c.active));
         ASSERT_NE(w.activateTags(), nullptr);
-        DataTagsWindow *window = w.window.dataTagsWindow();
+        DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
         ASSERT_NE(window, nullptr);
         const UniqueId expected = c.expected == -1 ? UniqueId::createNull() : ids.at(c.expected);
         EXPECT_EQ(DataTagsTool::activeStyle(), expected);
@@ -119,7 +120,7 @@ TEST(DataTagsWindowWiring, ControlsDriveTheTool)
     const UniqueId second = w.style(QStringLiteral("Second"))->id();
     DataTagsTool *tool = w.activateTags();
     ASSERT_NE(tool, nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
     ASSERT_EQ(DataTagsTool::activeStyle(), first);
 
     window->styleBox()->setCurrentIndex(window->styleBox()->findData(second.toString()));
@@ -150,7 +151,7 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     Window w;
     Asset *source = w.style(QStringLiteral("Channel"));
     ASSERT_NE(w.activateTags(), nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
 
     window->newButton()->click();
     Asset *made = w.lastStyle();
@@ -159,8 +160,8 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(DataTagsTool::activeStyle(), made->id());
     EXPECT_EQ(window->currentStyle(), made->id());
     EXPECT_NE(window->styleBox()->findData(made->id().toString()), -1) << "listed after the refill";
-    ASSERT_NE(w.window.toolWindowSet()->assetEditor(), nullptr);
-    EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), made) << "opened for editing";
+    ASSERT_NE(w.window.windowParts().toolWindows->assetEditor(), nullptr);
+    EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), made) << "opened for editing";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("New Data Tag Style"));
 
     window->selectStyle(source->id());
@@ -170,7 +171,7 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(copy->name(), QStringLiteral("Channel copy"));
     EXPECT_EQ(DataTagsTool::activeStyle(), copy->id());
     EXPECT_EQ(window->currentStyle(), copy->id());
-    EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), made) << "a copy is not opened";
+    EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), made) << "a copy is not opened";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("Duplicate Data Tag Style"));
 }
 
@@ -179,7 +180,7 @@ TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
     Window w;
     Asset *style = w.style(QStringLiteral("Channel"));
     ASSERT_NE(w.activateTags(), nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
     RectangleObject *picked = w.target({0, 0});
 
     struct Case
@@ -197,13 +198,13 @@ TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)
         w.window.activeCanvas()->setSelectedObjects(c.selection);
         window->editButton()->click();
         EXPECT_EQ(DataTagPreviewState::instance()->previewObject(style->id()), c.previewed);
-        ASSERT_NE(w.window.toolWindowSet()->assetEditor(), nullptr);
-        EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), style);
+        ASSERT_NE(w.window.windowParts().toolWindows->assetEditor(), nullptr);
+        EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), style);
     }
 
     // An id that names no asset opens nothing new.
-    w.window.editDataTagStyle(picked->id());
-    EXPECT_EQ(w.window.toolWindowSet()->assetEditor()->currentAsset(), style);
+    w.window.windowParts().toolWindows->editDataTagStyle(picked->id());
+    EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), style);
 }
 
 TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)
@@ -214,7 +215,7 @@ TEST(DataTagsWindowWiring, FromLibraryBringsTheLibraryForward)
     library->toggleView(false);
     ASSERT_TRUE(library->isClosed());
     ASSERT_NE(w.activateTags(), nullptr);
-    w.window.dataTagsWindow()->libraryButton()->click();
+    w.window.windowParts().toolWindows->dataTagsWindow()->libraryButton()->click();
     EXPECT_FALSE(library->isClosed());
 }
 
@@ -224,7 +225,7 @@ TEST(DataTagsWindowWiring, FromLibraryOffersTheStarterStyles)
 {
     Window w;
     ASSERT_NE(w.activateTags(), nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
     ASSERT_TRUE(window->currentStyle().isNull()) << "no style yet";
     UserLibraryStore *store = w.window.userLibraryStore();
     ASSERT_NE(store, nullptr);
@@ -272,7 +273,7 @@ TEST(DataTagsWindowWiring, FromLibraryShowsAStylePastTheLastSearch)
     for (const char *searched : {"Standard", "no such thing", "Channel"}) {
         SCOPED_TRACE(searched);
         panel->searchField()->setText(QString::fromLatin1(searched));
-        w.window.dataTagsWindow()->libraryButton()->click();
+        w.window.windowParts().toolWindows->dataTagsWindow()->libraryButton()->click();
         QListWidgetItem *shown = panel->itemList()->currentItem();
         ASSERT_NE(shown, nullptr) << "a style is shown";
         EXPECT_FALSE(shown->isHidden());
@@ -291,7 +292,7 @@ TEST(DataTagsWindowWiring, TheDetachedCountFollowsTargetsAndUndo)
     request.targets = {a, b};
     Ops::tagAll(w.doc, request);
     ASSERT_NE(w.activateTags(), nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
     auto invokedCount = [&] {
         int count = -1;
         EXPECT_TRUE(QMetaObject::invokeMethod(&w.window, "detachedDataTagCount", Q_RETURN_ARG(int, count)));
@@ -340,7 +341,7 @@ TEST(DataTagsWindowWiring, ADoubleClickedStyleIsSelectedInTheOpenWindow)
     const UniqueId first = w.style(QStringLiteral("First"))->id();
     Asset *second = w.style(QStringLiteral("Second"));
     ASSERT_NE(w.activateTags(), nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
     ASSERT_EQ(window->currentStyle(), first);
     w.window.onActorDoubleClicked(second);
     EXPECT_EQ(DataTagsTool::activeStyle(), second->id());
@@ -361,14 +362,14 @@ TEST(DataTagsWindowWiring, AnotherDocumentBringsItsOwnStylesAndCount)
     w.doc->removeObjects({target->id()});
     w.doc->commitTransaction();
     ASSERT_NE(w.activateTags(), nullptr);
-    DataTagsWindow *window = w.window.dataTagsWindow();
+    DataTagsWindow *window = w.window.windowParts().toolWindows->dataTagsWindow();
     ASSERT_EQ(window->detachedCount(), 1);
     ASSERT_EQ(window->currentStyle(), first);
 
     w.window.onNewDocument();
     QCoreApplication::processEvents();
     ASSERT_NE(w.window.document(), w.doc);
-    ASSERT_TRUE(qobject_cast<DataTagsTool *>(w.window.followedTool())) << "the tool stays through the switch";
+    ASSERT_TRUE(qobject_cast<DataTagsTool *>(w.window.windowParts().follower->followed())) << "the tool stays through the switch";
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->detachedCount(), 0);
     EXPECT_EQ(window->styleBox()->count(), 1);

@@ -2,6 +2,7 @@
 // the worker beside the program, and the boxes that report it.
 #include "app/DxfExportDialog.h"
 #include "app/MainWindow.h"
+#include "app/FileExports.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
 #include "RegisteredTypes.h"
@@ -75,7 +76,7 @@ TEST(MainWindowDxfExport, ExportsTheDrawingAndOpensItsFolder)
     const QString out = dir.filePath("plan.dxf");
     Boxes boxes;
     std::unique_ptr<QTimer> poll(answerModals(out, boxes));
-    window.onExportDxf();
+    window.windowParts().fileExports->exportDxf();
     QDesktopServices::unsetUrlHandler("file");
 
     ASSERT_EQ(boxes.seen.size(), 1);
@@ -95,7 +96,7 @@ TEST(MainWindowDxfExport, FailureIsReportedInItsOwnBox)
     const QString out = dir.filePath("missing/plan.dxf");
     Boxes boxes;
     std::unique_ptr<QTimer> poll(answerModals(out, boxes));
-    window.onExportDxf();
+    window.windowParts().fileExports->exportDxf();
     QDesktopServices::unsetUrlHandler("file");
     ASSERT_EQ(boxes.seen.size(), 1);
     // The worker's own words, from its standard error, say why.

@@ -367,7 +367,7 @@ TEST(MainWindowExportMvr, ExportedRigComesBackThroughTheImportMenu)
     QString error;
     ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
     Document *doc = window.document();
-    QAction *importMvr = menuEntry(window.importRunner()->menu(), "&MVR Scene\u2026");
+    QAction *importMvr = menuEntry(window.windowParts().imports->menu(), "&MVR Scene\u2026");
     ASSERT_NE(importMvr, nullptr);
     // Runs the menu's import of the exported file until `done` holds.
     const auto importOnce = [&](const std::function<bool()> &done) {
@@ -438,7 +438,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
         ShownWindow shown;
         MainWindow &window = shown.window;
         ASSERT_FALSE(window.sessions().activeStore()->isOpen());
-        QAction *importGdtf = menuEntry(window.importRunner()->menu(), "&GDTF Fixture\u2026");
+        QAction *importGdtf = menuEntry(window.windowParts().imports->menu(), "&GDTF Fixture\u2026");
         ASSERT_NE(importGdtf, nullptr);
         DialogScript script({gdtf}, true);
         importGdtf->trigger();
@@ -520,7 +520,7 @@ TEST(MainWindowExportMvr, FixtureTypeImportedBeforeTheFirstSaveIsInTheFileAndThe
     ShownWindow shown;
     MainWindow &window = shown.window;
     ASSERT_TRUE(window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
-    QAction *importMvr = menuEntry(window.importRunner()->menu(), "&MVR Scene\u2026");
+    QAction *importMvr = menuEntry(window.windowParts().imports->menu(), "&MVR Scene\u2026");
     ASSERT_NE(importMvr, nullptr);
     DialogScript script({mvr}, true);
     importMvr->trigger();
@@ -604,7 +604,7 @@ TEST(MainWindowExportMvr, AScriptImportsAnMvrIntoADrawingNeverSaved)
         // The menu's import takes the same rig into another drawing never saved.
         ShownWindow shown;
         ASSERT_FALSE(shown.window.sessions().activeStore()->isOpen());
-        QAction *importMvr = menuEntry(shown.window.importRunner()->menu(), "&MVR Scene\u2026");
+        QAction *importMvr = menuEntry(shown.window.windowParts().imports->menu(), "&MVR Scene\u2026");
         ASSERT_NE(importMvr, nullptr);
         DialogScript script({mvr}, true);
         importMvr->trigger();
@@ -696,7 +696,7 @@ TEST(MainWindowExportMvr, ExampleProjectsFixturesComeBackAsPatchedFixturesOnThei
     QString error;
     ASSERT_TRUE(shown.window.saveDocumentAs(dir.filePath(QStringLiteral("empty.VRO")), &error)) << error.toStdString();
     Document *doc = shown.window.document();
-    QAction *importMvr = menuEntry(shown.window.importRunner()->menu(), "&MVR Scene\u2026");
+    QAction *importMvr = menuEntry(shown.window.windowParts().imports->menu(), "&MVR Scene\u2026");
     ASSERT_NE(importMvr, nullptr);
     const int steps = int(doc->undoStackNames().size());
     DialogScript script({mvr}, true);

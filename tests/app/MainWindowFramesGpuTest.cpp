@@ -333,7 +333,7 @@ TEST(MainWindowFrames, AHeldWarmUpWaitsForTheStartupPaintedMarkOrItsTimeOut)
             ++readyCount;
             paintedBeforeReady = out.peek().contains("startup: ready (painted)");
         });
-        window.readyMarkers()->holdWarmupUntilPainted(QStringLiteral("startup"));
+        window.windowParts().readyMarks->holdWarmupUntilPainted(QStringLiteral("startup"));
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
         if (marks)

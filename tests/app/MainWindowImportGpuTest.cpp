@@ -1,6 +1,7 @@
 // Imports that reach the design canvas: selection of what was created and
 // drops that carry the canvas point.
 #include "ImportTestSupport.h"
+#include "app/CaptureSources.h"
 #include "app/DocumentFlow.h"
 
 #include "canvas/Canvas2DView.h"
@@ -391,7 +392,7 @@ TEST(MainWindowImportCanvas, ASheetCaptureRendersFromTheSourcesOfTheSheetCanvas)
     ASSERT_TRUE(paper);
     ASSERT_TRUE(window.viewportSourceCanvas());
 
-    const std::unique_ptr<Canvas2DView> capture = window.captures()->makeSheetCanvas(container);
+    const std::unique_ptr<Canvas2DView> capture = window.windowParts().captureSources->makeSheetCanvas(container);
     ASSERT_TRUE(capture);
     // The hidden sources, not the design canvas the user looks at.
     EXPECT_EQ(capture->viewportSourceCanvas.data(), window.viewportSourceCanvas());

@@ -997,7 +997,7 @@ TEST(MainWindowImport, DoubleClickedSymbolArmsPlaceActorForTheNextClick)
     document->commitTransaction();
 
     window.onActorDoubleClicked(symbol);
-    PlaceActorTool *tool = window.libraryRequests()->placeActorTool();
+    PlaceActorTool *tool = window.windowParts().libraryActions->placeActorTool();
     ASSERT_TRUE(tool);
     EXPECT_EQ(tool->asset(), symbol);
     EXPECT_EQ(window.activeDesignTool(), tool);
@@ -1017,7 +1017,7 @@ TEST(MainWindowImport, DoubleClickedSymbolArmsPlaceActorForTheNextClick)
 
     // The same tool serves the next symbol.
     window.onActorDoubleClicked(nullptr);
-    EXPECT_EQ(window.libraryRequests()->placeActorTool(), tool);
+    EXPECT_EQ(window.windowParts().libraryActions->placeActorTool(), tool);
     EXPECT_EQ(tool->asset(), nullptr);
 }
 
@@ -1048,7 +1048,7 @@ TEST(MainWindowImport, DoubleClickedTagStyleIsTheDataTagsToolsStyle)
     ASSERT_TRUE(tags);
     EXPECT_EQ(DataTagsTool::activeStyle(), style->id());
     EXPECT_EQ(tagsSet->activeTool(), tags);
-    EXPECT_EQ(window.libraryRequests()->placeActorTool(), nullptr);
+    EXPECT_EQ(window.windowParts().libraryActions->placeActorTool(), nullptr);
     EXPECT_EQ(document->objects().size(), objectsBefore);
 }
 
@@ -1068,5 +1068,5 @@ TEST(MainWindowImport, FixtureWhoseArchiveIsMissingPlacesNothingAndLeavesNoStep)
     EXPECT_EQ(document->objects().size(), objectsBefore);
     EXPECT_EQ(document->undoStackNames(), undoBefore);
     EXPECT_FALSE(document->hasActiveTransaction());
-    EXPECT_EQ(window.libraryRequests()->placeActorTool(), nullptr);
+    EXPECT_EQ(window.windowParts().libraryActions->placeActorTool(), nullptr);
 }

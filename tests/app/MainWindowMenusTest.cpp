@@ -1,4 +1,5 @@
 #include "app/CommandMenus.h"
+#include "app/DebugMenu.h"
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/PanelPresets.h"
@@ -146,7 +147,7 @@ TEST(MainWindowMenus, SendTestEventWarnsWithoutCrashReporting)
     int sent = 0;
     for (const bool active : {false, true}) {
         window.crashTestCallback = active ? std::function<void()>([&sent] { ++sent; }) : std::function<void()>();
-        window.onSendTestEvent();
+        window.commandMenus()->debug()->sendTestEvent();
         EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(),
                   active ? VRO::StatusOverlay::Information : VRO::StatusOverlay::Warning);
         EXPECT_EQ(sent, active ? 1 : 0);

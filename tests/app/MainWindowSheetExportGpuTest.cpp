@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/FileExports.h"
 #include "app/FramelessTitleBar.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -118,7 +119,7 @@ TEST_F(MainWindowSheetExport, MenuCommandsOpenTheDialogOnTheDocumentsSheets)
                 EXPECT_TRUE(d->performExport(&error)) << error.toStdString();
                 d->sheetCombo()->setCurrentIndex(0);
             },
-            [&] { window.onExportSheets(c.format); });
+            [&] { window.windowParts().fileExports->exportSheets(c.format); });
         ASSERT_TRUE(QFile::exists(out)) << c.file;
         EXPECT_EQ(doc->isModified(), c.format == ExportDialog::Png) << "the export leaves the modified flag";
         if (c.format == ExportDialog::Pdf) {

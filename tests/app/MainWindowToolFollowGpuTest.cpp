@@ -5,6 +5,8 @@
 #include "app/DockArrangement.h"
 #include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
+#include "app/ToolWindows.h"
+#include "app/ToolFollower.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -416,11 +418,11 @@ TEST(WindowClose, PlacementCopiesOnThePointerAreNeverSaved)
         if (c.trussDuplicate) {
             selectOnly(w.view, {truss});
             w.window.onStartDuplicate();
-            ASSERT_NE(w.window.placementDuplicateCarrier(), nullptr);
+            ASSERT_NE(w.window.windowParts().follower->duplicateCarrier(), nullptr);
         } else {
             auto *tool = w.choose<LightingDeviceTool>();
             tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
-            ASSERT_EQ(w.window.fixtureGhostObjects().size(), 2);
+            ASSERT_EQ(w.window.windowParts().follower->ghostObjects().size(), 2);
         }
         ASSERT_GT(w.objectCount(), before);
         // A real edit, so the close has something to save.
@@ -431,7 +433,7 @@ TEST(WindowClose, PlacementCopiesOnThePointerAreNeverSaved)
         EXPECT_TRUE(event.isAccepted());
         EXPECT_EQ(fixturesAndMembersIn(path), std::make_pair(0, 1));
         EXPECT_EQ(w.objectCount(), before + 1);
-        EXPECT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+        EXPECT_TRUE(w.window.windowParts().follower->ghostObjects().isEmpty());
     }
 }
 
@@ -574,7 +576,7 @@ TEST(FixtureGhost, ThreeClicksMakeThreePlaceFixtureStepsAndTheGhostIsNeverAStep)
     QCoreApplication::processEvents();
     const QStringList before = w.steps();
     tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
-    ASSERT_EQ(w.window.fixtureGhostObjects().size(), 2) << "a fixture and its companion line";
+    ASSERT_EQ(w.window.windowParts().follower->ghostObjects().size(), 2) << "a fixture and its companion line";
     EXPECT_EQ(w.steps(), before);
     EXPECT_EQ(fixtureCount(w.doc), 1);
 
@@ -585,9 +587,9 @@ TEST(FixtureGhost, ThreeClicksMakeThreePlaceFixtureStepsAndTheGhostIsNeverAStep)
     EXPECT_EQ(w.steps(), expected);
     // Three placed, and the next one already follows the cursor.
     EXPECT_EQ(fixtureCount(w.doc), 4);
-    EXPECT_EQ(w.window.fixtureGhostObjects().size(), 2);
+    EXPECT_EQ(w.window.windowParts().follower->ghostObjects().size(), 2);
 
-    const QList<UniqueId> ghost = w.window.fixtureGhostObjects();
+    const QList<UniqueId> ghost = w.window.windowParts().follower->ghostObjects();
     w.doc->undo();
     EXPECT_EQ(fixtureCount(w.doc), 3) << "one undo takes exactly the last placement";
     for (const UniqueId &id : ghost)
@@ -605,7 +607,7 @@ TEST(FixtureGhost, SwitchingToolsRemovesTheGhostWithoutAStep)
     w.choose<RectangleTool>();
     EXPECT_EQ(w.objectCount(), objects);
     EXPECT_EQ(w.steps(), before);
-    EXPECT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+    EXPECT_TRUE(w.window.windowParts().follower->ghostObjects().isEmpty());
     EXPECT_EQ(tool->ghostObject(), nullptr);
 }
 
@@ -614,16 +616,16 @@ TEST(FixtureGhost, TakingTheToolUpAgainBringsTheGhostOfItsFixtureBack)
     Window w;
     auto *tool = w.choose<LightingDeviceTool>();
     tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
-    ASSERT_EQ(w.window.fixtureGhostObjects().size(), 2);
+    ASSERT_EQ(w.window.windowParts().follower->ghostObjects().size(), 2);
     w.choose<RectangleTool>();
-    ASSERT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+    ASSERT_TRUE(w.window.windowParts().follower->ghostObjects().isEmpty());
     const QStringList before = w.steps();
 
     // Chosen again with the pointer resting on the canvas: the ghost is there
     // before the pointer moves.
     w.choose<LightingDeviceTool>();
     QCoreApplication::processEvents();
-    EXPECT_EQ(w.window.fixtureGhostObjects().size(), 2);
+    EXPECT_EQ(w.window.windowParts().follower->ghostObjects().size(), 2);
     ASSERT_NE(tool->ghostObject(), nullptr);
     EXPECT_EQ(fixtureCount(w.doc), 1);
     EXPECT_EQ(w.steps(), before) << "a ghost is no step";
@@ -636,7 +638,7 @@ TEST(FixtureGhost, ChordSnapHangsTheFixtureOnTheChordAtItsHeight)
     w.doc->clearUndos();
     auto *tool = w.choose<LightingDeviceTool>();
     tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
-    ASSERT_FALSE(w.window.fixtureGhostObjects().isEmpty());
+    ASSERT_FALSE(w.window.windowParts().follower->ghostObjects().isEmpty());
     QPointer<SceneObject> placed = tool->ghostObject();
     ASSERT_TRUE(placed);
     const ChordSnap snap = snapOn(truss, 0.5);
@@ -655,7 +657,7 @@ TEST(FixtureGhost, GhostDiscardedInsideAScriptStepNeverComesBack)
         Window w;
         auto *tool = w.choose<LightingDeviceTool>();
         tool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
-        const QList<UniqueId> ghost = w.window.fixtureGhostObjects();
+        const QList<UniqueId> ghost = w.window.windowParts().follower->ghostObjects();
         ASSERT_EQ(ghost.size(), 2);
         const int withoutGhost = w.objectCount() - 2;
 
@@ -683,10 +685,10 @@ TEST(FixtureGhost, RemoteFixtureDownloadsOnceThenArms)
     emit tool->ghostRequested();
     emit tool->ghostRequested();
     EXPECT_EQ(w.source->fetches, 1);
-    EXPECT_TRUE(w.window.fixtureGhostObjects().isEmpty());
+    EXPECT_TRUE(w.window.windowParts().follower->ghostObjects().isEmpty());
     ASSERT_TRUE(w.source->pending);
     w.source->pending(true);
-    EXPECT_EQ(w.window.fixtureGhostObjects().size(), 2);
+    EXPECT_EQ(w.window.windowParts().follower->ghostObjects().size(), 2);
 }
 
 TEST(FixtureGhost, AnItemThatPlacesNothingIsNotRetriedOnEveryMove)
@@ -746,7 +748,7 @@ TEST(PlacementDuplicate, RefusalsLeaveEverythingAsItWas)
         QCoreApplication::processEvents();
         EXPECT_EQ(w.objectCount(), objects);
         EXPECT_EQ(w.window.activeDesignTool(), before);
-        EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+        EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
         EXPECT_FALSE(w.view->owners().quickDuplicate.active());
         if (c.openTransaction)
             w.doc->rollbackTransaction();
@@ -761,7 +763,7 @@ TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
     selectOnly(w.view, {rectangle});
     w.window.onStartDuplicate();
     EXPECT_TRUE(w.view->owners().quickDuplicate.active());
-    EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+    EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
     w.view->cancelActiveToolGesture();
 }
 
@@ -778,7 +780,7 @@ TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCan
         w.doc->clearUndos();
         selectOnly(w.view, {source});
         const int objects = w.objectCount();
-        auto started = [&w] { return w.view->owners().quickDuplicate.active() || w.window.placementDuplicateCarrier(); };
+        auto started = [&w] { return w.view->owners().quickDuplicate.active() || w.window.windowParts().follower->duplicateCarrier(); };
 
         // The button is pressed with the pointer over the window's edge, outside the canvas.
         QCursor::setPos(w.window.mapToGlobal(QPoint(2, 2)));
@@ -863,7 +865,7 @@ TEST(PlacementDuplicate, AToolPickedDuringTheGestureStays)
     w.doc->clearUndos();
     selectOnly(w.view, {source});
     w.window.onStartDuplicate();
-    ASSERT_NE(w.window.placementDuplicateCarrier(), nullptr);
+    ASSERT_NE(w.window.windowParts().follower->duplicateCarrier(), nullptr);
     auto *rectangle = w.choose<RectangleTool>();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.window.activeDesignTool(), rectangle);
@@ -885,7 +887,7 @@ TEST(PlacementDuplicate, TrussAndPipeGoToTheirToolsAndCancellingLeavesTheDocumen
         const glm::dvec3 where = member->location();
         selectOnly(w.view, {member});
         w.window.onStartDuplicate();
-        Tool *carrier = w.window.placementDuplicateCarrier();
+        Tool *carrier = w.window.windowParts().follower->duplicateCarrier();
         ASSERT_NE(carrier, nullptr);
         EXPECT_EQ(pipe, qobject_cast<LightingPipeTool *>(carrier) != nullptr);
         EXPECT_EQ(!pipe, qobject_cast<TrussTool *>(carrier) != nullptr);
@@ -898,7 +900,7 @@ TEST(PlacementDuplicate, TrussAndPipeGoToTheirToolsAndCancellingLeavesTheDocumen
         EXPECT_EQ(w.objectCount(), objects);
         EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
         EXPECT_EQ(member->location(), where);
-        EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+        EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
         EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
     }
 }
@@ -921,7 +923,7 @@ TEST(PlacementDuplicate, ACopyCarriedByTheActiveToolHandsTheToolBackAfterwards)
         QList<UniqueId> oldGhost;
         if (fixture) {
             fixtureTool->setFixture(QStringLiteral("test-rig"), QStringLiteral("spot"), QStringLiteral("Spot"));
-            oldGhost = w.window.fixtureGhostObjects();
+            oldGhost = w.window.windowParts().follower->ghostObjects();
             ASSERT_EQ(oldGhost.size(), 2);
         } else {
             trussTool->setInsertionMode(1);
@@ -932,7 +934,7 @@ TEST(PlacementDuplicate, ACopyCarriedByTheActiveToolHandsTheToolBackAfterwards)
         const int fixturesBefore = fixtureCount(w.doc);
         selectOnly(w.view, {source});
         w.window.onStartDuplicate();
-        ASSERT_EQ(w.window.placementDuplicateCarrier(), carrierTool);
+        ASSERT_EQ(w.window.windowParts().follower->duplicateCarrier(), carrierTool);
         for (const UniqueId &id : std::as_const(oldGhost))
             EXPECT_EQ(w.doc->objectById(id), nullptr) << "the old ghost gives way to the copy";
         if (!fixture) {
@@ -941,14 +943,14 @@ TEST(PlacementDuplicate, ACopyCarriedByTheActiveToolHandsTheToolBackAfterwards)
 
         w.clickAt(QPoint(120, 60));
         EXPECT_EQ(w.steps(), QStringList{QStringLiteral("Duplicate")});
-        ASSERT_TRUE(test::waitUntil([&] { return w.window.placementDuplicateCarrier() == nullptr; }, 10000));
+        ASSERT_TRUE(test::waitUntil([&] { return w.window.windowParts().follower->duplicateCarrier() == nullptr; }, 10000));
         ASSERT_TRUE(test::waitUntil(
             [&] { return fixture ? !fixtureTool->payloadMode : !trussTool->payloadMode; }, 10000))
             << "the tool is out of its copy mode";
         EXPECT_EQ(w.window.activeDesignTool(), carrierTool);
         if (fixture) {
             // One copy placed, and a fresh ghost of the chosen fixture follows again.
-            ASSERT_TRUE(test::waitUntil([&] { return w.window.fixtureGhostObjects().size() == 2; }, 10000));
+            ASSERT_TRUE(test::waitUntil([&] { return w.window.windowParts().follower->ghostObjects().size() == 2; }, 10000));
             EXPECT_EQ(fixtureCount(w.doc), fixturesBefore + 1);
         } else {
             // Two clicks place a straight truss again (taken up afresh, the
@@ -995,7 +997,7 @@ TEST(PlacementDuplicate, AFailedCopyLeavesTheDocumentExactlyAsBefore)
     EXPECT_EQ(broken->label(), QStringLiteral("source"));
     EXPECT_TRUE(w.doc->undoStackNames().isEmpty());
     EXPECT_FALSE(w.doc->hasActiveTransaction());
-    EXPECT_EQ(w.window.placementDuplicateCarrier(), nullptr);
+    EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
     EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
 }
 
@@ -1006,15 +1008,15 @@ TEST(ToolWindows, DataTagsWindowIsMadeOnceAndClosingItWhileItsToolWorksReturnsTo
     auto [set, tags] = w.find<DataTagsTool>();
     ASSERT_NE(tags, nullptr);
     w.window.onSearchedToolChosen(set, tags);
-    QPointer<DataTagsWindow> first = w.window.dataTagsWindow();
+    QPointer<DataTagsWindow> first = w.window.windowParts().toolWindows->dataTagsWindow();
     ASSERT_TRUE(first);
     EXPECT_TRUE(first->isVisible());
-    EXPECT_EQ(first->pos(), w.window.toolWindowPosition());
+    EXPECT_EQ(first->pos(), w.window.windowParts().toolWindowPosition());
 
     w.choose<SelectTool>();
     EXPECT_FALSE(first->isVisible()) << "hidden, not destroyed, while another tool works";
     w.window.onSearchedToolChosen(set, tags);
-    EXPECT_EQ(w.window.dataTagsWindow(), first.data());
+    EXPECT_EQ(w.window.windowParts().toolWindows->dataTagsWindow(), first.data());
     EXPECT_TRUE(first->isVisible());
 
     first->reject();
@@ -1036,7 +1038,7 @@ TEST(ToolWindows, DataTagsWindowIsMadeOnceAndClosingItWhileItsToolWorksReturnsTo
     first->reject();
     QCoreApplication::processEvents();
     EXPECT_EQ(w.window.activeDesignTool(), other);
-    EXPECT_EQ(w.window.dataTagsWindow(), first.data());
+    EXPECT_EQ(w.window.windowParts().toolWindows->dataTagsWindow(), first.data());
 }
 
 TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
@@ -1053,7 +1055,7 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
     SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     controls->setActiveSheetExternally(nullptr);
     w.window.onSearchedToolChosen(set, tool);
-    TitleBlockWindow *window = w.window.titleBlockWindow();
+    TitleBlockWindow *window = w.window.windowParts().toolWindows->titleBlockWindow();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
 
@@ -1094,7 +1096,7 @@ TEST(ToolWindows, TitleBlockWindowAppliesItsLayoutToTheSheet)
     window->reject();
     QCoreApplication::processEvents();
     EXPECT_TRUE(qobject_cast<SelectTool *>(w.window.activeDesignTool()));
-    EXPECT_EQ(w.window.titleBlockWindow(), window) << "kept for the next activation";
+    EXPECT_EQ(w.window.windowParts().toolWindows->titleBlockWindow(), window) << "kept for the next activation";
 }
 
 TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
@@ -1121,7 +1123,7 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     emit controls->activeSheetChanged(sheet); // as picking it in the sheet bar does
     ASSERT_EQ(w.window.viewFrames().paperCanvas()->contentContainer, w.window.sheetContainerFor(sheet));
     w.window.onSearchedToolChosen(set, tool);
-    TitleBlockWindow *window = w.window.titleBlockWindow();
+    TitleBlockWindow *window = w.window.windowParts().toolWindows->titleBlockWindow();
     ASSERT_NE(window, nullptr);
     auto *combo = window->findChild<QComboBox *>();
     const size_t before = w.doc->objects().size();
@@ -1201,7 +1203,7 @@ TEST(ToolWindows, TheFirstSheetOfANewDrawingTakesItsTitleBlockAndTheStatusTellsW
     ASSERT_NE(tool, nullptr);
     SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
     w.window.onSearchedToolChosen(set, tool);
-    TitleBlockWindow *window = w.window.titleBlockWindow();
+    TitleBlockWindow *window = w.window.windowParts().toolWindows->titleBlockWindow();
     ASSERT_NE(window, nullptr);
     auto *combo = window->findChild<QComboBox *>();
     ASSERT_NE(combo, nullptr);

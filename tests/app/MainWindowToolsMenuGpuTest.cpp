@@ -6,6 +6,7 @@
 #include "app/ContextBarFollower.h"
 #include "app/ImportRunner.h"
 #include "app/MainWindow.h"
+#include "app/LibraryActions.h"
 #include "app/Canvas2DPanel.h"
 #include "app/SelectionEdits.h"
 #include "app/ToolWindows.h"
@@ -157,10 +158,10 @@ TEST(MainWindowToolsMenu, MenusAndEntriesInOrder)
               (QStringList{"Batch Convert DWG \u2192 DXF\u2026", "GPU Draw Call Inspector", "Tile Inspector",
                            "Scene Objects", "Seed Generic Truss Library", "Projection Debug Tools\u2026",
                            "Schema Editor\u2026", "Disable Text Greeking", "3D Projection: Drafting Look (Route 2)"}));
-    EXPECT_EQ(texts(window.importRunner()->menu()),
+    EXPECT_EQ(texts(window.windowParts().imports->menu()),
               (QStringList{"Import &File\u2026", "--", "&Image\u2026", "&DWG / DXF\u2026", "&PDF\u2026", "&SVG\u2026",
                            "&GDTF Fixture\u2026", "&MVR Scene\u2026", "&3D Model\u2026"}));
-    EXPECT_EQ(window.importRunner()->menu()->actions().value(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
+    EXPECT_EQ(window.windowParts().imports->menu()->actions().value(0)->shortcut(), QKeySequence(QStringLiteral("Ctrl+I")));
     EXPECT_EQ(texts(window.commandMenus()->exportMenu()), (QStringList{"&PDF\u2026", "PN&G Image\u2026", "&JPEG Image\u2026",
                                                        "&DXF\u2026", "&MVR Scene\u2026"}));
     for (const char *text : {"&Find Tool\u2026", "Find in &Library", "&Open Asset\u2026", "Library &Browser"})
@@ -490,14 +491,14 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     VRO::Document *doc = window.document();
     VRO::DocumentObject *a = addRect(doc, 0, 0);
     window.viewFrames().designCanvas()->setSelectedObjects({a});
-    window.onOpenAlignDistribute();
+    window.selectionEdits()->openAlignDistribute();
     EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Warning);
     EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Align & Distribute needs 2+ unlocked, visible objects selected."));
     EXPECT_EQ(window.windowChrome().overlay()->shownDetailKeyValue(), QStringLiteral("align-needs-selection"));
     VRO::DocumentObject *b = addRect(doc, 300, 80);
     window.viewFrames().designCanvas()->setSelectedObjects({a, b});
-    window.onOpenAlignDistribute();
+    window.selectionEdits()->openAlignDistribute();
     ASSERT_TRUE(window.selectionEdits()->alignDistributePanel());
     EXPECT_TRUE(window.selectionEdits()->alignDistributePanel()->isVisible());
     // Selecting something else on the canvas cancels the arrangement.
@@ -509,7 +510,7 @@ TEST(MainWindowToolsMenu, AlignNeedsTwoObjectsAndProjectInfoEdits)
     EXPECT_FALSE(window.selectionEdits()->alignDistributePanel()->isVisible());
     EXPECT_EQ(static_cast<VRO::SceneObject *>(b)->location(), bStart);
     window.viewFrames().designCanvas()->setSelectedObjects({a, b});
-    window.onOpenAlignDistribute();
+    window.selectionEdits()->openAlignDistribute();
     ASSERT_TRUE(window.selectionEdits()->alignDistributePanel()->isVisible());
     // Leaving the mode discards the panel.
     window.setWorkbench(window.paperworkWorkbench);
@@ -549,7 +550,7 @@ TEST(MainWindowToolsMenu, AnObjectRemovedDuringTheAlignPreviewIsUndoneToItsOwnPl
         }
         VRO::Canvas2DView *canvas = window.viewFrames().designCanvas();
         canvas->setSelectedObjects(objects);
-        window.onOpenAlignDistribute();
+        window.selectionEdits()->openAlignDistribute();
         QPointer<VRO::AlignDistributePanel> panel = window.selectionEdits()->alignDistributePanel();
         ASSERT_TRUE(panel && panel->isVisible());
         panel->setAxisOp(0, VRO::Ops::AlignOp::MinEdge);
@@ -682,7 +683,7 @@ TEST(MainWindowToolsMenu, AssetCommands)
     window.onPopOutAssetEditor();
     EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(),
               QStringLiteral("Select a placed asset (Actor) to edit it in a window."));
-    EXPECT_EQ(window.toolWindowSet()->assetEditor(), nullptr);
+    EXPECT_EQ(window.windowParts().toolWindows->assetEditor(), nullptr);
 
     window.windowChrome().overlay()->showReady();
     window.onFindInLibrary(QStringLiteral("{00000000-0000-0000-0000-000000000001}"));
@@ -692,11 +693,11 @@ TEST(MainWindowToolsMenu, AssetCommands)
     VRO::Document *doc = window.document();
     entry(window.commandMenus()->toolsMenu(), QStringLiteral("New Title Block &Part\u2026"))->trigger();
     EXPECT_EQ(doc->undoStackNames().constLast(), QStringLiteral("New Title Block Part"));
-    ASSERT_TRUE(window.toolWindowSet()->assetEditor());
-    VRO::Asset *part = window.toolWindowSet()->assetEditor()->currentAsset();
+    ASSERT_TRUE(window.windowParts().toolWindows->assetEditor());
+    VRO::Asset *part = window.windowParts().toolWindows->assetEditor()->currentAsset();
     ASSERT_TRUE(part);
     EXPECT_EQ(part->name(), QStringLiteral("Title Block Part"));
-    VRO::AssetEditorWindow *editor = window.toolWindowSet()->assetEditor();
+    VRO::AssetEditorWindow *editor = window.windowParts().toolWindows->assetEditor();
     EXPECT_EQ(editor->windowTitle(), QStringLiteral("Asset Editor \u2014 Title Block Part"));
     // The window's own panels, not stand-ins.
     ads::CDockManager *docks = editor->dockManager();
@@ -1061,21 +1062,21 @@ TEST(MainWindowToolsMenu, PlacedAssetsOpenInTheAssetEditor)
 
     // A double click on the placed asset asks the window to edit it.
     window.viewFrames().designCanvas()->enterContainerFromDoubleClick(actor);
-    ASSERT_TRUE(window.toolWindowSet()->assetEditor());
-    EXPECT_EQ(window.toolWindowSet()->assetEditor()->currentAsset(), asset);
-    EXPECT_TRUE(window.toolWindowSet()->assetEditor()->isVisible());
-    window.toolWindowSet()->assetEditor()->hide();
+    ASSERT_TRUE(window.windowParts().toolWindows->assetEditor());
+    EXPECT_EQ(window.windowParts().toolWindows->assetEditor()->currentAsset(), asset);
+    EXPECT_TRUE(window.windowParts().toolWindows->assetEditor()->isVisible());
+    window.windowParts().toolWindows->assetEditor()->hide();
 
     // "Edit Asset in Window" takes the selected placement's asset.
     window.viewFrames().designCanvas()->setSelectedObjects({actor});
     entry(window.commandMenus()->toolsMenu(), QStringLiteral("Edit Asset in &Window\u2026"))->trigger();
-    EXPECT_TRUE(window.toolWindowSet()->assetEditor()->isVisible());
-    EXPECT_EQ(window.toolWindowSet()->assetEditor()->windowTitle(), QStringLiteral("Asset Editor \u2014 Lectern"));
+    EXPECT_TRUE(window.windowParts().toolWindows->assetEditor()->isVisible());
+    EXPECT_EQ(window.windowParts().toolWindows->assetEditor()->windowTitle(), QStringLiteral("Asset Editor \u2014 Lectern"));
 
     // What the editor draws, the placement on the main canvas shows at once.
     const VRO::Scene2DRenderer &main = window.viewFrames().designCanvas()->renderer;
     const QRectF before = main.contentBounds();
-    ASSERT_NO_FATAL_FAILURE(drawLineIn(*window.toolWindowSet()->assetEditor()));
+    ASSERT_NO_FATAL_FAILURE(drawLineIn(*window.windowParts().toolWindows->assetEditor()));
     ASSERT_EQ(asset->childObjects().linkedObjects().size(), 1u);
     EXPECT_TRUE(VRO::test::waitUntil([&] { return main.contentBounds().width() > before.width() + 1; }, 3000))
         << before.width() << " then " << main.contentBounds().width();
@@ -1132,7 +1133,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     const size_t objects = doc->objects().size();
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-1"), nullptr));
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
     }
     EXPECT_EQ(window.windowChrome().overlay()->shownTextValue(), QStringLiteral("Couldn't bring the item into the document."));
     EXPECT_EQ(int(doc->undoStackNames().size()), steps);
@@ -1158,7 +1159,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     const int before = int(doc->undoStackNames().size());
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-2"), nullptr));
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
     }
     EXPECT_EQ(int(doc->undoStackNames().size()), before + 1);
     EXPECT_EQ(doc->undoText(), QStringLiteral("Import Asset"));
@@ -1185,7 +1186,7 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     EXPECT_EQ(dropped->location(), glm::dvec3(5000, 7000, 0));
     {
         ModalWatcher watcher(pick(QStringLiteral("global"), QStringLiteral("row-2"), nullptr));
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
     }
     VRO::Actor *opened = lastActor();
     ASSERT_NE(opened, dropped);
@@ -1195,11 +1196,11 @@ TEST(MainWindowToolsMenu, OpenAssetOpensDocumentAssetsAndNamesWhatItCannotBring)
     window.windowChrome().overlay()->showReady();
     {
         ModalWatcher watcher;
-        window.onOpenAssetPicker();
+        window.windowParts().libraryActions->openAssetPicker();
         EXPECT_EQ(watcher.seen.size(), 1);
     }
     EXPECT_EQ(window.windowChrome().overlay()->shownStateValue(), VRO::StatusOverlay::Ready);
-    EXPECT_FALSE(window.toolWindowSet()->assetEditor() && window.toolWindowSet()->assetEditor()->isVisible());
+    EXPECT_FALSE(window.windowParts().toolWindows->assetEditor() && window.windowParts().toolWindows->assetEditor()->isVisible());
 }
 
 TEST(MainWindowToolsMenu, FindInLibraryRevealsTheAssetInTheDocumentList)

@@ -376,7 +376,7 @@ TEST(MainWindowViewports3D, ArmingASymbolFromTheLibraryTakesTheToolFromThe3DView
     ASSERT_EQ(window.viewFrames().primary3D()->activeTool(), both);
 
     window.onActorDoubleClicked(symbol);
-    Tool *armed = window.libraryRequests()->placeActorTool();
+    Tool *armed = window.windowParts().libraryActions->placeActorTool();
     ASSERT_NE(armed, nullptr);
     EXPECT_EQ(window.activeCanvas()->activeTool, armed);
     for (Viewport3D *view : window.allViewports3D())

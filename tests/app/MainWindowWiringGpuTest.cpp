@@ -2,6 +2,7 @@
 // kind, title block drops onto the active sheet, and F4 on the active frame.
 #include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
+#include "app/ToolWindows.h"
 #include "app/StatusOverlay.h"
 #include "app/ToolWindows.h"
 #include "app/UnifiedViewport.h"
@@ -177,8 +178,8 @@ TEST(PanelWiring, TitleBlocksOfTheUserLibraryComeInOnDropAndOnActivation)
     emit w.window.sidePanels().library()->itemList()->itemActivated(&tile);
     auto *opened = qobject_cast<TitleBlockLayout *>(LibraryAssetCodec::findImported(w.doc, QStringLiteral("tb-open")));
     ASSERT_NE(opened, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] { return w.window.layoutEditorDialog() != nullptr; }, 5000));
-    EXPECT_EQ(w.window.layoutEditorDialog()->layout(), opened);
+    ASSERT_TRUE(test::waitUntil([&] { return w.window.windowParts().toolWindows->layoutEditor() != nullptr; }, 5000));
+    EXPECT_EQ(w.window.windowParts().toolWindows->layoutEditor()->layout(), opened);
 }
 
 TEST(PanelWiring, PickingASheetShowsItWithoutTouchingTheDocument)
@@ -261,12 +262,12 @@ TEST(PanelWiring, ContextMenuAndLibraryRequestsReachTheWindow)
     auto *asset = w.doc->addObject<Asset>();
     asset->setName(QStringLiteral("Lectern"));
     emit library->actorEditRequested(asset);
-    EXPECT_TRUE(w.window.toolWindowSet()->assetEditor() && w.window.toolWindowSet()->assetEditor()->currentAsset() == asset);
+    EXPECT_TRUE(w.window.windowParts().toolWindows->assetEditor() && w.window.windowParts().toolWindows->assetEditor()->currentAsset() == asset);
 
     // Activating a title block of the document opens the layout editor on it.
     auto *layout = w.doc->addObject<TitleBlockLayout>();
     emit library->titleBlockLayoutActivated(layout->id().toString());
-    EXPECT_TRUE(w.window.layoutEditorDialog());
+    EXPECT_TRUE(w.window.windowParts().toolWindows->layoutEditor());
 
     // Symbols converted to groups: the plan draws the members inside them.
     auto *group = w.doc->addObject<SceneGroup>();

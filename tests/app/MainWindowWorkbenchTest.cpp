@@ -1,4 +1,5 @@
 #include "app/MainWindow.h"
+#include "app/ToolFollower.h"
 #include "app/StatusOverlay.h"
 #include "app/WorkbenchSwitch.h"
 #include "tools/Tool.h"
@@ -150,9 +151,9 @@ TEST(MainWindowWorkbench, AToolboxLeftWithoutASetLeavesNoToolToFollow)
     VRO::ToolSet *drawing = window.workbenchSwitch()->drawingSet();
     Tool *flat = drawing->addTool(std::make_unique<SurfaceTool>(Tool::Surface2D));
     window.onToolActivationRequested(drawing, flat);
-    ASSERT_EQ(window.followedTool(), flat);
+    ASSERT_EQ(window.windowParts().follower->followed(), flat);
     window.onToolSetSelected(nullptr);
     EXPECT_EQ(window.activeDesignTool(), nullptr);
     // The window's follow-up (status text, pickers, context bar) lets go too.
-    EXPECT_EQ(window.followedTool(), nullptr);
+    EXPECT_EQ(window.windowParts().follower->followed(), nullptr);
 }

@@ -1,6 +1,7 @@
 #include "ScreenshotCalls.h"
 
 #include "app/MainWindow.h"
+#include "app/CaptureSources.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
@@ -86,6 +87,6 @@ TEST(McpWindowCapture, SheetsRenderOffScreenByNameAndFramingRules)
     QElapsedTimer held;
     held.start();
     EXPECT_TRUE(test::waitUntil([&] { return window.viewportSourceCanvas()->document == nullptr; },
-                                MainWindow::kCaptureSourceHoldMs + 5000));
-    EXPECT_GE(held.elapsed(), MainWindow::kCaptureSourceHoldMs / 2);
+                                CaptureSources::kHoldMs + 5000));
+    EXPECT_GE(held.elapsed(), CaptureSources::kHoldMs / 2);
 }
