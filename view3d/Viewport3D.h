@@ -310,51 +310,51 @@ public:
     void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
 
     // The transform gizmo: GizmoGesture3D; its drags hold every event through the router.
-    bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
-    int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
-    QVector3D gizmoCenter() const { return m_gestures.gizmo->pose().center; }
-    QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
-    QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
-    bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
-    int axisLock() const { return m_router->session().axisLock; }
-    void updateGizmo() { m_gestures.gizmo->update(); }
-    void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
-    bool handleGizmoTypedKey(QKeyEvent *event) { return m_gestures.gizmo->typedKey(event); }
-    static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
-    void installGizmoDragFilter() { m_router->holdEvents(); }
-    void removeGizmoDragFilter() { m_router->releaseEvents(); }
+    bool gizmoVisible() const;
+    int gizmoModeInt() const;
+    QVector3D gizmoCenter() const;
+    QQuaternion gizmoFrame() const;
+    QString gizmoActiveHandle() const;
+    bool gizmoDuplicate() const;
+    int axisLock() const;
+    void updateGizmo();
+    void gizmoCommitNow();
+    bool handleGizmoTypedKey(QKeyEvent *event);
+    static bool isGizmoTypedKey(const QKeyEvent *event);
+    void installGizmoDragFilter();
+    void removeGizmoDragFilter();
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction, Qt::KeyboardModifiers modifiers);
-    Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gestures.gizmo->hover(handleId); }
+    Q_INVOKABLE void gizmoHover(const QString &handleId);
     Q_INVOKABLE void gizmoPress(const QString &handleId, double ox, double oy, double oz, double dx, double dy, double dz, int modifiers, double sx, double sy);
     Q_INVOKABLE void gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE void gizmoRelease() { m_gestures.gizmo->release(); }
-    Q_INVOKABLE void gizmoCancel() { m_gestures.gizmo->cancel(); }
+    Q_INVOKABLE void gizmoRelease();
+    Q_INVOKABLE void gizmoCancel();
 
     // The camera edit: CameraRig. Baked space is y up, about the bake origin.
     void setCameraEditMode(bool on);
-    bool cameraEditMode() const { return m_camera->editMode(); }
+    bool cameraEditMode() const;
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
     QVector3D bakedFromDoc(double x, double y, double z) const;
-    QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
+    QVector3D bakedFromDoc(const glm::dvec3 &p) const;
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
-    glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
-    glm::dvec3 docFromBakedPoint(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
-    static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
-    static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
+    glm::dvec3 docFromBakedPoint(const QVector3D &b) const;
+    glm::dvec3 docFromBakedPoint(double x, double y, double z) const;
+    static glm::dvec3 docFromBakedDir(const QVector3D &d);
+    static glm::dvec3 docFromBakedDir(double dx, double dy, double dz);
     Document *document() const { return m_link.document(); }
-    double yaw() const { return m_camera->pose().yaw; }
-    double pitch() const { return m_camera->pose().pitch; }
-    double distance() const { return m_camera->pose().distance; }
-    bool orthographic() const { return m_camera->pose().ortho; }
+    double yaw() const;
+    double pitch() const;
+    double distance() const;
+    bool orthographic() const;
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
     // Capture: CaptureRenderer; the post effects: ViewStyle3D.
     void setCaptureMode(bool on);
-    bool captureMode() const { return m_capture->mode(); }
+    bool captureMode() const;
     CaptureRenderer &capture() const { return *m_capture; }
-    bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
+    bool isHiddenForCapture(const SceneObject *object) const;
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
 
@@ -375,12 +375,12 @@ public:
     void bindSceneGeometry();
 
     // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
-    int geomChunkCount() const { return kChunks; }
-    int geomEdgeClassCount() const { return kEdgeQuadClasses; }
-    QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
-    float sceneRadius() const { return m_bake->sceneRadius(); }
-    QVariantList textQuads() const { return m_text->quads(); }
-    bool rebuildPending() const { return m_pace->pending(); }
+    int geomChunkCount() const { return SceneBindings::kChunks; }
+    int geomEdgeClassCount() const { return SceneBindings::kEdgeQuadClasses; }
+    QVector3D sceneCenter() const;
+    float sceneRadius() const;
+    QVariantList textQuads() const;
+    bool rebuildPending() const;
     RebuildScheduler &rebuildScheduler() const { return *m_pace; }
     bool refreshWaiting() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
@@ -397,7 +397,7 @@ public:
 
     // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
-    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_bake->bakeRecord3D(id, record, entry); }
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry);
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse, bool noSmooth) const;
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup, const MeshLineArt::Options &options) const;
@@ -418,36 +418,36 @@ public:
     void invalidateHiddenLineBake();
 
     // Instancing and converted models: ModelScene, ModelAssets.
-    bool instancingEnabled() const { return m_models->instancing().enabled; }
-    int minPlacements() const { return m_models->instancing().minPlacements; }
-    int maxGroups() const { return m_models->instancing().maxGroups; }
-    const QSet<UniqueId> &suppressedActorIds() const { return m_models->suppressedActorIds(); }
-    void rebuildAssetInstanceGroups() { m_models->rebuildAssetInstanceGroups(); }
-    QVariantList assetInstanceGroups() const { return m_models->assetInstanceGroups(); }
-    void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
+    bool instancingEnabled() const;
+    int minPlacements() const;
+    int maxGroups() const;
+    const QSet<UniqueId> &suppressedActorIds() const;
+    void rebuildAssetInstanceGroups();
+    QVariantList assetInstanceGroups() const;
+    void rebuildRigBraceInstances();
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
-    bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
+    bool rigBracesTranslucent() const;
     ModelScene &models() const { return *m_models; }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
-    QAbstractItemModel *meshModels() const { return m_models->rows(); }
-    QAbstractItemModel *selectedMeshModels() const { return m_models->selectedRows(); }
+    QAbstractItemModel *meshModels() const;
+    QAbstractItemModel *selectedMeshModels() const;
     QObject *hlModelInstancesObject() const;
-    void rebuildMeshModels() { m_models->rebuildRows(); }
-    bool boundsRebuildPending() const { return m_models->boundsRebuildPending(); }
-    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_models->measuresBounds(objectId); }
-    bool meshModelNodesWanted() const { return m_models->nodesWanted(); }
-    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_models->pickBoxes(); }
-    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_models->bakedBoxes(); }
-    const QSet<UniqueId> &meshModelObjectIds() const { return m_models->meshObjectIds(); }
-    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_models->procPickCache(); }
-    QVariantList meshInstanceGroups() const { return m_models->meshInstanceGroups(); }
-    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_models->assets().convertedModel(assetId, format); }
-    QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
+    void rebuildMeshModels();
+    bool boundsRebuildPending() const;
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const;
+    bool meshModelNodesWanted() const;
+    const std::vector<MeshPickBox> &meshPickBoxes() const;
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const;
+    const QSet<UniqueId> &meshModelObjectIds() const;
+    const QHash<UniqueId, ProcPickAabb> &procPickCache() const;
+    QVariantList meshInstanceGroups() const;
+    QString ensureBalsamModel(const QString &assetId, const QString &format);
+    QString balsamOutDir(const QString &assetId) const;
     ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
     std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
     Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
-    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation) { return ModelScene::bakedRotationQuat(rotation); }
+    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
 
     // The reference grid, the working plane and the lighting rig: ViewLook.
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
@@ -472,17 +472,17 @@ public:
     // Tool hover: ToolHover3D; the move drag: GizmoGesture3D; the orbit pivot: OrbitPivot.
     Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
-    bool toolHoverHighlightActive() const { return m_gestures.hover->active(); }
+    bool toolHoverHighlightActive() const;
     Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
-    void bakeToolHoverHighlight() { m_gestures.hover->bake(); }
-    void clearToolHoverHighlight() { m_gestures.hover->clear(); }
-    bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
+    void bakeToolHoverHighlight();
+    void clearToolHoverHighlight();
+    bool transformToolActive() const;
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
     Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_pivot->bakedBoxHit(origin, dir); }
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const;
     Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_pivot->bakedClamp(bakedPivot); }
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_pivot->clampToNearestObject(pivot); }
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
 
 public Q_SLOTS:
     // Rebuilds: RebuildScheduler.
@@ -495,13 +495,13 @@ public Q_SLOTS:
     void rebuildUnlessCurrent(bool mayYield = false);
     // The camera the scene reports and the fly mode: CameraRig.
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_camera->report(yaw, pitch, dist, target); }
-    Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
-    Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
-    Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
-    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
-    Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
-    void flyTick() { m_camera->flyTick(); }
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
+    Q_INVOKABLE void cancelPendingCameraRestore();
+    Q_INVOKABLE void requestCameraEditDone();
+    Q_INVOKABLE void requestCameraEditEscape();
+    Q_INVOKABLE void setFlyActive(bool on, double dist);
+    Q_INVOKABLE void adjustFlySpeed(double steps);
+    void flyTick();
     // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
@@ -593,10 +593,10 @@ public:
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
     Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
     Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
-    Q_INVOKABLE void dragPlaceEnd() { m_gestures.drop->end(); }
+    Q_INVOKABLE void dragPlaceEnd();
     glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
-    void updateDragGhost() { m_gestures.drop->updateGhost(); }
-    void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
+    void updateDragGhost();
+    void buildFixtureGhostMesh(const QString &symbolId);
 };
 
 } // namespace VRO
