@@ -104,7 +104,6 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session, m_gestures.readout,
                                                m_gestures.acquire);
     m_router->setGestures(m_gestures.routed());
-    connect(m_gestures.draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
     connect(m_gestures.gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
     connect(m_gestures.origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_selecting = std::make_unique<SelectionPresenter>(ports, ports, *m_pick);
@@ -282,7 +281,10 @@ bool Viewport3D::ensureScene()
     if (!m_host.view()) {
         m_host.createShown(this);
         m_host.view()->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
-        connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
+        connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, [this] {
+            m_bake->noteSceneGraphInvalidated();
+            scheduleRebuild();
+        });
         // The render thread says which frame took which geometry.
         const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
         connect(m_host.view(), &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
@@ -304,14 +306,6 @@ bool Viewport3D::ensureScene()
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
     return m_host.bindings().chunks[0][0] != nullptr;
-}
-
-// What the Qt Quick window's scene-graph loss does; tests call it to
-// simulate one.
-void Viewport3D::noteSceneGraphInvalidated()
-{
-    m_bake->noteSceneGraphInvalidated();
-    scheduleRebuild();
 }
 
 void Viewport3D::showEvent(QShowEvent *event)
@@ -345,11 +339,6 @@ void Viewport3D::scheduleRebuild()
     m_pace->schedule();
 }
 
-void Viewport3D::scheduleEditRebuild()
-{
-    m_pace->scheduleEdit();
-}
-
 void Viewport3D::scheduleStructuralRebuild()
 {
     m_pace->scheduleStructural();
@@ -360,11 +349,6 @@ bool Viewport3D::refreshWaiting() const
 {
     return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_models->boundsRebuildPending()
         || m_bake->spreadWaiting();
-}
-
-void Viewport3D::rebuildUnlessCurrent(bool mayYield)
-{
-    m_pace->unlessCurrent(mayYield);
 }
 
 void Viewport3D::forceRebuildNow()

@@ -393,7 +393,6 @@ public:
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
-    void noteSceneGraphInvalidated();
 
     // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
@@ -487,12 +486,9 @@ public:
 public Q_SLOTS:
     // Rebuilds: RebuildScheduler.
     void scheduleRebuild();
-    void scheduleEditRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
-    void rebuildIfStillPending();
     void forceRebuildNow();
-    void rebuildUnlessCurrent(bool mayYield = false);
     // The camera the scene reports and the fly mode: CameraRig.
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
     Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
@@ -504,7 +500,6 @@ public Q_SLOTS:
     void flyTick();
     // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
-    void onSourceContainerEditChanged();
 
 Q_SIGNALS:
     void exitTo2DRequested();
@@ -528,7 +523,6 @@ Q_SIGNALS:
     void readoutChanged();
     void assetInstanceGroupsChanged();
     void reshapeChanged();
-    void drawPreviewChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
     void meshModelNodesWantedChanged();

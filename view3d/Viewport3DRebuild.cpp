@@ -109,11 +109,6 @@ void Viewport3D::rebuildNow()
     m_pace->now();
 }
 
-void Viewport3D::rebuildIfStillPending()
-{
-    m_pace->ifStillPending();
-}
-
 void BakePipeline::rebuild(bool mayYield)
 {
     std::optional<RebuildDiag> diag;

@@ -5,6 +5,7 @@
 #include "tools/Boolean2DTool.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -28,7 +29,7 @@ void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
 void Viewport3D::connectSourceLink()
 {
     connect(&m_link, &SourceLink::structureChanged, this, &Viewport3D::scheduleStructuralRebuild);
-    connect(&m_link, &SourceLink::committed, this, &Viewport3D::scheduleEditRebuild);
+    connect(&m_link, &SourceLink::committed, m_pace.get(), &RebuildScheduler::scheduleEdit);
     connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) { m_pace->announce(id); });
     connect(&m_link, &SourceLink::historyStepped, this, [this] {
         m_pace->noteLinksStale();
@@ -40,9 +41,14 @@ void Viewport3D::connectSourceLink()
         m_bake->cache().dropAll();
         m_bake->cache().invalidateChunks();
     });
-    connect(&m_link, &SourceLink::contentChanged, this, &Viewport3D::scheduleEditRebuild);
+    connect(&m_link, &SourceLink::contentChanged, m_pace.get(), &RebuildScheduler::scheduleEdit);
     connect(&m_link, &SourceLink::selectionChanged, this, &Viewport3D::onSourceSelectionChanged);
-    connect(&m_link, &SourceLink::containerEditChanged, this, &Viewport3D::onSourceContainerEditChanged);
+    connect(&m_link, &SourceLink::containerEditChanged, this, [this] {
+        // Entering or leaving a container dims or restores everything else.
+        m_bake->cache().dropAll();
+        scheduleRebuild();
+        Q_EMIT containerEditChanged();
+    });
     connect(&m_link, &SourceLink::numberingChanged, this, &Viewport3D::rebuildNumberingPreview);
 }
 
@@ -140,14 +146,6 @@ void Viewport3D::setActiveTool(Tool *tool)
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();
-}
-
-void Viewport3D::onSourceContainerEditChanged()
-{
-    // Entering or leaving a container dims or restores everything else.
-    m_bake->cache().dropAll();
-    scheduleRebuild();
-    Q_EMIT containerEditChanged();
 }
 
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)

@@ -2286,13 +2286,13 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     ASSERT_TRUE(rebuildsDone(*view));
 
     const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->currentSkips();
-    view->rebuildUnlessCurrent();
+    view->rebuildScheduler().unlessCurrent(false);
     EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
     EXPECT_EQ(view->currentSkips(), skips + 1);
 
     const QStringList before = view->bakePipeline().chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);
-    view->rebuildUnlessCurrent();
+    view->rebuildScheduler().unlessCurrent(false);
     EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "the move is baked at once";
     EXPECT_NE(view->bakePipeline().chunkDigests(), before);
     ASSERT_TRUE(rebuildsDone(*view));
@@ -2302,7 +2302,7 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     Ops::translate(&w.h.doc, {device}, glm::dvec3(-900, 0, 0), Ops::TransformSpace::World);
     view->show();
     const int hidden = view->bakePipeline().stats().rebuilds;
-    view->rebuildUnlessCurrent();
+    view->rebuildScheduler().unlessCurrent(false);
     EXPECT_EQ(view->bakePipeline().stats().rebuilds, hidden + 1) << "a move made while hidden is baked on show";
     EXPECT_NE(view->bakePipeline().chunkDigests(), shown);
     BalsamCache::instance().clear();
@@ -2541,10 +2541,10 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         const char *what;
         std::function<void()> ask;
     } goesOn[] = {
-        {"the switch to the view", [&] { view->rebuildUnlessCurrent(); }},
+        {"the switch to the view", [&] { view->rebuildScheduler().unlessCurrent(false); }},
         {"two edits close together", [&] {
-             view->scheduleEditRebuild();
-             view->scheduleEditRebuild();
+             view->rebuildScheduler().scheduleEdit();
+             view->rebuildScheduler().scheduleEdit();
          }},
     };
     for (const auto &c : goesOn) {

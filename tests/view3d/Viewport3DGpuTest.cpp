@@ -336,7 +336,7 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
     EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, 0);
 
     // After a loss of the scene graph every chunk goes again.
-    f.view->noteSceneGraphInvalidated();
+    f.view->bakePipeline().noteSceneGraphInvalidated();
     f.view->forceRebuildNow();
     EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks);
 }

@@ -9,6 +9,7 @@
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
@@ -693,7 +694,7 @@ TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
 TEST_F(Viewport3DInputGpuTest, TheActiveToolsPreviewChangesRedrawThePreview)
 {
     view.setActiveTool(&move);
-    QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
+    QSignalSpy redraws(&view.drawing(), &DrawInPlane3D::previewChanged);
     emit move.previewChanged();
     EXPECT_EQ(redraws.count(), 1);
     view.setActiveTool(nullptr);
