@@ -329,8 +329,7 @@ public:
     Q_INVOKABLE void gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
     Q_INVOKABLE void gizmoRelease();
     Q_INVOKABLE void gizmoCancel();
-
-    // The camera edit: CameraRig. Baked space is y up, about the bake origin.
+    // The camera edit: CameraRig. Baked space is y up, about bakeOrigin (the document x and y of the baked scene's origin).
     void setCameraEditMode(bool on);
     bool cameraEditMode() const;
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
@@ -347,18 +346,14 @@ public:
     double pitch() const;
     double distance() const;
     bool orthographic() const;
-    // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
-
-    // Capture: CaptureRenderer; the post effects: ViewStyle3D.
+    // Capture: CaptureRenderer; what the scene reads and calls besides the bake: ViewStyle3D, ViewLook, SceneHost.
     void setCaptureMode(bool on);
     bool captureMode() const;
     CaptureRenderer &capture() const { return *m_capture; }
     bool isHiddenForCapture(const SceneObject *object) const;
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
-
-    // What the scene reads and calls besides the bake: ViewStyle3D, ViewLook, SceneHost.
     QColor backgroundColor() const { return m_style.background(); }
     bool categoryFadeActive() const { return m_style.categoryFadeActive(); }
     QObject *rigBraceInstanceTableObject() const;
@@ -373,8 +368,7 @@ public:
     Q_INVOKABLE void setCursorHidden(bool hidden) { m_host.setCursorHidden(hidden); }
     Q_INVOKABLE bool middleButtonPhysicallyDown() const;
     void bindSceneGeometry();
-
-    // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
+    // Rebuild and baking: RebuildScheduler, BakePipeline, TextQuadDrain; the render mode's hidden-line art: HiddenLineArt.
     int geomChunkCount() const { return SceneBindings::kChunks; }
     int geomEdgeClassCount() const { return SceneBindings::kEdgeQuadClasses; }
     QVector3D sceneCenter() const;
@@ -393,16 +387,12 @@ public:
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
-
-    // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
     void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry);
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse, bool noSmooth) const;
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup, const MeshLineArt::Options &options) const;
     void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out, const QPointF *origin = nullptr) const;
-
-    // The render mode and the hidden-line art's settings: HiddenLineArt.
     const HiddenLineArt &hiddenLineArt() const { return m_hl; }
     double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
     double silhouetteEdgeThreshold() const { return m_hl.silhouetteEdgeThreshold(); }
@@ -415,8 +405,7 @@ public:
     void setEdgeBiasOverride(double sceneUnits) { m_hl.setEdgeBiasOverride(sceneUnits); }
     double edgeBias() const { return m_hl.edgeBias(); }
     void invalidateHiddenLineBake();
-
-    // Instancing and converted models: ModelScene, ModelAssets.
+    // Instancing and converted models: ModelScene, ModelAssets; the grid, the working plane and the lighting rig: ViewLook.
     bool instancingEnabled() const;
     int minPlacements() const;
     int maxGroups() const;
@@ -447,8 +436,6 @@ public:
     std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
     Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
     static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
-
-    // The reference grid, the working plane and the lighting rig: ViewLook.
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
     void rebuildGrid() { m_look.rebuildGrid(); }
     Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist, double wpp);
@@ -467,8 +454,7 @@ public:
     bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
     double workingPlaneY() const { return m_look.workingPlaneY(); }
     const ViewLook &look() const { return m_look; }
-
-    // Tool hover: ToolHover3D; the move drag: GizmoGesture3D; the orbit pivot: OrbitPivot.
+    // Tool hover: ToolHover3D; the move drag: GizmoGesture3D; the orbit pivot: OrbitPivot; drag placement: DropPlacement.
     Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
     bool toolHoverHighlightActive() const;
@@ -482,14 +468,19 @@ public:
     Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
     Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
     glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
-
+    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
+    Q_INVOKABLE void dragPlaceEnd();
+    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    void updateDragGhost();
+    void buildFixtureGhostMesh(const QString &symbolId);
 public Q_SLOTS:
-    // Rebuilds: RebuildScheduler.
+    // Rebuilds: RebuildScheduler; the camera the scene reports, fly mode: CameraRig; what the source canvas tells: SourceLink.
     void scheduleRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
     void forceRebuildNow();
-    // The camera the scene reports and the fly mode: CameraRig.
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
     Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
     Q_INVOKABLE void cancelPendingCameraRestore();
@@ -498,9 +489,7 @@ public Q_SLOTS:
     Q_INVOKABLE void setFlyActive(bool on, double dist);
     Q_INVOKABLE void adjustFlySpeed(double steps);
     void flyTick();
-    // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
-
 Q_SIGNALS:
     void exitTo2DRequested();
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
@@ -532,12 +521,10 @@ Q_SIGNALS:
     void backgroundColorChanged();
     void effectsEnabledChanged();
     void categoryFadeActiveChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-
 private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
@@ -581,16 +568,5 @@ private:
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
     // The lighting rig, working plane and grid.
     ViewLook m_look;
-
-public:
-    // Drag placement of library items and its ghost: DropPlacement.
-    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
-    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
-    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
-    Q_INVOKABLE void dragPlaceEnd();
-    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
-    void updateDragGhost();
-    void buildFixtureGhostMesh(const QString &symbolId);
 };
-
 } // namespace VRO
