@@ -344,13 +344,6 @@ void Viewport3D::scheduleStructuralRebuild()
     m_pace->scheduleStructural();
 }
 
-// Some rebuild, text picture or model row still waits its turn.
-bool Viewport3D::refreshWaiting() const
-{
-    return m_pace->pending() || m_pace->debouncing() || m_text->draining() || m_models->boundsRebuildPending()
-        || m_bake->spreadWaiting();
-}
-
 void Viewport3D::forceRebuildNow()
 {
     m_pace->force();

@@ -376,7 +376,6 @@ public:
     QVariantList textQuads() const;
     bool rebuildPending() const;
     RebuildScheduler &rebuildScheduler() const { return *m_pace; }
-    bool refreshWaiting() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     void setDebugFirstFrameHoldBudget(qint64 bytes);

@@ -37,6 +37,11 @@ bool Viewport3DPortSet::Rebuild::spreadWaiting() const
     return m_view.m_bake->spreadWaiting();
 }
 
+bool Viewport3DPortSet::Rebuild::followUpsWaiting() const
+{
+    return m_view.m_text->draining() || m_view.m_models->boundsRebuildPending();
+}
+
 bool Viewport3DPortSet::Rebuild::bakeCurrent() const
 {
     const Viewport3D &v = m_view;

@@ -8,6 +8,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -538,7 +539,7 @@ public:
     {
         bench::processEventsWhile(
             [this] {
-                return m_viewport->refreshWaiting() || m_viewport->contentHeld() || BalsamCache::instance().hasPending();
+                return m_viewport->rebuildScheduler().refreshWaiting() || m_viewport->contentHeld() || BalsamCache::instance().hasPending();
             }, 179999, 5);
         qint64 framedAt = -1;
         bench::processEventsWhile([&] {
