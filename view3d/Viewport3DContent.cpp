@@ -5,6 +5,7 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/HlModelInstances.h"
+#include "view3d/ModelScene.h"
 
 namespace VRO {
 

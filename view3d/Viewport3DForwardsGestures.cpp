@@ -1,5 +1,8 @@
 // The view's forwarders to the pick, the selection, Set Origin, the face
 // tools and the acquired points whose calls do not fit the header's line.
+#include "view3d/OriginTool.h"
+#include "view3d/PickService.h"
+#include "view3d/SelectionPresenter.h"
 #include "view3d/Viewport3D.h"
 
 namespace VRO {

@@ -17,6 +17,7 @@
 #include "view3d/MeshRowMemo.h"
 #include "view3d/MeshRowsPass.h"
 #include "view3d/NavGeometry.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuadDrain.h"
 #include "view3d/Viewport3DBakeEntry.h"

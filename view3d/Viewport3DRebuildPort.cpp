@@ -3,6 +3,9 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "view3d/BakeChanges.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/ModelScene.h"
+#include "view3d/TextQuadDrain.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

@@ -5,7 +5,13 @@
 #include "tools/Boolean2DTool.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/DrawInPlane3D.h"
+#include "view3d/GizmoGesture3D.h"
+#include "view3d/ModelScene.h"
+#include "view3d/OverlayPreviews3D.h"
 #include "view3d/RebuildScheduler.h"
+#include "view3d/ToolHover3D.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

@@ -6,8 +6,10 @@
 #include "devtools/bench/Move3DBench.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/ModelScene.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3D.h"
 

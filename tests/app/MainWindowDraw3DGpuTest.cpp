@@ -12,6 +12,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DraftingTools.h"
 #include "tools/snapping/SnapControls.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 

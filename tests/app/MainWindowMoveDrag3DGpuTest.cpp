@@ -12,6 +12,7 @@
 #include "tools/MoveNudgeTool.h"
 #include "tools/PlacementTools.h"
 #include "tools/SelectTool.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/SceneGeometry3D.h"

@@ -10,6 +10,7 @@
 #include "storage/DocumentAssetStore.h"
 #include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
+#include "view3d/ModelScene.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 

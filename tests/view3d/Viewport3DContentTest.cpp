@@ -16,6 +16,8 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/MeshPickBox.h"
+#include "view3d/ModelScene.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"

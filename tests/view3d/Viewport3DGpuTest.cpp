@@ -6,6 +6,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/view3d/RecordSource.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/CaptureRenderer.h"
 #include "view3d/Environment3D.h"
 #include "view3d/NavGeometry.h"

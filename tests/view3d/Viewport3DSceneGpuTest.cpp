@@ -8,6 +8,7 @@
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/view3d/RecordSource.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/SceneHost.h"
