@@ -309,7 +309,7 @@ public:
     void hideReadout() { m_gestures.readout.hide(); }
     void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
 
-    // The transform gizmo: GizmoGesture3D; its drags hold every event through the router.
+    // Gizmo and move drag: GizmoGesture3D, its drags holding all events via the router; hover: ToolHover3D; pivot: OrbitPivot; drops: DropPlacement.
     bool gizmoVisible() const;
     int gizmoModeInt() const;
     QVector3D gizmoCenter() const;
@@ -329,6 +329,26 @@ public:
     Q_INVOKABLE void gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
     Q_INVOKABLE void gizmoRelease();
     Q_INVOKABLE void gizmoCancel();
+    Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
+    Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
+    bool toolHoverHighlightActive() const;
+    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
+    void bakeToolHoverHighlight();
+    void clearToolHoverHighlight();
+    bool transformToolActive() const;
+    Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
+    Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const;
+    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
+    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
+    Q_INVOKABLE void dragPlaceEnd();
+    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    void updateDragGhost();
+    void buildFixtureGhostMesh(const QString &symbolId);
     // The camera edit: CameraRig. Baked space is y up, about bakeOrigin (the document x and y of the baked scene's origin).
     void setCameraEditMode(bool on);
     bool cameraEditMode() const;
@@ -453,27 +473,6 @@ public:
     bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
     double workingPlaneY() const { return m_look.workingPlaneY(); }
     const ViewLook &look() const { return m_look; }
-    // Tool hover: ToolHover3D; the move drag: GizmoGesture3D; the orbit pivot: OrbitPivot; drag placement: DropPlacement.
-    Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
-    Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
-    bool toolHoverHighlightActive() const;
-    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
-    void bakeToolHoverHighlight();
-    void clearToolHoverHighlight();
-    bool transformToolActive() const;
-    Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
-    Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const;
-    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
-    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
-    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
-    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
-    Q_INVOKABLE void dragPlaceEnd();
-    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
-    void updateDragGhost();
-    void buildFixtureGhostMesh(const QString &symbolId);
 public Q_SLOTS:
     // Rebuilds: RebuildScheduler; the camera the scene reports, fly mode: CameraRig; what the source canvas tells: SourceLink.
     void scheduleRebuild();
