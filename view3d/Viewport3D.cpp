@@ -49,8 +49,8 @@ using namespace rebuild_steps;
 
 namespace {
 
-static_assert(Viewport3D::kChunkArrays == Viewport3DBakeCache::kArrays);
-static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
+static_assert(SceneBindings::kChunkArrays == Viewport3DBakeCache::kArrays);
+static_assert(SceneBindings::kEdgeQuadClasses == kEdgeClasses);
 
 void connectGhostPreviews(Viewport3D &view)
 {
@@ -66,7 +66,7 @@ void connectGhostPreviews(Viewport3D &view)
 
 } // namespace
 
-static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
+static_assert(SceneBindings::kChunks == Viewport3DBakeCache::kChunks);
 
 static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQuads);
 

@@ -133,13 +133,6 @@ Q_SIGNALS:
 public:
     static constexpr int kChunks = SceneBindings::kChunks;
     static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
-    static constexpr int kChunkArrays = SceneBindings::kChunkArrays;
-    using ChunkGeometries = SceneBindings::ChunkGeometries;
-    static constexpr double kMinDistance = CameraRig::kMinDistance;
-    static constexpr double kMaxDistance = CameraRig::kMaxDistance;
-    static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
-    static constexpr double kPitchLimit = CameraRig::kPitchLimit;
-    static constexpr double kDefaultEdgeBias = HiddenLineArt::kDefaultEdgeBias;
     using HeadlessPose = CameraRig::HeadlessPose;
 
     explicit Viewport3D(QWidget *parent = nullptr);
@@ -242,7 +235,6 @@ public:
 
     // 3D snapping over the source canvas's records, document coordinates: Snap3DService; acquired points: AcquiredPoints3D.
     using Seg3D = Snap3DService::Seg3D;
-    using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs, std::vector<glm::dvec3> &centres) const;
     Snap3DResult snap3DQuery(const glm::dvec3 &, const glm::dvec3 &, double, const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
     void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
@@ -256,7 +248,6 @@ public:
     void clearAcquired3D() { m_gestures.acquire.clear(); }
     void onAcquire3DTimeout() { m_gestures.acquire.dwellElapsed(); }
     void updateDrawPreview();
-    using PlaneSeg = Snap3DService::PlaneSeg;
     void buildFacePlaneSnapCache();
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score, const QPointF *anchor) const;
 
