@@ -127,10 +127,7 @@ public:
     bool exitTo2DOffered() const { return m_host.exitTo2DOffered(); }
     void setExitTo2DOffered(bool offered) { m_host.setExitTo2DOffered(offered); }
     Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
-Q_SIGNALS:
-    void exitTo2DOfferedChanged();
-
-public:
+    Q_SIGNAL void exitTo2DOfferedChanged();
     static constexpr int kChunks = SceneBindings::kChunks;
     static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
     using HeadlessPose = CameraRig::HeadlessPose;
@@ -144,7 +141,7 @@ public:
     template<typename View> void setSceneSource(View *source) { setSceneSource(sceneSourceAttachment(source)); }
     void setSceneSource(std::nullptr_t) { setSceneSource(SceneSourceAttachment()); }
     void setSceneSource(SceneSourceAttachment source);
-    Canvas2DView *sceneSource() const { return m_link.canvas(); }
+    const SourceLink &link() const { return m_link; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const;
@@ -196,9 +193,6 @@ public:
     Q_INVOKABLE QVariantMap facePick(bool, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double) const;
     void bakeFaceGhost(SceneObject2D *object);
     void clearFaceChrome();
-
-    // The rebuild's pacing: RebuildScheduler.
-    int currentSkips() const;
 
     // The scene's input: InputRouter3D and its map, ViewInputMap3D.
     Q_INVOKABLE void publishInputHints();

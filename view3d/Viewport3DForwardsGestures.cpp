@@ -117,7 +117,6 @@ void Viewport3D::faceCancel() { m_gestures.face->cancel(); }
 void Viewport3D::faceDoubleClick() { m_gestures.face->doubleClick(); }
 void Viewport3D::bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
 void Viewport3D::clearFaceChrome() { m_gestures.face->clearChrome(); }
-int Viewport3D::currentSkips() const { return m_pace->currentSkips(); }
 bool Viewport3D::matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
 bool Viewport3D::matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
 bool Viewport3D::flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }

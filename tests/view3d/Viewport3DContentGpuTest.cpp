@@ -2285,10 +2285,10 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     view->forceRebuildNow();
     ASSERT_TRUE(rebuildsDone(*view));
 
-    const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->currentSkips();
+    const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->rebuildScheduler().currentSkips();
     view->rebuildUnlessCurrent();
     EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
-    EXPECT_EQ(view->currentSkips(), skips + 1);
+    EXPECT_EQ(view->rebuildScheduler().currentSkips(), skips + 1);
 
     const QStringList before = view->bakePipeline().chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);

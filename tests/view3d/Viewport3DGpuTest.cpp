@@ -687,7 +687,7 @@ TEST(Viewport3DGpu, ASourceDestroyedFirstLeavesTheViewSafe)
     view.scheduleRebuild();
     view.forceRebuildNow();
     EXPECT_FALSE(view.grabHeadless(QSize(64, 48), nullptr).isNull()) << "the last bake stays drawable";
-    EXPECT_EQ(view.sceneSource(), nullptr);
+    EXPECT_EQ(view.link().canvas(), nullptr);
 }
 
 } // namespace

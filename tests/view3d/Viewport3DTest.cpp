@@ -453,7 +453,7 @@ TEST(Viewport3D, ACanvasTakenAwayOrGoneIsAskedNothing)
             canvas.reset();
         else
             view.setSceneSource(nullptr);
-        EXPECT_EQ(view.sceneSource(), nullptr);
+        EXPECT_EQ(view.link().canvas(), nullptr);
         EXPECT_EQ(view.currentOriginTarget(), nullptr);
     }
 }
