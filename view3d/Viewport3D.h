@@ -58,12 +58,8 @@
 #include <vector>
 
 namespace VRO {
-
-// The 3D view of a document: bakes the scene source's render records and
-// the document's meshes into chunks of a Qt Quick 3D scene, only
-// re-baking changed records and re-uploading changed chunks; an orbit
-// camera; off-screen captures. It also edits a sheet viewport's camera:
-// dragging orbits, the wheel zooms, Return confirms and Escape cancels.
+// The 3D view of a document, baked into a Qt Quick 3D scene, and the editor of a sheet viewport's camera:
+// a facade, each group below forwarding to the owner its heading names.
 class Viewport3D : public QWidget
 {
     Q_OBJECT
@@ -122,20 +118,16 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
-
 public:
+    static constexpr int kChunks = SceneBindings::kChunks;
+    static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
+    explicit Viewport3D(QWidget *parent = nullptr);
+    ~Viewport3D() override;
+    // The way back to 2D: SceneHost. The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
     bool exitTo2DOffered() const { return m_host.exitTo2DOffered(); }
     void setExitTo2DOffered(bool offered) { m_host.setExitTo2DOffered(offered); }
     Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
     Q_SIGNAL void exitTo2DOfferedChanged();
-    static constexpr int kChunks = SceneBindings::kChunks;
-    static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
-    using HeadlessPose = CameraRig::HeadlessPose;
-
-    explicit Viewport3D(QWidget *parent = nullptr);
-    ~Viewport3D() override;
-
-    // The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
     template<typename View> void setSceneSource(View *source) { setSceneSource(sceneSourceAttachment(source)); }
@@ -146,8 +138,7 @@ public:
     Tool *activeTool() const { return m_link.tool(); }
     bool drawToolActive() const;
     bool faceToolActive() const { return InputRouter3D::isFaceTool(m_link.tool()); }
-
-    // Set Origin, as the scene's panel and clicks drive it: OriginTool.
+    // Set Origin: OriginTool. Ghost previews, quick duplicate and the numbering route: OverlayPreviews3D.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
     bool originToolActive() const;
@@ -158,13 +149,10 @@ public:
     bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
     Q_SIGNAL void originStateChanged();
     Q_INVOKABLE void originPick(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QString &meshId);
-
-    // Ghost previews, quick duplicate and the numbering route: OverlayPreviews3D.
     Q_SLOT void updateGhostPreviews();
     void startQuickDuplicate3D();
     Q_SLOT void rebuildNumberingPreview();
-
-    // Picking, in document space: PickService. Selection from the scene, rays in baked space: SelectionPresenter.
+    // Picking: PickService. Selection from the scene: SelectionPresenter. Face picking, the face tools and their chrome: FaceTools3D.
     Q_INVOKABLE void exitContainerEdit();
     DocumentObject *resolvePickedLeaf(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString(), double * = nullptr) const;
     DocumentObject *resolvePickedObject(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString()) const;
@@ -179,8 +167,6 @@ public:
     bool containerEditActive() const;
     QString containerEditBreadcrumb() const;
     const SelectionPresenter &selection() const { return *m_selecting; }
-
-    // Face picking, the face tools' gestures and their chrome, in baked space: FaceTools3D.
     using FaceHit = FaceTools3D::FaceHit;
     bool resolveFaceHit(const QVector3D &, const QVector3D &normal, const glm::dvec3 &, const glm::dvec3 &, bool hit, double, FaceHit &out) const;
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double wpp);
@@ -193,8 +179,7 @@ public:
     Q_INVOKABLE QVariantMap facePick(bool, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double) const;
     void bakeFaceGhost(SceneObject2D *object);
     void clearFaceChrome();
-
-    // The scene's input: InputRouter3D and its map, ViewInputMap3D.
+    // The scene's input: InputRouter3D, ViewInputMap3D. Render mode: HiddenLineArt. Camera, fly mode: CameraRig. Captures: CaptureRenderer.
     Q_INVOKABLE void publishInputHints();
     Q_INVOKABLE bool mouseMatches(int action, int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesOrbit(int button, int modifiers) const;
@@ -206,8 +191,6 @@ public:
     bool matchesCancel(const QMouseEvent *event) const;
     bool flyNavMatches(const QKeyEvent *event) const;
     Q_INVOKABLE void showContextMenu();
-
-    // Render mode: HiddenLineArt. Camera and fly mode: CameraRig. Off-screen renders: CaptureRenderer.
     void setRenderMode3D(int mode) { m_hl.setRenderMode(mode); }
     bool hiddenLineMode() const { return m_hl.hiddenLine(); }
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
@@ -215,19 +198,17 @@ public:
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
     void frameSceneNow();
+    using HeadlessPose = CameraRig::HeadlessPose;
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
     void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target);
     CameraRig &camera() { return *m_camera; }
     const CameraRig &camera() const { return *m_camera; }
     bool flyActive() const;
-
-    // The Boolean tools: Boolean3D.
+    // The Boolean tools: Boolean3D. Snapping over the source canvas's records: Snap3DService; acquired points: AcquiredPoints3D.
     using Boolean3DPlan = Boolean3D::Plan;
     Boolean3DPlan computeBoolean3DPlan();
     void applyBoolean3D();
     void bakeBoolean3DPreview();
-
-    // 3D snapping over the source canvas's records, document coordinates: Snap3DService; acquired points: AcquiredPoints3D.
     using Seg3D = Snap3DService::Seg3D;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs, std::vector<glm::dvec3> &centres) const;
     Snap3DResult snap3DQuery(const glm::dvec3 &, const glm::dvec3 &, double, const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
@@ -244,8 +225,7 @@ public:
     void updateDrawPreview();
     void buildFacePlaneSnapCache();
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score, const QPointF *anchor) const;
-
-    // Drawing tools in 3D: DrawInPlane3D.
+    // Drawing tools in 3D: DrawInPlane3D. Reshape grips: Reshape3D.
     Q_PROPERTY(bool drawToolActive READ drawToolActive NOTIFY gizmoChanged)
     Q_INVOKABLE void drawPress(bool hit, const QVector3D &pos, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, int modifiers, double wpp, double sx, double sy);
     Q_INVOKABLE void drawMove(bool hit, const QVector3D &pos, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy);
@@ -261,8 +241,6 @@ public:
     double cameraYawRad() const;
     DrawInPlane3D &drawing() { return *m_gestures.draw; }
     const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
-
-    // Reshape grips: Reshape3D.
     QVariantList reshapeHandles() const;
     bool reshapeActive() const;
     QString reshapeActiveHandle() const;
@@ -278,14 +256,11 @@ public:
     Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
     bool reshapeRemoveHovered();
     bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
-
-    // In-place text editing: TextEdit3D.
+    // In-place text editing: TextEdit3D. The on-view readout: Readout3D.
     void beginTextEdit3D(TextObject *text);
     void endTextEdit3D(bool commit);
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
     QTextEdit *textEditor() const;
-
-    // The on-view readout: Readout3D.
     QString readoutText() const { return m_gestures.readout.text(); }
     QPointF readoutPos() const { return m_gestures.readout.pos(); }
     bool readoutAnchored() const { return m_gestures.readout.anchored(); }
@@ -293,7 +268,6 @@ public:
     void showReadout(const QString &text, const QPointF &widgetPos) { m_gestures.readout.show(text, widgetPos); }
     void hideReadout() { m_gestures.readout.hide(); }
     void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
-
     // The transform gizmo: GizmoGesture3D; its drags hold every event through the router.
     bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
     int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
