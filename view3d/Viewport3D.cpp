@@ -49,8 +49,8 @@ using namespace rebuild_steps;
 
 namespace {
 
-static_assert(Viewport3D::kChunkArrays == Viewport3DBakeCache::kArrays);
-static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
+static_assert(SceneBindings::kChunkArrays == Viewport3DBakeCache::kArrays);
+static_assert(SceneBindings::kEdgeQuadClasses == kEdgeClasses);
 
 void connectGhostPreviews(Viewport3D &view)
 {
@@ -66,10 +66,15 @@ void connectGhostPreviews(Viewport3D &view)
 
 } // namespace
 
-static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
+static_assert(SceneBindings::kChunks == Viewport3DBakeCache::kChunks);
 
 static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQuads);
 
+// The 3D view of a document: bakes the scene source's render records and
+// the document's meshes into chunks of a Qt Quick 3D scene, only
+// re-baking changed records and re-uploading changed chunks; an orbit
+// camera; off-screen captures. It also edits a sheet viewport's camera:
+// dragging orbits, the wheel zooms, Return confirms and Escape cancels.
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
     , m_gestures([this](const UniqueId &id) -> DocumentObject * {

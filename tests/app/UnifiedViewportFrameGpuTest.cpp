@@ -166,7 +166,7 @@ TEST(UnifiedViewportFrame, ARotatedPlanOpensTopDownAtItsHeadingAndComesBackUnrot
         Orbit orbit;
         ASSERT_TRUE(orbitOf(view, orbit));
         EXPECT_NEAR(orbit.yaw, c.degrees, 1e-6) << "yaw turns the view as the plan's rotation did";
-        EXPECT_NEAR(orbit.pitch, -Viewport3D::kPitchLimit, 1e-6);
+        EXPECT_NEAR(orbit.pitch, -CameraRig::kPitchLimit, 1e-6);
         EXPECT_TRUE(orbit.ortho);
         EXPECT_NEAR(orbit.target.x, centre.x(), 1e-2);
         EXPECT_NEAR(orbit.target.y, centre.y(), 1e-2);
@@ -190,7 +190,7 @@ TEST(UnifiedViewportFrame, ARotatedPlanOpensTopDownAtItsHeadingAndComesBackUnrot
         EXPECT_NEAR(camera.zoom, zoom, 1e-9);
         // The hidden 3D view waits looking straight down at the plan.
         ASSERT_TRUE(orbitOf(view, orbit));
-        EXPECT_NEAR(orbit.pitch, -Viewport3D::kPitchLimit, 1e-6);
+        EXPECT_NEAR(orbit.pitch, -CameraRig::kPitchLimit, 1e-6);
         EXPECT_TRUE(orbit.ortho);
         EXPECT_NEAR(orbit.target.x, moved.x, 1e-2);
     }

@@ -659,7 +659,7 @@ TEST(Viewport3DBake, EdgeQuadsAreClassedByTheSizeTheirPartsDrawAt)
     };
     for (const auto &c : cases)
         EXPECT_EQ(edgeClassOf(c.diagonal, c.width), c.cls) << c.diagonal << " x " << c.width;
-    ASSERT_EQ(kEdgeClasses, Viewport3D::kEdgeQuadClasses);
+    ASSERT_EQ(kEdgeClasses, SceneBindings::kEdgeQuadClasses);
 
     // Sorted by class, each class in the order its quads came.
     EdgeQuadAccum quads;

@@ -160,7 +160,7 @@ TEST_F(Viewport3DCameraGpuTest, TheWheelZoomsTowardsThePointer)
 
 TEST_F(Viewport3DCameraGpuTest, TheCameraStartsAboutTenMetresAway)
 {
-    EXPECT_DOUBLE_EQ(Viewport3D::kDefaultDistance, 100000.0);
+    EXPECT_DOUBLE_EQ(CameraRig::kDefaultDistance, 100000.0);
     EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(), 100000.0) << "an empty scene is not framed";
     EXPECT_DOUBLE_EQ(view.distance(), 100000.0);
 }

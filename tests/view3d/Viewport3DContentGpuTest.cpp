@@ -640,8 +640,8 @@ QList<std::pair<SceneGeometry3D *, std::pair<int, int>>> chunkGeometries(Viewpor
     const QQuickItem *root = view.quickWindow() ? view.quickWindow()->rootObject() : nullptr;
     if (!root)
         return found;
-    for (int k = 0; k < Viewport3D::kChunks; ++k)
-        for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
+    for (int k = 0; k < SceneBindings::kChunks; ++k)
+        for (int a = 0; a < SceneBindings::kChunkArrays; ++a)
             if (auto *g = root->findChild<SceneGeometry3D *>(SceneBindings::chunkName(a, k)))
                 found.append({g, {k, a}});
     return found;
@@ -957,7 +957,7 @@ TEST(Viewport3DContentGpu, ARebuildWritesItsStepTimesOnlyWhenAskedTo)
     const auto step = [](const char *name) { return QStringLiteral(" %1=\\d+\\.\\d{3}ms").arg(QRegularExpression::escape(QLatin1String(name))); };
     for (const char *name : {"cpuGeom", "textDrain", "instancing", "rigBraces", "meshModels", "bake+merge", "standalone"})
         pattern += step(name);
-    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/%1").arg(Viewport3D::kChunks);
+    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/%1").arg(SceneBindings::kChunks);
     for (const char *name : {"push", "tail", "ghost", "selection", "gizmo"})
         pattern += step(name);
     qputenv("VRO_3D_REBUILD_DIAG", "1");
@@ -1804,7 +1804,7 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     ASSERT_TRUE(settled());
     // The chunks' geometries and what each was handed so far.
     const auto geometries = chunkGeometries(*view);
-    ASSERT_EQ(geometries.size(), Viewport3D::kChunks * Viewport3D::kChunkArrays);
+    ASSERT_EQ(geometries.size(), SceneBindings::kChunks * SceneBindings::kChunkArrays);
     const auto uploads = [&] {
         QHash<SceneGeometry3D *, int> counts;
         for (const auto &[g, at] : geometries)
@@ -2285,10 +2285,10 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     view->forceRebuildNow();
     ASSERT_TRUE(rebuildsDone(*view));
 
-    const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->currentSkips();
+    const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->rebuildScheduler().currentSkips();
     view->rebuildUnlessCurrent();
     EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
-    EXPECT_EQ(view->currentSkips(), skips + 1);
+    EXPECT_EQ(view->rebuildScheduler().currentSkips(), skips + 1);
 
     const QStringList before = view->bakePipeline().chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);
@@ -2494,13 +2494,13 @@ TEST(Viewport3DContentGpu, ASpreadRebuildPushesItsChunksOverTurnsAndEndsAsAWhole
         ASSERT_TRUE(view->bakePipeline().spreadPushDue());
         ASSERT_TRUE(turns::runOne());
         EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "the rest of the chunks come on later turns";
-        EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks / 4);
+        EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, SceneBindings::kChunks / 4);
         const int before = announced;
         c.change();
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_EQ(announced, before + 1);
         if (c.goesOn)
-            EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks) << "each chunk once";
+            EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, SceneBindings::kChunks) << "each chunk once";
         expectTheSceneOfAWholeRebuild(*view);
     }
 }
@@ -2709,7 +2709,7 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     ASSERT_TRUE(rebuildsDone(*view));
     EXPECT_FALSE(view->contentHeld()) << "a small drawing is never held";
     const QList<QObject *> models = chunkModels(*view);
-    ASSERT_EQ(models.size(), Viewport3D::kChunkArrays * Viewport3D::kChunks);
+    ASSERT_EQ(models.size(), SceneBindings::kChunkArrays * SceneBindings::kChunks);
     ASSERT_TRUE(anyShown(models));
     QObject *braces = view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->parent() : nullptr;
     ASSERT_NE(braces, nullptr);
@@ -3096,7 +3096,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
     // The live scene's models of closed fills that hold something.
     const auto closedModels = [&](const QQuickItem *root) {
         QList<QObject *> found;
-        for (int k = 0; root && k < Viewport3D::kChunks; ++k)
+        for (int k = 0; root && k < SceneBindings::kChunks; ++k)
             if (QObject *m = root->findChild<QObject *>(QStringLiteral("modelFillsClosed%1").arg(k)))
                 if (m->property("visible").toBool())
                     found << m;

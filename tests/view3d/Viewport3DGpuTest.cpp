@@ -117,10 +117,10 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
                          "geomDragGhost",      "geomAlignPreviewFill", "geomAlignPreview",   "geomNumberingPreview",
                          "geomSelMaskFill",    "geomSelMaskLine"};
     // The scene makes its chunks and their edge classes from these counts.
-    ASSERT_EQ(f.view->property("geomChunkCount").toInt(), Viewport3D::kChunks);
-    ASSERT_EQ(f.view->property("geomEdgeClassCount").toInt(), Viewport3D::kEdgeQuadClasses);
-    for (int k = 0; k < Viewport3D::kChunks; ++k)
-        for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
+    ASSERT_EQ(f.view->property("geomChunkCount").toInt(), SceneBindings::kChunks);
+    ASSERT_EQ(f.view->property("geomEdgeClassCount").toInt(), SceneBindings::kEdgeQuadClasses);
+    for (int k = 0; k < SceneBindings::kChunks; ++k)
+        for (int a = 0; a < SceneBindings::kChunkArrays; ++a)
             names << SceneBindings::chunkName(a, k);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -338,7 +338,7 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
     // After a loss of the scene graph every chunk goes again.
     f.view->noteSceneGraphInvalidated();
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks);
+    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, SceneBindings::kChunks);
 }
 
 TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
@@ -432,15 +432,15 @@ TEST(Viewport3DGpu, AnEdgeBiasOverrideDecidesWhichHiddenEdgesShowThroughFaces)
     QSignalSpy changed(f.view.get(), &Viewport3D::edgeBiasChanged);
     const QImage plain = grab();
     ASSERT_FALSE(plain.isNull());
-    EXPECT_EQ(f.view->edgeBias(), Viewport3D::kDefaultEdgeBias);
+    EXPECT_EQ(f.view->edgeBias(), HiddenLineArt::kDefaultEdgeBias);
 
     for (double refused : {-1.0, std::nan("")}) {
         f.view->setEdgeBiasOverride(refused);
-        EXPECT_EQ(f.view->edgeBias(), Viewport3D::kDefaultEdgeBias);
+        EXPECT_EQ(f.view->edgeBias(), HiddenLineArt::kDefaultEdgeBias);
     }
     EXPECT_EQ(changed.count(), 0);
 
-    f.view->setEdgeBiasOverride(Viewport3D::kDefaultEdgeBias);
+    f.view->setEdgeBiasOverride(HiddenLineArt::kDefaultEdgeBias);
     f.view->forceRebuildNow();
     EXPECT_EQ(grab(), plain) << "an override equal to the default draws the same picture";
 
@@ -614,8 +614,8 @@ TEST(Viewport3DGpu, FramingNowFitsTheSceneWhateverTheCamera)
     Fixture f;
     f.view->applyDocCamera(10, -30, 4e6, {-90000, 70000, 300}, false);
     f.view->frameSceneNow();
-    const double fit = std::clamp(std::max(double(f.view->sceneRadius()), 1.0) * 2.4, Viewport3D::kMinDistance,
-                                  Viewport3D::kMaxDistance);
+    const double fit = std::clamp(std::max(double(f.view->sceneRadius()), 1.0) * 2.4, CameraRig::kMinDistance,
+                                  CameraRig::kMaxDistance);
     EXPECT_NEAR(f.view->distance(), fit, 1e-3 * fit);
     const QVector3D target = f.view->camera().bakedTarget();
     EXPECT_NEAR(target.x(), f.view->sceneCenter().x(), 1e-2);
@@ -687,7 +687,7 @@ TEST(Viewport3DGpu, ASourceDestroyedFirstLeavesTheViewSafe)
     view.scheduleRebuild();
     view.forceRebuildNow();
     EXPECT_FALSE(view.grabHeadless(QSize(64, 48), nullptr).isNull()) << "the last bake stays drawable";
-    EXPECT_EQ(view.sceneSource(), nullptr);
+    EXPECT_EQ(view.link().canvas(), nullptr);
 }
 
 } // namespace

@@ -453,7 +453,7 @@ TEST(Viewport3D, ACanvasTakenAwayOrGoneIsAskedNothing)
             canvas.reset();
         else
             view.setSceneSource(nullptr);
-        EXPECT_EQ(view.sceneSource(), nullptr);
+        EXPECT_EQ(view.link().canvas(), nullptr);
         EXPECT_EQ(view.currentOriginTarget(), nullptr);
     }
 }
@@ -553,7 +553,7 @@ TEST(Viewport3D, RenderSettingsStartAtTheirDefaultsAndTheKnobsAskForNoRebuild)
     const Default defaults[] = {
         {"silhouette edge threshold", view.silhouetteEdgeThreshold(), 1.0},
         {"edge width", view.edgeWidthPx(), 1.0},
-        {"edge bias", view.edgeBias(), Viewport3D::kDefaultEdgeBias},
+        {"edge bias", view.edgeBias(), HiddenLineArt::kDefaultEdgeBias},
         {"crease fade start", view.hiddenLineArt().creaseFadeStartDeg(), 5.0},
         {"contour threshold", view.contourThresholdDeg(), 85.0},
         {"endpoint fade", view.hiddenLineArt().endpointFade(), 0.15},
