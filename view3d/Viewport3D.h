@@ -30,6 +30,7 @@
 #include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
 #include "view3d/View3DForward.h"
+#include "view3d/View3DParts.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
 #include "view3d/ViewStyle3D.h"
@@ -178,17 +179,17 @@ public:
     Q_INVOKABLE void exitContainerEdit();
     DocumentObject *resolvePickedLeaf(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString(), double * = nullptr) const;
     DocumentObject *resolvePickedObject(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString()) const;
-    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_pick->groupOwnsRenderable3D(group, depth); }
-    UniqueId blockedPickId() const { return m_pick->blockedId(); }
-    PickService &pick() const { return *m_pick; }
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_parts->pick->groupOwnsRenderable3D(group, depth); }
+    UniqueId blockedPickId() const { return m_parts->pick->blockedId(); }
+    PickService &pick() const { return *m_parts->pick; }
     Q_INVOKABLE void pickSelect(bool, const QVector3D &, double, double, double, double, double, double, double wpp, int, const QString & = QString());
     Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
     Q_INVOKABLE bool objectDoubleClick(bool, const QVector3D &, double, double, double, double, double, double, double wpp, const QString & = QString());
-    Q_INVOKABLE void popContainerLevel() { m_selecting->popContainerLevel(); }
-    bool hasSelection() const { return m_selecting->hasSelection(); }
-    bool containerEditActive() const { return m_selecting->containerEditActive(); }
-    QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
-    const SelectionPresenter &selection() const { return *m_selecting; }
+    Q_INVOKABLE void popContainerLevel() { m_parts->selection->popContainerLevel(); }
+    bool hasSelection() const { return m_parts->selection->hasSelection(); }
+    bool containerEditActive() const { return m_parts->selection->containerEditActive(); }
+    QString containerEditBreadcrumb() const { return m_parts->selection->containerEditBreadcrumb(); }
+    const SelectionPresenter &selection() const { return *m_parts->selection; }
 
     // Face picking, the face tools' gestures and their chrome, in baked space: FaceTools3D.
     using FaceHit = FaceTools3D::FaceHit;
@@ -205,7 +206,7 @@ public:
     void clearFaceChrome() { m_gestures.face->clearChrome(); }
 
     // The rebuild's pacing: RebuildScheduler.
-    int currentSkips() const { return m_pace->currentSkips(); }
+    int currentSkips() const { return m_parts->rebuilds->currentSkips(); }
 
     // The scene's input: InputRouter3D and its map, ViewInputMap3D.
     Q_INVOKABLE void publishInputHints();
@@ -214,10 +215,10 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    const InputRouter3D &router() const { return *m_router; }
-    bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
-    bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
-    bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
+    const InputRouter3D &router() const { return *m_parts->router; }
+    bool matchesCancel(const QKeyEvent *event) const { return m_parts->router->input().cancels(event); }
+    bool matchesCancel(const QMouseEvent *event) const { return m_parts->router->input().cancels(event); }
+    bool flyNavMatches(const QKeyEvent *event) const { return m_parts->router->input().flyKey(event); }
     Q_INVOKABLE void showContextMenu();
 
     // Render mode: HiddenLineArt. Camera and fly mode: CameraRig. Off-screen renders: CaptureRenderer.
@@ -227,12 +228,12 @@ public:
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
-    void frameSceneNow() { m_camera->frameScene(); }
-    QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_capture->grab(size, pose); }
-    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_camera->setOrbit(yaw, pitch, dist, target); }
-    CameraRig &camera() { return *m_camera; }
-    const CameraRig &camera() const { return *m_camera; }
-    bool flyActive() const { return m_camera->flyActive(); }
+    void frameSceneNow() { m_parts->camera->frameScene(); }
+    QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_parts->capture->grab(size, pose); }
+    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_parts->camera->setOrbit(yaw, pitch, dist, target); }
+    CameraRig &camera() { return *m_parts->camera; }
+    const CameraRig &camera() const { return *m_parts->camera; }
+    bool flyActive() const { return m_parts->camera->flyActive(); }
 
     // The Boolean tools: Boolean3D.
     using Boolean3DPlan = Boolean3D::Plan;
@@ -249,8 +250,8 @@ public:
     double snapDragDelta(double value, double pixelSize, bool *snapped);
     void renderGestureSnapChrome(bool show) { m_gestures.guides.showSnap(show, bakeOrigin); }
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize);
-    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_bake->sceneRadius()); }
-    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
+    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_parts->bake->sceneRadius()); }
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_parts->router->session().snapCandidates; }
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
     void disarmAcquire3D() { m_gestures.acquire.disarm(); }
     void clearAcquired3D() { m_gestures.acquire.clear(); }
@@ -273,9 +274,11 @@ public:
     void onToolObjectInserted3D(VRO::DocumentObject *object) { m_gestures.draw->objectInserted(object); }
     DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
     void feedDrawEvent(QEvent::Type type, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy, bool hit, const QVector3D &pos, const QVector3D &normal);
-    double cameraYawRad() const { return m_camera->shownYawRad(); }
+    double cameraYawRad() const { return m_parts->camera->shownYawRad(); }
     DrawInPlane3D &drawing() { return *m_gestures.draw; }
     const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
+    Gestures3D &gestures() { return m_gestures; }
+    const Gestures3D &gestures() const { return m_gestures; }
 
     // Reshape grips: Reshape3D.
     QVariantList reshapeHandles() const { return m_gestures.reshape->handles(); }
@@ -316,13 +319,13 @@ public:
     QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
     QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
     bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
-    int axisLock() const { return m_router->session().axisLock; }
+    int axisLock() const { return m_parts->router->session().axisLock; }
     void updateGizmo() { m_gestures.gizmo->update(); }
     void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
     bool handleGizmoTypedKey(QKeyEvent *event) { return m_gestures.gizmo->typedKey(event); }
     static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
-    void installGizmoDragFilter() { m_router->holdEvents(); }
-    void removeGizmoDragFilter() { m_router->releaseEvents(); }
+    void installGizmoDragFilter() { m_parts->router->holdEvents(); }
+    void removeGizmoDragFilter() { m_parts->router->releaseEvents(); }
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction, Qt::KeyboardModifiers modifiers);
     Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gestures.gizmo->hover(handleId); }
     Q_INVOKABLE void gizmoPress(const QString &handleId, double ox, double oy, double oz, double dx, double dy, double dz, int modifiers, double sx, double sy);
@@ -332,7 +335,7 @@ public:
 
     // The camera edit: CameraRig. Baked space is y up, about the bake origin.
     void setCameraEditMode(bool on);
-    bool cameraEditMode() const { return m_camera->editMode(); }
+    bool cameraEditMode() const { return m_parts->camera->editMode(); }
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
     QVector3D bakedFromDoc(double x, double y, double z) const;
@@ -343,18 +346,18 @@ public:
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
     Document *document() const { return m_link.document(); }
-    double yaw() const { return m_camera->pose().yaw; }
-    double pitch() const { return m_camera->pose().pitch; }
-    double distance() const { return m_camera->pose().distance; }
-    bool orthographic() const { return m_camera->pose().ortho; }
+    double yaw() const { return m_parts->camera->pose().yaw; }
+    double pitch() const { return m_parts->camera->pose().pitch; }
+    double distance() const { return m_parts->camera->pose().distance; }
+    bool orthographic() const { return m_parts->camera->pose().ortho; }
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
     // Capture: CaptureRenderer; the post effects: ViewStyle3D.
     void setCaptureMode(bool on);
-    bool captureMode() const { return m_capture->mode(); }
-    CaptureRenderer &capture() const { return *m_capture; }
-    bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
+    bool captureMode() const { return m_parts->capture->mode(); }
+    CaptureRenderer &capture() const { return *m_parts->capture; }
+    bool isHiddenForCapture(const SceneObject *object) const { return m_parts->capture->hides(object); }
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
 
@@ -377,11 +380,11 @@ public:
     // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
     int geomChunkCount() const { return kChunks; }
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
-    QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
-    float sceneRadius() const { return m_bake->sceneRadius(); }
-    QVariantList textQuads() const { return m_text->quads(); }
-    bool rebuildPending() const { return m_pace->pending(); }
-    RebuildScheduler &rebuildScheduler() const { return *m_pace; }
+    QVector3D sceneCenter() const { return m_parts->bake->sceneCenter(); }
+    float sceneRadius() const { return m_parts->bake->sceneRadius(); }
+    QVariantList textQuads() const { return m_parts->text->quads(); }
+    bool rebuildPending() const { return m_parts->rebuilds->pending(); }
+    RebuildScheduler &rebuildScheduler() const { return *m_parts->rebuilds; }
     bool refreshWaiting() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
@@ -389,7 +392,7 @@ public:
     bool buildPendingTextRecords(qint64 budgetMs);
     bool modelHeavyForWarmBake() const;
     static void setSynchronousModelConversion(bool on);
-    BakePipeline &bakePipeline() const { return *m_bake; }
+    BakePipeline &bakePipeline() const { return *m_parts->bake; }
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
@@ -397,7 +400,7 @@ public:
 
     // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
-    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_bake->bakeRecord3D(id, record, entry); }
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_parts->bake->bakeRecord3D(id, record, entry); }
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse, bool noSmooth) const;
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup, const MeshLineArt::Options &options) const;
@@ -418,31 +421,31 @@ public:
     void invalidateHiddenLineBake();
 
     // Instancing and converted models: ModelScene, ModelAssets.
-    bool instancingEnabled() const { return m_models->instancing().enabled; }
-    int minPlacements() const { return m_models->instancing().minPlacements; }
-    int maxGroups() const { return m_models->instancing().maxGroups; }
-    const QSet<UniqueId> &suppressedActorIds() const { return m_models->suppressedActorIds(); }
-    void rebuildAssetInstanceGroups() { m_models->rebuildAssetInstanceGroups(); }
-    QVariantList assetInstanceGroups() const { return m_models->assetInstanceGroups(); }
-    void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
+    bool instancingEnabled() const { return m_parts->models->instancing().enabled; }
+    int minPlacements() const { return m_parts->models->instancing().minPlacements; }
+    int maxGroups() const { return m_parts->models->instancing().maxGroups; }
+    const QSet<UniqueId> &suppressedActorIds() const { return m_parts->models->suppressedActorIds(); }
+    void rebuildAssetInstanceGroups() { m_parts->models->rebuildAssetInstanceGroups(); }
+    QVariantList assetInstanceGroups() const { return m_parts->models->assetInstanceGroups(); }
+    void rebuildRigBraceInstances() { m_parts->models->rebuildRigBraceInstances(); }
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
-    bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
-    ModelScene &models() const { return *m_models; }
+    bool rigBracesTranslucent() const { return m_parts->models->rigBracesTranslucent(); }
+    ModelScene &models() const { return *m_parts->models; }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
-    QAbstractItemModel *meshModels() const { return m_models->rows(); }
-    QAbstractItemModel *selectedMeshModels() const { return m_models->selectedRows(); }
+    QAbstractItemModel *meshModels() const { return m_parts->models->rows(); }
+    QAbstractItemModel *selectedMeshModels() const { return m_parts->models->selectedRows(); }
     QObject *hlModelInstancesObject() const;
-    void rebuildMeshModels() { m_models->rebuildRows(); }
-    bool boundsRebuildPending() const { return m_models->boundsRebuildPending(); }
-    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_models->measuresBounds(objectId); }
-    bool meshModelNodesWanted() const { return m_models->nodesWanted(); }
-    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_models->pickBoxes(); }
-    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_models->bakedBoxes(); }
-    const QSet<UniqueId> &meshModelObjectIds() const { return m_models->meshObjectIds(); }
-    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_models->procPickCache(); }
-    QVariantList meshInstanceGroups() const { return m_models->meshInstanceGroups(); }
-    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_models->assets().convertedModel(assetId, format); }
+    void rebuildMeshModels() { m_parts->models->rebuildRows(); }
+    bool boundsRebuildPending() const { return m_parts->models->boundsRebuildPending(); }
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_parts->models->measuresBounds(objectId); }
+    bool meshModelNodesWanted() const { return m_parts->models->nodesWanted(); }
+    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_parts->models->pickBoxes(); }
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_parts->models->bakedBoxes(); }
+    const QSet<UniqueId> &meshModelObjectIds() const { return m_parts->models->meshObjectIds(); }
+    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_parts->models->procPickCache(); }
+    QVariantList meshInstanceGroups() const { return m_parts->models->meshInstanceGroups(); }
+    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_parts->models->assets().convertedModel(assetId, format); }
     QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
     ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
     std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
@@ -479,10 +482,10 @@ public:
     bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
     Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_pivot->bakedBoxHit(origin, dir); }
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_parts->pivot->bakedBoxHit(origin, dir); }
     Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_pivot->bakedClamp(bakedPivot); }
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_pivot->clampToNearestObject(pivot); }
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_parts->pivot->bakedClamp(bakedPivot); }
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_parts->pivot->clampToNearestObject(pivot); }
 
 public Q_SLOTS:
     // Rebuilds: RebuildScheduler.
@@ -495,13 +498,13 @@ public Q_SLOTS:
     void rebuildUnlessCurrent(bool mayYield = false);
     // The camera the scene reports and the fly mode: CameraRig.
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_camera->report(yaw, pitch, dist, target); }
-    Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
-    Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
-    Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
-    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
-    Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
-    void flyTick() { m_camera->flyTick(); }
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_parts->camera->report(yaw, pitch, dist, target); }
+    Q_INVOKABLE void cancelPendingCameraRestore() { m_parts->camera->cancelPendingRestore(); }
+    Q_INVOKABLE void requestCameraEditDone() { m_parts->camera->requestEditDone(); }
+    Q_INVOKABLE void requestCameraEditEscape() { m_parts->camera->requestEditEscape(); }
+    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_parts->camera->setFlyActive(on, dist); }
+    Q_INVOKABLE void adjustFlySpeed(double steps) { m_parts->camera->adjustFlySpeed(steps); }
+    void flyTick() { m_parts->camera->flyTick(); }
     // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
@@ -548,46 +551,25 @@ private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
     bool ensureScene();
-    void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
+    void applyPendingCameraRestore();
     void reloadScene();
-
     SourceLink m_link;
-    // The collaborators read the view through these ports.
+    // The collaborators, the ports they read the view through, and the gestures and what they share.
     friend struct Viewport3DPortSet;
     std::unique_ptr<Viewport3DPortSet> m_ports;
-    std::unique_ptr<InputRouter3D> m_router;
-    std::unique_ptr<PickService> m_pick;
-    std::unique_ptr<OrbitPivot> m_pivot;
-    std::unique_ptr<SelectionPresenter> m_selecting;
-    std::unique_ptr<CameraRig> m_camera;
-    // The gestures and what they share.
+    std::unique_ptr<View3DParts> m_parts;
     Gestures3D m_gestures;
-
-public:
-    Gestures3D &gestures() { return m_gestures; }
-    const Gestures3D &gestures() const { return m_gestures; }
-    // The plane drawing in 3D runs on.
-    DrawPlane3D &drawPlane = m_gestures.drawPlane;
-    // The model rows a spread rebuild makes a slice at a time, beside the bake.
-    using RowsPass = MeshRowsPass;
-
-private:
     SourceSelection3D m_selected;
     HiddenLineArt m_hl;
     SceneHost m_host{this};
-    std::unique_ptr<CaptureRenderer> m_capture;
-    std::unique_ptr<BakePipeline> m_bake;
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    std::unique_ptr<RebuildScheduler> m_pace;
-    // The texts' pictures, painted a slice at a time, and their quads.
-    std::unique_ptr<TextQuadDrain> m_text;
-    std::unique_ptr<ModelScene> m_models;
-    // The backdrop, post effects and category fade the scene is told.
+    // The backdrop, post effects and category fade the scene is told; the lighting rig, working plane and grid.
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
-    // The lighting rig, working plane and grid.
     ViewLook m_look;
-
+public:
+    // The plane drawing in 3D runs on.
+    DrawPlane3D &drawPlane = m_gestures.drawPlane;
 public:
     // Drag placement of library items and its ghost: DropPlacement.
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);

@@ -19,30 +19,30 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &pos, co
                                               const glm::dvec3 &dir, double wpp, const QString &meshId,
                                               double *distance) const
 {
-    return m_pick->leaf(hit, pos, origin, dir, wpp, meshId, distance);
+    return m_parts->pick->leaf(hit, pos, origin, dir, wpp, meshId, distance);
 }
 
 DocumentObject *Viewport3D::resolvePickedObject(bool hit, const QVector3D &pos, const glm::dvec3 &origin,
                                                 const glm::dvec3 &dir, double wpp, const QString &meshId) const
 {
-    return m_pick->object(hit, pos, origin, dir, wpp, meshId);
+    return m_parts->pick->object(hit, pos, origin, dir, wpp, meshId);
 }
 
 void Viewport3D::pickSelect(bool hit, const QVector3D &pos, double ox, double oy, double oz, double dx, double dy,
                             double dz, double wpp, int modifiers, const QString &meshId)
 {
-    m_selecting->pickSelect(hit, pos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshId);
+    m_parts->selection->pickSelect(hit, pos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshId);
 }
 
 void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
 {
-    m_selecting->marqueeSelect(cornerRays, crossing, modifiers);
+    m_parts->selection->marqueeSelect(cornerRays, crossing, modifiers);
 }
 
 bool Viewport3D::objectDoubleClick(bool hit, const QVector3D &pos, double ox, double oy, double oz, double dx,
                                    double dy, double dz, double wpp, const QString &meshId)
 {
-    return m_selecting->objectDoubleClick(hit, pos, ox, oy, oz, dx, dy, dz, wpp, meshId);
+    return m_parts->selection->objectDoubleClick(hit, pos, ox, oy, oz, dx, dy, dz, wpp, meshId);
 }
 
 bool Viewport3D::resolveFaceHit(const QVector3D &pos, const QVector3D &normal, const glm::dvec3 &origin,
