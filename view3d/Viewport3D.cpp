@@ -84,10 +84,13 @@ Viewport3D::Viewport3D(QWidget *parent)
 {
     m_ports = std::make_unique<Viewport3DPortSet>(*this);
     m_parts->models = std::make_unique<ModelScene>(*m_ports->model);
-    connect(m_parts->models.get(), &ModelScene::assetInstanceGroupsChanged, this, &Viewport3D::assetInstanceGroupsChanged);
-    connect(m_parts->models.get(), &ModelScene::meshInstanceGroupsChanged, this, &Viewport3D::meshInstanceGroupsChanged);
+    connect(m_parts->models.get(), &ModelScene::assetInstanceGroupsChanged, this,
+            &Viewport3D::assetInstanceGroupsChanged);
+    connect(m_parts->models.get(), &ModelScene::meshInstanceGroupsChanged, this,
+            &Viewport3D::meshInstanceGroupsChanged);
     connect(m_parts->models.get(), &ModelScene::nodesWantedChanged, this, &Viewport3D::meshModelNodesWantedChanged);
-    connect(m_parts->models.get(), &ModelScene::rigBracesTranslucentChanged, this, &Viewport3D::rigBracesTranslucentChanged);
+    connect(m_parts->models.get(), &ModelScene::rigBracesTranslucentChanged, this,
+            &Viewport3D::rigBracesTranslucentChanged);
     // A finished conversion adds its model's row: a full rebuild.
     connect(m_parts->models.get(), &ModelScene::modelConverted, this, &Viewport3D::scheduleStructuralRebuild);
     connect(m_parts->models.get(), &ModelScene::trianglesArrived, this, &Viewport3D::scheduleRebuild);
@@ -100,10 +103,10 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_parts->camera = std::make_unique<CameraRig>(ports);
     m_parts->pick = std::make_unique<PickService>(ports);
     m_parts->pivot = std::make_unique<OrbitPivot>(ports, *m_parts->pick);
-    m_gestures.make({ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports}, *m_parts->camera,
-                    *m_parts->pick);
-    m_parts->router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session, m_gestures.readout,
-                                               m_gestures.acquire);
+    m_gestures.make({ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports},
+                    *m_parts->camera, *m_parts->pick);
+    m_parts->router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session,
+                                                      m_gestures.readout, m_gestures.acquire);
     m_parts->router->setGestures(m_gestures.routed());
     connect(m_gestures.draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
     connect(m_gestures.gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
@@ -364,8 +367,8 @@ void Viewport3D::scheduleStructuralRebuild()
 // Some rebuild, text picture or model row still waits its turn.
 bool Viewport3D::refreshWaiting() const
 {
-    return m_parts->rebuilds->pending() || m_parts->rebuilds->debouncing() || m_parts->text->draining() || m_parts->models->boundsRebuildPending()
-        || m_parts->bake->spreadWaiting();
+    return m_parts->rebuilds->pending() || m_parts->rebuilds->debouncing() || m_parts->text->draining()
+        || m_parts->models->boundsRebuildPending() || m_parts->bake->spreadWaiting();
 }
 
 void Viewport3D::rebuildUnlessCurrent(bool mayYield)

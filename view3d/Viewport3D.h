@@ -181,7 +181,7 @@ public:
     DocumentObject *resolvePickedObject(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString()) const;
     bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_parts->pick->groupOwnsRenderable3D(group, depth); }
     UniqueId blockedPickId() const { return m_parts->pick->blockedId(); }
-    PickService &pick() const { return *m_parts->pick; }
+    View3DParts &parts() const { return *m_parts; }
     Q_INVOKABLE void pickSelect(bool, const QVector3D &, double, double, double, double, double, double, double wpp, int, const QString & = QString());
     Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
     Q_INVOKABLE bool objectDoubleClick(bool, const QVector3D &, double, double, double, double, double, double, double wpp, const QString & = QString());
@@ -189,7 +189,6 @@ public:
     bool hasSelection() const { return m_parts->selection->hasSelection(); }
     bool containerEditActive() const { return m_parts->selection->containerEditActive(); }
     QString containerEditBreadcrumb() const { return m_parts->selection->containerEditBreadcrumb(); }
-    const SelectionPresenter &selection() const { return *m_parts->selection; }
 
     // Face picking, the face tools' gestures and their chrome, in baked space: FaceTools3D.
     using FaceHit = FaceTools3D::FaceHit;
@@ -215,7 +214,6 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    const InputRouter3D &router() const { return *m_parts->router; }
     bool matchesCancel(const QKeyEvent *event) const { return m_parts->router->input().cancels(event); }
     bool matchesCancel(const QMouseEvent *event) const { return m_parts->router->input().cancels(event); }
     bool flyNavMatches(const QKeyEvent *event) const { return m_parts->router->input().flyKey(event); }
@@ -231,8 +229,6 @@ public:
     void frameSceneNow() { m_parts->camera->frameScene(); }
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_parts->capture->grab(size, pose); }
     void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_parts->camera->setOrbit(yaw, pitch, dist, target); }
-    CameraRig &camera() { return *m_parts->camera; }
-    const CameraRig &camera() const { return *m_parts->camera; }
     bool flyActive() const { return m_parts->camera->flyActive(); }
 
     // The Boolean tools: Boolean3D.
@@ -275,8 +271,6 @@ public:
     DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
     void feedDrawEvent(QEvent::Type type, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy, bool hit, const QVector3D &pos, const QVector3D &normal);
     double cameraYawRad() const { return m_parts->camera->shownYawRad(); }
-    DrawInPlane3D &drawing() { return *m_gestures.draw; }
-    const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
     Gestures3D &gestures() { return m_gestures; }
     const Gestures3D &gestures() const { return m_gestures; }
 
@@ -356,7 +350,6 @@ public:
     // Capture: CaptureRenderer; the post effects: ViewStyle3D.
     void setCaptureMode(bool on);
     bool captureMode() const { return m_parts->capture->mode(); }
-    CaptureRenderer &capture() const { return *m_parts->capture; }
     bool isHiddenForCapture(const SceneObject *object) const { return m_parts->capture->hides(object); }
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
@@ -384,7 +377,6 @@ public:
     float sceneRadius() const { return m_parts->bake->sceneRadius(); }
     QVariantList textQuads() const { return m_parts->text->quads(); }
     bool rebuildPending() const { return m_parts->rebuilds->pending(); }
-    RebuildScheduler &rebuildScheduler() const { return *m_parts->rebuilds; }
     bool refreshWaiting() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
@@ -392,7 +384,6 @@ public:
     bool buildPendingTextRecords(qint64 budgetMs);
     bool modelHeavyForWarmBake() const;
     static void setSynchronousModelConversion(bool on);
-    BakePipeline &bakePipeline() const { return *m_parts->bake; }
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
@@ -430,7 +421,6 @@ public:
     void rebuildRigBraceInstances() { m_parts->models->rebuildRigBraceInstances(); }
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
     bool rigBracesTranslucent() const { return m_parts->models->rigBracesTranslucent(); }
-    ModelScene &models() const { return *m_parts->models; }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
     QAbstractItemModel *meshModels() const { return m_parts->models->rows(); }

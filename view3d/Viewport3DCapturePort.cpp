@@ -24,7 +24,7 @@ void Viewport3DPortSet::Capture::fillCapture(QQuickItem *root, const SceneBindin
     m_view.m_parts->camera->push(root, pose);
     GeometryChunkSink sink(geometries);
     m_view.m_parts->bake->copyChunksInto(sink);
-    m_view.models().copyInstancingInto(root);
+    m_view.m_parts->models->copyInstancingInto(root);
 }
 
 QColor Viewport3DPortSet::Capture::windowColour() const

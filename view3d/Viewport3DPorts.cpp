@@ -51,7 +51,7 @@ bool Viewport3DPortSet::Hosts::isModelRow(const UniqueId &id) const
 
 const GlbMeshData *Viewport3DPortSet::Hosts::loadedModel(const QString &assetId) const
 {
-    return m_view.models().assets().parsedGlbMesh(assetId);
+    return m_view.m_parts->models->assets().parsedGlbMesh(assetId);
 }
 
 bool Viewport3DPortSet::Hosts::editContextOpen() const
