@@ -30,6 +30,7 @@
 #include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
 #include "view3d/View3DForward.h"
+#include "view3d/View3DParts.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
 #include "view3d/ViewStyle3D.h"
@@ -158,7 +159,7 @@ public:
     DocumentObject *resolvePickedObject(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString()) const;
     bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
     UniqueId blockedPickId() const;
-    PickService &pick() const { return *m_pick; }
+    View3DParts &parts() const { return *m_parts; }
     Q_INVOKABLE void pickSelect(bool, const QVector3D &, double, double, double, double, double, double, double wpp, int, const QString & = QString());
     Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
     Q_INVOKABLE bool objectDoubleClick(bool, const QVector3D &, double, double, double, double, double, double, double wpp, const QString & = QString());
@@ -166,7 +167,6 @@ public:
     bool hasSelection() const;
     bool containerEditActive() const;
     QString containerEditBreadcrumb() const;
-    const SelectionPresenter &selection() const { return *m_selecting; }
     using FaceHit = FaceTools3D::FaceHit;
     bool resolveFaceHit(const QVector3D &, const QVector3D &normal, const glm::dvec3 &, const glm::dvec3 &, bool hit, double, FaceHit &out) const;
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double wpp);
@@ -186,7 +186,6 @@ public:
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    const InputRouter3D &router() const { return *m_router; }
     bool matchesCancel(const QKeyEvent *event) const;
     bool matchesCancel(const QMouseEvent *event) const;
     bool flyNavMatches(const QKeyEvent *event) const;
@@ -201,8 +200,6 @@ public:
     using HeadlessPose = CameraRig::HeadlessPose;
     QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
     void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target);
-    CameraRig &camera() { return *m_camera; }
-    const CameraRig &camera() const { return *m_camera; }
     bool flyActive() const;
     // The Boolean tools: Boolean3D. Snapping over the source canvas's records: Snap3DService; acquired points: AcquiredPoints3D.
     using Boolean3DPlan = Boolean3D::Plan;
@@ -239,8 +236,8 @@ public:
     DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
     void feedDrawEvent(QEvent::Type type, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy, bool hit, const QVector3D &pos, const QVector3D &normal);
     double cameraYawRad() const;
-    DrawInPlane3D &drawing() { return *m_gestures.draw; }
-    const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
+    Gestures3D &gestures() { return m_gestures; }
+    const Gestures3D &gestures() const { return m_gestures; }
     QVariantList reshapeHandles() const;
     bool reshapeActive() const;
     QString reshapeActiveHandle() const;
@@ -275,13 +272,13 @@ public:
     QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
     QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
     bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
-    int axisLock() const { return m_router->session().axisLock; }
+    int axisLock() const { return m_parts->router->session().axisLock; }
     void updateGizmo() { m_gestures.gizmo->update(); }
     void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
     bool handleGizmoTypedKey(QKeyEvent *event) { return m_gestures.gizmo->typedKey(event); }
     static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
-    void installGizmoDragFilter() { m_router->holdEvents(); }
-    void removeGizmoDragFilter() { m_router->releaseEvents(); }
+    void installGizmoDragFilter() { m_parts->router->holdEvents(); }
+    void removeGizmoDragFilter() { m_parts->router->releaseEvents(); }
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction, Qt::KeyboardModifiers modifiers);
     Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gestures.gizmo->hover(handleId); }
     Q_INVOKABLE void gizmoPress(const QString &handleId, double ox, double oy, double oz, double dx, double dy, double dz, int modifiers, double sx, double sy);
@@ -291,7 +288,7 @@ public:
 
     // The camera edit: CameraRig. Baked space is y up, about the bake origin.
     void setCameraEditMode(bool on);
-    bool cameraEditMode() const { return m_camera->editMode(); }
+    bool cameraEditMode() const { return m_parts->camera->editMode(); }
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
     QVector3D bakedFromDoc(double x, double y, double z) const;
@@ -302,18 +299,17 @@ public:
     static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
     static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
     Document *document() const { return m_link.document(); }
-    double yaw() const { return m_camera->pose().yaw; }
-    double pitch() const { return m_camera->pose().pitch; }
-    double distance() const { return m_camera->pose().distance; }
-    bool orthographic() const { return m_camera->pose().ortho; }
+    double yaw() const { return m_parts->camera->pose().yaw; }
+    double pitch() const { return m_parts->camera->pose().pitch; }
+    double distance() const { return m_parts->camera->pose().distance; }
+    bool orthographic() const { return m_parts->camera->pose().ortho; }
     // Document x and y of the baked scene's origin.
     QPointF bakeOrigin;
 
     // Capture: CaptureRenderer; the post effects: ViewStyle3D.
     void setCaptureMode(bool on);
-    bool captureMode() const { return m_capture->mode(); }
-    CaptureRenderer &capture() const { return *m_capture; }
-    bool isHiddenForCapture(const SceneObject *object) const { return m_capture->hides(object); }
+    bool captureMode() const { return m_parts->capture->mode(); }
+    bool isHiddenForCapture(const SceneObject *object) const { return m_parts->capture->hides(object); }
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
 
@@ -336,11 +332,10 @@ public:
     // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
     int geomChunkCount() const { return kChunks; }
     int geomEdgeClassCount() const { return kEdgeQuadClasses; }
-    QVector3D sceneCenter() const { return m_bake->sceneCenter(); }
-    float sceneRadius() const { return m_bake->sceneRadius(); }
-    QVariantList textQuads() const { return m_text->quads(); }
-    bool rebuildPending() const { return m_pace->pending(); }
-    RebuildScheduler &rebuildScheduler() const { return *m_pace; }
+    QVector3D sceneCenter() const { return m_parts->bake->sceneCenter(); }
+    float sceneRadius() const { return m_parts->bake->sceneRadius(); }
+    QVariantList textQuads() const { return m_parts->text->quads(); }
+    bool rebuildPending() const { return m_parts->rebuilds->pending(); }
     bool refreshWaiting() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
@@ -348,7 +343,6 @@ public:
     bool buildPendingTextRecords(qint64 budgetMs);
     bool modelHeavyForWarmBake() const;
     static void setSynchronousModelConversion(bool on);
-    BakePipeline &bakePipeline() const { return *m_bake; }
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
@@ -356,7 +350,7 @@ public:
 
     // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
-    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_bake->bakeRecord3D(id, record, entry); }
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_parts->bake->bakeRecord3D(id, record, entry); }
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse, bool noSmooth) const;
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup, const MeshLineArt::Options &options) const;
@@ -377,31 +371,30 @@ public:
     void invalidateHiddenLineBake();
 
     // Instancing and converted models: ModelScene, ModelAssets.
-    bool instancingEnabled() const { return m_models->instancing().enabled; }
-    int minPlacements() const { return m_models->instancing().minPlacements; }
-    int maxGroups() const { return m_models->instancing().maxGroups; }
-    const QSet<UniqueId> &suppressedActorIds() const { return m_models->suppressedActorIds(); }
-    void rebuildAssetInstanceGroups() { m_models->rebuildAssetInstanceGroups(); }
-    QVariantList assetInstanceGroups() const { return m_models->assetInstanceGroups(); }
-    void rebuildRigBraceInstances() { m_models->rebuildRigBraceInstances(); }
+    bool instancingEnabled() const { return m_parts->models->instancing().enabled; }
+    int minPlacements() const { return m_parts->models->instancing().minPlacements; }
+    int maxGroups() const { return m_parts->models->instancing().maxGroups; }
+    const QSet<UniqueId> &suppressedActorIds() const { return m_parts->models->suppressedActorIds(); }
+    void rebuildAssetInstanceGroups() { m_parts->models->rebuildAssetInstanceGroups(); }
+    QVariantList assetInstanceGroups() const { return m_parts->models->assetInstanceGroups(); }
+    void rebuildRigBraceInstances() { m_parts->models->rebuildRigBraceInstances(); }
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
-    bool rigBracesTranslucent() const { return m_models->rigBracesTranslucent(); }
-    ModelScene &models() const { return *m_models; }
+    bool rigBracesTranslucent() const { return m_parts->models->rigBracesTranslucent(); }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
-    QAbstractItemModel *meshModels() const { return m_models->rows(); }
-    QAbstractItemModel *selectedMeshModels() const { return m_models->selectedRows(); }
+    QAbstractItemModel *meshModels() const { return m_parts->models->rows(); }
+    QAbstractItemModel *selectedMeshModels() const { return m_parts->models->selectedRows(); }
     QObject *hlModelInstancesObject() const;
-    void rebuildMeshModels() { m_models->rebuildRows(); }
-    bool boundsRebuildPending() const { return m_models->boundsRebuildPending(); }
-    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_models->measuresBounds(objectId); }
-    bool meshModelNodesWanted() const { return m_models->nodesWanted(); }
-    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_models->pickBoxes(); }
-    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_models->bakedBoxes(); }
-    const QSet<UniqueId> &meshModelObjectIds() const { return m_models->meshObjectIds(); }
-    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_models->procPickCache(); }
-    QVariantList meshInstanceGroups() const { return m_models->meshInstanceGroups(); }
-    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_models->assets().convertedModel(assetId, format); }
+    void rebuildMeshModels() { m_parts->models->rebuildRows(); }
+    bool boundsRebuildPending() const { return m_parts->models->boundsRebuildPending(); }
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_parts->models->measuresBounds(objectId); }
+    bool meshModelNodesWanted() const { return m_parts->models->nodesWanted(); }
+    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_parts->models->pickBoxes(); }
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_parts->models->bakedBoxes(); }
+    const QSet<UniqueId> &meshModelObjectIds() const { return m_parts->models->meshObjectIds(); }
+    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_parts->models->procPickCache(); }
+    QVariantList meshInstanceGroups() const { return m_parts->models->meshInstanceGroups(); }
+    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_parts->models->assets().convertedModel(assetId, format); }
     QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
     ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
     std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
@@ -438,10 +431,10 @@ public:
     bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
     Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
     Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_pivot->bakedBoxHit(origin, dir); }
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_parts->pivot->bakedBoxHit(origin, dir); }
     Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_pivot->bakedClamp(bakedPivot); }
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_pivot->clampToNearestObject(pivot); }
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_parts->pivot->bakedClamp(bakedPivot); }
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_parts->pivot->clampToNearestObject(pivot); }
 
 public Q_SLOTS:
     // Rebuilds: RebuildScheduler.
@@ -454,13 +447,13 @@ public Q_SLOTS:
     void rebuildUnlessCurrent(bool mayYield = false);
     // The camera the scene reports and the fly mode: CameraRig.
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_camera->report(yaw, pitch, dist, target); }
-    Q_INVOKABLE void cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
-    Q_INVOKABLE void requestCameraEditDone() { m_camera->requestEditDone(); }
-    Q_INVOKABLE void requestCameraEditEscape() { m_camera->requestEditEscape(); }
-    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
-    Q_INVOKABLE void adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
-    void flyTick() { m_camera->flyTick(); }
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_parts->camera->report(yaw, pitch, dist, target); }
+    Q_INVOKABLE void cancelPendingCameraRestore() { m_parts->camera->cancelPendingRestore(); }
+    Q_INVOKABLE void requestCameraEditDone() { m_parts->camera->requestEditDone(); }
+    Q_INVOKABLE void requestCameraEditEscape() { m_parts->camera->requestEditEscape(); }
+    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_parts->camera->setFlyActive(on, dist); }
+    Q_INVOKABLE void adjustFlySpeed(double steps) { m_parts->camera->adjustFlySpeed(steps); }
+    void flyTick() { m_parts->camera->flyTick(); }
     // What the source canvas tells: SourceLink.
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
     void onSourceContainerEditChanged();
@@ -507,46 +500,25 @@ private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
     bool ensureScene();
-    void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
+    void applyPendingCameraRestore();
     void reloadScene();
-
     SourceLink m_link;
-    // The collaborators read the view through these ports.
+    // The collaborators, the ports they read the view through, and the gestures and what they share.
     friend struct Viewport3DPortSet;
     std::unique_ptr<Viewport3DPortSet> m_ports;
-    std::unique_ptr<InputRouter3D> m_router;
-    std::unique_ptr<PickService> m_pick;
-    std::unique_ptr<OrbitPivot> m_pivot;
-    std::unique_ptr<SelectionPresenter> m_selecting;
-    std::unique_ptr<CameraRig> m_camera;
-    // The gestures and what they share.
+    std::unique_ptr<View3DParts> m_parts;
     Gestures3D m_gestures;
-
-public:
-    Gestures3D &gestures() { return m_gestures; }
-    const Gestures3D &gestures() const { return m_gestures; }
-    // The plane drawing in 3D runs on.
-    DrawPlane3D &drawPlane = m_gestures.drawPlane;
-    // The model rows a spread rebuild makes a slice at a time, beside the bake.
-    using RowsPass = MeshRowsPass;
-
-private:
     SourceSelection3D m_selected;
     HiddenLineArt m_hl;
     SceneHost m_host{this};
-    std::unique_ptr<CaptureRenderer> m_capture;
-    std::unique_ptr<BakePipeline> m_bake;
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    std::unique_ptr<RebuildScheduler> m_pace;
-    // The texts' pictures, painted a slice at a time, and their quads.
-    std::unique_ptr<TextQuadDrain> m_text;
-    std::unique_ptr<ModelScene> m_models;
-    // The backdrop, post effects and category fade the scene is told.
+    // The backdrop, post effects and category fade the scene is told; the lighting rig, working plane and grid.
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
-    // The lighting rig, working plane and grid.
     ViewLook m_look;
-
+public:
+    // The plane drawing in 3D runs on.
+    DrawPlane3D &drawPlane = m_gestures.drawPlane;
 public:
     // Drag placement of library items and its ghost: DropPlacement.
     Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);

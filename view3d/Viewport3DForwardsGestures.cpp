@@ -37,30 +37,30 @@ DocumentObject *Viewport3D::resolvePickedLeaf(bool hit, const QVector3D &pos, co
                                               const glm::dvec3 &dir, double wpp, const QString &meshId,
                                               double *distance) const
 {
-    return m_pick->leaf(hit, pos, origin, dir, wpp, meshId, distance);
+    return m_parts->pick->leaf(hit, pos, origin, dir, wpp, meshId, distance);
 }
 
 DocumentObject *Viewport3D::resolvePickedObject(bool hit, const QVector3D &pos, const glm::dvec3 &origin,
                                                 const glm::dvec3 &dir, double wpp, const QString &meshId) const
 {
-    return m_pick->object(hit, pos, origin, dir, wpp, meshId);
+    return m_parts->pick->object(hit, pos, origin, dir, wpp, meshId);
 }
 
 void Viewport3D::pickSelect(bool hit, const QVector3D &pos, double ox, double oy, double oz, double dx, double dy,
                             double dz, double wpp, int modifiers, const QString &meshId)
 {
-    m_selecting->pickSelect(hit, pos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshId);
+    m_parts->selection->pickSelect(hit, pos, ox, oy, oz, dx, dy, dz, wpp, modifiers, meshId);
 }
 
 void Viewport3D::marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers)
 {
-    m_selecting->marqueeSelect(cornerRays, crossing, modifiers);
+    m_parts->selection->marqueeSelect(cornerRays, crossing, modifiers);
 }
 
 bool Viewport3D::objectDoubleClick(bool hit, const QVector3D &pos, double ox, double oy, double oz, double dx,
                                    double dy, double dz, double wpp, const QString &meshId)
 {
-    return m_selecting->objectDoubleClick(hit, pos, ox, oy, oz, dx, dy, dz, wpp, meshId);
+    return m_parts->selection->objectDoubleClick(hit, pos, ox, oy, oz, dx, dy, dz, wpp, meshId);
 }
 
 bool Viewport3D::resolveFaceHit(const QVector3D &pos, const QVector3D &normal, const glm::dvec3 &origin,
@@ -105,36 +105,36 @@ void Viewport3D::applyOriginPreset(int preset) { m_gestures.origin->applyPreset(
 SceneObject *Viewport3D::currentOriginTarget() const { return m_gestures.origin->target(); }
 void Viewport3D::updateGhostPreviews() { m_gestures.overlays->updateGhosts(); }
 void Viewport3D::rebuildNumberingPreview() { m_gestures.overlays->rebuildNumbering(); }
-bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_pick->groupOwnsRenderable3D(group, depth); }
-UniqueId Viewport3D::blockedPickId() const { return m_pick->blockedId(); }
-void Viewport3D::popContainerLevel() { m_selecting->popContainerLevel(); }
-bool Viewport3D::hasSelection() const { return m_selecting->hasSelection(); }
-bool Viewport3D::containerEditActive() const { return m_selecting->containerEditActive(); }
-QString Viewport3D::containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
+bool Viewport3D::groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_parts->pick->groupOwnsRenderable3D(group, depth); }
+UniqueId Viewport3D::blockedPickId() const { return m_parts->pick->blockedId(); }
+void Viewport3D::popContainerLevel() { m_parts->selection->popContainerLevel(); }
+bool Viewport3D::hasSelection() const { return m_parts->selection->hasSelection(); }
+bool Viewport3D::containerEditActive() const { return m_parts->selection->containerEditActive(); }
+QString Viewport3D::containerEditBreadcrumb() const { return m_parts->selection->containerEditBreadcrumb(); }
 void Viewport3D::updateFaceHover(const FaceHit *hit) { m_gestures.face->showHover(hit); }
 void Viewport3D::faceRelease() { m_gestures.face->release(); }
 void Viewport3D::faceCancel() { m_gestures.face->cancel(); }
 void Viewport3D::faceDoubleClick() { m_gestures.face->doubleClick(); }
 void Viewport3D::bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
 void Viewport3D::clearFaceChrome() { m_gestures.face->clearChrome(); }
-bool Viewport3D::matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
-bool Viewport3D::matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
-bool Viewport3D::flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
-void Viewport3D::frameSceneNow() { m_camera->frameScene(); }
-QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_capture->grab(size, pose); }
-void Viewport3D::setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_camera->setOrbit(yaw, pitch, dist, target); }
-bool Viewport3D::flyActive() const { return m_camera->flyActive(); }
+bool Viewport3D::matchesCancel(const QKeyEvent *event) const { return m_parts->router->input().cancels(event); }
+bool Viewport3D::matchesCancel(const QMouseEvent *event) const { return m_parts->router->input().cancels(event); }
+bool Viewport3D::flyNavMatches(const QKeyEvent *event) const { return m_parts->router->input().flyKey(event); }
+void Viewport3D::frameSceneNow() { m_parts->camera->frameScene(); }
+QImage Viewport3D::grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_parts->capture->grab(size, pose); }
+void Viewport3D::setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_parts->camera->setOrbit(yaw, pitch, dist, target); }
+bool Viewport3D::flyActive() const { return m_parts->camera->flyActive(); }
 Viewport3D::Boolean3DPlan Viewport3D::computeBoolean3DPlan() { return m_gestures.boolean->plan(); }
 void Viewport3D::applyBoolean3D() { m_gestures.boolean->apply(); }
 void Viewport3D::bakeBoolean3DPreview() { m_gestures.boolean->bakePreview(); }
-void Viewport3D::renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_bake->sceneRadius()); }
-const std::vector<DragSnapCandidate> &Viewport3D::dragSnapCandidates() const { return m_router->session().snapCandidates; }
+void Viewport3D::renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_parts->bake->sceneRadius()); }
+const std::vector<DragSnapCandidate> &Viewport3D::dragSnapCandidates() const { return m_parts->router->session().snapCandidates; }
 void Viewport3D::updateDrawPreview() { m_gestures.draw->updatePreview(); }
 void Viewport3D::buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
 void Viewport3D::drawHoverEnd() { m_gestures.draw->hoverEnd(); }
 void Viewport3D::refreshSnapPreviewAfterSettingChange() { m_gestures.draw->refreshSnapPreview(); }
 void Viewport3D::onToolObjectInserted3D(VRO::DocumentObject *object) { m_gestures.draw->objectInserted(object); }
-double Viewport3D::cameraYawRad() const { return m_camera->shownYawRad(); }
+double Viewport3D::cameraYawRad() const { return m_parts->camera->shownYawRad(); }
 QVariantList Viewport3D::reshapeHandles() const { return m_gestures.reshape->handles(); }
 bool Viewport3D::reshapeActive() const { return m_gestures.reshape->active(); }
 QString Viewport3D::reshapeActiveHandle() const { return m_gestures.reshape->activeHandle(); }

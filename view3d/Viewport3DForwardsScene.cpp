@@ -90,13 +90,13 @@ void Viewport3D::gizmoDrag(double ox, double oy, double oz, double dx, double dy
 
 void Viewport3D::applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic)
 {
-    m_camera->applyDocCamera({yaw, pitch, distance, target, orthographic});
+    m_parts->camera->applyDocCamera({yaw, pitch, distance, target, orthographic});
 }
 
 void Viewport3D::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px,
                                  double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
 {
-    m_bake->bakeSceneMesh3D(mesh, fill, edge, px, opacity, entry, creaseDeg);
+    m_parts->bake->bakeSceneMesh3D(mesh, fill, edge, px, opacity, entry, creaseDeg);
 }
 
 void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
@@ -104,34 +104,34 @@ void Viewport3D::bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double 
                                     bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse,
                                     bool noSmooth) const
 {
-    m_bake->bakeHiddenLineMesh(soup, creaseDeg, fill, edge, px, opacity, entry, outward, secondDeg, reuse, noSmooth);
+    m_parts->bake->bakeHiddenLineMesh(soup, creaseDeg, fill, edge, px, opacity, entry, outward, secondDeg, reuse, noSmooth);
 }
 
 std::shared_ptr<Viewport3DHlAssetArt> Viewport3D::buildHlAssetArt(const std::vector<glm::dvec3> &soup,
                                                                   const MeshLineArt::Options &options) const
 {
-    return m_bake->buildHlAssetArt(soup, options);
+    return m_parts->bake->buildHlAssetArt(soup, options);
 }
 
 void Viewport3D::emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out,
                                          const QPointF *origin) const
 {
-    m_bake->emitHiddenLineEdgeQuads(source, out, origin);
+    m_parts->bake->emitHiddenLineEdgeQuads(source, out, origin);
 }
 
 ModelAabb Viewport3D::modelBoundsFor(const QString &assetId, const QString &format)
 {
-    return m_models->assets().boundsOf(assetId, format);
+    return m_parts->models->assets().boundsOf(assetId, format);
 }
 
 std::shared_ptr<const GlbMeshData> Viewport3D::glbMeshFor(const QString &assetId)
 {
-    return m_models->assets().glbMesh(assetId);
+    return m_parts->models->assets().glbMesh(assetId);
 }
 
 void Viewport3D::reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax)
 {
-    m_models->reportBounds(objectId, localMin, localMax);
+    m_parts->models->reportBounds(objectId, localMin, localMax);
 }
 
 void Viewport3D::updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist,
@@ -161,7 +161,7 @@ void Viewport3D::moveDrag(double ox, double oy, double oz, double dx, double dy,
 QVariant Viewport3D::orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin,
                                            const QVector3D &dir, double wpp) const
 {
-    return m_pivot->bakedUnderCursor(hit, pos, origin, dir, wpp);
+    return m_parts->pivot->bakedUnderCursor(hit, pos, origin, dir, wpp);
 }
 
 } // namespace VRO

@@ -5,7 +5,7 @@ namespace VRO {
 
 void Viewport3D::reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
 {
-    m_camera->reportEditState(yaw, pitch, dist, target, ortho);
+    m_parts->camera->reportEditState(yaw, pitch, dist, target, ortho);
 }
 
 void Viewport3D::dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,

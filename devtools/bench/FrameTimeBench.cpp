@@ -501,16 +501,16 @@ public:
         const auto changed = [this] { m_changedAt = lifecycle::sinceStartMs(); };
         // A rebuild that uploads nothing leaves the picture as it was.
         connect(viewport, &Viewport3D::rebuilt, this, [this, changed] {
-            if (m_viewport->bakePipeline().stats().lastUploadedChunks > 0)
+            if (m_viewport->parts().bake->stats().lastUploadedChunks > 0)
                 changed();
         });
         connect(viewport, &Viewport3D::meshInstanceGroupsChanged, this, changed);
         // Geometry held out of the first frame after the show is drawn once let go.
         connect(viewport, &Viewport3D::contentHeldChanged, this, changed);
         connect(viewport, &Viewport3D::assetInstanceGroupsChanged, this, changed);
-        if (HlModelInstances *instances = viewport->models().hlModelInstances())
+        if (HlModelInstances *instances = viewport->parts().models->hlModelInstances())
             connect(instances, &HlModelInstances::groupsChanged, this, changed);
-        if (MeshModelList *rows = viewport->models().meshModelList()) {
+        if (MeshModelList *rows = viewport->parts().models->meshModelList()) {
             connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
             connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
         }

@@ -333,7 +333,7 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
         ASSERT_EQ(f.frame->mode(), UnifiedViewport::View3D);
         EXPECT_EQ(f.recorder->presses, 0) << "the canvas never sees the press";
         Viewport3D *view = f.frame->viewport3D();
-        EXPECT_TRUE(view->router().orbitHandoffActive());
+        EXPECT_TRUE(view->parts().router->orbitHandoffActive());
         Orbit start;
         ASSERT_TRUE(orbitOf(view, start));
         // The held button keeps orbiting: moves go on arriving at the window
@@ -347,7 +347,7 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
                    && std::abs(now.yaw - start.yaw) > 1.0;
         }));
         QTest::mouseRelease(f.frame.get(), Qt::MiddleButton, c.modifiers, f.frame->rect().center());
-        EXPECT_TRUE(test::waitUntil([&] { return !view->router().orbitHandoffActive(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !view->parts().router->orbitHandoffActive(); }));
         EXPECT_EQ(f.recorder->presses, 0);
     }
 }
@@ -464,20 +464,20 @@ TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMake
     FrameFixture f;
     f.frame->ensureView3D();
     Viewport3D *view = f.frame->viewport3D();
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     int calls = 0;
     f.frame->warmup3D([&] { ++calls; });
-    EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "made over turns, not in the warm-up's own step";
+    EXPECT_TRUE(view->parts().bake->spreadWaiting()) << "made over turns, not in the warm-up's own step";
     ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(f.panel->isVisible());
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().scheduled(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->parts().rebuilds->scheduled(); }, 10000));
     EXPECT_FALSE(view->isVisible()) << "ended hidden";
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
     QApplication::processEvents();
     EXPECT_EQ(rebuilt.count(), 0);
-    EXPECT_FALSE(view->rebuildScheduler().scheduled());
+    EXPECT_FALSE(view->parts().rebuilds->scheduled());
 }
 
 // The switch to 3D makes a drawing the view has not shown over turns when
@@ -487,11 +487,11 @@ TEST(UnifiedViewportFrame, TheSwitchTo3DMakesALargeDrawingOverTurns)
     FrameFixture f;
     f.frame->ensureView3D();
     Viewport3D *view = f.frame->viewport3D();
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
-    EXPECT_TRUE(view->bakePipeline().spreadWaiting());
+    EXPECT_TRUE(view->parts().bake->spreadWaiting());
     EXPECT_EQ(rebuilt.count(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().scheduled(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->parts().rebuilds->scheduled(); }, 10000));
     EXPECT_EQ(rebuilt.count(), 1);
 }
