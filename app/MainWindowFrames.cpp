@@ -125,7 +125,7 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
     connect(view, &Viewport3D::dropFailed, this, &MainWindow::showPlacementFailure, Qt::UniqueConnection);
     // The plan says so when a dropped object's type hides it there.
     view->gestures().drop->setDroppedNotice([view](DocumentObject *object) {
-        if (Canvas2DView *canvas = view->sceneSource())
+        if (Canvas2DView *canvas = view->link().canvas())
             canvas->warnIfFilteredByObjectType(object);
     });
 }

@@ -262,10 +262,10 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         QPointer<Viewport3D> view(view3D);
         QTimer::singleShot(0, view3D, [view] {
             if (view)
-                view->rebuildScheduler().unlessCurrent(true);
+                view->parts().rebuilds->unlessCurrent(true);
         });
     } else {
-        view3D->rebuildScheduler().unlessCurrent(true);
+        view3D->parts().rebuilds->unlessCurrent(true);
     }
     applyTopDownTo3D();
     to3DButton->hide();
@@ -415,7 +415,7 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     // frame and goes on making the drawing hidden.
     QQuickView *window = view3D->quickWindow();
     *drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, complete, Qt::QueuedConnection);
-    view3D->rebuildScheduler().unlessCurrent(true);
+    view3D->parts().rebuilds->unlessCurrent(true);
     // A scene with nothing new to draw would otherwise never present a frame.
     if (window)
         window->update();

@@ -96,11 +96,11 @@ void BM_PushPullDragStep(benchmark::State &state)
         state.SkipWithError("the press took no face");
         return;
     }
-    const int rebuildsBefore = p.view->bakePipeline().stats().rebuilds;
+    const int rebuildsBefore = p.view->parts().bake->stats().rebuilds;
     int step = 0;
     for (auto _ : state)
         p.dragTo(600 + 10 * (++step % 200));
-    state.counters["rebuilds"] = double(p.view->bakePipeline().stats().rebuilds - rebuildsBefore);
+    state.counters["rebuilds"] = double(p.view->parts().bake->stats().rebuilds - rebuildsBefore);
     state.counters["steps"] = double(step);
     p.view->faceCancel();
 }

@@ -124,7 +124,7 @@ void BM_ClickPick3DAfterReorder(benchmark::State &state)
     const Eye eye;
     const glm::dvec3 d = eye.towards(72200, 70200);
     for (auto _ : state) {
-        p.view->pick().invalidateIndex();
+        p.view->parts().pick->invalidateIndex();
         p.view->pickSelect(false, {}, eye.at.x, eye.at.z, eye.at.y, d.x, d.z, d.y, 20.0, 0);
     }
 }
@@ -189,7 +189,7 @@ void BM_BoxSelect3DAfterReorder(benchmark::State &state)
     const Eye eye;
     const QVariantList rays = boxRays(eye);
     for (auto _ : state) {
-        p.view->pick().invalidateIndex();
+        p.view->parts().pick->invalidateIndex();
         p.view->marqueeSelect(rays, false, 0);
     }
 }
@@ -237,7 +237,7 @@ void BM_PressRayEntry3D(benchmark::State &state)
     for (auto _ : state) {
         const double x = 70000.0 + 97.0 * (step % 50), y = 70000.0 + 83.0 * (step % 40);
         ++step;
-        entered += p.view->pick().rayEntry(eye.at, eye.towards(x, y), 20.0, {}).entered ? 1 : 0;
+        entered += p.view->parts().pick->rayEntry(eye.at, eye.towards(x, y), 20.0, {}).entered ? 1 : 0;
     }
     state.counters["entered"] = benchmark::Counter(double(entered), benchmark::Counter::kAvgIterations);
 }

@@ -117,7 +117,7 @@ void symbolPlacements(benchmark::State &state)
     frameAll(*view);
     state.counters["fps"] = orbitFramesPerSecond(view->quickWindow(), view->quickWindow()->rootObject(), state);
     state.counters["groups"] = double(view->assetInstanceGroups().size());
-    state.counters["rebuild_ms"] = double(view->rebuildScheduler().lastRebuildMs());
+    state.counters["rebuild_ms"] = double(view->parts().rebuilds->lastRebuildMs());
 }
 
 // A converted one-metre cube whose single part mesh every fixture part shows.
@@ -173,7 +173,7 @@ void fixturesOnTrusses(benchmark::State &state)
     view->setGridEnabled(state.range(1) == 0);
     frameAll(*view);
     state.counters["fps"] = orbitFramesPerSecond(view->quickWindow(), view->quickWindow()->rootObject(), state);
-    state.counters["rows"] = double(view->models().meshModelList()->rowCount());
+    state.counters["rows"] = double(view->parts().models->meshModelList()->rowCount());
     state.counters["braces"] = double(view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->count() : 0);
     double baked = 0;
     for (const SceneGeometry3D *g : view->quickWindow()->rootObject()->findChildren<SceneGeometry3D *>())
@@ -264,8 +264,8 @@ void moveOneModel(benchmark::State &state)
     }
     auto view = showView(w);
     int structural = 0;
-    QObject::connect(view->models().meshModelList(), &MeshModelList::rowsInserted, [&] { ++structural; });
-    QObject::connect(view->models().meshModelList(), &MeshModelList::rowsRemoved, [&] { ++structural; });
+    QObject::connect(view->parts().models->meshModelList(), &MeshModelList::rowsInserted, [&] { ++structural; });
+    QObject::connect(view->parts().models->meshModelList(), &MeshModelList::rowsRemoved, [&] { ++structural; });
     double cpuMs = 0;
     int n = 0;
     for (auto _ : state) {
@@ -276,7 +276,7 @@ void moveOneModel(benchmark::State &state)
         ++n;
     }
     state.counters["cpu_ms"] = cpuMs / std::max(n, 1);
-    state.counters["rows"] = double(view->models().meshModelList()->rowCount());
+    state.counters["rows"] = double(view->parts().models->meshModelList()->rowCount());
     state.counters["inserted_or_removed"] = double(structural);
 }
 

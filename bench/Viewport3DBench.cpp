@@ -97,7 +97,7 @@ void rebuildAfterOneEdit(benchmark::State &state)
         plan.renderer.touch(r->id);
         view->forceRebuildNow();
     }
-    state.counters["chunks"] = view->bakePipeline().stats().lastUploadedChunks;
+    state.counters["chunks"] = view->parts().bake->stats().lastUploadedChunks;
 }
 
 // A sphere-like mesh of about 20 000 triangles.

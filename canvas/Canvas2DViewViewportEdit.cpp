@@ -36,7 +36,7 @@ bool Canvas2DView::beginViewportCameraEdit(Viewport *viewport)
     }
     Viewport3D *cameraEditor = new Viewport3D(this);
     edit.attachCameraEditor(cameraEditor);
-    cameraEditor->setSceneSource(view->sceneSource() ? view->sceneSource() : viewportSourceCanvas.data());
+    cameraEditor->setSceneSource(view->link().canvas() ? view->link().canvas() : viewportSourceCanvas.data());
     cameraEditor->setDocument(document);
     cameraEditor->setAssetStore(assetStore);
     cameraEditor->setAttribute(Qt::WA_NativeWindow);

@@ -76,7 +76,7 @@ ViewAngle angleOf(const CubeDir &d)
 {
     const double yaw = std::atan2(double(d.x), double(d.z)) * kDegrees;
     const double pitch = -std::atan2(double(d.y), std::hypot(double(d.x), double(d.z))) * kDegrees;
-    return {yaw, std::clamp(pitch, -Viewport3D::kPitchLimit, Viewport3D::kPitchLimit)};
+    return {yaw, std::clamp(pitch, -CameraRig::kPitchLimit, CameraRig::kPitchLimit)};
 }
 
 struct Scene3D

@@ -31,6 +31,7 @@ struct Renderable2D;
 struct Viewport3DBakeEntry;
 struct Viewport3DHlAssetArt;
 struct Viewport3DHlEdgeSource;
+struct View3DParts;
 struct Viewport3DPortSet;
 
 namespace MeshLineArt {

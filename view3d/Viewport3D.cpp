@@ -51,8 +51,8 @@ using namespace rebuild_steps;
 
 namespace {
 
-static_assert(Viewport3D::kChunkArrays == Viewport3DBakeCache::kArrays);
-static_assert(Viewport3D::kEdgeQuadClasses == kEdgeClasses);
+static_assert(SceneBindings::kChunkArrays == Viewport3DBakeCache::kArrays);
+static_assert(SceneBindings::kEdgeQuadClasses == kEdgeClasses);
 
 void connectGhostPreviews(Viewport3D &view)
 {
@@ -68,12 +68,18 @@ void connectGhostPreviews(Viewport3D &view)
 
 } // namespace
 
-static_assert(Viewport3D::kChunks == Viewport3DBakeCache::kChunks);
+static_assert(SceneBindings::kChunks == Viewport3DBakeCache::kChunks);
 
 static_assert(SceneBindings::kFirstEdgeQuads == Viewport3DBakeCache::kFirstEdgeQuads);
 
+// The 3D view of a document: bakes the scene source's render records and
+// the document's meshes into chunks of a Qt Quick 3D scene, only
+// re-baking changed records and re-uploading changed chunks; an orbit
+// camera; off-screen captures. It also edits a sheet viewport's camera:
+// dragging orbits, the wheel zooms, Return confirms and Escape cancels.
 Viewport3D::Viewport3D(QWidget *parent)
     : QWidget(parent)
+    , m_parts(std::make_unique<View3DParts>())
     , m_gestures([this](const UniqueId &id) -> DocumentObject * {
         if (!m_link.sourceObject() || !m_link.renderer())
             return nullptr;
@@ -81,50 +87,53 @@ Viewport3D::Viewport3D(QWidget *parent)
         return record ? sceneObjectForRecord(id, *record) : nullptr;
     })
     , m_firstFrameHold(std::make_shared<FirstFrameHold>())
-    , m_look([this] { return ViewLook::Frame{m_bake->sceneRadius(), size(), bakeOrigin, m_style.background()}; })
+    , m_look([this] { return ViewLook::Frame{m_parts->bake->sceneRadius(), size(), bakeOrigin, m_style.background()}; })
 {
     m_ports = std::make_unique<Viewport3DPortSet>(*this);
-    m_models = std::make_unique<ModelScene>(*m_ports->model);
-    connect(m_models.get(), &ModelScene::assetInstanceGroupsChanged, this, &Viewport3D::assetInstanceGroupsChanged);
-    connect(m_models.get(), &ModelScene::meshInstanceGroupsChanged, this, &Viewport3D::meshInstanceGroupsChanged);
-    connect(m_models.get(), &ModelScene::nodesWantedChanged, this, &Viewport3D::meshModelNodesWantedChanged);
-    connect(m_models.get(), &ModelScene::rigBracesTranslucentChanged, this, &Viewport3D::rigBracesTranslucentChanged);
+    m_parts->models = std::make_unique<ModelScene>(*m_ports->model);
+    connect(m_parts->models.get(), &ModelScene::assetInstanceGroupsChanged, this,
+            &Viewport3D::assetInstanceGroupsChanged);
+    connect(m_parts->models.get(), &ModelScene::meshInstanceGroupsChanged, this,
+            &Viewport3D::meshInstanceGroupsChanged);
+    connect(m_parts->models.get(), &ModelScene::nodesWantedChanged, this, &Viewport3D::meshModelNodesWantedChanged);
+    connect(m_parts->models.get(), &ModelScene::rigBracesTranslucentChanged, this,
+            &Viewport3D::rigBracesTranslucentChanged);
     // A finished conversion adds its model's row: a full rebuild.
-    connect(m_models.get(), &ModelScene::modelConverted, this, &Viewport3D::scheduleStructuralRebuild);
-    connect(m_models.get(), &ModelScene::trianglesArrived, this, &Viewport3D::scheduleRebuild);
-    m_bake = std::make_unique<BakePipeline>(*m_ports->bake);
-    connect(m_bake.get(), &BakePipeline::sceneMetricsChanged, this, &Viewport3D::sceneMetricsChanged);
-    connect(m_bake.get(), &BakePipeline::rebuilt, this, &Viewport3D::rebuilt);
-    m_capture = std::make_unique<CaptureRenderer>(*m_ports->capture);
-    connect(m_capture.get(), &CaptureRenderer::modeChanged, this, &Viewport3D::captureModeChanged);
+    connect(m_parts->models.get(), &ModelScene::modelConverted, this, &Viewport3D::scheduleStructuralRebuild);
+    connect(m_parts->models.get(), &ModelScene::trianglesArrived, this, &Viewport3D::scheduleRebuild);
+    m_parts->bake = std::make_unique<BakePipeline>(*m_ports->bake);
+    connect(m_parts->bake.get(), &BakePipeline::sceneMetricsChanged, this, &Viewport3D::sceneMetricsChanged);
+    connect(m_parts->bake.get(), &BakePipeline::rebuilt, this, &Viewport3D::rebuilt);
+    m_parts->capture = std::make_unique<CaptureRenderer>(*m_ports->capture);
+    connect(m_parts->capture.get(), &CaptureRenderer::modeChanged, this, &Viewport3D::captureModeChanged);
     Viewport3DPortSet::Hosts &ports = *m_ports->hosts;
-    m_camera = std::make_unique<CameraRig>(ports);
-    m_pick = std::make_unique<PickService>(ports);
-    m_pivot = std::make_unique<OrbitPivot>(ports, *m_pick);
-    m_gestures.make({ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports}, *m_camera,
-                    *m_pick);
-    m_router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session, m_gestures.readout,
-                                               m_gestures.acquire);
-    m_router->setGestures(m_gestures.routed());
+    m_parts->camera = std::make_unique<CameraRig>(ports);
+    m_parts->pick = std::make_unique<PickService>(ports);
+    m_parts->pivot = std::make_unique<OrbitPivot>(ports, *m_parts->pick);
+    m_gestures.make({ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports, ports},
+                    *m_parts->camera, *m_parts->pick);
+    m_parts->router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session,
+                                                      m_gestures.readout, m_gestures.acquire);
+    m_parts->router->setGestures(m_gestures.routed());
     connect(m_gestures.gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
     connect(m_gestures.origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
-    m_selecting = std::make_unique<SelectionPresenter>(ports, ports, *m_pick);
+    m_parts->selection = std::make_unique<SelectionPresenter>(ports, ports, *m_parts->pick);
     connect(m_gestures.reshape.get(), &Reshape3D::changed, this, &Viewport3D::reshapeChanged);
-    connect(m_selecting.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
+    connect(m_parts->selection.get(), &SelectionPresenter::maskChanged, this, &Viewport3D::selectionMaskChanged);
     connect(m_gestures.drop.get(), &DropPlacement::libraryItemPlaceRequested, this,
             &Viewport3D::libraryItemPlaceRequested);
     connect(m_gestures.drop.get(), &DropPlacement::dropFailed, this, &Viewport3D::dropFailed);
     SceneGeometry3D::registerQmlType();
-    m_pace = std::make_unique<RebuildScheduler>(*m_ports->rebuild);
+    m_parts->rebuilds = std::make_unique<RebuildScheduler>(*m_ports->rebuild);
     connect(&m_host, &SceneHost::sceneFileSaved, this, &Viewport3D::reloadScene);
     connect(&m_host, &SceneHost::exitTo2DOfferedChanged, this, &Viewport3D::exitTo2DOfferedChanged);
     setFocusPolicy(Qt::StrongFocus);
-    m_text = std::make_unique<TextQuadDrain>(
+    m_parts->text = std::make_unique<TextQuadDrain>(
         TextQuadDrain::Source{[this] { return m_link.renderer(); }, [this] { return m_link.document(); },
-                              [this](const UniqueId &id) { m_bake->cache().dropEntry(id); }});
+                              [this](const UniqueId &id) { m_parts->bake->cache().dropEntry(id); }});
     // Once no text waits for its picture, one debounced rebuild shows them all.
-    connect(m_text.get(), &TextQuadDrain::drained, this, [this] { m_pace->scheduleDebounced(); });
-    connect(m_text.get(), &TextQuadDrain::quadsChanged, this, &Viewport3D::textQuadsChanged);
+    connect(m_parts->text.get(), &TextQuadDrain::drained, this, [this] { m_parts->rebuilds->scheduleDebounced(); });
+    connect(m_parts->text.get(), &TextQuadDrain::quadsChanged, this, &Viewport3D::textQuadsChanged);
     // A mode or settings change drops the art baked before it, then tells
     // the scene, then rebuilds.
     connect(&m_hl, &HiddenLineArt::artStale, this, &Viewport3D::invalidateHiddenLineBake);
@@ -135,17 +144,17 @@ Viewport3D::Viewport3D(QWidget *parent)
     connect(&m_hl, &HiddenLineArt::silhouetteChanged, this, &Viewport3D::silhouetteChanged);
     connect(&m_gestures.acquire, &AcquiredPoints3D::changed, this, &Viewport3D::updateDrawPreview);
     connectSourceLink();
-    connect(m_camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
-    connect(m_camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
-    connect(m_camera.get(), &CameraRig::editDoneRequested, this, &Viewport3D::cameraEditDoneRequested);
-    connect(m_camera.get(), &CameraRig::editEscapeRequested, this, &Viewport3D::cameraEditEscapeRequested);
-    connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
-    connect(m_camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::publishInputHints);
+    connect(m_parts->camera.get(), &CameraRig::edited, this, &Viewport3D::cameraEdited);
+    connect(m_parts->camera.get(), &CameraRig::editModeChanged, this, &Viewport3D::cameraEditModeChanged);
+    connect(m_parts->camera.get(), &CameraRig::editDoneRequested, this, &Viewport3D::cameraEditDoneRequested);
+    connect(m_parts->camera.get(), &CameraRig::editEscapeRequested, this, &Viewport3D::cameraEditEscapeRequested);
+    connect(m_parts->camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::flyActiveChanged);
+    connect(m_parts->camera.get(), &CameraRig::flyActiveChanged, this, &Viewport3D::publishInputHints);
     connect(&m_look, &ViewLook::environmentChanged, this, &Viewport3D::environmentChanged);
     connect(&m_gestures.readout, &Readout3D::changed, this, &Viewport3D::readoutChanged);
     // The grid's depth offset and its extent before the camera reports follow the scene's size.
     connect(this, &Viewport3D::sceneMetricsChanged, &m_look, &ViewLook::rebuildGrid);
-    connect(this, &Viewport3D::renderModeChanged, m_models.get(), &ModelScene::followRenderMode);
+    connect(this, &Viewport3D::renderModeChanged, m_parts->models.get(), &ModelScene::followRenderMode);
     // The bake drops smooth edges only with effects on.
     connect(&m_style, &ViewStyle3D::effectsEnabledChanged, this, &Viewport3D::invalidateHiddenLineBake);
     connect(&m_style, &ViewStyle3D::effectsEnabledChanged, this, &Viewport3D::effectsEnabledChanged);
@@ -156,8 +165,8 @@ Viewport3D::Viewport3D(QWidget *parent)
             m_host.view()->setColor(backgroundColor());
         // Baked ink was chosen to read on the old background, and lone
         // meshes take the theme's colours: bake everything again.
-        m_bake->cache().dropAll();
-        m_bake->cache().invalidateChunks();
+        m_parts->bake->cache().dropAll();
+        m_parts->bake->cache().invalidateChunks();
         scheduleStructuralRebuild();
     });
     auto *layout = new QVBoxLayout(this);
@@ -172,18 +181,23 @@ Viewport3D::~Viewport3D()
     // An edit still open when the view goes is kept, as leaving the editor would.
     endTextEdit3D(true);
     InputHintHub::instance().withdraw(this);
-    if ((flyActive() || m_router->holdingEvents()) && qApp)
+    if ((flyActive() || m_parts->router->holdingEvents()) && qApp)
         qApp->removeEventFilter(this);
     m_link.disconnectAll();
     // The scene windows signal while they go (a lost scene graph): they go
     // while this is still a whole view, never from QWidget's teardown.
     m_host.destroyShown();
-    m_capture.reset();
+    m_parts->capture.reset();
 }
 
 void Viewport3D::invalidateHiddenLineBake()
 {
-    m_bake->dropHiddenLineArt();
+    m_parts->bake->dropHiddenLineArt();
+}
+
+void Viewport3D::applyPendingCameraRestore()
+{
+    m_parts->camera->applyPendingRestore();
 }
 
 // The camera in document coordinates; false, outputs untouched, before the
@@ -192,7 +206,7 @@ bool Viewport3D::cameraState(double &yaw, double &pitch, double &distance, glm::
                              bool &orthographic) const
 {
     CameraRig::Pose pose;
-    if (!m_camera->state(pose))
+    if (!m_parts->camera->state(pose))
         return false;
     yaw = pose.yaw;
     pitch = pose.pitch;
@@ -216,7 +230,7 @@ glm::dvec3 Viewport3D::bakedCameraTargetToDoc(const QVector3D &baked) const
 
 void Viewport3D::cancelLiveGesture()
 {
-    m_router->cancelLive();
+    m_parts->router->cancelLive();
 }
 
 void Viewport3D::setCameraEditMode(bool on)
@@ -228,14 +242,14 @@ void Viewport3D::setCameraEditMode(bool on)
         if (m_host.container())
             m_host.container()->setFocusPolicy(Qt::ClickFocus);
     }
-    m_camera->setEditMode(on);
+    m_parts->camera->setEditMode(on);
     if (!on)
         hideReadout();
 }
 
 void Viewport3D::setCaptureMode(bool on)
 {
-    if (!m_capture->setMode(on))
+    if (!m_parts->capture->setMode(on))
         return;
     if (m_host.view())
         m_host.view()->setColor(on ? QColor(Qt::transparent) : backgroundColor());
@@ -246,12 +260,12 @@ void Viewport3D::setCaptureMode(bool on)
 // nothing selected or nothing baked.
 QRect Viewport3D::selectionScreenRect() const
 {
-    if (m_selected.ids().isEmpty() || !m_bake->originValid() || width() <= 0 || height() <= 0)
+    if (m_selected.ids().isEmpty() || !m_parts->bake->originValid() || width() <= 0 || height() <= 0)
         return QRect();
     // The camera of the scene, rebuilt here so no round trip to QML is needed.
-    const QMatrix4x4 mvp = m_camera->viewProjection(float(width()) / float(height()));
+    const QMatrix4x4 mvp = m_parts->camera->viewProjection(float(width()) / float(height()));
     double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-    for (const auto &[id, entry] : m_bake->cache().entries) {
+    for (const auto &[id, entry] : m_parts->bake->cache().entries) {
         if (!m_selected.ids().contains(id))
             continue;
         for (int corner = 0; corner < 8; ++corner) {
@@ -284,7 +298,7 @@ bool Viewport3D::ensureScene()
         m_host.createShown(this);
         m_host.view()->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
         connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, [this] {
-            m_bake->noteSceneGraphInvalidated();
+            m_parts->bake->noteSceneGraphInvalidated();
             scheduleRebuild();
         });
         // The render thread says which frame took which geometry.
@@ -303,7 +317,7 @@ bool Viewport3D::ensureScene()
         // The scene's QML handles only the mouse: every key decision is ours.
         m_host.view()->installEventFilter(this);
         m_host.container()->installEventFilter(this);
-        m_camera->push(m_host.view()->rootObject(), nullptr);
+        m_parts->camera->push(m_host.view()->rootObject(), nullptr);
     }
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
@@ -314,11 +328,11 @@ void Viewport3D::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     ensureScene();
-    if (m_selecting->maskPending())
-        m_selecting->rebuildMask();
+    if (m_parts->selection->maskPending())
+        m_parts->selection->rebuildMask();
     if (m_firstFrameHold->shown())
         Q_EMIT contentHeldChanged();
-    m_pace->viewShown();
+    m_parts->rebuilds->viewShown();
 }
 
 bool Viewport3D::contentHeld() const
@@ -338,17 +352,17 @@ void Viewport3D::resizeEvent(QResizeEvent *event)
 
 void Viewport3D::scheduleRebuild()
 {
-    m_pace->schedule();
+    m_parts->rebuilds->schedule();
 }
 
 void Viewport3D::scheduleStructuralRebuild()
 {
-    m_pace->scheduleStructural();
+    m_parts->rebuilds->scheduleStructural();
 }
 
 void Viewport3D::forceRebuildNow()
 {
-    m_pace->force();
+    m_parts->rebuilds->force();
 }
 
 // More than 24 objects carry a model: no bake ahead of the first show.

@@ -30,6 +30,7 @@
 #include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
 #include "view3d/View3DForward.h"
+#include "view3d/View3DParts.h"
 #include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
 #include "view3d/ViewStyle3D.h"
@@ -58,12 +59,8 @@
 #include <vector>
 
 namespace VRO {
-
-// The 3D view of a document: bakes the scene source's render records and
-// the document's meshes into chunks of a Qt Quick 3D scene, only
-// re-baking changed records and re-uploading changed chunks; an orbit
-// camera; off-screen captures. It also edits a sheet viewport's camera:
-// dragging orbits, the wheel zooms, Return confirms and Escape cancels.
+// The 3D view of a document, baked into a Qt Quick 3D scene, and the editor of a sheet viewport's camera:
+// a facade, each group below forwarding to the owner its heading names.
 class Viewport3D : public QWidget
 {
     Q_OBJECT
@@ -122,185 +119,145 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
-
-public:
-    bool exitTo2DOffered() const { return m_host.exitTo2DOffered(); }
-    void setExitTo2DOffered(bool offered) { m_host.setExitTo2DOffered(offered); }
-    Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
-Q_SIGNALS:
-    void exitTo2DOfferedChanged();
-
 public:
     static constexpr int kChunks = SceneBindings::kChunks;
     static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
-    static constexpr int kChunkArrays = SceneBindings::kChunkArrays;
-    using ChunkGeometries = SceneBindings::ChunkGeometries;
-    static constexpr double kMinDistance = CameraRig::kMinDistance;
-    static constexpr double kMaxDistance = CameraRig::kMaxDistance;
-    static constexpr double kDefaultDistance = CameraRig::kDefaultDistance;
-    static constexpr double kPitchLimit = CameraRig::kPitchLimit;
-    static constexpr double kDefaultEdgeBias = HiddenLineArt::kDefaultEdgeBias;
-    using HeadlessPose = CameraRig::HeadlessPose;
-
     explicit Viewport3D(QWidget *parent = nullptr);
     ~Viewport3D() override;
-
-    // The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
+    // The way back to 2D: SceneHost. The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
+    bool exitTo2DOffered() const { return m_host.exitTo2DOffered(); }
+    void setExitTo2DOffered(bool offered) { m_host.setExitTo2DOffered(offered); }
+    Q_INVOKABLE void requestExitTo2D() { Q_EMIT exitTo2DRequested(); }
+    Q_SIGNAL void exitTo2DOfferedChanged();
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
     template<typename View> void setSceneSource(View *source) { setSceneSource(sceneSourceAttachment(source)); }
     void setSceneSource(std::nullptr_t) { setSceneSource(SceneSourceAttachment()); }
     void setSceneSource(SceneSourceAttachment source);
-    Canvas2DView *sceneSource() const { return m_link.canvas(); }
+    const SourceLink &link() const { return m_link; }
     void setActiveTool(Tool *tool);
     Tool *activeTool() const { return m_link.tool(); }
-    bool drawToolActive() const { return m_gestures.draw->toolActive(); }
+    bool drawToolActive() const;
     bool faceToolActive() const { return InputRouter3D::isFaceTool(m_link.tool()); }
-
-    // Set Origin, as the scene's panel and clicks drive it: OriginTool.
+    // Set Origin: OriginTool. Ghost previews, quick duplicate and the numbering route: OverlayPreviews3D.
     Q_PROPERTY(bool originToolActive READ originToolActive NOTIFY originStateChanged)
     Q_PROPERTY(int originMode READ originModeInt NOTIFY originStateChanged)
-    bool originToolActive() const { return m_gestures.origin->active(); }
-    int originModeInt() const { return m_gestures.origin->mode(); }
-    Q_INVOKABLE void setOriginMode(int mode) { m_gestures.origin->setMode(mode); }
-    Q_INVOKABLE void applyOriginPreset(int preset) { m_gestures.origin->applyPreset(preset); }
-    SceneObject *currentOriginTarget() const { return m_gestures.origin->target(); }
+    bool originToolActive() const;
+    int originModeInt() const;
+    Q_INVOKABLE void setOriginMode(int mode);
+    Q_INVOKABLE void applyOriginPreset(int preset);
+    SceneObject *currentOriginTarget() const;
     bool worldMeshBounds(SceneObject *object, glm::dvec3 &min, glm::dvec3 &max) const;
     Q_SIGNAL void originStateChanged();
     Q_INVOKABLE void originPick(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QString &meshId);
-
-    // Ghost previews, quick duplicate and the numbering route: OverlayPreviews3D.
-    Q_SLOT void updateGhostPreviews() { m_gestures.overlays->updateGhosts(); }
+    Q_SLOT void updateGhostPreviews();
     void startQuickDuplicate3D();
-    Q_SLOT void rebuildNumberingPreview() { m_gestures.overlays->rebuildNumbering(); }
-
-    // Picking, in document space: PickService. Selection from the scene, rays in baked space: SelectionPresenter.
+    Q_SLOT void rebuildNumberingPreview();
+    // Picking: PickService. Selection from the scene: SelectionPresenter. Face picking, the face tools and their chrome: FaceTools3D.
     Q_INVOKABLE void exitContainerEdit();
     DocumentObject *resolvePickedLeaf(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString(), double * = nullptr) const;
     DocumentObject *resolvePickedObject(bool, const QVector3D &, const glm::dvec3 &, const glm::dvec3 &, double, const QString & = QString()) const;
-    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const { return m_pick->groupOwnsRenderable3D(group, depth); }
-    UniqueId blockedPickId() const { return m_pick->blockedId(); }
-    PickService &pick() const { return *m_pick; }
+    bool groupOwnsRenderable3D(const SceneGroup *group, int depth) const;
+    UniqueId blockedPickId() const;
+    View3DParts &parts() const { return *m_parts; }
     Q_INVOKABLE void pickSelect(bool, const QVector3D &, double, double, double, double, double, double, double wpp, int, const QString & = QString());
     Q_INVOKABLE void marqueeSelect(const QVariantList &cornerRays, bool crossing, int modifiers);
     Q_INVOKABLE bool objectDoubleClick(bool, const QVector3D &, double, double, double, double, double, double, double wpp, const QString & = QString());
-    Q_INVOKABLE void popContainerLevel() { m_selecting->popContainerLevel(); }
-    bool hasSelection() const { return m_selecting->hasSelection(); }
-    bool containerEditActive() const { return m_selecting->containerEditActive(); }
-    QString containerEditBreadcrumb() const { return m_selecting->containerEditBreadcrumb(); }
-    const SelectionPresenter &selection() const { return *m_selecting; }
-
-    // Face picking, the face tools' gestures and their chrome, in baked space: FaceTools3D.
+    Q_INVOKABLE void popContainerLevel();
+    bool hasSelection() const;
+    bool containerEditActive() const;
+    QString containerEditBreadcrumb() const;
     using FaceHit = FaceTools3D::FaceHit;
     bool resolveFaceHit(const QVector3D &, const QVector3D &normal, const glm::dvec3 &, const glm::dvec3 &, bool hit, double, FaceHit &out) const;
     Q_INVOKABLE void faceHover(bool hit, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double wpp);
-    void updateFaceHover(const FaceHit *hit) { m_gestures.face->showHover(hit); }
+    void updateFaceHover(const FaceHit *hit);
     Q_INVOKABLE void facePress(const QVector3D &, const QVector3D &normal, const QVector3D &, const QVector3D &, double, int, double, double);
     Q_INVOKABLE void faceDrag(const QVector3D &origin, const QVector3D &dir, double wpp, double screenX, double screenY);
-    Q_INVOKABLE void faceRelease() { m_gestures.face->release(); }
-    Q_INVOKABLE void faceCancel() { m_gestures.face->cancel(); }
-    Q_INVOKABLE void faceDoubleClick() { m_gestures.face->doubleClick(); }
+    Q_INVOKABLE void faceRelease();
+    Q_INVOKABLE void faceCancel();
+    Q_INVOKABLE void faceDoubleClick();
     Q_INVOKABLE QVariantMap facePick(bool, const QVector3D &, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, double) const;
-    void bakeFaceGhost(SceneObject2D *object) { m_gestures.face->bakeGhost(object); }
-    void clearFaceChrome() { m_gestures.face->clearChrome(); }
-
-    // The rebuild's pacing: RebuildScheduler.
-    int currentSkips() const { return m_pace->currentSkips(); }
-
-    // The scene's input: InputRouter3D and its map, ViewInputMap3D.
+    void bakeFaceGhost(SceneObject2D *object);
+    void clearFaceChrome();
+    // The scene's input: InputRouter3D, ViewInputMap3D. Render mode: HiddenLineArt. Camera, fly mode: CameraRig. Captures: CaptureRenderer.
     Q_INVOKABLE void publishInputHints();
     Q_INVOKABLE bool mouseMatches(int action, int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesOrbit(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesPan(int button, int modifiers) const;
     Q_INVOKABLE bool navMatchesFly(int button, int modifiers) const;
     Q_INVOKABLE bool selectHasModifier(int modifiers) const;
-    const InputRouter3D &router() const { return *m_router; }
-    bool matchesCancel(const QKeyEvent *event) const { return m_router->input().cancels(event); }
-    bool matchesCancel(const QMouseEvent *event) const { return m_router->input().cancels(event); }
-    bool flyNavMatches(const QKeyEvent *event) const { return m_router->input().flyKey(event); }
+    bool matchesCancel(const QKeyEvent *event) const;
+    bool matchesCancel(const QMouseEvent *event) const;
+    bool flyNavMatches(const QKeyEvent *event) const;
     Q_INVOKABLE void showContextMenu();
-
-    // Render mode: HiddenLineArt. Camera and fly mode: CameraRig. Off-screen renders: CaptureRenderer.
     void setRenderMode3D(int mode) { m_hl.setRenderMode(mode); }
     bool hiddenLineMode() const { return m_hl.hiddenLine(); }
     bool cameraState(double &yaw, double &pitch, double &distance, glm::dvec3 &target, bool &orthographic) const;
     QRect selectionScreenRect() const;
     void setSelectedIds(const QSet<UniqueId> &ids) { m_selected.setIds(ids); }
     void cancelLiveGesture();
-    void frameSceneNow() { m_camera->frameScene(); }
-    QImage grabHeadless(const QSize &size, const HeadlessPose *pose) { return m_capture->grab(size, pose); }
-    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target) { m_camera->setOrbit(yaw, pitch, dist, target); }
-    CameraRig &camera() { return *m_camera; }
-    const CameraRig &camera() const { return *m_camera; }
-    bool flyActive() const { return m_camera->flyActive(); }
-
-    // The Boolean tools: Boolean3D.
+    void frameSceneNow();
+    using HeadlessPose = CameraRig::HeadlessPose;
+    QImage grabHeadless(const QSize &size, const HeadlessPose *pose);
+    void setOrbitCamera(double yaw, double pitch, double dist, const QVector3D &target);
+    bool flyActive() const;
+    // The Boolean tools: Boolean3D. Snapping over the source canvas's records: Snap3DService; acquired points: AcquiredPoints3D.
     using Boolean3DPlan = Boolean3D::Plan;
-    Boolean3DPlan computeBoolean3DPlan() { return m_gestures.boolean->plan(); }
-    void applyBoolean3D() { m_gestures.boolean->apply(); }
-    void bakeBoolean3DPreview() { m_gestures.boolean->bakePreview(); }
-
-    // 3D snapping over the source canvas's records, document coordinates: Snap3DService; acquired points: AcquiredPoints3D.
+    Boolean3DPlan computeBoolean3DPlan();
+    void applyBoolean3D();
+    void bakeBoolean3DPreview();
     using Seg3D = Snap3DService::Seg3D;
-    using DragSnapCandidate = ::VRO::DragSnapCandidate;
     void collectSnapGeometry3D(const UniqueId &id, const Renderable2D &record, std::vector<Seg3D> &segs, std::vector<glm::dvec3> &centres) const;
     Snap3DResult snap3DQuery(const glm::dvec3 &, const glm::dvec3 &, double, const glm::dvec3 *cursor, const QPointF *hover, const glm::dvec3 *anchor) const;
     void buildDragSnapCandidates(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::unordered_set<UniqueId> *moving, const UniqueId &dragged);
     double snapDragDelta(double value, double pixelSize, bool *snapped);
     void renderGestureSnapChrome(bool show) { m_gestures.guides.showSnap(show, bakeOrigin); }
     glm::dvec3 snapMoveDeltaToAxis(const glm::dvec3 &delta, const glm::dvec3 &rayOrigin, const glm::dvec3 &rayDir, double pixelSize);
-    void renderMoveAxisSnapChrome() { m_gestures.guides.showMoveAxis(bakeOrigin, m_bake->sceneRadius()); }
-    const std::vector<DragSnapCandidate> &dragSnapCandidates() const { return m_router->session().snapCandidates; }
+    void renderMoveAxisSnapChrome();
+    const std::vector<DragSnapCandidate> &dragSnapCandidates() const;
     void armAcquire3D(const QPoint &screenPos, const glm::dvec3 &point, double weight, const UniqueId &source);
     void disarmAcquire3D() { m_gestures.acquire.disarm(); }
     void clearAcquired3D() { m_gestures.acquire.clear(); }
     void onAcquire3DTimeout() { m_gestures.acquire.dwellElapsed(); }
-    void updateDrawPreview() { m_gestures.draw->updatePreview(); }
-    using PlaneSeg = Snap3DService::PlaneSeg;
-    void buildFacePlaneSnapCache() { m_gestures.snap->buildFacePlaneCache(); }
+    void updateDrawPreview();
+    void buildFacePlaneSnapCache();
     QPointF snapOnFacePlane(const QPointF &p, double scale, bool &snapped, int &axisKind, double *score, const QPointF *anchor) const;
-
-    // Drawing tools in 3D: DrawInPlane3D.
+    // Drawing tools in 3D: DrawInPlane3D. Reshape grips: Reshape3D.
     Q_PROPERTY(bool drawToolActive READ drawToolActive NOTIFY gizmoChanged)
     Q_INVOKABLE void drawPress(bool hit, const QVector3D &pos, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, int modifiers, double wpp, double sx, double sy);
     Q_INVOKABLE void drawMove(bool hit, const QVector3D &pos, const QVector3D &normal, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy);
     Q_INVOKABLE void drawRelease(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, int modifiers, double wpp, double sx, double sy);
     Q_INVOKABLE void drawDoubleClick(const QVector3D &rayOrigin, const QVector3D &rayDir, int modifiers, double wpp, double screenX, double screenY);
-    Q_INVOKABLE void drawHoverEnd() { m_gestures.draw->hoverEnd(); }
+    Q_INVOKABLE void drawHoverEnd();
     Q_INVOKABLE bool toolWheel(double angleDeltaY, double angleDeltaX, int modifiers);
     Q_INVOKABLE void refreshDrawChromeForCamera(const QVector3D &viewDirBaked, double viewScale);
-    Q_SLOT void refreshSnapPreviewAfterSettingChange() { m_gestures.draw->refreshSnapPreview(); }
-    void onToolObjectInserted3D(VRO::DocumentObject *object) { m_gestures.draw->objectInserted(object); }
+    Q_SLOT void refreshSnapPreviewAfterSettingChange();
+    void onToolObjectInserted3D(VRO::DocumentObject *object);
     DrawPlane3D resolveDrawPlaneFor(bool hit, const QVector3D &scenePos, const QVector3D &sceneNormal) const;
     void feedDrawEvent(QEvent::Type type, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy, bool hit, const QVector3D &pos, const QVector3D &normal);
-    double cameraYawRad() const { return m_camera->shownYawRad(); }
-    DrawInPlane3D &drawing() { return *m_gestures.draw; }
-    const DrawInPlane3D &drawing() const { return *m_gestures.draw; }
-
-    // Reshape grips: Reshape3D.
-    QVariantList reshapeHandles() const { return m_gestures.reshape->handles(); }
-    bool reshapeActive() const { return m_gestures.reshape->active(); }
-    QString reshapeActiveHandle() const { return m_gestures.reshape->activeHandle(); }
-    SceneObject2D *reshapeTargetObject() const { return m_gestures.reshape->targetObject(); }
-    SoftGoodsObject *reshapeSoftGoodsTarget() const { return m_gestures.reshape->softGoodsTarget(); }
-    void updateReshapeHandles() { m_gestures.reshape->updateHandles(); }
+    double cameraYawRad() const;
+    Gestures3D &gestures() { return m_gestures; }
+    const Gestures3D &gestures() const { return m_gestures; }
+    QVariantList reshapeHandles() const;
+    bool reshapeActive() const;
+    QString reshapeActiveHandle() const;
+    SceneObject2D *reshapeTargetObject() const;
+    SoftGoodsObject *reshapeSoftGoodsTarget() const;
+    void updateReshapeHandles();
     void rebuildSelection();
-    Q_INVOKABLE void reshapeHover(const QString &id) { m_gestures.reshape->hover(id); }
+    Q_INVOKABLE void reshapeHover(const QString &id);
     Q_INVOKABLE void reshapePress(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz, double sx, double sy);
     Q_INVOKABLE void reshapeDrag(double ox, double oy, double oz, double dx, double dy, double dz, double worldPerPixel, double sx, double sy);
-    Q_INVOKABLE void reshapeRelease() { m_gestures.reshape->release(); }
-    Q_INVOKABLE void reshapeCancel() { m_gestures.reshape->cancel(); }
+    Q_INVOKABLE void reshapeRelease();
+    Q_INVOKABLE void reshapeCancel();
     Q_INVOKABLE void reshapeInsert(const QString &id, double ox, double oy, double oz, double dx, double dy, double dz);
-    bool reshapeRemoveHovered() { return m_gestures.reshape->removeHovered(); }
+    bool reshapeRemoveHovered();
     bool driveRigPointDrag(const glm::dvec3 &origin, const glm::dvec3 &direction, bool commit);
-
-    // In-place text editing: TextEdit3D.
-    void beginTextEdit3D(TextObject *text) { m_gestures.textEdit->begin(text); }
-    void endTextEdit3D(bool commit) { m_gestures.textEdit->end(commit); }
+    // In-place text editing: TextEdit3D. The on-view readout: Readout3D.
+    void beginTextEdit3D(TextObject *text);
+    void endTextEdit3D(bool commit);
     Q_INVOKABLE void textDoubleClick(bool hit, const QVector3D &scenePosition);
-    QTextEdit *textEditor() const { return m_gestures.textEdit->editor(); }
-
-    // The on-view readout: Readout3D.
+    QTextEdit *textEditor() const;
     QString readoutText() const { return m_gestures.readout.text(); }
     QPointF readoutPos() const { return m_gestures.readout.pos(); }
     bool readoutAnchored() const { return m_gestures.readout.anchored(); }
@@ -308,7 +265,6 @@ public:
     void showReadout(const QString &text, const QPointF &widgetPos) { m_gestures.readout.show(text, widgetPos); }
     void hideReadout() { m_gestures.readout.hide(); }
     void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
-
     // Gizmo and move drag: GizmoGesture3D, its drags holding all events via the router; hover: ToolHover3D; pivot: OrbitPivot; drops: DropPlacement.
     bool gizmoVisible() const;
     int gizmoModeInt() const;
@@ -370,7 +326,6 @@ public:
     // Capture: CaptureRenderer; what the scene reads and calls besides the bake: ViewStyle3D, ViewLook, SceneHost.
     void setCaptureMode(bool on);
     bool captureMode() const;
-    CaptureRenderer &capture() const { return *m_capture; }
     bool isHiddenForCapture(const SceneObject *object) const;
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
@@ -395,14 +350,12 @@ public:
     float sceneRadius() const;
     QVariantList textQuads() const;
     bool rebuildPending() const;
-    RebuildScheduler &rebuildScheduler() const { return *m_pace; }
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     void setDebugFirstFrameHoldBudget(qint64 bytes);
     bool buildPendingTextRecords(qint64 budgetMs);
     bool modelHeavyForWarmBake() const;
     static void setSynchronousModelConversion(bool on);
-    BakePipeline &bakePipeline() const { return *m_bake; }
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
@@ -434,7 +387,6 @@ public:
     void rebuildRigBraceInstances();
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
     bool rigBracesTranslucent() const;
-    ModelScene &models() const { return *m_models; }
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
     QAbstractItemModel *meshModels() const;
@@ -527,44 +479,24 @@ private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
     bool ensureScene();
-    void applyPendingCameraRestore() { m_camera->applyPendingRestore(); }
+    void applyPendingCameraRestore();
     void reloadScene();
-
     SourceLink m_link;
-    // The collaborators read the view through these ports.
+    // The collaborators, the ports they read the view through, and the gestures and what they share.
     friend struct Viewport3DPortSet;
     std::unique_ptr<Viewport3DPortSet> m_ports;
-    std::unique_ptr<InputRouter3D> m_router;
-    std::unique_ptr<PickService> m_pick;
-    std::unique_ptr<OrbitPivot> m_pivot;
-    std::unique_ptr<SelectionPresenter> m_selecting;
-    std::unique_ptr<CameraRig> m_camera;
-    // The gestures and what they share.
+    std::unique_ptr<View3DParts> m_parts;
     Gestures3D m_gestures;
-
-public:
-    Gestures3D &gestures() { return m_gestures; }
-    const Gestures3D &gestures() const { return m_gestures; }
-    // The plane drawing in 3D runs on.
-    DrawPlane3D &drawPlane = m_gestures.drawPlane;
-    // The model rows a spread rebuild makes a slice at a time, beside the bake.
-    using RowsPass = MeshRowsPass;
-
-private:
     SourceSelection3D m_selected;
     HiddenLineArt m_hl;
     SceneHost m_host{this};
-    std::unique_ptr<CaptureRenderer> m_capture;
-    std::unique_ptr<BakePipeline> m_bake;
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    std::unique_ptr<RebuildScheduler> m_pace;
-    // The texts' pictures, painted a slice at a time, and their quads.
-    std::unique_ptr<TextQuadDrain> m_text;
-    std::unique_ptr<ModelScene> m_models;
-    // The backdrop, post effects and category fade the scene is told.
+    // The backdrop, post effects and category fade the scene is told; the lighting rig, working plane and grid.
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
-    // The lighting rig, working plane and grid.
     ViewLook m_look;
+public:
+    // The plane drawing in 3D runs on.
+    DrawPlane3D &drawPlane = m_gestures.drawPlane;
 };
 } // namespace VRO

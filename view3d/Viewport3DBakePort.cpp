@@ -30,7 +30,7 @@ Viewport3DPortSet::Bake::Bake(Viewport3D &view)
 EditRebuild3D &Viewport3DPortSet::Bake::edits()
 {
     if (!m_edits)
-        m_edits.emplace(*this, *m_view.m_ports->model, *m_view.m_models);
+        m_edits.emplace(*this, *m_view.m_ports->model, *m_view.m_parts->models);
     return *m_edits;
 }
 
@@ -67,12 +67,12 @@ QSet<UniqueId> Viewport3DPortSet::Bake::editedRecords()
 
 bool Viewport3DPortSet::Bake::rebuildEditedOnly(BakeChanges &changes)
 {
-    return edits().rebuild(*m_view.m_bake, changes);
+    return edits().rebuild(*m_view.m_parts->bake, changes);
 }
 
 bool Viewport3DPortSet::Bake::takeAssetsArrived()
 {
-    return m_view.m_models->takeAssetsArrived();
+    return m_view.m_parts->models->takeAssetsArrived();
 }
 
 QPointF &Viewport3DPortSet::Bake::bakeOrigin()
@@ -87,7 +87,7 @@ const HiddenLineArt &Viewport3DPortSet::Bake::hiddenLineArt() const
 
 const InstancingSettings &Viewport3DPortSet::Bake::instancing() const
 {
-    return m_view.m_models->instancing();
+    return m_view.m_parts->models->instancing();
 }
 
 bool Viewport3DPortSet::Bake::effectsEnabled() const
@@ -127,12 +127,12 @@ std::array<quintptr, 7> Viewport3DPortSet::Bake::categoryFilterKey() const
 
 RebuildScheduler &Viewport3DPortSet::Bake::pace()
 {
-    return *m_view.m_pace;
+    return *m_view.m_parts->rebuilds;
 }
 
 TextQuadDrain &Viewport3DPortSet::Bake::text()
 {
-    return *m_view.m_text;
+    return *m_view.m_parts->text;
 }
 
 bool Viewport3DPortSet::Bake::ensureScene()
@@ -158,7 +158,7 @@ void Viewport3DPortSet::Bake::rebuildSceneHelpers()
 
 void Viewport3DPortSet::Bake::clearSelectionMasks()
 {
-    for (SceneGeometry3D *g : {m_view.m_selecting->maskFill(), m_view.m_selecting->maskLine()})
+    for (SceneGeometry3D *g : {m_view.m_parts->selection->maskFill(), m_view.m_parts->selection->maskLine()})
         if (g)
             g->clearMeshData();
 }
@@ -171,33 +171,33 @@ void Viewport3DPortSet::Bake::chunksPushed(qint64 bytes, qint64 sceneBytes)
 
 HlModelInstances &Viewport3DPortSet::Bake::hlInstances()
 {
-    return *m_view.m_models->hlModelInstances();
+    return *m_view.m_parts->models->hlModelInstances();
 }
 
 MeshRowMemo &Viewport3DPortSet::Bake::meshRowMemo()
 {
-    return m_view.m_models->memo();
+    return m_view.m_parts->models->memo();
 }
 
 bool Viewport3DPortSet::Bake::warnOnce(const QString &key)
 {
-    return m_view.m_models->assets().warnOnce(key);
+    return m_view.m_parts->models->assets().warnOnce(key);
 }
 
 std::shared_ptr<const std::vector<glm::dvec3>>
 Viewport3DPortSet::Bake::cachedModelSoup(const QString &assetId, const QString &format, const QString &partKey)
 {
-    return m_view.m_models->assets().cachedModelSoup(assetId, format, partKey);
+    return m_view.m_parts->models->assets().cachedModelSoup(assetId, format, partKey);
 }
 
 bool Viewport3DPortSet::Bake::suppressedRecord(const Renderable2D &record) const
 {
-    return m_view.m_models->isSuppressedRecord(record);
+    return m_view.m_parts->models->isSuppressedRecord(record);
 }
 
 const std::vector<std::pair<SceneObject *, v3d_detail::ModelSource>> &Viewport3DPortSet::Bake::shownModelsOfRebuild()
 {
-    return m_view.m_models->shownModelsOfRebuild();
+    return m_view.m_parts->models->shownModelsOfRebuild();
 }
 
 const std::vector<std::array<float, 6>> &Viewport3DPortSet::Bake::modelBakedBoxes() const
@@ -227,29 +227,29 @@ bool Viewport3DPortSet::Bake::meshRowsSlice(BakePipeline::SpreadRebuild &spread)
         return true;
     }
     MeshRowsPass &pass = *spread.rows;
-    rebuild_steps::SliceClock slice(m_view.m_pace->debugSpread() ? 0 : turns::sliceBudgetNs());
-    const bool made = m_view.m_models->makeRowsSlice(pass, [&slice] { return slice.more(); });
-    m_view.m_bake->markStep("rows");
+    rebuild_steps::SliceClock slice(m_view.m_parts->rebuilds->debugSpread() ? 0 : turns::sliceBudgetNs());
+    const bool made = m_view.m_parts->models->makeRowsSlice(pass, [&slice] { return slice.more(); });
+    m_view.m_parts->bake->markStep("rows");
     if (!made)
         return false;
-    m_view.m_models->endRows(pass);
-    m_view.m_bake->markStep("rowsShown");
+    m_view.m_parts->models->endRows(pass);
+    m_view.m_parts->bake->markStep("rowsShown");
     return true;
 }
 
 void Viewport3DPortSet::Bake::clearInstancing()
 {
-    m_view.m_models->clearInstancing();
+    m_view.m_parts->models->clearInstancing();
 }
 
 void Viewport3DPortSet::Bake::clearBracesTranslucent()
 {
-    m_view.m_models->clearBracesTranslucent();
+    m_view.m_parts->models->clearBracesTranslucent();
 }
 
 bool Viewport3DPortSet::Bake::cameraRestorePending() const
 {
-    return m_view.m_camera->restorePending();
+    return m_view.m_parts->camera->restorePending();
 }
 
 void Viewport3DPortSet::Bake::applyPendingCameraRestore()

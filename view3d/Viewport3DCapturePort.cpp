@@ -12,7 +12,7 @@ namespace VRO {
 
 bool Viewport3DPortSet::Capture::baked() const
 {
-    return m_view.m_bake->cache().chunksBuilt;
+    return m_view.m_parts->bake->cache().chunksBuilt;
 }
 
 QQuickView *Viewport3DPortSet::Capture::makeCaptureView()
@@ -23,10 +23,10 @@ QQuickView *Viewport3DPortSet::Capture::makeCaptureView()
 void Viewport3DPortSet::Capture::fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
                                         const CameraRig::HeadlessPose *pose)
 {
-    m_view.m_camera->push(root, pose);
+    m_view.m_parts->camera->push(root, pose);
     GeometryChunkSink sink(geometries);
-    m_view.m_bake->copyChunksInto(sink);
-    m_view.models().copyInstancingInto(root);
+    m_view.m_parts->bake->copyChunksInto(sink);
+    m_view.m_parts->models->copyInstancingInto(root);
 }
 
 QColor Viewport3DPortSet::Capture::windowColour() const

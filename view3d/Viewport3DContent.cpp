@@ -11,7 +11,7 @@ namespace VRO {
 
 QObject *Viewport3D::hlModelInstancesObject() const
 {
-    return m_models->hlModelInstances();
+    return m_parts->models->hlModelInstances();
 }
 
 } // namespace VRO

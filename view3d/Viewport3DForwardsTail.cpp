@@ -8,7 +8,7 @@ namespace VRO {
 
 void Viewport3D::reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho)
 {
-    m_camera->reportEditState(yaw, pitch, dist, target, ortho);
+    m_parts->camera->reportEditState(yaw, pitch, dist, target, ortho);
 }
 
 void Viewport3D::dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin,
@@ -35,13 +35,13 @@ glm::dvec3 Viewport3D::resolveDropDoc(bool hit, const QVector3D &scenePos, const
     return m_gestures.drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
 }
 
-void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_camera->report(yaw, pitch, dist, target); }
-void Viewport3D::cancelPendingCameraRestore() { m_camera->cancelPendingRestore(); }
-void Viewport3D::requestCameraEditDone() { m_camera->requestEditDone(); }
-void Viewport3D::requestCameraEditEscape() { m_camera->requestEditEscape(); }
-void Viewport3D::setFlyActive(bool on, double dist) { m_camera->setFlyActive(on, dist); }
-void Viewport3D::adjustFlySpeed(double steps) { m_camera->adjustFlySpeed(steps); }
-void Viewport3D::flyTick() { m_camera->flyTick(); }
+void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_parts->camera->report(yaw, pitch, dist, target); }
+void Viewport3D::cancelPendingCameraRestore() { m_parts->camera->cancelPendingRestore(); }
+void Viewport3D::requestCameraEditDone() { m_parts->camera->requestEditDone(); }
+void Viewport3D::requestCameraEditEscape() { m_parts->camera->requestEditEscape(); }
+void Viewport3D::setFlyActive(bool on, double dist) { m_parts->camera->setFlyActive(on, dist); }
+void Viewport3D::adjustFlySpeed(double steps) { m_parts->camera->adjustFlySpeed(steps); }
+void Viewport3D::flyTick() { m_parts->camera->flyTick(); }
 void Viewport3D::dragPlaceEnd() { m_gestures.drop->end(); }
 void Viewport3D::updateDragGhost() { m_gestures.drop->updateGhost(); }
 void Viewport3D::buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }

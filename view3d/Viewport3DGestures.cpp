@@ -25,9 +25,9 @@ void Viewport3D::rebuildSelection()
     for (const QPointer<DocumentObject> &object : m_selected.objects())
         if (object)
             ids.insert(object->id().toString());
-    m_models->setSelectedIds(ids);
+    m_parts->models->setSelectedIds(ids);
     updateReshapeHandles();
-    m_selecting->rebuildMask();
+    m_parts->selection->rebuildMask();
 }
 
 } // namespace VRO

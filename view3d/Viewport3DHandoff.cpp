@@ -12,7 +12,7 @@ void Viewport3D::beginOrbitHandoff(const QPointF &viewPos)
         ensureScene();
     if (!m_host.view())
         return;
-    m_router->handOrbitTo(m_host.view(), viewPos);
+    m_parts->router->handOrbitTo(m_host.view(), viewPos);
 }
 
 // A hover over chrome that floats above the view, as if over the scene.

@@ -25,7 +25,7 @@ void Viewport3D::exitContainerEdit()
 // The tool's hints and the view's own, while the view is shown.
 void Viewport3D::publishInputHints()
 {
-    m_router->publishHints();
+    m_parts->router->publishHints();
 }
 
 // What the scene asks of the view's input map: whether a press with this
@@ -33,7 +33,7 @@ void Viewport3D::publishInputHints()
 // modifier is held.
 bool Viewport3D::mouseMatches(int action, int button, int modifiers) const
 {
-    return m_router->input().mouseMatches(action, button, modifiers);
+    return m_parts->router->input().mouseMatches(action, button, modifiers);
 }
 
 bool Viewport3D::navMatchesOrbit(int button, int modifiers) const
@@ -53,7 +53,7 @@ bool Viewport3D::navMatchesFly(int button, int modifiers) const
 
 bool Viewport3D::selectHasModifier(int modifiers) const
 {
-    return m_router->input().selectAdds(modifiers) || m_router->input().selectRemoves(modifiers);
+    return m_parts->router->input().selectAdds(modifiers) || m_parts->router->input().selectRemoves(modifiers);
 }
 
 // The canvas's selection menu at the cursor, posted so the scene ends its
@@ -74,7 +74,7 @@ bool Viewport3D::eventFilter(QObject *watched, QEvent *event)
     const bool onView = m_host.view() && watched == m_host.view();
     if (onView && m_host.filterShownEvent(*event))
         return true;
-    return m_router->filter(watched, event) || QWidget::eventFilter(watched, event);
+    return m_parts->router->filter(watched, event) || QWidget::eventFilter(watched, event);
 }
 
 } // namespace VRO

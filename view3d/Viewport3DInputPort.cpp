@@ -95,14 +95,14 @@ bool Viewport3DPortSet::Input::flyActive() const
 void Viewport3DPortSet::Input::flyKey(int key, bool pressed)
 {
     if (pressed)
-        m_view.m_camera->flyKeyPressed(key);
+        m_view.m_parts->camera->flyKeyPressed(key);
     else
-        m_view.m_camera->flyKeyReleased(key);
+        m_view.m_parts->camera->flyKeyReleased(key);
 }
 
 void Viewport3DPortSet::Input::toggleOrtho()
 {
-    m_view.m_camera->toggleOrtho();
+    m_view.m_parts->camera->toggleOrtho();
 }
 
 void Viewport3DPortSet::Input::setView(double pitchDeg, double yawDeg)

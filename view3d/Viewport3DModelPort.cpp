@@ -27,7 +27,7 @@ DocumentAssetStore *Viewport3DPortSet::Model::assetStore() const
 
 bool Viewport3DPortSet::Model::shownInBake(const SceneObject *object) const
 {
-    return object->isEffectivelyVisible() && composedCategoryOpacity(object) > 0 && !m_view.m_capture->hides(object);
+    return object->isEffectivelyVisible() && composedCategoryOpacity(object) > 0 && !m_view.m_parts->capture->hides(object);
 }
 
 QPointF Viewport3DPortSet::Model::bakeOrigin() const
@@ -42,7 +42,7 @@ bool Viewport3DPortSet::Model::hiddenLineMode() const
 
 bool Viewport3DPortSet::Model::rebuildRunning() const
 {
-    return m_view.m_pace->running();
+    return m_view.m_parts->rebuilds->running();
 }
 
 bool Viewport3DPortSet::Model::testExtrusion() const
@@ -53,7 +53,7 @@ bool Viewport3DPortSet::Model::testExtrusion() const
 void Viewport3DPortSet::Model::bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry)
 {
     m_view.bakeRecord3D(record.id, record, entry);
-    ++m_view.m_bake->stats().prototypeBakes;
+    ++m_view.m_parts->bake->stats().prototypeBakes;
 }
 
 AssetInstanceTable *Viewport3DPortSet::Model::rigBraceTable() const

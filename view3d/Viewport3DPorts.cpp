@@ -54,7 +54,7 @@ bool Viewport3DPortSet::Hosts::isModelRow(const UniqueId &id) const
 
 const GlbMeshData *Viewport3DPortSet::Hosts::loadedModel(const QString &assetId) const
 {
-    return m_view.models().assets().parsedGlbMesh(assetId);
+    return m_view.m_parts->models->assets().parsedGlbMesh(assetId);
 }
 
 bool Viewport3DPortSet::Hosts::editContextOpen() const
@@ -169,12 +169,12 @@ void Viewport3DPortSet::Hosts::editText(TextObject *text)
 
 bool Viewport3DPortSet::Hosts::selectAdds(int modifiers) const
 {
-    return m_view.m_router->input().selectAdds(modifiers);
+    return m_view.m_parts->router->input().selectAdds(modifiers);
 }
 
 bool Viewport3DPortSet::Hosts::selectRemoves(int modifiers) const
 {
-    return m_view.m_router->input().selectRemoves(modifiers);
+    return m_view.m_parts->router->input().selectRemoves(modifiers);
 }
 
 void Viewport3DPortSet::Hosts::selectionActed()
@@ -194,7 +194,7 @@ QQuickItem *Viewport3DPortSet::Hosts::sceneRoot() const
 
 bool Viewport3DPortSet::Hosts::bakedSpaceKnown() const
 {
-    return m_view.m_bake->originValid();
+    return m_view.m_parts->bake->originValid();
 }
 
 QVector3D Viewport3DPortSet::Hosts::bakedFromDoc(const glm::dvec3 &doc) const
@@ -209,14 +209,14 @@ void Viewport3DPortSet::Hosts::restoreAwaitsBake()
 
 void Viewport3DPortSet::Hosts::flyStarted()
 {
-    if (!m_view.m_router->holdingEvents())
+    if (!m_view.m_parts->router->holdingEvents())
         qApp->installEventFilter(&m_view);
 }
 
 void Viewport3DPortSet::Hosts::flyStopped()
 {
     // A live drag keeps its own claim on the application's events.
-    if (!m_view.m_router->holdingEvents())
+    if (!m_view.m_parts->router->holdingEvents())
         qApp->removeEventFilter(&m_view);
     m_view.hideReadout();
 }
@@ -240,7 +240,7 @@ void Viewport3DPortSet::Hosts::textRewritten(const UniqueId &id)
             renderer->touch(id);
         }
     }
-    m_view.m_bake->cache().dropEntry(id);
+    m_view.m_parts->bake->cache().dropEntry(id);
 }
 
 const SnapEngine *Viewport3DPortSet::Hosts::snapEngine() const
@@ -294,12 +294,12 @@ void Viewport3DPortSet::Hosts::reshapeEnded(bool edited)
 
 double Viewport3DPortSet::Hosts::shownYawRad() const
 {
-    return m_view.m_camera->shownYawRad();
+    return m_view.m_parts->camera->shownYawRad();
 }
 
 float Viewport3DPortSet::Hosts::sceneRadius() const
 {
-    return m_view.m_bake->sceneRadius();
+    return m_view.m_parts->bake->sceneRadius();
 }
 
 void Viewport3DPortSet::Hosts::hideReadout()
@@ -324,7 +324,7 @@ const QSet<UniqueId> &Viewport3DPortSet::Hosts::selectedIds() const
 
 qint64 Viewport3DPortSet::Hosts::lastRebuildMs() const
 {
-    return m_view.m_pace->lastRebuildMs();
+    return m_view.m_parts->rebuilds->lastRebuildMs();
 }
 
 void Viewport3DPortSet::Hosts::publishHints()
@@ -362,7 +362,7 @@ std::vector<glm::dvec3> Viewport3DPortSet::Hosts::modelSoup(const QString &asset
                                                    const QString &partKey, const glm::dvec3 &pivot,
                                                    const glm::dmat4 &world)
 {
-    return m_view.m_models->assets().modelSoup(assetId, format, partKey, pivot, world);
+    return m_view.m_parts->models->assets().modelSoup(assetId, format, partKey, pivot, world);
 }
 
 QPointF Viewport3DPortSet::Hosts::statusPos() const

@@ -40,12 +40,12 @@ using namespace rebuild_steps;
 
 bool Viewport3D::buildPendingTextRecords(qint64 budgetMs)
 {
-    return m_text->paint(budgetMs);
+    return m_parts->text->paint(budgetMs);
 }
 
 bool Viewport3D::debugRecordHasBakedGeometry(const UniqueId &id) const
 {
-    return m_bake->recordHasBakedGeometry(id);
+    return m_parts->bake->recordHasBakedGeometry(id);
 }
 
 bool BakePipeline::recordHasBakedGeometry(const UniqueId &id) const
@@ -107,7 +107,7 @@ void BakePipeline::markStep(const char *name)
 
 void Viewport3D::rebuildNow()
 {
-    m_pace->now();
+    m_parts->rebuilds->now();
 }
 
 void BakePipeline::rebuild(bool mayYield)
@@ -261,7 +261,7 @@ void BakePipeline::rebuild(bool mayYield)
         begun.instancingDue = true;
         begun.bracesDue = true;
         begun.rowsDue = true;
-        begun.rows = std::make_unique<Viewport3D::RowsPass>();
+        begun.rows = std::make_unique<MeshRowsPass>();
         begun.modelsDue = m_port.hiddenLineArt().renderMode() == 1;
         // Its counts are those of its own slices.
         m_stats.lastHlPatches = m_stats.lastHlBakes = 0;

@@ -27,7 +27,7 @@ bool Viewport3DPortSet::Rebuild::rebuildShown() const
 
 bool Viewport3DPortSet::Rebuild::wholeRebuildDue() const
 {
-    return m_view.m_bake->changes().needsFullRebuild();
+    return m_view.m_parts->bake->changes().needsFullRebuild();
 }
 
 bool Viewport3DPortSet::Rebuild::drawingLarge() const
@@ -37,26 +37,26 @@ bool Viewport3DPortSet::Rebuild::drawingLarge() const
 
 bool Viewport3DPortSet::Rebuild::spreadWaiting() const
 {
-    return m_view.m_bake->spreadWaiting();
+    return m_view.m_parts->bake->spreadWaiting();
 }
 
 bool Viewport3DPortSet::Rebuild::followUpsWaiting() const
 {
-    return m_view.m_text->draining() || m_view.m_models->boundsRebuildPending();
+    return m_view.m_parts->text->draining() || m_view.m_parts->models->boundsRebuildPending();
 }
 
 bool Viewport3DPortSet::Rebuild::bakeCurrent() const
 {
     const Viewport3D &v = m_view;
-    const Viewport3DBakeCache &cache = v.m_bake->cache();
-    return !v.m_text->draining() && !v.m_models->boundsRebuildPending() && !v.m_bake->sceneGraphInvalidated()
-        && !v.m_camera->restorePending() && v.m_link.renderer() && v.m_bake->changes().nothingChanged()
+    const Viewport3DBakeCache &cache = v.m_parts->bake->cache();
+    return !v.m_parts->text->draining() && !v.m_parts->models->boundsRebuildPending() && !v.m_parts->bake->sceneGraphInvalidated()
+        && !v.m_parts->camera->restorePending() && v.m_link.renderer() && v.m_parts->bake->changes().nothingChanged()
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }
 
 void Viewport3DPortSet::Rebuild::rebuild(bool mayYield)
 {
-    m_view.m_bake->rebuild(mayYield);
+    m_view.m_parts->bake->rebuild(mayYield);
 }
 
 bool Viewport3DPortSet::Rebuild::warmRebuildWanted() const
@@ -66,7 +66,7 @@ bool Viewport3DPortSet::Rebuild::warmRebuildWanted() const
 
 void Viewport3DPortSet::Rebuild::settleBeforeForcedRebuild()
 {
-    m_view.m_text->paintAll();
+    m_view.m_parts->text->paintAll();
 }
 
 } // namespace VRO

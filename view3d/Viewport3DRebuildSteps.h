@@ -83,7 +83,7 @@ struct BakePipeline::SpreadRebuild
     bool bracesDue = false;
     // Then the model rows, a slice a turn, shown together at their end.
     bool rowsDue = false;
-    std::unique_ptr<Viewport3D::RowsPass> rows;
+    std::unique_ptr<MeshRowsPass> rows;
     // The models' hidden-line art is baked next, a slice a turn, for the
     // carriers the rows were made for: how far the slices have come.
     bool modelsDue = false;

@@ -34,13 +34,13 @@ void Viewport3D::reloadScene()
     if (!m_host.view())
         return;
     m_host.unbind();
-    applySceneBindings(m_host.bindings(), m_look, m_gestures, *m_selecting);
+    applySceneBindings(m_host.bindings(), m_look, m_gestures, *m_parts->selection);
     m_host.reloadSource();
-    m_camera->push(m_host.view()->rootObject(), nullptr);
+    m_parts->camera->push(m_host.view()->rootObject(), nullptr);
     bindSceneGeometry();
-    m_bake->dropOrigin();
+    m_parts->bake->dropOrigin();
     // The new scene's geometries start empty: every chunk goes up again.
-    m_bake->noteSceneGraphInvalidated();
+    m_parts->bake->noteSceneGraphInvalidated();
     forceRebuildNow();
     rebuildGrid();
     rebuildSelection();
@@ -53,7 +53,7 @@ void Viewport3D::bindSceneGeometry()
 {
     if (!m_host.bind())
         return;
-    applySceneBindings(m_host.bindings(), m_look, m_gestures, *m_selecting);
+    applySceneBindings(m_host.bindings(), m_look, m_gestures, *m_parts->selection);
     // The ghosts and the numbering route look theirs up as they draw.
     updateGhostPreviews();
     rebuildGrid();

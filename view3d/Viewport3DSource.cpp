@@ -147,13 +147,13 @@ QImage Viewport3DSource::capture(const Viewport *viewport, const QSize &size)
     if (!viewport || size.width() <= 0 || size.height() <= 0)
         return QImage();
     m_view->setCaptureMode(true);
-    m_view->capture().setHidden(hiddenByVisibilityMaps(m_view->document(), viewport));
+    m_view->parts().capture->setHidden(hiddenByVisibilityMaps(m_view->document(), viewport));
     m_view->forceRebuildNow();
     const StoredCamera camera = storedCamera(viewport);
     m_view->applyDocCamera(camera.yaw, camera.pitch, camera.distance, camera.target, camera.orthographic);
     QImage image = m_view->grabHeadless(size, nullptr);
     m_view->setCaptureMode(false);
-    m_view->capture().setHidden({});
+    m_view->parts().capture->setHidden({});
     if (image.isNull())
         return image;
     // The paper composites straight alpha; a grab may come premultiplied.

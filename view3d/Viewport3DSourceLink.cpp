@@ -35,23 +35,23 @@ void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
 void Viewport3D::connectSourceLink()
 {
     connect(&m_link, &SourceLink::structureChanged, this, &Viewport3D::scheduleStructuralRebuild);
-    connect(&m_link, &SourceLink::committed, m_pace.get(), &RebuildScheduler::scheduleEdit);
-    connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) { m_pace->announce(id); });
+    connect(&m_link, &SourceLink::committed, m_parts->rebuilds.get(), &RebuildScheduler::scheduleEdit);
+    connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) { m_parts->rebuilds->announce(id); });
     connect(&m_link, &SourceLink::historyStepped, this, [this] {
-        m_pace->noteLinksStale();
+        m_parts->rebuilds->noteLinksStale();
         scheduleRebuild();
     });
     connect(&m_link, &SourceLink::documentGone, this, [this] {
-        m_pace->documentReplaced();
-        m_pace->noteStale();
-        m_bake->cache().dropAll();
-        m_bake->cache().invalidateChunks();
+        m_parts->rebuilds->documentReplaced();
+        m_parts->rebuilds->noteStale();
+        m_parts->bake->cache().dropAll();
+        m_parts->bake->cache().invalidateChunks();
     });
-    connect(&m_link, &SourceLink::contentChanged, m_pace.get(), &RebuildScheduler::scheduleEdit);
+    connect(&m_link, &SourceLink::contentChanged, m_parts->rebuilds.get(), &RebuildScheduler::scheduleEdit);
     connect(&m_link, &SourceLink::selectionChanged, this, &Viewport3D::onSourceSelectionChanged);
     connect(&m_link, &SourceLink::containerEditChanged, this, [this] {
         // Entering or leaving a container dims or restores everything else.
-        m_bake->cache().dropAll();
+        m_parts->bake->cache().dropAll();
         scheduleRebuild();
         Q_EMIT containerEditChanged();
     });
@@ -63,13 +63,13 @@ void Viewport3D::setDocument(Document *document)
     setFlyActive(false, 0.0);
     m_gestures.endFor(Gestures3D::Change::Document);
     if (m_link.setDocument(document))
-        m_pace->documentReplaced();
-    m_bake->cache().dropAll();
-    m_bake->cache().invalidateChunks();
-    m_bake->cache().soupClass.clear();
-    m_models->documentReplaced();
-    m_bake->dropOrigin();
-    m_camera->cancelPendingRestore();
+        m_parts->rebuilds->documentReplaced();
+    m_parts->bake->cache().dropAll();
+    m_parts->bake->cache().invalidateChunks();
+    m_parts->bake->cache().soupClass.clear();
+    m_parts->models->documentReplaced();
+    m_parts->bake->dropOrigin();
+    m_parts->camera->cancelPendingRestore();
     if (document) {
         const Document::ViewState3D &saved = document->viewState3D();
         if (saved.valid)
@@ -82,8 +82,8 @@ void Viewport3D::setDocument(Document *document)
     // A hidden view that has its scene bakes the new drawing ahead, so the
     // first switch to 3D finds it ready; a drawing of many models waits for
     // the switch.
-    if (!m_pace->warmScheduled() && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen))
-        m_pace->scheduleWarm();
+    if (!m_parts->rebuilds->warmScheduled() && document && !modelHeavyForWarmBake() && !testAttribute(Qt::WA_DontShowOnScreen))
+        m_parts->rebuilds->scheduleWarm();
 }
 
 void Viewport3D::setAssetStore(DocumentAssetStore *store)
@@ -91,7 +91,7 @@ void Viewport3D::setAssetStore(DocumentAssetStore *store)
     if (!m_link.setAssetStore(store))
         return;
     // What was read from the old store says nothing of the new one.
-    m_models->storeReplaced();
+    m_parts->models->storeReplaced();
     scheduleRebuild();
 }
 
@@ -125,8 +125,8 @@ void Viewport3D::attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DVie
             if (SceneSourcePort *source = m_link.port())
                 source->adoptGroupChildren(groups);
         });
-    m_bake->cache().dropAll();
-    m_bake->cache().invalidateChunks();
+    m_parts->bake->cache().dropAll();
+    m_parts->bake->cache().invalidateChunks();
     if (m_link.attached())
         scheduleStructuralRebuild();
 }
@@ -144,7 +144,7 @@ void Viewport3D::setActiveTool(Tool *tool)
     // Drawing in 3D: a new tool ends the latched plane and follows its insertions.
     m_gestures.draw->follow(tool);
     emit originStateChanged();
-    m_router->followTool(tool);
+    m_parts->router->followTool(tool);
     m_gestures.gizmo->clearActiveHandle();
     m_gestures.boolean->follow(tool);
     // Tool hover highlight.

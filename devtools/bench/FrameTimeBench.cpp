@@ -504,16 +504,16 @@ public:
         const auto changed = [this] { m_changedAt = lifecycle::sinceStartMs(); };
         // A rebuild that uploads nothing leaves the picture as it was.
         connect(viewport, &Viewport3D::rebuilt, this, [this, changed] {
-            if (m_viewport->bakePipeline().stats().lastUploadedChunks > 0)
+            if (m_viewport->parts().bake->stats().lastUploadedChunks > 0)
                 changed();
         });
         connect(viewport, &Viewport3D::meshInstanceGroupsChanged, this, changed);
         // Geometry held out of the first frame after the show is drawn once let go.
         connect(viewport, &Viewport3D::contentHeldChanged, this, changed);
         connect(viewport, &Viewport3D::assetInstanceGroupsChanged, this, changed);
-        if (HlModelInstances *instances = viewport->models().hlModelInstances())
+        if (HlModelInstances *instances = viewport->parts().models->hlModelInstances())
             connect(instances, &HlModelInstances::groupsChanged, this, changed);
-        if (MeshModelList *rows = viewport->models().meshModelList()) {
+        if (MeshModelList *rows = viewport->parts().models->meshModelList()) {
             connect(rows, &QAbstractItemModel::rowsInserted, this, changed);
             connect(rows, &QAbstractItemModel::rowsRemoved, this, changed);
         }
@@ -541,7 +541,8 @@ public:
     {
         bench::processEventsWhile(
             [this] {
-                return m_viewport->rebuildScheduler().refreshWaiting() || m_viewport->contentHeld() || BalsamCache::instance().hasPending();
+                return m_viewport->parts().rebuilds->refreshWaiting() || m_viewport->contentHeld()
+                    || BalsamCache::instance().hasPending();
             }, 179999, 5);
         qint64 framedAt = -1;
         bench::processEventsWhile([&] {

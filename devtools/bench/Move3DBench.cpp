@@ -30,10 +30,10 @@ struct Work
 
     static Work of(const Viewport3D &v, qint64 baked, qint64 chunks)
     {
-        return {v.bakePipeline().stats().rebuilds, v.models().rebuildCount(),
-                v.models().meshModelList() ? v.models().meshModelList()->changedRows() : 0,
-                v.models().instanceTableUploads(), v.bakePipeline().stats().prototypeBakes, baked, chunks,
-                v.models().composedRows()};
+        return {v.parts().bake->stats().rebuilds, v.parts().models->rebuildCount(),
+                v.parts().models->meshModelList() ? v.parts().models->meshModelList()->changedRows() : 0,
+                v.parts().models->instanceTableUploads(), v.parts().bake->stats().prototypeBakes, baked, chunks,
+                v.parts().models->composedRows()};
     }
     Work operator-(const Work &o) const
     {
@@ -54,8 +54,8 @@ public:
         // Bakes and uploads summed over every rebuild, as each rebuild
         // reports only its own.
         connect(viewport, &Viewport3D::rebuilt, this, [this] {
-            m_baked += m_viewport->bakePipeline().stats().lastBakedEntries;
-            m_chunks += m_viewport->bakePipeline().stats().lastUploadedChunks;
+            m_baked += m_viewport->parts().bake->stats().lastBakedEntries;
+            m_chunks += m_viewport->parts().bake->stats().lastUploadedChunks;
             m_rebuiltSeen = true;
         });
     }
@@ -171,7 +171,7 @@ private:
         waitFrame(synced);
         const double ms = double(t.nsecsElapsed()) / 1e6;
         std::printf("perf-bench move-one: operation %.2f ms, rebuilt at %.2f ms (rebuild %lld ms), shown at %.2f ms\n",
-                    opMs, rebuiltMs, (long long)m_viewport->rebuildScheduler().lastRebuildMs(), ms);
+                    opMs, rebuiltMs, (long long)m_viewport->parts().rebuilds->lastRebuildMs(), ms);
         settle();
         work = Work::of(*m_viewport, m_baked, m_chunks) - before;
         return ms;

@@ -46,7 +46,7 @@ TEST(FrameSet, ThePrimaryFramesStandAroundOneDesignCanvasAndOnePaperCanvas)
     ASSERT_TRUE(frames.primaryFrame());
     ASSERT_TRUE(frames.splitHost());
     EXPECT_EQ(frames.primary3D()->objectName(), QStringLiteral("design-3d-view"));
-    EXPECT_EQ(frames.primary3D()->sceneSource(), frames.designCanvas());
+    EXPECT_EQ(frames.primary3D()->link().canvas(), frames.designCanvas());
     EXPECT_EQ(frames.primaryFrame()->canvasPanel(), frames.designPanel());
     EXPECT_EQ(frames.primaryFrame()->viewport3D(), frames.primary3D());
     EXPECT_EQ(frames.splitHost()->frames(), QList<UnifiedViewport *>{frames.primaryFrame()});

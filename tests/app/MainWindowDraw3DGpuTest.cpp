@@ -100,7 +100,7 @@ struct DrawScene
         const double w = root()->width(), h = root()->height();
         const double yr = root()->property("yaw").toDouble() * M_PI / 180;
         const double pr = root()->property("pitch").toDouble() * M_PI / 180;
-        const QVector3D b = view->bakedFromDoc(doc) - view->camera().bakedTarget();
+        const QVector3D b = view->bakedFromDoc(doc) - view->parts().camera->bakedTarget();
         const glm::dvec3 r(std::cos(yr), 0, -std::sin(yr));
         const glm::dvec3 u(std::sin(pr) * std::sin(yr), std::cos(pr), std::sin(pr) * std::cos(yr));
         const glm::dvec3 v(b.x(), b.y(), b.z());
@@ -164,7 +164,7 @@ TEST(MainWindowDraw3D, ARectangleClickedOnTheLatchedPlaneLandsThereInOneStep)
 
         const double z = c.expectedZ;
         s.click({800, 600, z});
-        EXPECT_TRUE(s.view->drawing().planeLatched) << "the press holds the plane";
+        EXPECT_TRUE(s.view->gestures().draw->planeLatched) << "the press holds the plane";
         EXPECT_NEAR(s.view->drawPlane.origin.z, z, 1e-6);
         EXPECT_NEAR(s.view->drawPlane.normal.z, 1.0, 1e-9);
         s.moveTo({1500, 1000, z});
@@ -185,7 +185,7 @@ TEST(MainWindowDraw3D, ARectangleClickedOnTheLatchedPlaneLandsThereInOneStep)
         QStringList expected = before;
         expected << QStringLiteral("Draw Rectangle");
         EXPECT_EQ(s.doc->undoStackNames(), expected) << "the placement joins the tool's one step";
-        EXPECT_FALSE(s.view->drawing().planeLatched) << "the insertion ends the latch";
+        EXPECT_FALSE(s.view->gestures().draw->planeLatched) << "the insertion ends the latch";
         ASSERT_TRUE(test::waitUntil([&] { return !s.previewShown(); })) << "the chrome goes with the gesture";
 
         const UniqueId id = rect->id();
@@ -212,11 +212,11 @@ TEST(MainWindowDraw3D, ALockedZSwingsThePlaneUprightAndTheLineStandsOnIt)
     // Lock X first: the pointer resting off the axis is pulled onto it at
     // once, before it moves again.
     s.moveTo({1500, 900, 0});
-    ASSERT_TRUE(test::waitUntil([&] { return std::abs(s.view->drawing().localPoint.y() - 900) < 20; }));
+    ASSERT_TRUE(test::waitUntil([&] { return std::abs(s.view->gestures().draw->localPoint.y() - 900) < 20; }));
     s.key(Qt::Key_Right);
     EXPECT_EQ(s.view->axisLock(), 0);
-    EXPECT_NEAR(s.view->drawing().localPoint.y(), start.y, 1e-6) << "the lock replays the resting pointer";
-    EXPECT_EQ(s.view->drawing().axisGuide3D.index, 0) << "the X guide shows";
+    EXPECT_NEAR(s.view->gestures().draw->localPoint.y(), start.y, 1e-6) << "the lock replays the resting pointer";
+    EXPECT_EQ(s.view->gestures().draw->axisGuide3D.index, 0) << "the X guide shows";
 
     s.key(Qt::Key_Up);
     ASSERT_EQ(s.view->axisLock(), 2);
@@ -250,11 +250,11 @@ TEST(MainWindowDraw3D, EscapeLetsGoOfThePlaneSoTheNextShapeLatchesAfresh)
     ASSERT_NO_FATAL_FAILURE(s.show3D());
     QSignalSpy inserted(tool, &Tool::objectInserted);
     s.click({800, 600, 500});
-    ASSERT_TRUE(s.view->drawing().planeLatched);
+    ASSERT_TRUE(s.view->gestures().draw->planeLatched);
     ASSERT_NEAR(s.view->drawPlane.origin.z, 500, 1e-6);
     s.key(Qt::Key_Escape);
     EXPECT_EQ(tool->state, DrawingTool::Idle) << "the tool took the Escape";
-    EXPECT_FALSE(s.view->drawing().planeLatched);
+    EXPECT_FALSE(s.view->gestures().draw->planeLatched);
 
     // Beside the deck, on the ground.
     s.click({3500, 600, 0});
@@ -278,22 +278,22 @@ TEST(MainWindowDraw3D, SnapChromeFollowsTheHoverAndASettingChangeReplaysIt)
 
     // Near the corner (2000, 1000) with snapping off: nothing to show.
     s.moveTo({1980, 985, 0});
-    ASSERT_TRUE(test::waitUntil([&] { return s.view->drawing().hoverShown; }));
-    EXPECT_FALSE(s.view->drawing().snapShown);
+    ASSERT_TRUE(test::waitUntil([&] { return s.view->gestures().draw->hoverShown; }));
+    EXPECT_FALSE(s.view->gestures().draw->snapShown);
     EXPECT_FALSE(s.previewShown());
 
     s.canvas->snapEngine.enabled = true;
     Q_EMIT controls->snapSettingsChanged();
-    EXPECT_TRUE(s.view->drawing().snapShown) << "the resting pointer is snapped again at once";
-    EXPECT_NEAR(s.view->drawing().localPoint.x(), 2000, 1e-6);
-    EXPECT_NEAR(s.view->drawing().localPoint.y(), 1000, 1e-6);
+    EXPECT_TRUE(s.view->gestures().draw->snapShown) << "the resting pointer is snapped again at once";
+    EXPECT_NEAR(s.view->gestures().draw->localPoint.x(), 2000, 1e-6);
+    EXPECT_NEAR(s.view->gestures().draw->localPoint.y(), 1000, 1e-6);
     EXPECT_TRUE(s.previewShown()) << "the snap cross is in the scene";
 
     // Out of the view: the hover chrome goes.
     QTest::mouseMove(s.view->quickWindow(), QPoint(-50, -50));
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(s.view->quickWindow(), &leave);
-    ASSERT_TRUE(test::waitUntil([&] { return !s.view->drawing().hoverShown; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !s.view->gestures().draw->hoverShown; }));
     EXPECT_FALSE(s.previewShown());
 }
 
@@ -323,11 +323,11 @@ TEST(MainWindowDraw3D, ARayAlongThePlaneSendsNothing)
         EXPECT_EQ(previews.count(), 0);
     }
     // A hover that was shown goes when its ray runs along the plane.
-    s.view->drawing().planeLatched = false;
+    s.view->gestures().draw->planeLatched = false;
     s.view->drawMove(false, {}, {}, s.view->bakedFromDoc(500, 500, 3000), {0, -1, 0}, 0, 0, 10, 300, 300);
-    ASSERT_TRUE(s.view->drawing().hoverShown);
+    ASSERT_TRUE(s.view->gestures().draw->hoverShown);
     s.view->drawMove(false, {}, {}, s.view->bakedFromDoc(500, 500, 3000), {1, 0, 0}, 0, 0, 10, 301, 300);
-    EXPECT_FALSE(s.view->drawing().hoverShown);
+    EXPECT_FALSE(s.view->gestures().draw->hoverShown);
     EXPECT_EQ(s.doc->undoStackNames(), before);
 }
 
@@ -364,13 +364,13 @@ TEST(MainWindowDraw3D, HoverHandedOnByChromeOverTheViewKeepsTheDrawingChrome)
     ASSERT_NO_FATAL_FAILURE(s.show3D());
     const glm::dvec3 rest(1500, 800, 0);
     s.moveTo(rest);
-    ASSERT_TRUE(test::waitUntil([&] { return s.view->drawing().hoverShown; }));
+    ASSERT_TRUE(test::waitUntil([&] { return s.view->gestures().draw->hoverShown; }));
     QQuickWindow *quick = s.view->quickWindow();
     // Chrome comes up under the resting pointer: the scene sees it leave,
     // and the chrome hands on its hover from that very point.
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(quick, &leave);
-    ASSERT_TRUE(test::waitUntil([&] { return !s.view->drawing().hoverShown; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !s.view->gestures().draw->hoverShown; }));
     const double pixel = 0.828 * DrawScene::kDistance / s.root()->height();
     const struct
     {
@@ -380,9 +380,9 @@ TEST(MainWindowDraw3D, HoverHandedOnByChromeOverTheViewKeepsTheDrawingChrome)
     for (const auto &h : hovers) {
         SCOPED_TRACE(h.what);
         s.view->forwardHoverFromGlobal(quick->mapToGlobal(s.pixelOf(h.at)));
-        EXPECT_TRUE(s.view->drawing().hoverShown);
-        EXPECT_NEAR(s.view->drawing().localPoint.x(), h.at.x, pixel);
-        EXPECT_NEAR(s.view->drawing().localPoint.y(), h.at.y, pixel);
+        EXPECT_TRUE(s.view->gestures().draw->hoverShown);
+        EXPECT_NEAR(s.view->gestures().draw->localPoint.x(), h.at.x, pixel);
+        EXPECT_NEAR(s.view->gestures().draw->localPoint.y(), h.at.y, pixel);
     }
 }
 
@@ -403,14 +403,14 @@ TEST(MainWindowDraw3D, WhileDrawingARaisedPointUnderThePointerStillSnaps)
     s.canvas->snapEngine.enabled = true;
     s.canvas->snapEngine.axisExtensions = false;
     s.click({1800, -800, 0});
-    ASSERT_TRUE(s.view->drawing().planeLatched);
+    ASSERT_TRUE(s.view->gestures().draw->planeLatched);
     ASSERT_TRUE(s.view->drawPlane.isGround);
 
     const glm::dvec3 topCentre(100, 100, 2000);
     s.moveTo(topCentre);
-    ASSERT_TRUE(test::waitUntil([&] { return s.view->drawing().snapShown; }));
-    EXPECT_TRUE(s.view->drawing().offPlaneSnap.set);
-    EXPECT_NEAR(s.view->drawing().offPlaneSnap.point.z, 2000, 1e-6);
-    EXPECT_NEAR(s.view->drawing().localPoint.x(), 100, 1e-6) << "the top's centre, carried down onto the plane";
-    EXPECT_NEAR(s.view->drawing().localPoint.y(), 100, 1e-6);
+    ASSERT_TRUE(test::waitUntil([&] { return s.view->gestures().draw->snapShown; }));
+    EXPECT_TRUE(s.view->gestures().draw->offPlaneSnap.set);
+    EXPECT_NEAR(s.view->gestures().draw->offPlaneSnap.point.z, 2000, 1e-6);
+    EXPECT_NEAR(s.view->gestures().draw->localPoint.x(), 100, 1e-6) << "the top's centre, carried down onto the plane";
+    EXPECT_NEAR(s.view->gestures().draw->localPoint.y(), 100, 1e-6);
 }

@@ -74,7 +74,7 @@ struct Scene3D
     {
         // A rebuild still to come (after a pick, an undo or an edit) would
         // replace the models the press picks from while it is handled.
-        const auto quiet = [&] { return !view->rebuildScheduler().refreshWaiting(); };
+        const auto quiet = [&] { return !view->parts().rebuilds->refreshWaiting(); };
         ASSERT_TRUE(test::waitUntil(
             [&] { return quiet() && test::waitForFrames(view->quickWindow(), 2, 20000) && quiet(); }, 30000));
         const QPoint at = pixelOf(x, y);

@@ -181,7 +181,7 @@ TEST(MainWindowGizmo3D, DragsOnTheHandlesMoveTurnAndScaleInOneStepEach)
         EXPECT_TRUE(s.view->gestures().gizmo->controller().live());
         s.release(to);
         EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
-        EXPECT_FALSE(s.view->router().holdingEvents());
+        EXPECT_FALSE(s.view->parts().router->holdingEvents());
 
         QStringList expected = stackBefore;
         expected.append(QLatin1String(c.label));
@@ -252,7 +252,7 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
     EXPECT_TRUE(s.view->gestures().gizmo->controller().live()) << "a release while typing waits for Enter";
     QTest::keyClick(elsewhere, Qt::Key_Return);
     EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
-    EXPECT_FALSE(s.view->router().holdingEvents());
+    EXPECT_FALSE(s.view->parts().router->holdingEvents());
     auto *moved = qobject_cast<RectangleObject *>(s.doc->objectById(id));
     ASSERT_NE(moved, nullptr);
     double typed = 0;
@@ -285,7 +285,7 @@ TEST(MainWindowGizmo3D, KeysTypedDuringADragBelongToIt)
         EXPECT_GT(moved->location().x, at.x + 1) << "the drag moves it";
         c.cancel();
         EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
-        EXPECT_FALSE(s.view->router().holdingEvents());
+        EXPECT_FALSE(s.view->parts().router->holdingEvents());
         s.release(start);
         EXPECT_NEAR(moved->location().x, at.x, 1e-9);
         EXPECT_EQ(s.doc->undoStackNames(), expected) << "no step";

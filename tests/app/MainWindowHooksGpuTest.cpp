@@ -356,7 +356,7 @@ TEST(ScriptHooks, RevealInA3DFrameCentresAndNeverMovesCloser)
         {"too close: moves back to fit", wide, 100.0, wideWanted, {500, 250, 0}},
         {"far enough: stays where it is", wide, 1e6, 1e6, {500, 250, 0}},
         // 2.4 is nearer than the view lets a camera come.
-        {"a radius below 1 wants 2.4, held at the least distance", tiny, 1.0, Viewport3D::kMinDistance,
+        {"a radius below 1 wants 2.4, held at the least distance", tiny, 1.0, CameraRig::kMinDistance,
          {10.3, 10, 0}},
     };
     for (const Case &c : cases) {

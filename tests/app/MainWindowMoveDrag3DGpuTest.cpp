@@ -280,7 +280,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
         ASSERT_GT(MoveScene::centreOf(s.a).x(), before.x() + 1) << "the drag moves it";
         c.cancel();
         EXPECT_FALSE(s.view->gestures().gizmo->controller().live());
-        EXPECT_FALSE(s.view->router().holdingEvents());
+        EXPECT_FALSE(s.view->parts().router->holdingEvents());
         s.release();
         EXPECT_EQ(MoveScene::centreOf(s.a), before);
         EXPECT_EQ(s.doc->undoStackNames(), stackBefore) << "no step";
@@ -292,7 +292,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
     ASSERT_TRUE(s.view->gestures().gizmo->controller().live());
     QVariant ray;
     QElapsedTimer clock;
-    const int rebuildsBefore = s.view->bakePipeline().stats().rebuilds;
+    const int rebuildsBefore = s.view->parts().bake->stats().rebuilds;
     clock.start();
     constexpr int kSteps = 200;
     for (int i = 0; i < kSteps; ++i) {
@@ -305,7 +305,7 @@ TEST(MainWindowMoveDrag3D, CancelRollsBackAndRebuildsAreThrottled)
                          r[5].toDouble(), s.root()->property("wpp").toDouble(), at.x(), at.y());
     }
     const qint64 elapsed = clock.elapsed();
-    const int rebuilds = s.view->bakePipeline().stats().rebuilds - rebuildsBefore;
+    const int rebuilds = s.view->parts().bake->stats().rebuilds - rebuildsBefore;
     EXPECT_GE(rebuilds, 1) << "the scene follows the move";
     EXPECT_LE(rebuilds, 1 + elapsed / 30) << rebuilds << " rebuilds in " << elapsed << " ms";
     EXPECT_LT(rebuilds, kSteps);

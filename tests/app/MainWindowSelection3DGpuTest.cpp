@@ -71,8 +71,8 @@ TEST(MainWindowSelection3D, ClicksAndBoxesInTheSceneSelectOnThePlanToo)
     ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == List{a}; }));
     EXPECT_TRUE(s.highlighted().contains(a->id())) << "the plan shows the 3D view's selection";
     EXPECT_TRUE(s.view->hasSelection());
-    ASSERT_NE(s.view->selection().maskFill(), nullptr);
-    EXPECT_TRUE(s.view->selection().maskFill()->hasData()) << "the selected fill is in the mask";
+    ASSERT_NE(s.view->parts().selection->maskFill(), nullptr);
+    EXPECT_TRUE(s.view->parts().selection->maskFill()->hasData()) << "the selected fill is in the mask";
 
     s.click(1700, 0, Qt::ShiftModifier);
     // The canvas keeps its selection in an order of its own.
@@ -86,7 +86,7 @@ TEST(MainWindowSelection3D, ClicksAndBoxesInTheSceneSelectOnThePlanToo)
     s.click(1000, 0);
     ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects().isEmpty(); }));
     EXPECT_FALSE(s.view->hasSelection());
-    EXPECT_FALSE(s.view->selection().maskFill()->hasData());
+    EXPECT_FALSE(s.view->parts().selection->maskFill()->hasData());
 
     // Left to right over all of a and half of b: a alone.
     s.drag(QPointF(-100, -400), QPointF(1700, 400));
@@ -189,7 +189,7 @@ TEST(MainWindowSelection3D, TheSelectionIsARingRoundTheOutlineAndNotAWash)
 
     s.click(300, 0);
     ASSERT_TRUE(test::waitUntil([&] { return s.canvas->selectedObjects() == QList<DocumentObject *>{a}; }));
-    ASSERT_TRUE(s.view->selection().maskFill()->hasData());
+    ASSERT_TRUE(s.view->parts().selection->maskFill()->hasData());
     const QList<QRgb> selected = grab();
     for (int i = 0; i < selected.size(); ++i) {
         SCOPED_TRACE(probes[i].what);

@@ -166,7 +166,7 @@ TEST(MainWindowUnifiedView, F4AndThe3DButtonCarryARotatedPlanInto3DAndBack)
         bool ortho = false;
         ASSERT_TRUE(test::waitUntil([&] { return view->cameraState(yaw, pitch, distance, target, ortho); }));
         EXPECT_NEAR(yaw, c.degrees, 1e-6);
-        EXPECT_NEAR(pitch, -Viewport3D::kPitchLimit, 1e-6);
+        EXPECT_NEAR(pitch, -CameraRig::kPitchLimit, 1e-6);
         EXPECT_TRUE(ortho);
         EXPECT_NEAR(target.x, 0.0, 1e-2);
         EXPECT_NEAR(target.y, 0.0, 1e-2);

@@ -161,7 +161,7 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     Viewport3D *primary = window.viewFrames().primary3D();
     ASSERT_NE(primary, nullptr);
     EXPECT_EQ(window.viewFrames().primaryFrame()->viewport3D(), primary);
-    EXPECT_EQ(primary->sceneSource(), window.viewFrames().designCanvas());
+    EXPECT_EQ(primary->link().canvas(), window.viewFrames().designCanvas());
     EXPECT_EQ(primary->document(), window.document());
     EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View2D);
 
@@ -182,7 +182,7 @@ TEST(MainWindowViewports3D, FramesMakeTheirOwn3DViewAndF4TogglesTheActiveOne)
     EXPECT_TRUE(second->isAncestorOf(made));
     EXPECT_TRUE(made->isVisible());
     EXPECT_FALSE(second->canvasPanel()->isVisible());
-    EXPECT_EQ(made->sceneSource(), second->canvasPanel()->canvasView());
+    EXPECT_EQ(made->link().canvas(), second->canvasPanel()->canvasView());
     EXPECT_EQ(made->document(), window.document());
     EXPECT_EQ(host->secondary3DViews(), QList<Viewport3D *>{made});
     EXPECT_EQ(window.allViewports3D(), (QList<Viewport3D *>{primary, made}));

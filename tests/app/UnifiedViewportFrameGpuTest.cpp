@@ -167,7 +167,7 @@ TEST(UnifiedViewportFrame, ARotatedPlanOpensTopDownAtItsHeadingAndComesBackUnrot
         Orbit orbit;
         ASSERT_TRUE(orbitOf(view, orbit));
         EXPECT_NEAR(orbit.yaw, c.degrees, 1e-6) << "yaw turns the view as the plan's rotation did";
-        EXPECT_NEAR(orbit.pitch, -Viewport3D::kPitchLimit, 1e-6);
+        EXPECT_NEAR(orbit.pitch, -CameraRig::kPitchLimit, 1e-6);
         EXPECT_TRUE(orbit.ortho);
         EXPECT_NEAR(orbit.target.x, centre.x(), 1e-2);
         EXPECT_NEAR(orbit.target.y, centre.y(), 1e-2);
@@ -191,7 +191,7 @@ TEST(UnifiedViewportFrame, ARotatedPlanOpensTopDownAtItsHeadingAndComesBackUnrot
         EXPECT_NEAR(camera.zoom, zoom, 1e-9);
         // The hidden 3D view waits looking straight down at the plan.
         ASSERT_TRUE(orbitOf(view, orbit));
-        EXPECT_NEAR(orbit.pitch, -Viewport3D::kPitchLimit, 1e-6);
+        EXPECT_NEAR(orbit.pitch, -CameraRig::kPitchLimit, 1e-6);
         EXPECT_TRUE(orbit.ortho);
         EXPECT_NEAR(orbit.target.x, moved.x, 1e-2);
     }
@@ -334,7 +334,7 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
         ASSERT_EQ(f.frame->mode(), UnifiedViewport::View3D);
         EXPECT_EQ(f.recorder->presses, 0) << "the canvas never sees the press";
         Viewport3D *view = f.frame->viewport3D();
-        EXPECT_TRUE(view->router().orbitHandoffActive());
+        EXPECT_TRUE(view->parts().router->orbitHandoffActive());
         Orbit start;
         ASSERT_TRUE(orbitOf(view, start));
         // The held button keeps orbiting: moves go on arriving at the window
@@ -348,7 +348,7 @@ TEST(UnifiedViewportFrame, AltMiddlePressOrbitsIn3DAndTheCanvasNeverSeesIt)
                    && std::abs(now.yaw - start.yaw) > 1.0;
         }));
         QTest::mouseRelease(f.frame.get(), Qt::MiddleButton, c.modifiers, f.frame->rect().center());
-        EXPECT_TRUE(test::waitUntil([&] { return !view->router().orbitHandoffActive(); }));
+        EXPECT_TRUE(test::waitUntil([&] { return !view->parts().router->orbitHandoffActive(); }));
         EXPECT_EQ(f.recorder->presses, 0);
     }
 }
@@ -465,20 +465,20 @@ TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMake
     FrameFixture f;
     f.frame->ensureView3D();
     Viewport3D *view = f.frame->viewport3D();
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     int calls = 0;
     f.frame->warmup3D([&] { ++calls; });
-    EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "made over turns, not in the warm-up's own step";
+    EXPECT_TRUE(view->parts().bake->spreadWaiting()) << "made over turns, not in the warm-up's own step";
     ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(f.panel->isVisible());
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().scheduled(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->parts().rebuilds->scheduled(); }, 10000));
     EXPECT_FALSE(view->isVisible()) << "ended hidden";
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
     QApplication::processEvents();
     EXPECT_EQ(rebuilt.count(), 0);
-    EXPECT_FALSE(view->rebuildScheduler().scheduled());
+    EXPECT_FALSE(view->parts().rebuilds->scheduled());
 }
 
 // The switch to 3D makes a drawing the view has not shown over turns when
@@ -488,11 +488,11 @@ TEST(UnifiedViewportFrame, TheSwitchTo3DMakesALargeDrawingOverTurns)
     FrameFixture f;
     f.frame->ensureView3D();
     Viewport3D *view = f.frame->viewport3D();
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     QSignalSpy rebuilt(view, &Viewport3D::rebuilt);
     f.frame->showMode3D();
-    EXPECT_TRUE(view->bakePipeline().spreadWaiting());
+    EXPECT_TRUE(view->parts().bake->spreadWaiting());
     EXPECT_EQ(rebuilt.count(), 0);
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().scheduled(); }, 10000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->parts().rebuilds->scheduled(); }, 10000));
     EXPECT_EQ(rebuilt.count(), 1);
 }

@@ -487,50 +487,50 @@ TEST(Canvas3DFaceGesture, LiveRebuildBakesOnlyTheDraggedRecordAndMatchesAFullOne
     } steps[] = {{"up", 1234}, {"further up", 4321}, {"back down", 200}};
     for (const auto &s : steps) {
         SCOPED_TRACE(s.name);
-        const int liveBefore = t.view3d.bakePipeline().stats().changedOnlyRebuilds;
+        const int liveBefore = t.view3d.parts().bake->stats().changedOnlyRebuilds;
         t.dragThrough({-2500, 500, s.top}, kDownAt45);
         ASSERT_NEAR(b->extrudeHeight(), s.top, 0.01);
         // The drag rebuilds by itself when its throttle has run out (a slow
         // machine); otherwise the rebuild it postponed is asked for here.
-        if (t.view3d.bakePipeline().stats().changedOnlyRebuilds == liveBefore)
+        if (t.view3d.parts().bake->stats().changedOnlyRebuilds == liveBefore)
             t.view3d.rebuildNow();
-        EXPECT_EQ(t.view3d.bakePipeline().stats().changedOnlyRebuilds, liveBefore + 1) << "the rebuild walked only what changed";
-        EXPECT_EQ(t.view3d.bakePipeline().stats().lastBakedEntries, 1) << "only the dragged record is baked again";
-        EXPECT_EQ(t.view3d.bakePipeline().stats().lastUploadedChunks, 1) << "only its chunk is pushed";
-        const QStringList live = t.view3d.bakePipeline().chunkDigests();
+        EXPECT_EQ(t.view3d.parts().bake->stats().changedOnlyRebuilds, liveBefore + 1) << "the rebuild walked only what changed";
+        EXPECT_EQ(t.view3d.parts().bake->stats().lastBakedEntries, 1) << "only the dragged record is baked again";
+        EXPECT_EQ(t.view3d.parts().bake->stats().lastUploadedChunks, 1) << "only its chunk is pushed";
+        const QStringList live = t.view3d.parts().bake->chunkDigests();
         const QVector3D liveCenter = t.view3d.sceneCenter();
         const float liveRadius = t.view3d.sceneRadius();
 
-        t.view3d.bakePipeline().dropBakeCache();
+        t.view3d.parts().bake->dropBakeCache();
         t.view3d.rebuildNow();
-        EXPECT_GT(t.view3d.bakePipeline().stats().lastBakedEntries, 60) << "the control bakes everything";
-        EXPECT_EQ(t.view3d.bakePipeline().chunkDigests(), live) << "the live chunks equal a full rebuild's";
+        EXPECT_GT(t.view3d.parts().bake->stats().lastBakedEntries, 60) << "the control bakes everything";
+        EXPECT_EQ(t.view3d.parts().bake->chunkDigests(), live) << "the live chunks equal a full rebuild's";
         EXPECT_EQ(t.view3d.sceneCenter(), liveCenter);
         EXPECT_EQ(t.view3d.sceneRadius(), liveRadius);
     }
     {
         SCOPED_TRACE("nothing touched since");
-        const int liveBefore = t.view3d.bakePipeline().stats().changedOnlyRebuilds;
-        const QStringList before = t.view3d.bakePipeline().chunkDigests();
+        const int liveBefore = t.view3d.parts().bake->stats().changedOnlyRebuilds;
+        const QStringList before = t.view3d.parts().bake->chunkDigests();
         t.view3d.rebuildNow();
-        EXPECT_EQ(t.view3d.bakePipeline().stats().changedOnlyRebuilds, liveBefore + 1);
-        EXPECT_EQ(t.view3d.bakePipeline().stats().lastBakedEntries, 0);
-        EXPECT_EQ(t.view3d.bakePipeline().stats().lastUploadedChunks, 0);
-        EXPECT_EQ(t.view3d.bakePipeline().chunkDigests(), before);
+        EXPECT_EQ(t.view3d.parts().bake->stats().changedOnlyRebuilds, liveBefore + 1);
+        EXPECT_EQ(t.view3d.parts().bake->stats().lastBakedEntries, 0);
+        EXPECT_EQ(t.view3d.parts().bake->stats().lastUploadedChunks, 0);
+        EXPECT_EQ(t.view3d.parts().bake->chunkDigests(), before);
     }
     {
         SCOPED_TRACE("a render mode change meanwhile");
-        const int liveBefore = t.view3d.bakePipeline().stats().changedOnlyRebuilds;
+        const int liveBefore = t.view3d.parts().bake->stats().changedOnlyRebuilds;
         const int mode = t.view3d.hiddenLineArt().renderMode();
         t.view3d.setRenderMode3D(1 - mode);
         t.view3d.rebuildNow();
-        EXPECT_EQ(t.view3d.bakePipeline().stats().changedOnlyRebuilds, liveBefore) << "the dropped cache is baked anew in full";
-        EXPECT_GT(t.view3d.bakePipeline().stats().lastBakedEntries, 60);
+        EXPECT_EQ(t.view3d.parts().bake->stats().changedOnlyRebuilds, liveBefore) << "the dropped cache is baked anew in full";
+        EXPECT_GT(t.view3d.parts().bake->stats().lastBakedEntries, 60);
         t.view3d.setRenderMode3D(mode);
         t.view3d.rebuildNow();
     }
-    const int liveBefore = t.view3d.bakePipeline().stats().changedOnlyRebuilds;
+    const int liveBefore = t.view3d.parts().bake->stats().changedOnlyRebuilds;
     t.view3d.faceRelease();
-    EXPECT_EQ(t.view3d.bakePipeline().stats().changedOnlyRebuilds, liveBefore) << "the release rebuilds in full";
+    EXPECT_EQ(t.view3d.parts().bake->stats().changedOnlyRebuilds, liveBefore) << "the release rebuilds in full";
     EXPECT_NEAR(b->extrudeHeight(), 200, 0.01);
 }

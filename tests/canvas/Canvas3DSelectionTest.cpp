@@ -600,11 +600,11 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
         SCOPED_TRACE(e.what);
         e.edit();
         test::processEvents();
-        fresh.pick().invalidateIndex();
-        ASSERT_EQ(indexContents(t.view3d.pick().index(true)), indexContents(fresh.pick().index(true)));
+        fresh.parts().pick->invalidateIndex();
+        ASSERT_EQ(indexContents(t.view3d.parts().pick->index(true)), indexContents(fresh.parts().pick->index(true)));
         for (double y = 25; y < 2100; y += 75)
             for (double x = 25; x < 1800; x += 75) {
-                fresh.pick().invalidateIndex();
+                fresh.parts().pick->invalidateIndex();
                 const glm::dvec3 o{x, y, 100000}, down{0, 0, -1};
                 ASSERT_EQ(t.view3d.resolvePickedLeaf(false, {}, o, down, 1.0), fresh.resolvePickedLeaf(false, {}, o, down, 1.0))
                     << x << ", " << y;
@@ -613,7 +613,7 @@ TEST(Canvas3DSelection, TheKeptPickIndexAnswersAsAFreshOne)
             for (bool crossing : {false, true}) {
                 t.box(r, crossing);
                 const QList<DocumentObject *> kept = t.selected();
-                fresh.pick().invalidateIndex();
+                fresh.parts().pick->invalidateIndex();
                 QVariantList rays;
                 const QPointF o = fresh.bakeOrigin;
                 for (const QPointF &p : {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft()})
@@ -653,9 +653,9 @@ TEST(Canvas3DSelection, AFreshIndexStandsEachRecordAtItsObjectsHeights)
     };
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round == 0 ? "first index" : "made again");
-        t.view3d.pick().invalidateIndex();
+        t.view3d.parts().pick->invalidateIndex();
         std::map<std::string, std::pair<double, double>> got;
-        for (const PickService::IndexEntry &e : t.view3d.pick().index(true))
+        for (const PickService::IndexEntry &e : t.view3d.parts().pick->index(true))
             if (want.count(e.id.toString().toStdString()))
                 got[e.id.toString().toStdString()] = {e.zb, e.zt};
         EXPECT_EQ(got, want);
@@ -680,8 +680,8 @@ TEST(Canvas3DSelection, TheHighlightMaskHoldsWhatIsSelected)
     SphereObject *sphere = t.add(std::move(globe));
     test::processEvents();
     t.view3d.rebuildNow();
-    SceneGeometry3D *fill = t.view3d.selection().maskFill();
-    SceneGeometry3D *lines = t.view3d.selection().maskLine();
+    SceneGeometry3D *fill = t.view3d.parts().selection->maskFill();
+    SceneGeometry3D *lines = t.view3d.parts().selection->maskLine();
     ASSERT_TRUE(fill && lines);
     const auto count = [](const QByteArray &bytes, int size) { return bytes.size() / size; };
     const struct
@@ -725,19 +725,19 @@ TEST(Canvas3DSelection, AHiddenViewDrawsTheMaskWhenShownWithoutARebuild)
     RectangleObject *flat = t.rect(QRectF(0, 0, 100, 100));
     test::processEvents();
     t.view3d.rebuildNow();
-    SceneGeometry3D *fill = t.view3d.selection().maskFill();
+    SceneGeometry3D *fill = t.view3d.parts().selection->maskFill();
     ASSERT_TRUE(fill);
     t.view3d.hide();
     QSignalSpy rebuilt(&t.view3d, &Viewport3D::rebuilt);
     t.view->setSelectedObjects({flat});
     test::processEvents();
     EXPECT_FALSE(fill->hasData()) << "not drawn while hidden";
-    EXPECT_FALSE(t.view3d.rebuildScheduler().scheduled());
+    EXPECT_FALSE(t.view3d.parts().rebuilds->scheduled());
     t.view3d.show();
     test::processEvents();
     EXPECT_TRUE(t.view3d.hasSelection());
     EXPECT_EQ(fill->indexData().size() / 4, 6);
-    EXPECT_FALSE(t.view3d.rebuildScheduler().scheduled());
+    EXPECT_FALSE(t.view3d.parts().rebuilds->scheduled());
     EXPECT_EQ(rebuilt.count(), 0);
 }
 
@@ -752,7 +752,7 @@ TEST(Canvas3DSelection, ADragCommittedOnADrawnPlanMovesTheBake)
     t.rect(QRectF(1000, 1000, 200, 200));
     test::processEvents();
     t.view3d.rebuildNow();
-    const auto center = [&] { return t.view3d.bakePipeline().cache().entries.at(a->id()).boundsCenter; };
+    const auto center = [&] { return t.view3d.parts().bake->cache().entries.at(a->id()).boundsCenter; };
     const QVector3D before = center();
     // Live tiles, as after the plan's first frame.
     t.view->renderer.rebuildTiles(nullptr, 1.0, QRectF());

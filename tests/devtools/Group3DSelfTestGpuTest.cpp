@@ -37,13 +37,13 @@ TEST(Group3DSelfTest, TheHeadlessViewportIsBareAndBoundToTheScene)
         bool boundBeforeSettings = true;
         std::unique_ptr<Viewport3D> viewport =
             headlessViewport(scene.canvas(), scene.document(), {640, 480}, active ? &tool : nullptr,
-                             [&](Viewport3D &v) { boundBeforeSettings = v.sceneSource() || v.document(); });
+                             [&](Viewport3D &v) { boundBeforeSettings = v.link().canvas() || v.document(); });
         EXPECT_FALSE(boundBeforeSettings);
         EXPECT_TRUE(viewport->testAttribute(Qt::WA_DontShowOnScreen));
         EXPECT_EQ(viewport->size(), QSize(640, 480));
         EXPECT_FALSE(viewport->look().gridEnabled());
         EXPECT_FALSE(viewport->effectsEnabled());
-        EXPECT_EQ(viewport->sceneSource(), &scene.canvas());
+        EXPECT_EQ(viewport->link().canvas(), &scene.canvas());
         EXPECT_EQ(viewport->document(), &scene.document());
         EXPECT_EQ(viewport->activeTool(), active);
         EXPECT_TRUE(viewport->isVisible());

@@ -366,10 +366,10 @@ TEST(Viewport3DBake, ASharedPartsClosedPiecesGoWithTheCulledFills)
     const std::vector<glm::dvec3> sheet = {{0, 0, 300}, {100, 0, 300}, {100, 100, 300},
                                            {0, 0, 300}, {100, 100, 300}, {0, 100, 300}};
     part.insert(part.end(), sheet.begin(), sheet.end());
-    const auto art = view.buildHlAssetArt(part, view.bakePipeline().hlLineArtOptions(10.0, -1.0));
+    const auto art = view.buildHlAssetArt(part, view.parts().bake->hlLineArtOptions(10.0, -1.0));
     ASSERT_TRUE(art && art->topology);
     ASSERT_EQ(art->closedTurn, 0) << "the part as a whole is open";
-    const HlInstanceGeometry g = view.bakePipeline().buildHlInstanceGeometry(part, art, true, false, true);
+    const HlInstanceGeometry g = view.parts().bake->buildHlInstanceGeometry(part, art, true, false, true);
     ASSERT_EQ(g.fillsClosed.idx.size(), 36u) << "the cube";
     EXPECT_EQ(g.fillsOpaque.idx.size(), 6u) << "the sheet";
     expectWindingFollowsNormals(g.fillsClosed);
@@ -660,7 +660,7 @@ TEST(Viewport3DBake, EdgeQuadsAreClassedByTheSizeTheirPartsDrawAt)
     };
     for (const auto &c : cases)
         EXPECT_EQ(edgeClassOf(c.diagonal, c.width), c.cls) << c.diagonal << " x " << c.width;
-    ASSERT_EQ(kEdgeClasses, Viewport3D::kEdgeQuadClasses);
+    ASSERT_EQ(kEdgeClasses, SceneBindings::kEdgeQuadClasses);
 
     // Sorted by class, each class in the order its quads came.
     EdgeQuadAccum quads;
@@ -1037,7 +1037,7 @@ TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWo
         }
         EXPECT_EQ(differing, 0);
     }
-    EXPECT_EQ(view.bakePipeline().cache().hlAssetArt.size(), 2u) << "one art for the mesh, one for its stretch";
+    EXPECT_EQ(view.parts().bake->cache().hlAssetArt.size(), 2u) << "one art for the mesh, one for its stretch";
     const Viewport3DHlAssetArt *first = firsts[0];
 
     // Other settings of the line art are other art.
@@ -1048,8 +1048,8 @@ TEST(Viewport3DBake, PlacementsThatKeepAMeshsShapeShareOneArtAndDrawAsTheirOwnWo
     view.bakeSceneMesh3D(&mesh, Qt::white, Qt::black, 2.0, 1.0, entry, 0.0);
     ASSERT_EQ(entry.edgeSources.size(), 1u);
     EXPECT_NE(entry.edgeSources.front().art.get(), first);
-    ASSERT_EQ(view.bakePipeline().cache().hlAssetArt.size(), 1u) << "a changed setting drops the old art";
-    EXPECT_EQ(view.bakePipeline().cache().hlAssetArt.begin()->second.get(), entry.edgeSources.front().art.get());
+    ASSERT_EQ(view.parts().bake->cache().hlAssetArt.size(), 1u) << "a changed setting drops the old art";
+    EXPECT_EQ(view.parts().bake->cache().hlAssetArt.begin()->second.get(), entry.edgeSources.front().art.get());
 }
 
 TEST(Viewport3DBake, ASoupsTrianglesShareTheCornersOfTheirFaceAndKeepTheirShape)

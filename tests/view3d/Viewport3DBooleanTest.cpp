@@ -194,11 +194,11 @@ TEST_F(Viewport3DBooleanTest, AModelOperandTakesPartAsAnOutwardSolid)
 {
     const QString assetId = store.importRawData(boxGlb({0, 0, 0}, {0.01, 0.01, 0.01}), "model/gltf-binary", "box.glb");
     ASSERT_FALSE(assetId.isEmpty());
-    ASSERT_TRUE(test::waitUntil([&] { return !view.models().assets().modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0)).empty(); }))
+    ASSERT_TRUE(test::waitUntil([&] { return !view.parts().models->assets().modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0)).empty(); }))
         << "the model's soup is built";
-    const std::vector<glm::dvec3> soup = view.models().assets().modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0));
+    const std::vector<glm::dvec3> soup = view.parts().models->assets().modelSoup(assetId, {}, {}, {}, glm::dmat4(1.0));
     EXPECT_NEAR(signedVolume(soup), 100.0 * 100.0 * 100.0, 1.0) << "outward: a positive volume";
-    EXPECT_TRUE(view.models().assets().modelSoup(QStringLiteral("no such asset"), {}, {}, {}, glm::dmat4(1.0)).empty());
+    EXPECT_TRUE(view.parts().models->assets().modelSoup(QStringLiteral("no such asset"), {}, {}, {}, glm::dmat4(1.0)).empty());
 
     EquipmentObject *model = nullptr;
     SceneObject3D *mesh = nullptr;

@@ -160,7 +160,7 @@ TEST_F(Viewport3DCameraGpuTest, TheWheelZoomsTowardsThePointer)
 
 TEST_F(Viewport3DCameraGpuTest, TheCameraStartsAboutTenMetresAway)
 {
-    EXPECT_DOUBLE_EQ(Viewport3D::kDefaultDistance, 100000.0);
+    EXPECT_DOUBLE_EQ(CameraRig::kDefaultDistance, 100000.0);
     EXPECT_DOUBLE_EQ(root()->property("dist").toDouble(), 100000.0) << "an empty scene is not framed";
     EXPECT_DOUBLE_EQ(view.distance(), 100000.0);
 }
@@ -215,9 +215,9 @@ TEST_F(Viewport3DCameraGpuTest, AViewChoiceTurnsTheWorkingPlaneAndCancelsAPendin
 
     // The document is empty, so the restore waits for a first bake.
     view.applyDocCamera(10, -20, 30000, {0, 0, 0}, false);
-    ASSERT_TRUE(view.camera().restorePending());
+    ASSERT_TRUE(view.parts().camera->restorePending());
     keypad(Qt::Key_1);
-    EXPECT_FALSE(view.camera().restorePending()) << "the user's view choice wins";
+    EXPECT_FALSE(view.parts().camera->restorePending()) << "the user's view choice wins";
     source.addSquare();
     view.forceRebuildNow();
     ASSERT_GT(view.sceneRadius(), 0.0f);
@@ -245,7 +245,7 @@ TEST_F(Viewport3DCameraGpuTest, ACameraEditReportsEveryChangeOffersDoneAndEndsCl
     view.setCameraEditMode(true);
     EXPECT_TRUE(banner->isVisible());
     // A report of the camera as it stands is no change.
-    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.camera().bakedTarget(), view.orthographic());
+    view.reportCameraEditState(view.yaw(), view.pitch(), view.distance(), view.parts().camera->bakedTarget(), view.orthographic());
     EXPECT_EQ(edited.count(), 0) << "nothing changed";
     QQuickItem *text = item("cameraEditBannerText");
     ASSERT_NE(text, nullptr);
@@ -320,7 +320,7 @@ TEST_F(Viewport3DCameraGpuTest, TheKeypadsOrthographicSwitchIsWhatTheViewReports
     view.setFlyActive(true, from);
     QKeyEvent w(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier);
     QCoreApplication::sendEvent(view.quickWindow(), &w);
-    view.camera().flyStep(0.05, false);
+    view.parts().camera->flyStep(0.05, false);
     view.setFlyActive(false, 0);
     EXPECT_NEAR(root()->property("dist").toDouble(), from / 1.1, 1e-6 * from);
 }

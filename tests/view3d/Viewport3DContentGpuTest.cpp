@@ -523,9 +523,9 @@ TEST(Viewport3DContentGpu, AConvertedModelAppearsOnceItsConversionEnds)
     model->setMeshAssetId(w.store.importRawData(glb, QStringLiteral("model/gltf-binary")));
     model->setLocation({0, 0, 0});
     auto view = w.show();
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 0) << "no row while converting";
-    ASSERT_TRUE(test::waitUntil([&] { return view->models().meshModelList()->rowCount() == 1; }, 60000));
-    EXPECT_TRUE(view->models().meshModelList()->rows()[0].url.endsWith(QLatin1String(".qml")));
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 0) << "no row while converting";
+    ASSERT_TRUE(test::waitUntil([&] { return view->parts().models->meshModelList()->rowCount() == 1; }, 60000));
+    EXPECT_TRUE(view->parts().models->meshModelList()->rows()[0].url.endsWith(QLatin1String(".qml")));
     ASSERT_TRUE(test::waitUntil([&] { return !view->meshPickBoxes().empty(); }, 10000));
     const Viewport3D::MeshPickBox box = view->meshPickBoxes()[0];
     const glm::dvec3 centre = box.center;
@@ -644,8 +644,8 @@ QList<std::pair<SceneGeometry3D *, std::pair<int, int>>> chunkGeometries(Viewpor
     const QQuickItem *root = view.quickWindow() ? view.quickWindow()->rootObject() : nullptr;
     if (!root)
         return found;
-    for (int k = 0; k < Viewport3D::kChunks; ++k)
-        for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
+    for (int k = 0; k < SceneBindings::kChunks; ++k)
+        for (int a = 0; a < SceneBindings::kChunkArrays; ++a)
             if (auto *g = root->findChild<SceneGeometry3D *>(SceneBindings::chunkName(a, k)))
                 found.append({g, {k, a}});
     return found;
@@ -668,7 +668,7 @@ bool bakedInHiddenLine(Viewport3D &view, const std::vector<EquipmentObject *> &p
             ProviderHarness::processEvents();
             view.forceRebuildNow();
             return std::all_of(placed.begin(), placed.end(),
-                               [&](const EquipmentObject *object) { return bakedItem(view.bakePipeline().cache(), object); });
+                               [&](const EquipmentObject *object) { return bakedItem(view.parts().bake->cache(), object); });
         },
         20000);
 }
@@ -677,7 +677,7 @@ bool bakedInHiddenLine(Viewport3D &view, const std::vector<EquipmentObject *> &p
 Viewport3DBakeEntry bakeAlone(Viewport3D &view, const QString &assetId, const SceneObject &placed)
 {
     Viewport3DBakeEntry own;
-    view.bakeHiddenLineMesh(view.models().assets().modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed.worldMatrix()), 60.0,
+    view.bakeHiddenLineMesh(view.parts().models->assets().modelSoup(assetId, QStringLiteral("glb"), {}, {}, placed.worldMatrix()), 60.0,
                             Qt::white, Qt::black, 1.0, 1.0, own, true, -1.0, nullptr, true);
     return own;
 }
@@ -731,7 +731,7 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
     for (const auto &c : cases)
         placed.push_back(placeModel(w, assetId, c.location, c.rotation, c.scale));
     auto view = w.show();
-    const Viewport3DBakeCache &cache = view->bakePipeline().cache();
+    const Viewport3DBakeCache &cache = view->parts().bake->cache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
     ASSERT_TRUE(bakedInHiddenLine(*view, placed)) << "every placement is baked once the model's triangles are in";
 
@@ -792,7 +792,7 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
         placed.push_back(placeModel(w, assetId, {3000.0 * (i % 8), 3000.0 * (i / 8), 100.0 * (i % 3)},
                                     {0.1 * i, 0.05 * (i % 7), 0.3 * i}, scales[i % 5]));
     auto view = w.show();
-    const Viewport3DBakeCache &cache = view->bakePipeline().cache();
+    const Viewport3DBakeCache &cache = view->parts().bake->cache();
     const auto baked = [&](const EquipmentObject *object) { return bakedItem(cache, object); };
     ASSERT_TRUE(bakedInHiddenLine(*view, placed)) << "every placement is baked once the model's triangles are in";
 
@@ -810,7 +810,7 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
     EXPECT_EQ(generations.size(), placed.size()) << "every entry is new to its chunk";
 
     view->forceRebuildNow();
-    EXPECT_EQ(view->bakePipeline().stats().lastHlBakes, 0);
+    EXPECT_EQ(view->parts().bake->stats().lastHlBakes, 0);
     for (size_t i = 0; i < placed.size(); ++i)
         EXPECT_TRUE(generations.contains(baked(placed[i])->entry.generation));
 }
@@ -913,7 +913,7 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
         view.setAttribute(Qt::WA_DontShowOnScreen, c.neverShown);
         view.setDocument(&h.doc);
         EXPECT_EQ(view.modelHeavyForWarmBake(), c.heavy);
-        EXPECT_EQ(view.rebuildScheduler().warmScheduled(), c.scheduled);
+        EXPECT_EQ(view.parts().rebuilds->warmScheduled(), c.scheduled);
     }
 
     World w;
@@ -922,18 +922,18 @@ TEST(Viewport3DContentGpu, AHiddenViewWithItsSceneBakesANewDrawingAhead)
     const UniqueId recordId = w.h.record(rect)->id;
     ASSERT_TRUE(view->debugRecordHasBakedGeometry(recordId));
     // The first attach queued one too; it finds the view shown.
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().warmScheduled(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->parts().rebuilds->warmScheduled(); }, 20000));
     view->hide();
     view->setDocument(nullptr);
-    EXPECT_FALSE(view->rebuildScheduler().warmScheduled()) << "nothing to bake";
-    const int rebuilds = view->bakePipeline().stats().rebuilds;
+    EXPECT_FALSE(view->parts().rebuilds->warmScheduled()) << "nothing to bake";
+    const int rebuilds = view->parts().bake->stats().rebuilds;
     view->setDocument(&w.h.doc);
     view->setAssetStore(&w.store);
-    ASSERT_TRUE(view->rebuildScheduler().warmScheduled());
+    ASSERT_TRUE(view->parts().rebuilds->warmScheduled());
     EXPECT_FALSE(view->debugRecordHasBakedGeometry(recordId));
-    ASSERT_TRUE(test::waitUntil([&] { return !view->rebuildScheduler().warmScheduled(); }, 20000));
+    ASSERT_TRUE(test::waitUntil([&] { return !view->parts().rebuilds->warmScheduled(); }, 20000));
     EXPECT_FALSE(view->isVisible());
-    EXPECT_GT(view->bakePipeline().stats().rebuilds, rebuilds);
+    EXPECT_GT(view->parts().bake->stats().rebuilds, rebuilds);
     EXPECT_TRUE(view->debugRecordHasBakedGeometry(recordId)) << "baked while hidden";
     EXPECT_FALSE(view->rebuildPending()) << "nothing is owed for the first show";
 }
@@ -961,7 +961,7 @@ TEST(Viewport3DContentGpu, ARebuildWritesItsStepTimesOnlyWhenAskedTo)
     const auto step = [](const char *name) { return QStringLiteral(" %1=\\d+\\.\\d{3}ms").arg(QRegularExpression::escape(QLatin1String(name))); };
     for (const char *name : {"cpuGeom", "textDrain", "instancing", "rigBraces", "meshModels", "bake+merge", "standalone"})
         pattern += step(name);
-    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/%1").arg(Viewport3D::kChunks);
+    pattern += QStringLiteral(" hlPatch=0 hlBake=0") + step("hlrMesh") + step("hlQuads") + QStringLiteral(" chunks=\\d+/%1").arg(SceneBindings::kChunks);
     for (const char *name : {"push", "tail", "ghost", "selection", "gizmo"})
         pattern += step(name);
     qputenv("VRO_3D_REBUILD_DIAG", "1");
@@ -1004,7 +1004,7 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
         meshes.push_back(mesh);
     }
     auto view = w.show();
-    const Viewport3DBakeCache &cache = view->bakePipeline().cache();
+    const Viewport3DBakeCache &cache = view->parts().bake->cache();
     for (size_t i = 0; i < meshes.size(); ++i) {
         SCOPED_TRACE(cases[i].what);
         const auto it = cache.meshItems.find(meshes[i]->id());
@@ -1038,7 +1038,7 @@ bool soupArrived(Viewport3D &view, const SceneObject *model)
         [&] {
             ProviderHarness::processEvents();
             return !MeshSoupCache::instance()->isPending(source.assetId, source.partKey)
-                && view.models().assets().cachedModelSoup(source.assetId, source.format, source.partKey);
+                && view.parts().models->assets().cachedModelSoup(source.assetId, source.format, source.partKey);
         },
         20000);
 }
@@ -1049,7 +1049,7 @@ std::pair<glm::dvec3, glm::dvec3> soupBox(Viewport3D &view, const SceneObject *m
     const v3d_detail::ModelSource source = v3d_detail::modelSourceOf(model);
     glm::dvec3 lo(1e30), hi(-1e30);
     for (const glm::dvec3 &p :
-         view.models().assets().modelSoup(source.assetId, source.format, source.partKey, source.pivot, model->worldMatrix()))
+         view.parts().models->assets().modelSoup(source.assetId, source.format, source.partKey, source.pivot, model->worldMatrix()))
         lo = glm::min(lo, p), hi = glm::max(hi, p);
     return {lo, hi};
 }
@@ -1122,7 +1122,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
         [&] {
             ProviderHarness::processEvents();
             view->forceRebuildNow();
-            return (item = bakedItem(view->bakePipeline().cache(), model)) != nullptr;
+            return (item = bakedItem(view->parts().bake->cache(), model)) != nullptr;
         },
         20000));
     // The widest band and the box's diagonal its edges are drawn with.
@@ -1175,7 +1175,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
     // Whether the capture's models that hold the cube's edge quads draw.
     const auto edgeModelsShown = [&] {
         std::vector<bool> shown;
-        const QQuickView *capture = view->capture().view();
+        const QQuickView *capture = view->parts().capture->view();
         if (!capture || !capture->rootObject())
             return shown;
         for (SceneGeometry3D *g : capture->rootObject()->findChildren<SceneGeometry3D *>())
@@ -1263,8 +1263,8 @@ TEST(Viewport3DContentGpu, ASmallPartsSubPixelEdgesAreNotDrawnAndItsLongOnesAre)
                 [&] {
                     ProviderHarness::processEvents();
                     view->forceRebuildNow();
-                    return instanced ? view->models().hlModelInstances()->placementCount() > 0
-                                     : bakedItem(view->bakePipeline().cache(), mesh) != nullptr;
+                    return instanced ? view->parts().models->hlModelInstances()->placementCount() > 0
+                                     : bakedItem(view->parts().bake->cache(), mesh) != nullptr;
                 },
                 20000))
                 << "the part's edges never came";
@@ -1310,8 +1310,8 @@ TEST(Viewport3DContentGpu, AMovedHiddenLineModelIsCarriedAlongAndATurnedOneBaked
     // Every rebuild counts, the view's own timed ones too.
     int bakes = 0, patches = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, view.get(), [&] {
-        bakes += view->bakePipeline().stats().lastHlBakes;
-        patches += view->bakePipeline().stats().lastHlPatches;
+        bakes += view->parts().bake->stats().lastHlBakes;
+        patches += view->parts().bake->stats().lastHlPatches;
     });
     ASSERT_TRUE(soupArrived(*view, model)) << "the model's triangles come";
     view->forceRebuildNow();
@@ -1410,17 +1410,17 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     auto view = w.show();
     // The converted model rows are what this is about: they draw shaded.
     view->setRenderMode3D(0);
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 0) << "no row while converting";
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 0) << "no row while converting";
     EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
     for (const QString &id : meshAssets)
         EXPECT_TRUE(BalsamCache::instance().isPending(id) || BalsamCache::instance().hasBounds(id));
 
     ASSERT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
-    ASSERT_TRUE(test::waitUntil([&] { return view->models().meshModelList()->rowCount() > 0; }, 10000));
-    for (const MeshModelList::Row &row : view->models().meshModelList()->rows())
+    ASSERT_TRUE(test::waitUntil([&] { return view->parts().models->meshModelList()->rowCount() > 0; }, 10000));
+    for (const MeshModelList::Row &row : view->parts().models->meshModelList()->rows())
         EXPECT_TRUE(row.url.endsWith(QLatin1String(".qml")) || row.url.endsWith(QLatin1String(".mesh")))
             << row.url.toStdString();
-    const int rows = view->models().meshModelList()->rowCount();
+    const int rows = view->parts().models->meshModelList()->rowCount();
     // The loaded model reports its bounds, which box the row for picking.
     ASSERT_TRUE(test::waitUntil(
         [&] {
@@ -1448,9 +1448,9 @@ TEST(Viewport3DContentGpu, AGdtfFixtureShowsItsConvertedModelAndMovesWithoutRelo
     EXPECT_GE(differingPixels(shown, empty, 20), 0.8 * footprint) << "the converted model covers its box";
 
     const QHash<QString, QObject *> before = modelNodes(*view);
-    QSignalSpy inserted(view->models().meshModelList(), &MeshModelList::rowsInserted);
-    QSignalSpy removed(view->models().meshModelList(), &MeshModelList::rowsRemoved);
-    QSignalSpy reset(view->models().meshModelList(), &MeshModelList::modelReset);
+    QSignalSpy inserted(view->parts().models->meshModelList(), &MeshModelList::rowsInserted);
+    QSignalSpy removed(view->parts().models->meshModelList(), &MeshModelList::rowsRemoved);
+    QSignalSpy reset(view->parts().models->meshModelList(), &MeshModelList::modelReset);
     QSignalSpy converted(&BalsamCache::instance(), &BalsamCache::assetConverted);
     const glm::dvec3 shift(4 * span, 0, 0);
     w.h.doc.openTransaction(QStringLiteral("Move"));
@@ -1482,11 +1482,11 @@ TEST(Viewport3DContentGpu, HiddenLineModeMakesModelNodesOnlyOnceTheViewIsShaded)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return view->models().meshModelList()->rowCount() > 0 && !view->rebuildScheduler().scheduled();
+            return view->parts().models->meshModelList()->rowCount() > 0 && !view->parts().rebuilds->scheduled();
         },
         10000));
-    const int rows = view->models().meshModelList()->rowCount();
-    for (const MeshModelList::Row &row : view->models().meshModelList()->rows())
+    const int rows = view->parts().models->meshModelList()->rowCount();
+    for (const MeshModelList::Row &row : view->parts().models->meshModelList()->rows())
         ASSERT_FALSE(view->measuresModelBounds(row.objectId)) << "the converted files give the boxes";
     EXPECT_FALSE(view->meshModelNodesWanted());
     EXPECT_TRUE(modelNodes(*view).isEmpty()) << "no node while none would draw";
@@ -1531,8 +1531,8 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return (view->models().meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
-                && !view->rebuildScheduler().scheduled();
+            return (view->parts().models->meshModelList()->rowCount() > 0 || !view->meshInstanceGroups().isEmpty())
+                && !view->parts().rebuilds->scheduled();
         },
         10000));
 
@@ -1545,34 +1545,34 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
             ++movedMeshParts;
     }
     ASSERT_GT(movedMeshParts, 0);
-    const std::vector<MeshModelList::Row> rowsBefore = view->models().meshModelList()->rows();
+    const std::vector<MeshModelList::Row> rowsBefore = view->parts().models->meshModelList()->rows();
     std::vector<std::pair<AssetInstanceTable *, QByteArray>> tablesBefore;
     for (const QVariant &group : view->meshInstanceGroups()) {
         auto *table = qobject_cast<AssetInstanceTable *>(group.toMap().value("table").value<QObject *>());
         ASSERT_NE(table, nullptr);
         tablesBefore.emplace_back(table, table->tableBytes());
     }
-    ASSERT_TRUE(test::waitUntil([&] { return view->rebuildScheduler().nextChangeShowsAtOnce(); }, 5000));
-    const int rebuilds = view->bakePipeline().stats().rebuilds;
-    const qint64 changedRows = view->models().meshModelList()->changedRows();
-    const qint64 uploads = view->models().instanceTableUploads();
-    const qint64 prototypes = view->bakePipeline().stats().prototypeBakes;
-    const qint64 composed = view->models().composedRows();
+    ASSERT_TRUE(test::waitUntil([&] { return view->parts().rebuilds->nextChangeShowsAtOnce(); }, 5000));
+    const int rebuilds = view->parts().bake->stats().rebuilds;
+    const qint64 changedRows = view->parts().models->meshModelList()->changedRows();
+    const qint64 uploads = view->parts().models->instanceTableUploads();
+    const qint64 prototypes = view->parts().bake->stats().prototypeBakes;
+    const qint64 composed = view->parts().models->composedRows();
 
     ASSERT_TRUE(Ops::translate(&w.h.doc, {moved}, glm::dvec3(500, 700, 0), Ops::TransformSpace::World));
     QCoreApplication::processEvents();
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "a lone move does not wait for the debounce";
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 1) << "a lone move does not wait for the debounce";
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return !view->rebuildScheduler().scheduled();
+            return !view->parts().rebuilds->scheduled();
         },
         5000));
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "one move, one rebuild";
-    EXPECT_EQ(view->bakePipeline().stats().prototypeBakes, prototypes);
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 1) << "one move, one rebuild";
+    EXPECT_EQ(view->parts().bake->stats().prototypeBakes, prototypes);
 
     // Rows: the same list, only the moved fixture's transforms changed.
-    const std::vector<MeshModelList::Row> &rowsAfter = view->models().meshModelList()->rows();
+    const std::vector<MeshModelList::Row> &rowsAfter = view->parts().models->meshModelList()->rows();
     ASSERT_EQ(rowsAfter.size(), rowsBefore.size());
     qint64 movedRows = 0;
     for (size_t i = 0; i < rowsAfter.size(); ++i) {
@@ -1581,7 +1581,7 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
         EXPECT_EQ(same, !movedParts.contains(rowsAfter[i].objectId)) << rowsAfter[i].objectId.toStdString();
         movedRows += same ? 0 : 1;
     }
-    EXPECT_EQ(view->models().meshModelList()->changedRows() - changedRows, movedRows);
+    EXPECT_EQ(view->parts().models->meshModelList()->changedRows() - changedRows, movedRows);
 
     // Instance tables: the moved parts' entries change and no other, and
     // only a changed table is uploaded.
@@ -1598,8 +1598,8 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     }
     EXPECT_EQ(movedRows + changedEntries, movedMeshParts) << "every moved part and nothing else";
     // The other fixtures' rows are kept as they were made, not made again.
-    EXPECT_EQ(view->models().composedRows() - composed, movedMeshParts);
-    EXPECT_EQ(view->models().instanceTableUploads() - uploads, changedTables);
+    EXPECT_EQ(view->parts().models->composedRows() - composed, movedMeshParts);
+    EXPECT_EQ(view->parts().models->instanceTableUploads() - uploads, changedTables);
     BalsamCache::instance().clear();
 }
 
@@ -1621,7 +1621,7 @@ static bool rebuildsDone(Viewport3D &view)
     return test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return !view.rebuildScheduler().scheduled();
+            return !view.parts().rebuilds->scheduled();
         },
         10000);
 }
@@ -1639,10 +1639,10 @@ struct ModelState
     static ModelState of(const Viewport3D &view)
     {
         ModelState s;
-        s.chunks = view.bakePipeline().chunkDigests();
+        s.chunks = view.parts().bake->chunkDigests();
         s.centre = view.sceneCenter();
         s.radius = view.sceneRadius();
-        for (const MeshModelList::Row &r : view.models().meshModelList()->rows())
+        for (const MeshModelList::Row &r : view.parts().models->meshModelList()->rows())
             s.rows.emplace_back(r.objectId, r.url, r.position, r.rotation, r.scale);
         for (const auto &p : view.meshPickBoxes())
             s.picks.emplace_back(p.id.toString(), p.min, p.max, p.center);
@@ -1700,8 +1700,8 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     ASSERT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return view->models().meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0
-                && !view->rebuildScheduler().scheduled();
+            return view->parts().models->meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0
+                && !view->parts().rebuilds->scheduled();
         },
         10000));
 
@@ -1766,16 +1766,16 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
     };
     for (const Step &step : steps) {
         SCOPED_TRACE(step.name);
-        const qint64 composed = view->models().composedRows();
-        const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
+        const qint64 composed = view->parts().models->composedRows();
+        const int inPlace = view->parts().bake->stats().editedOnlyRebuilds;
         step.apply();
         ASSERT_TRUE(settled());
-        EXPECT_EQ(view->bakePipeline().stats().editedOnlyRebuilds > inPlace, step.inPlace);
+        EXPECT_EQ(view->parts().bake->stats().editedOnlyRebuilds > inPlace, step.inPlace);
         const ModelState kept = ModelState::of(*view);
         ASSERT_FALSE(kept.picks.empty());
-        EXPECT_LT(view->models().composedRows() - composed, qint64(kept.picks.size()))
+        EXPECT_LT(view->parts().models->composedRows() - composed, qint64(kept.picks.size()))
             << "rows the change did not touch are kept";
-        view->bakePipeline().dropBakeCache();
+        view->parts().bake->dropBakeCache();
         view->forceRebuildNow();
         ASSERT_TRUE(settled());
         const ModelState fresh = ModelState::of(*view);
@@ -1808,27 +1808,27 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
     ASSERT_TRUE(settled());
     // The chunks' geometries and what each was handed so far.
     const auto geometries = chunkGeometries(*view);
-    ASSERT_EQ(geometries.size(), Viewport3D::kChunks * Viewport3D::kChunkArrays);
+    ASSERT_EQ(geometries.size(), SceneBindings::kChunks * SceneBindings::kChunkArrays);
     const auto uploads = [&] {
         QHash<SceneGeometry3D *, int> counts;
         for (const auto &[g, at] : geometries)
             counts.insert(g, g->uploadCount());
         return counts;
     };
-    QStringList before = view->bakePipeline().chunkDigests();
+    QStringList before = view->parts().bake->chunkDigests();
     for (const double step : {700.0, -700.0, 300.0}) {
         SCOPED_TRACE(step);
-        const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
+        const int inPlace = view->parts().bake->stats().editedOnlyRebuilds;
         const QHash<SceneGeometry3D *, int> uploadsBefore = uploads();
         Ops::translate(&w.h.doc, {devices[1]}, glm::dvec3(step, 0, 0), Ops::TransformSpace::World);
         ASSERT_TRUE(settled());
-        ASSERT_EQ(view->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
+        ASSERT_EQ(view->parts().bake->stats().editedOnlyRebuilds, inPlace + 1);
         // Only the arrays the fixture has a share of are handed over again,
         // and every geometry holds its chunk's array as it now is.
         int handed = 0;
         for (const auto &[g, at] : geometries) {
             SCOPED_TRACE(g->objectName().toStdString());
-            const Viewport3DBakeCache::Merged &merged = view->bakePipeline().cache().chunks[size_t(at.first)].arrays[size_t(at.second)];
+            const Viewport3DBakeCache::Merged &merged = view->parts().bake->cache().chunks[size_t(at.first)].arrays[size_t(at.second)];
             if (g->uploadCount() != uploadsBefore.value(g)) {
                 ++handed;
                 EXPECT_TRUE(g->hasData()) << "it holds nothing of the fixture";
@@ -1838,12 +1838,12 @@ TEST(Viewport3DContentGpu, AMoveRedoneInPlaceInHiddenLineEqualsAFreshMerge)
                 EXPECT_EQ(g->vertexData(), merged.vertices);
         }
         EXPECT_GT(handed, 0);
-        const QStringList patched = view->bakePipeline().chunkDigests();
+        const QStringList patched = view->parts().bake->chunkDigests();
         EXPECT_NE(patched, before) << "the move reached the chunks";
-        view->bakePipeline().dropMergedChunks();
+        view->parts().bake->dropMergedChunks();
         view->forceRebuildNow();
         ASSERT_TRUE(settled());
-        before = view->bakePipeline().chunkDigests();
+        before = view->parts().bake->chunkDigests();
         EXPECT_EQ(patched, before);
     }
     BalsamCache::instance().clear();
@@ -1888,18 +1888,18 @@ TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        const int inPlace = view->bakePipeline().stats().editedOnlyRebuilds;
-        const QStringList before = view->bakePipeline().chunkDigests();
+        const int inPlace = view->parts().bake->stats().editedOnlyRebuilds;
+        const QStringList before = view->parts().bake->chunkDigests();
         c.edit();
         ASSERT_TRUE(rebuildsDone(*view));
-        EXPECT_EQ(view->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
-        EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks > 4, c.many) << view->bakePipeline().stats().lastUploadedChunks;
-        const QStringList edited = view->bakePipeline().chunkDigests();
+        EXPECT_EQ(view->parts().bake->stats().editedOnlyRebuilds, inPlace + 1);
+        EXPECT_EQ(view->parts().bake->stats().lastUploadedChunks > 4, c.many) << view->parts().bake->stats().lastUploadedChunks;
+        const QStringList edited = view->parts().bake->chunkDigests();
         EXPECT_NE(edited, before);
-        view->bakePipeline().dropMergedChunks();
+        view->parts().bake->dropMergedChunks();
         view->forceRebuildNow();
         ASSERT_TRUE(rebuildsDone(*view));
-        EXPECT_EQ(edited, view->bakePipeline().chunkDigests());
+        EXPECT_EQ(edited, view->parts().bake->chunkDigests());
     }
     BalsamCache::instance().clear();
 }
@@ -1974,12 +1974,12 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     const auto picture = [](Viewport3D &view) { return obliquePicture(view); };
     auto instanced = showIn(true);
     auto merged = showIn(false);
-    ASSERT_NE(instanced->models().hlModelInstances(), nullptr);
-    EXPECT_EQ(size_t(instanced->models().hlModelInstances()->placementCount()), parts);
-    EXPECT_GE(instanced->models().hlModelInstances()->groupCount(), 1);
-    EXPECT_LT(size_t(instanced->models().hlModelInstances()->groupCount()), parts) << "placements share their part's group";
-    EXPECT_EQ(merged->models().hlModelInstances()->placementCount(), 0);
-    EXPECT_NE(instanced->bakePipeline().chunkDigests(), merged->bakePipeline().chunkDigests()) << "the parts left the chunks";
+    ASSERT_NE(instanced->parts().models->hlModelInstances(), nullptr);
+    EXPECT_EQ(size_t(instanced->parts().models->hlModelInstances()->placementCount()), parts);
+    EXPECT_GE(instanced->parts().models->hlModelInstances()->groupCount(), 1);
+    EXPECT_LT(size_t(instanced->parts().models->hlModelInstances()->groupCount()), parts) << "placements share their part's group";
+    EXPECT_EQ(merged->parts().models->hlModelInstances()->placementCount(), 0);
+    EXPECT_NE(instanced->parts().bake->chunkDigests(), merged->parts().bake->chunkDigests()) << "the parts left the chunks";
 
     const QImage a = picture(*instanced), b = picture(*merged);
     // -1: pictures of different sizes.
@@ -1995,23 +1995,23 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
 
     // A full rebuild with nothing changed keeps every row as it stands.
     merged.reset();
-    const qint64 unchanged = instanced->models().hlModelInstances()->tableWrites();
+    const qint64 unchanged = instanced->parts().models->hlModelInstances()->tableWrites();
     instanced->forceRebuildNow();
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->models().hlModelInstances()->tableWrites(), unchanged);
-    EXPECT_EQ(size_t(instanced->models().hlModelInstances()->placementCount()), parts);
+    EXPECT_EQ(instanced->parts().models->hlModelInstances()->tableWrites(), unchanged);
+    EXPECT_EQ(size_t(instanced->parts().models->hlModelInstances()->placementCount()), parts);
 
     // A small move of one fixture, within its groups' box.
-    const qint64 tables = instanced->models().hlModelInstances()->tableWrites();
-    const qint64 geometry = instanced->models().hlModelInstances()->geometryWrites();
-    const QStringList chunks = instanced->bakePipeline().chunkDigests();
-    const int inPlace = instanced->bakePipeline().stats().editedOnlyRebuilds;
+    const qint64 tables = instanced->parts().models->hlModelInstances()->tableWrites();
+    const qint64 geometry = instanced->parts().models->hlModelInstances()->geometryWrites();
+    const QStringList chunks = instanced->parts().bake->chunkDigests();
+    const int inPlace = instanced->parts().bake->stats().editedOnlyRebuilds;
     Ops::translate(&w.h.doc, {devices[2]}, {400, 0, 0}, Ops::TransformSpace::World);
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->bakePipeline().stats().editedOnlyRebuilds, inPlace + 1);
-    EXPECT_GT(instanced->models().hlModelInstances()->tableWrites(), tables);
-    EXPECT_EQ(instanced->models().hlModelInstances()->geometryWrites(), geometry);
-    const QStringList afterMove = instanced->bakePipeline().chunkDigests();
+    EXPECT_EQ(instanced->parts().bake->stats().editedOnlyRebuilds, inPlace + 1);
+    EXPECT_GT(instanced->parts().models->hlModelInstances()->tableWrites(), tables);
+    EXPECT_EQ(instanced->parts().models->hlModelInstances()->geometryWrites(), geometry);
+    const QStringList afterMove = instanced->parts().bake->chunkDigests();
     int changedChunks = 0;
     for (qsizetype k = 0; k < chunks.size() && k < afterMove.size(); ++k)
         changedChunks += chunks[k] != afterMove[k] ? 1 : 0;
@@ -2026,18 +2026,18 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     QList<UniqueId> all;
     for (DocumentObject *device : devices)
         all << device->id();
-    const int placed = instanced->models().hlModelInstances()->placementCount();
+    const int placed = instanced->parts().models->hlModelInstances()->placementCount();
     ASSERT_GT(Ops::deleteObjects(&w.h.doc, {all[2]}), 0);
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->models().hlModelInstances()->placementCount(), placed - int(parts / size_t(devices.size())));
+    EXPECT_EQ(instanced->parts().models->hlModelInstances()->placementCount(), placed - int(parts / size_t(devices.size())));
     w.h.doc.undo();
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->models().hlModelInstances()->placementCount(), placed);
+    EXPECT_EQ(instanced->parts().models->hlModelInstances()->placementCount(), placed);
     // Every fixture gone, the drawing empty: nothing is drawn from the tables.
     Ops::deleteObjects(&w.h.doc, all);
     ASSERT_TRUE(rebuildsDone(*instanced));
-    EXPECT_EQ(instanced->models().hlModelInstances()->placementCount(), 0);
-    EXPECT_TRUE(instanced->models().hlModelInstances()->groups().isEmpty());
+    EXPECT_EQ(instanced->parts().models->hlModelInstances()->placementCount(), 0);
+    EXPECT_TRUE(instanced->parts().models->hlModelInstances()->groups().isEmpty());
     BalsamCache::instance().clear();
 }
 
@@ -2076,7 +2076,7 @@ TEST(Viewport3DContentGpu, InstancedPartsFillsShareCornersOnlyWhileTheViewIsUnli
     };
     auto instanced = showIn(true);
     auto merged = showIn(false);
-    ASSERT_GE(instanced->models().hlModelInstances()->groupCount(), 1);
+    ASSERT_GE(instanced->parts().models->hlModelInstances()->groupCount(), 1);
     EXPECT_EQ(drawnFillStrides(*instanced), std::set<int>{SceneGeometry3D::kUnlitMeshStride});
     const QImage darkA = picture(*instanced), darkB = picture(*merged);
     const int dark = VRO::test::pixelsDifferingBy(darkA, darkB, 24);
@@ -2122,9 +2122,9 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
         env.setSunEnabled(sun);
         auto instanced = showHiddenLine(w, true);
         auto merged = showHiddenLine(w, false);
-        ASSERT_EQ(instanced->models().hlModelInstances()->placementCount(), 3);
-        ASSERT_EQ(instanced->models().hlModelInstances()->groupCount(), 1);
-        const QVariantMap group = instanced->models().hlModelInstances()->groups().at(0).toMap();
+        ASSERT_EQ(instanced->parts().models->hlModelInstances()->placementCount(), 3);
+        ASSERT_EQ(instanced->parts().models->hlModelInstances()->groupCount(), 1);
+        const QVariantMap group = instanced->parts().models->hlModelInstances()->groups().at(0).toMap();
         auto *closed = qobject_cast<SceneGeometry3D *>(group.value(sun ? "closed" : "closedUnlit").value<QObject *>());
         auto *open = qobject_cast<SceneGeometry3D *>(group.value(sun ? "opaque" : "opaqueUnlit").value<QObject *>());
         ASSERT_TRUE(closed && open);
@@ -2175,8 +2175,8 @@ TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesD
     Environment3D::instance()->setSunEnabled(false);
     auto instanced = showHiddenLine(w, true);
     auto merged = showHiddenLine(w, false);
-    ASSERT_EQ(instanced->models().hlModelInstances()->placementCount(), 4);
-    ASSERT_EQ(merged->models().hlModelInstances()->placementCount(), 0);
+    ASSERT_EQ(instanced->parts().models->hlModelInstances()->placementCount(), 4);
+    ASSERT_EQ(merged->parts().models->hlModelInstances()->placementCount(), 0);
     int slim = 0;
     const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
     for (auto it = objects.begin(); it != objects.end(); ++it)
@@ -2254,7 +2254,7 @@ TEST(Viewport3DContentGpu, AHungGdtfFixturesPartsAreDrawnAtTheirModelsSizeUnderT
             continue;
         SCOPED_TRACE(mesh->label().toStdString());
         v3d_detail::Bounds3 drawn;
-        ASSERT_TRUE(view->models().hlModelInstances()->placedBounds(mesh->id(), drawn)) << "drawn from the instance tables";
+        ASSERT_TRUE(view->parts().models->hlModelInstances()->placedBounds(mesh->id(), drawn)) << "drawn from the instance tables";
         std::array<double, 3> size{}, model{1000.0, 2000.0, 3000.0};
         for (int a = 0; a < 3; ++a)
             size[size_t(a)] = double(drawn.mx[a] - drawn.mn[a]);
@@ -2289,26 +2289,26 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     view->forceRebuildNow();
     ASSERT_TRUE(rebuildsDone(*view));
 
-    const int rebuilds = view->bakePipeline().stats().rebuilds, skips = view->currentSkips();
-    view->rebuildScheduler().unlessCurrent(false);
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
-    EXPECT_EQ(view->currentSkips(), skips + 1);
+    const int rebuilds = view->parts().bake->stats().rebuilds, skips = view->parts().rebuilds->currentSkips();
+    view->parts().rebuilds->unlessCurrent(false);
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
+    EXPECT_EQ(view->parts().rebuilds->currentSkips(), skips + 1);
 
-    const QStringList before = view->bakePipeline().chunkDigests();
+    const QStringList before = view->parts().bake->chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);
-    view->rebuildScheduler().unlessCurrent(false);
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "the move is baked at once";
-    EXPECT_NE(view->bakePipeline().chunkDigests(), before);
+    view->parts().rebuilds->unlessCurrent(false);
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 1) << "the move is baked at once";
+    EXPECT_NE(view->parts().bake->chunkDigests(), before);
     ASSERT_TRUE(rebuildsDone(*view));
 
     view->hide();
-    const QStringList shown = view->bakePipeline().chunkDigests();
+    const QStringList shown = view->parts().bake->chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(-900, 0, 0), Ops::TransformSpace::World);
     view->show();
-    const int hidden = view->bakePipeline().stats().rebuilds;
-    view->rebuildScheduler().unlessCurrent(false);
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, hidden + 1) << "a move made while hidden is baked on show";
-    EXPECT_NE(view->bakePipeline().chunkDigests(), shown);
+    const int hidden = view->parts().bake->stats().rebuilds;
+    view->parts().rebuilds->unlessCurrent(false);
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, hidden + 1) << "a move made while hidden is baked on show";
+    EXPECT_NE(view->parts().bake->chunkDigests(), shown);
     BalsamCache::instance().clear();
 }
 
@@ -2320,15 +2320,15 @@ TEST(Viewport3DContentGpu, AQueuedRebuildAnEarlierOneServedBakesNothing)
     w.rectangle({0, 0, 0}, {1000, 500, 0});
     auto view = w.show();
     ASSERT_TRUE(rebuildsDone(*view));
-    const int rebuilds = view->bakePipeline().stats().rebuilds;
+    const int rebuilds = view->parts().bake->stats().rebuilds;
     view->scheduleStructuralRebuild();
     view->forceRebuildNow();
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1);
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 1);
     turns::drain();
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 1) << "the queued one found its request shown";
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 1) << "the queued one found its request shown";
     view->scheduleStructuralRebuild();
     turns::drain();
-    EXPECT_EQ(view->bakePipeline().stats().rebuilds, rebuilds + 2) << "a request still owed is baked";
+    EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 2) << "a request still owed is baked";
 }
 
 namespace {
@@ -2337,9 +2337,9 @@ namespace {
 // waits for a turn for the rest.
 bool firstStepsOfASpreadRebuild(Viewport3D &view)
 {
-    for (int i = 0; i < 200 && !view.bakePipeline().spreadWaiting() && turns::runOne(); ++i) {
+    for (int i = 0; i < 200 && !view.parts().bake->spreadWaiting() && turns::runOne(); ++i) {
     }
-    return view.bakePipeline().spreadWaiting();
+    return view.parts().bake->spreadWaiting();
 }
 
 // The scene as it stands against the scene a whole rebuild makes afresh.
@@ -2347,7 +2347,7 @@ void expectTheSceneOfAWholeRebuild(Viewport3D &view)
 {
     const ModelState kept = ModelState::of(view);
     ASSERT_FALSE(kept.chunks.isEmpty());
-    view.bakePipeline().dropBakeCache();
+    view.parts().bake->dropBakeCache();
     view.forceRebuildNow();
     expectTheSameScene(kept, ModelState::of(view));
 }
@@ -2380,7 +2380,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     auto view = w.show();
     ASSERT_TRUE(bakedInHiddenLine(*view, placed));
     ASSERT_TRUE(rebuildsDone(*view));
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     int announced = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
     const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
@@ -2389,7 +2389,7 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
     // Runs the spread rebuild's slices; the number it took.
     const auto runSlices = [&](int most) {
         int ran = 0;
-        while (ran < most && view->bakePipeline().spreadWaiting() && turns::runOne())
+        while (ran < most && view->parts().bake->spreadWaiting() && turns::runOne())
             ++ran;
         return ran;
     };
@@ -2401,9 +2401,9 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         const int before = announced;
         view->scheduleStructuralRebuild();
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
-        EXPECT_TRUE(view->rebuildScheduler().scheduled()) << "the rebuild has slices still to come";
+        EXPECT_TRUE(view->parts().rebuilds->scheduled()) << "the rebuild has slices still to come";
         slices[size_t(mode)] = runSlices(1000);
-        EXPECT_FALSE(view->bakePipeline().spreadWaiting());
+        EXPECT_FALSE(view->parts().bake->spreadWaiting());
         EXPECT_EQ(announced, before + 1) << "announced once, at its end";
         EXPECT_GT(slices[size_t(mode)], 10) << "each slice takes one piece";
         expectTheSceneOfAWholeRebuild(*view);
@@ -2428,15 +2428,15 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
          }},
         {"one hidden among the meshes", 1, 0.8, [&] { placed[3]->setVisible(false); }},
         {"a mesh moved among the last slices", 1, 0.9, [&] { move(meshes[1], {0, 300, 0}); }},
-        {"the baked items dropped among the meshes", 1, 0.8, [&] { view->bakePipeline().dropBakeCache(); }},
-        {"the baked items dropped among the last slices", 1, 0.9, [&] { view->bakePipeline().dropBakeCache(); }},
-        {"the baked items dropped among the chunks' records", 1, 0.96, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"the baked items dropped among the meshes", 1, 0.8, [&] { view->parts().bake->dropBakeCache(); }},
+        {"the baked items dropped among the last slices", 1, 0.9, [&] { view->parts().bake->dropBakeCache(); }},
+        {"the baked items dropped among the chunks' records", 1, 0.96, [&] { view->parts().bake->dropBakeCache(); }},
         {"a move among the chunks' records", 1, 0.96, [&] { move(placed[0], {0, 200, 0}); }},
-        {"the baked items dropped before the chunks' push", 1, 1.0, [&] { view->bakePipeline().dropBakeCache(); }},
-        {"shaded, the baked items dropped before the chunks' push", 0, 1.0, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"the baked items dropped before the chunks' push", 1, 1.0, [&] { view->parts().bake->dropBakeCache(); }},
+        {"shaded, the baked items dropped before the chunks' push", 0, 1.0, [&] { view->parts().bake->dropBakeCache(); }},
         {"shaded, a move among the rows", 0, 0.1, [&] { move(rect, {500, 0, 0}); }},
-        {"shaded, the baked items dropped among the chunks' records", 0, 0.95, [&] { view->bakePipeline().dropBakeCache(); }},
-        {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->bakePipeline().dropBakeCache(); }},
+        {"shaded, the baked items dropped among the chunks' records", 0, 0.95, [&] { view->parts().bake->dropBakeCache(); }},
+        {"shaded, the baked items dropped among the last slices", 0, 0.9, [&] { view->parts().bake->dropBakeCache(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -2449,9 +2449,9 @@ TEST(Viewport3DContentGpu, ARebuildSpreadOverTurnsEndsAsAWholeOneWhateverChanged
         if (c.at < 1.0)
             runSlices(int(c.at * slices[size_t(c.mode)]) - 1);
         else
-            while (!view->bakePipeline().spreadPushDue() && view->bakePipeline().spreadWaiting() && turns::runOne()) {
+            while (!view->parts().bake->spreadPushDue() && view->parts().bake->spreadWaiting() && turns::runOne()) {
             }
-        ASSERT_TRUE(view->bakePipeline().spreadWaiting()) << "the change comes between slices";
+        ASSERT_TRUE(view->parts().bake->spreadWaiting()) << "the change comes between slices";
         c.change();
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_GT(announced, before);
@@ -2471,7 +2471,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildPushesItsChunksOverTurnsAndEndsAsAWhole
         rects.push_back(w.rectangle({1500.0 * i, 0, 0}, {1500.0 * i + 1000, 800, 0}));
     auto view = w.show();
     ASSERT_TRUE(rebuildsDone(*view));
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     int announced = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
     const struct
@@ -2483,28 +2483,28 @@ TEST(Viewport3DContentGpu, ASpreadRebuildPushesItsChunksOverTurnsAndEndsAsAWhole
     } cases[] = {
         {"nothing", [] {}, true},
         {"a move", [&] { Ops::translate(&w.h.doc, {rects[7]}, {0, 400, 0}, Ops::TransformSpace::World); }, false},
-        {"the baked items dropped", [&] { view->bakePipeline().dropBakeCache(); }, false},
-        {"the merged chunks dropped", [&] { view->bakePipeline().dropMergedChunks(); }, false},
+        {"the baked items dropped", [&] { view->parts().bake->dropBakeCache(); }, false},
+        {"the merged chunks dropped", [&] { view->parts().bake->dropMergedChunks(); }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         // Every chunk is merged and pushed again.
-        view->bakePipeline().dropMergedChunks();
+        view->parts().bake->dropMergedChunks();
         view->scheduleStructuralRebuild();
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
-        for (int i = 0; i < 1000 && !view->bakePipeline().spreadPushDue() && view->bakePipeline().spreadWaiting() && turns::runOne();
+        for (int i = 0; i < 1000 && !view->parts().bake->spreadPushDue() && view->parts().bake->spreadWaiting() && turns::runOne();
              ++i) {
         }
-        ASSERT_TRUE(view->bakePipeline().spreadPushDue());
+        ASSERT_TRUE(view->parts().bake->spreadPushDue());
         ASSERT_TRUE(turns::runOne());
-        EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "the rest of the chunks come on later turns";
-        EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks / 4);
+        EXPECT_TRUE(view->parts().bake->spreadWaiting()) << "the rest of the chunks come on later turns";
+        EXPECT_EQ(view->parts().bake->stats().lastUploadedChunks, SceneBindings::kChunks / 4);
         const int before = announced;
         c.change();
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_EQ(announced, before + 1);
         if (c.goesOn)
-            EXPECT_EQ(view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks) << "each chunk once";
+            EXPECT_EQ(view->parts().bake->stats().lastUploadedChunks, SceneBindings::kChunks) << "each chunk once";
         expectTheSceneOfAWholeRebuild(*view);
     }
 }
@@ -2522,7 +2522,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     RectangleObject *second = w.rectangle({2000, 0, 0}, {2600, 900, 0});
     auto view = w.show();
     ASSERT_TRUE(rebuildsDone(*view));
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     int announced = 0;
     QObject::connect(view.get(), &Viewport3D::rebuilt, [&] { ++announced; });
     const auto move = [&](SceneObject *object, const glm::dvec3 &by) {
@@ -2534,7 +2534,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
     const int before = announced;
     view->forceRebuildNow();
-    EXPECT_FALSE(view->bakePipeline().spreadWaiting());
+    EXPECT_FALSE(view->parts().bake->spreadWaiting());
     EXPECT_EQ(announced, before + 1);
     turns::drain();
     EXPECT_EQ(announced, before + 1) << "the spread rebuild's steps found nothing left to do";
@@ -2545,10 +2545,10 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         const char *what;
         std::function<void()> ask;
     } goesOn[] = {
-        {"the switch to the view", [&] { view->rebuildScheduler().unlessCurrent(false); }},
+        {"the switch to the view", [&] { view->parts().rebuilds->unlessCurrent(false); }},
         {"two edits close together", [&] {
-             view->rebuildScheduler().scheduleEdit();
-             view->rebuildScheduler().scheduleEdit();
+             view->parts().rebuilds->scheduleEdit();
+             view->parts().rebuilds->scheduleEdit();
          }},
     };
     for (const auto &c : goesOn) {
@@ -2559,7 +2559,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         ASSERT_TRUE(firstStepsOfASpreadRebuild(*view));
         const int asked = announced;
         c.ask();
-        EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "not made again in one go";
+        EXPECT_TRUE(view->parts().bake->spreadWaiting()) << "not made again in one go";
         EXPECT_EQ(announced, asked);
         ASSERT_TRUE(rebuildsDone(*view));
         EXPECT_GT(announced, asked);
@@ -2575,7 +2575,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         turns::runOne();
     }
     EXPECT_EQ(announced, start);
-    EXPECT_TRUE(view->bakePipeline().spreadWaiting()) << "begun again over turns, the fourth time within a second";
+    EXPECT_TRUE(view->parts().bake->spreadWaiting()) << "begun again over turns, the fourth time within a second";
     QElapsedTimer keptComing;
     keptComing.start();
     while (announced == start && keptComing.elapsed() < 10000) {
@@ -2596,7 +2596,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
     EXPECT_TRUE(test::waitUntil(
         [&] {
             ProviderHarness::processEvents();
-            return !view->rebuildScheduler().scheduled();
+            return !view->parts().rebuilds->scheduled();
         },
         10000))
         << "a rebuild without its plan still ends";
@@ -2629,14 +2629,14 @@ TEST(Viewport3DContentGpu, ALargeDrawingsFirstRebuildIsSpreadOverTurns)
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 QCoreApplication::processEvents();
-                return view.bakePipeline().spreadWaiting() || announced > 0;
+                return view.parts().bake->spreadWaiting() || announced > 0;
             },
             60000));
-        EXPECT_EQ(view.bakePipeline().spreadWaiting(), count > 10000);
+        EXPECT_EQ(view.parts().bake->spreadWaiting(), count > 10000);
         ASSERT_TRUE(test::waitUntil(
             [&] {
                 ProviderHarness::processEvents();
-                return !view.rebuildScheduler().scheduled();
+                return !view.parts().rebuilds->scheduled();
             },
             60000));
         EXPECT_GE(announced, 1);
@@ -2661,7 +2661,7 @@ TEST(Viewport3DContentGpu, ASpreadRebuildOfAnotherDrawingShowsNothingOfTheOneBef
     World after;
     RectangleObject *moved = after.rectangle({5000, 0, 0}, {6000, 800, 0});
     ProviderHarness::processEvents();
-    view->rebuildScheduler().setDebugSpread(true);
+    view->parts().rebuilds->setDebugSpread(true);
     view->setDocument(&after.h.doc);
     view->setAssetStore(&after.store);
     view->setSceneSource(&after.source);
@@ -2713,7 +2713,7 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
     ASSERT_TRUE(rebuildsDone(*view));
     EXPECT_FALSE(view->contentHeld()) << "a small drawing is never held";
     const QList<QObject *> models = chunkModels(*view);
-    ASSERT_EQ(models.size(), Viewport3D::kChunkArrays * Viewport3D::kChunks);
+    ASSERT_EQ(models.size(), SceneBindings::kChunkArrays * SceneBindings::kChunks);
     ASSERT_TRUE(anyShown(models));
     QObject *braces = view->rigBraceInstanceTable() ? view->rigBraceInstanceTable()->parent() : nullptr;
     ASSERT_NE(braces, nullptr);
@@ -2942,7 +2942,7 @@ TEST(Viewport3DContentGpu, AStoredConversionHoldingScriptIsNotLoaded)
     model->setLocation({0, 0, 0});
     BalsamCache::instance().seed(assetId, stored);
     auto view = w.show();
-    ASSERT_TRUE(test::waitUntil([&] { return view->models().meshModelList()->rowCount() == 1; }, 60000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->parts().models->meshModelList()->rowCount() == 1; }, 60000));
     ASSERT_TRUE(test::waitUntil([&] { return !view->meshPickBoxes().empty(); }, 10000));
     const Viewport3D::MeshPickBox box = view->meshPickBoxes()[0];
     const double size = std::max({box.max.x - box.min.x, box.max.y - box.min.y, 1.0});
@@ -2981,9 +2981,9 @@ TEST(Viewport3DContentGpu, AHiddenLineModelsRimIsInkedAsWideAsTheViewsEdgeWidth)
             [&] {
                 ProviderHarness::processEvents();
                 view->forceRebuildNow();
-                return instanced ? view->models().hlModelInstances()->groupCount() > 0
+                return instanced ? view->parts().models->hlModelInstances()->groupCount() > 0
                                  : std::all_of(placed.begin(), placed.end(), [&](const EquipmentObject *object) {
-                                       return bakedItem(view->bakePipeline().cache(), object) != nullptr;
+                                       return bakedItem(view->parts().bake->cache(), object) != nullptr;
                                    });
             },
             20000))
@@ -3032,9 +3032,9 @@ TEST(Viewport3DContentGpu, AThemeChangeBakesTheInkAgainForTheNewBackground)
     ASSERT_FALSE(dark.isNull());
     EXPECT_LT(pixelsNear(dark, Qt::black, 20), 5) << "black ink would vanish on the dark background";
 
-    const int rebuilds = view->bakePipeline().stats().rebuilds;
+    const int rebuilds = view->parts().bake->stats().rebuilds;
     ThemeManager::instance().setTheme("Light");
-    EXPECT_TRUE(test::waitUntil([&] { return view->bakePipeline().stats().rebuilds > rebuilds; }, 5000)) << "the change asks for a rebuild";
+    EXPECT_TRUE(test::waitUntil([&] { return view->parts().bake->stats().rebuilds > rebuilds; }, 5000)) << "the change asks for a rebuild";
     const QImage light = topDown(*view, {0, 0, 0}, 3000);
     EXPECT_GT(pixelsNear(light, Qt::black, 20), 20) << "its own black reads on the light background";
 }
@@ -3100,7 +3100,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
     // The live scene's models of closed fills that hold something.
     const auto closedModels = [&](const QQuickItem *root) {
         QList<QObject *> found;
-        for (int k = 0; root && k < Viewport3D::kChunks; ++k)
+        for (int k = 0; root && k < SceneBindings::kChunks; ++k)
             if (QObject *m = root->findChild<QObject *>(QStringLiteral("modelFillsClosed%1").arg(k)))
                 if (m->property("visible").toBool())
                     found << m;
@@ -3128,7 +3128,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
         view->forceRebuildNow();
         ASSERT_TRUE(rebuildsDone(*view));
         const Viewport3DMeshItem *item = nullptr;
-        for (const auto &[id, baked] : view->bakePipeline().cache().meshItems)
+        for (const auto &[id, baked] : view->parts().bake->cache().meshItems)
             if (id == box->id())
                 item = &baked;
         ASSERT_NE(item, nullptr);
@@ -3148,7 +3148,7 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
             pose.target = view->bakedFromDoc(centre);
             const QImage image = view->grabHeadless(QSize(240, 180), &pose).convertToFormat(QImage::Format_ARGB32);
             ASSERT_FALSE(image.isNull());
-            const QQuickView *capture = view->capture().view();
+            const QQuickView *capture = view->parts().capture->view();
             ASSERT_NE(capture, nullptr);
             const QList<QObject *> captured = closedModels(capture->rootObject());
             ASSERT_EQ(captured.size(), 1);
@@ -3201,7 +3201,7 @@ TEST(Viewport3DContentGpu, ASmallRigLooksAsItsReferenceImagesInBothModes)
                 return false;
             for (const v3d_detail::ModelSource &s : parts)
                 if (MeshSoupCache::instance()->isPending(s.assetId, s.partKey)
-                    || !view->models().assets().cachedModelSoup(s.assetId, s.format, s.partKey))
+                    || !view->parts().models->assets().cachedModelSoup(s.assetId, s.format, s.partKey))
                     return false;
             return true;
         },
@@ -3220,7 +3220,7 @@ TEST(Viewport3DContentGpu, ASmallRigLooksAsItsReferenceImagesInBothModes)
             ASSERT_TRUE(test::waitUntil(
                 [&] {
                     ProviderHarness::processEvents();
-                    return view->models().meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0;
+                    return view->parts().models->meshModelList()->rowCount() + view->meshInstanceGroups().size() > 0;
                 },
                 10000));
         Viewport3D::HeadlessPose pose;

@@ -322,7 +322,7 @@ TEST(Viewport3DInstancing, AnUnchangedRebuildKeepsTheListAndItsPlacements)
     view->rebuildAssetInstanceGroups();
     view->rebuildAssetInstanceGroups();
     EXPECT_EQ(changed.count(), 1);
-    view->models().clearAssetInstanceGroups();
+    view->parts().models->clearAssetInstanceGroups();
     EXPECT_EQ(groupCount(*view), 0);
     EXPECT_TRUE(view->suppressedActorIds().isEmpty());
     EXPECT_EQ(changed.count(), 2);
@@ -386,11 +386,11 @@ TEST_F(Viewport3DModels, APendingModelHasNoRowAndNoWarningUntilItsConversionEnds
     o->setLocation({1000, 2000, 300});
     auto view = s.makeView();
     view->rebuildMeshModels();
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 0);
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 0);
     EXPECT_TRUE(g_warnings.isEmpty()) << g_warnings.join('\n').toStdString();
     convert(*view);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 1);
-    const MeshModelList::Row &row = view->models().meshModelList()->rows()[0];
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
+    const MeshModelList::Row &row = view->parts().models->meshModelList()->rows()[0];
     EXPECT_TRUE(row.url.endsWith(QLatin1String(".qml"))) << row.url.toStdString();
     EXPECT_EQ(row.position, QVector3D(1000, 300, 2000));
     EXPECT_EQ(row.scale, QVector3D(10000, 10000, 10000));
@@ -409,17 +409,17 @@ TEST_F(Viewport3DModels, MovingAnObjectChangesOnlyItsTransform)
     }
     auto view = s.makeView();
     convert(*view);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 3);
-    QSignalSpy changed(view->models().meshModelList(), &MeshModelList::dataChanged);
-    QSignalSpy inserted(view->models().meshModelList(), &MeshModelList::rowsInserted);
-    QSignalSpy removed(view->models().meshModelList(), &MeshModelList::rowsRemoved);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 3);
+    QSignalSpy changed(view->parts().models->meshModelList(), &MeshModelList::dataChanged);
+    QSignalSpy inserted(view->parts().models->meshModelList(), &MeshModelList::rowsInserted);
+    QSignalSpy removed(view->parts().models->meshModelList(), &MeshModelList::rowsRemoved);
     objects[1]->setLocation({1000, 500, 0});
     view->rebuildMeshModels();
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(inserted.count() + removed.count(), 0);
     objects[2]->setVisible(false);
     view->rebuildMeshModels();
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 2) << "a hidden object has no row";
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 2) << "a hidden object has no row";
 }
 
 TEST_F(Viewport3DModels, TransformsFollowRotationAndPivot)
@@ -432,11 +432,11 @@ TEST_F(Viewport3DModels, TransformsFollowRotationAndPivot)
     pivoted->setPivotOffset({0, 0, 50});
     auto view = s.makeView();
     convert(*view);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 2);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 2);
     const QQuaternion expected = QQuaternion::fromAxisAndAngle(0, 1, 0, -90);
-    const QQuaternion q = view->models().meshModelList()->rows()[0].rotation;
+    const QQuaternion q = view->parts().models->meshModelList()->rows()[0].rotation;
     EXPECT_NEAR(std::abs(QQuaternion::dotProduct(q, expected)), 1.0f, 1e-5f);
-    EXPECT_EQ(view->models().meshModelList()->rows()[1].position, QVector3D(0, 150, 0));
+    EXPECT_EQ(view->parts().models->meshModelList()->rows()[1].position, QVector3D(0, 150, 0));
 }
 
 TEST_F(Viewport3DModels, MissingModelsAndPartsWarnOncePerView)
@@ -464,8 +464,8 @@ TEST_F(Viewport3DModels, MissingModelsAndPartsWarnOncePerView)
     SceneObject3D *samePart = meshObject(id, "meshes/a.mesh");
     view->rebuildMeshModels();
     view->rebuildMeshModels();
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 3);
-    const auto &rows = view->models().meshModelList()->rows();
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 3);
+    const auto &rows = view->parts().models->meshModelList()->rows();
     EXPECT_EQ(rows[0].objectId, whole->id().toString());
     EXPECT_EQ(rows[1].objectId, part->id().toString());
     EXPECT_EQ(rows[2].objectId, samePart->id().toString());
@@ -500,17 +500,17 @@ TEST_F(Viewport3DModels, PartRowsTakeTheirOwnBoundsNotTheWholeModels)
 TEST_F(Viewport3DModels, BoundReportsAreCoalescedIntoOneRebuild)
 {
     auto view = s.makeView();
-    const int before = view->models().rebuildCount();
+    const int before = view->parts().models->rebuildCount();
     view->reportModelBounds(QString(), {}, {1, 1, 1});
     view->reportModelBounds(QStringLiteral("a"), {}, {1, 1, 1});
     view->reportModelBounds(QStringLiteral("b"), {}, {1, 1, 1});
     view->reportModelBounds(QStringLiteral("b"), {}, {1, 1, 1});
-    ASSERT_TRUE(test::waitUntil([&] { return view->models().rebuildCount() > before; }, 2000));
+    ASSERT_TRUE(test::waitUntil([&] { return view->parts().models->rebuildCount() > before; }, 2000));
     ASSERT_TRUE(test::waitPast(60));
-    EXPECT_EQ(view->models().rebuildCount(), before + 1) << "one rebuild for the burst";
+    EXPECT_EQ(view->parts().models->rebuildCount(), before + 1) << "one rebuild for the burst";
     view->reportModelBounds(QStringLiteral("b"), {}, {1, 1, 1});
     ASSERT_TRUE(test::waitPast(60));
-    EXPECT_EQ(view->models().rebuildCount(), before + 1) << "the same bounds again do nothing";
+    EXPECT_EQ(view->parts().models->rebuildCount(), before + 1) << "the same bounds again do nothing";
 }
 
 // Thousands of rows report their sizes as their files load: a row its file
@@ -525,7 +525,7 @@ TEST_F(Viewport3DModels, OnlyARowItsFileCannotBoxRebuildsForItsMeasuredBounds)
     convert(*view);
     BalsamCache::instance().setBounds(boxedModel, ModelAabb{true, {-1, -1, -1}, {1, 1, 1}});
     view->rebuildMeshModels();
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 2);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 2);
     ASSERT_EQ(view->meshPickBoxes().size(), 1u) << "only the file gives a box";
     EXPECT_FALSE(view->measuresModelBounds(boxed->id().toString()));
     EXPECT_TRUE(view->measuresModelBounds(unboxed->id().toString()));
@@ -553,13 +553,13 @@ TEST_F(Viewport3DModels, ModelNodesAreMadeOnlyOnceARowDrawsOrMeasures)
     ASSERT_TRUE(view->hiddenLineMode());
     QSignalSpy wanted(view.get(), &Viewport3D::meshModelNodesWantedChanged);
     convertBoxed(*view, boxedModel);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 1);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
     EXPECT_FALSE(view->meshModelNodesWanted()) << "a boxed row in hidden-line mode needs no node";
 
     SceneObject3D *unboxed = meshObject(unboxedModel);
     unboxed->setLocation({5000, 0, 0});
     convert(*view);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 2);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 2);
     EXPECT_TRUE(view->meshModelNodesWanted()) << "a row to measure needs its node even in hidden-line mode";
     EXPECT_EQ(wanted.count(), 1);
 
@@ -568,7 +568,7 @@ TEST_F(Viewport3DModels, ModelNodesAreMadeOnlyOnceARowDrawsOrMeasures)
     s.h.doc.removeObject(unboxed->id());
     auto fresh = s.makeView();
     convertBoxed(*fresh, boxedModel);
-    ASSERT_EQ(fresh->models().meshModelList()->rowCount(), 1);
+    ASSERT_EQ(fresh->parts().models->meshModelList()->rowCount(), 1);
     ASSERT_FALSE(fresh->meshModelNodesWanted());
     fresh->setRenderMode3D(0);
     EXPECT_TRUE(fresh->meshModelNodesWanted());
@@ -596,7 +596,7 @@ TEST_F(Viewport3DModels, NodesAreWantedForTheRowsShownNotForAnEarlierStateOfTheV
     view->setDocument(&s.h.doc);
     view->setRenderMode3D(0);
     convertBoxed(*view, boxedModel);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 1);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
     ASSERT_TRUE(view->meshModelNodesWanted());
 
     // The same rows in hidden-line mode after the view showed another
@@ -608,7 +608,7 @@ TEST_F(Viewport3DModels, NodesAreWantedForTheRowsShownNotForAnEarlierStateOfTheV
     view->setRenderMode3D(1);
     view->setDocument(&s.h.doc);
     view->rebuildMeshModels();
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 1);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
     EXPECT_FALSE(view->meshModelNodesWanted());
 }
 
@@ -627,7 +627,7 @@ TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
     auto *table = qobject_cast<AssetInstanceTable *>(view->meshInstanceGroups()[0].toMap().value("table").value<QObject *>());
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->count(), 5);
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 1) << "the single b.mesh row keeps its node";
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 1) << "the single b.mesh row keeps its node";
     EXPECT_EQ(view->meshPickBoxes().size(), 6u) << "instanced rows stay pickable";
     const int marks = table->dirtyCount();
     view->rebuildMeshModels();
@@ -635,7 +635,7 @@ TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
     parts[2]->setLocation({2000, 700, 0});
     view->rebuildMeshModels();
     EXPECT_EQ(table->dirtyCount(), marks + 1);
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 1);
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
 }
 
 TEST_F(Viewport3DModels, WithoutADocumentNoModelIsShownInstancedOrNot)
@@ -650,12 +650,12 @@ TEST_F(Viewport3DModels, WithoutADocumentNoModelIsShownInstancedOrNot)
     auto *table = qobject_cast<AssetInstanceTable *>(view->meshInstanceGroups()[0].toMap().value("table").value<QObject *>());
     ASSERT_NE(table, nullptr);
     ASSERT_EQ(table->count(), 5);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 1);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
 
     QSignalSpy groupsChanged(view.get(), &Viewport3D::meshInstanceGroupsChanged);
     view->setDocument(nullptr);
     view->rebuildMeshModels();
-    EXPECT_EQ(view->models().meshModelList()->rowCount(), 0);
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 0);
     EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
     EXPECT_EQ(groupsChanged.count(), 1);
     EXPECT_EQ(table->count(), 0) << "the pooled table draws nothing any more";
@@ -751,10 +751,10 @@ TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDra
     b->setLocation({2000, 0, 0});
     auto view = s.makeView();
     convert(*view);
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 2);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 2);
     const auto selectedRows = [&] {
         QStringList ids;
-        for (const MeshModelList::Row &row : view->models().meshModelList()->rows())
+        for (const MeshModelList::Row &row : view->parts().models->meshModelList()->rows())
             if (row.selected)
                 ids << row.objectId;
         return ids;
@@ -791,7 +791,7 @@ TEST_F(Viewport3DModels, SelectedRowsFollowTheSelectionAndADuplicateToggleMidDra
     QCoreApplication::sendEvent(view->quickWindow(), &alt);
     ASSERT_EQ(s.h.doc.objects().size(), 3) << "the toggle left a copy";
     view->rebuildMeshModels();
-    ASSERT_EQ(view->models().meshModelList()->rowCount(), 3);
+    ASSERT_EQ(view->parts().models->meshModelList()->rowCount(), 3);
     EXPECT_EQ(selectedRows(), QStringList{b->id().toString()}) << "the moving original, not its copy";
     EXPECT_EQ(maskRows(), selectedRows());
     view->gizmoCancel();

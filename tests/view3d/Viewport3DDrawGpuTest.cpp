@@ -158,7 +158,7 @@ TEST_F(Viewport3DDrawGpuTest, AShapeDrawnOnAnUprightPlaneStandsInItInTheToolsOne
     QSignalSpy inserted(&tool, &Tool::objectInserted);
     const glm::dvec3 along(0, 1, 0);
     clickAt({200, -5000, 100}, along);
-    ASSERT_TRUE(view.drawing().planeLatched);
+    ASSERT_TRUE(view.gestures().draw->planeLatched);
     press({800, -5000, 900}, along);
     ASSERT_EQ(inserted.count(), 1);
     auto *rect = qobject_cast<RectangleObject *>(inserted.first().first().value<DocumentObject *>());
@@ -171,7 +171,7 @@ TEST_F(Viewport3DDrawGpuTest, AShapeDrawnOnAnUprightPlaneStandsInItInTheToolsOne
     EXPECT_NEAR(std::min(a.z, b.z), 100, 1e-6);
     EXPECT_NEAR(std::max(a.z, b.z), 900, 1e-6);
     EXPECT_EQ(doc.undoStackNames(), QStringList{QStringLiteral("Draw Rectangle")});
-    EXPECT_FALSE(view.drawing().planeLatched);
+    EXPECT_FALSE(view.gestures().draw->planeLatched);
 }
 
 TEST_F(Viewport3DDrawGpuTest, AFirstClickSnappedToARaisedCornerLiftsThePlaneThere)
@@ -193,10 +193,10 @@ TEST_F(Viewport3DDrawGpuTest, AFirstClickSnappedToARaisedCornerLiftsThePlaneTher
     const glm::dvec3 o = glm::dvec3(1000, 1080, 2000) - 5000.0 * d;
     press(o, d, wpp);
     release(o, d, wpp);
-    ASSERT_TRUE(view.drawing().planeLatched);
+    ASSERT_TRUE(view.gestures().draw->planeLatched);
     EXPECT_TRUE(view.drawPlane.isGround);
     EXPECT_NEAR(view.drawPlane.origin.z, 2000, 1e-6) << "the plane went up to the corner";
-    EXPECT_FALSE(view.drawing().offPlaneSnap.set) << "the corner is on the plane now";
+    EXPECT_FALSE(view.gestures().draw->offPlaneSnap.set) << "the corner is on the plane now";
     press({1600, 1800, 9000}, {0, 0, -1}, wpp);
     ASSERT_EQ(inserted.count(), 1);
     auto *rect = qobject_cast<RectangleObject *>(inserted.first().first().value<DocumentObject *>());
@@ -221,13 +221,13 @@ TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSi
 {
     SceneGeometry3D *geometry = view.gestures().guides.geometry();
     view.drawPlane = DrawPlane3D();
-    view.drawing().rayDir = {0, 0, -1};
-    view.drawing().pxPerUnit = 1.0;
-    view.drawing().hoverShown = true;
+    view.gestures().draw->rayDir = {0, 0, -1};
+    view.gestures().draw->pxPerUnit = 1.0;
+    view.gestures().draw->hoverShown = true;
 
     // The snap cross: 7 pixels either side of the point.
-    view.drawing().localPoint = QPointF(500, 400);
-    view.drawing().snapShown = true;
+    view.gestures().draw->localPoint = QPointF(500, 400);
+    view.gestures().draw->snapShown = true;
     view.updateDrawPreview();
     ASSERT_TRUE(geometry->hasData());
     EXPECT_EQ(view.gestures().guides.segments(), 2);
@@ -240,35 +240,35 @@ TEST_F(Viewport3DDrawGpuTest, TheChromeIsBuiltFromTheDrawStateAndKeepsItsPixelSi
     EXPECT_NEAR(box.width(), 7, 1e-3);
     EXPECT_NEAR(box.center().x(), 500, 1e-3);
     EXPECT_NEAR(box.center().y(), 400, 1e-3);
-    view.drawing().pxPerUnit = 1.0;
+    view.gestures().draw->pxPerUnit = 1.0;
 
     // A 2D guide with the cursor 100 pixels along it: 2 × (130 + 60) long.
-    view.drawing().snapShown = false;
-    view.drawing().localPoint = QPointF(100, 0);
-    view.drawing().axisGuide2D = {0, QPointF(0, 0)};
+    view.gestures().draw->snapShown = false;
+    view.gestures().draw->localPoint = QPointF(100, 0);
+    view.gestures().draw->axisGuide2D = {0, QPointF(0, 0)};
     view.updateDrawPreview();
     EXPECT_EQ(view.gestures().guides.segments(), 1);
     EXPECT_NEAR(previewPlanBounds().width(), 380, 1e-3);
-    view.drawing().axisGuide2D = {};
+    view.gestures().draw->axisGuide2D = {};
 
     // A 3D guide 2 × 8000 pixels long is cut into no more than 600 dashes.
-    view.drawing().axisGuide3D = {0, glm::dvec3(0.0)};
+    view.gestures().draw->axisGuide3D = {0, glm::dvec3(0.0)};
     view.updateDrawPreview();
     EXPECT_EQ(view.gestures().guides.segments(), 600);
-    view.drawing().axisGuide3D = {};
+    view.gestures().draw->axisGuide3D = {};
 
     // An off-plane snap: its link and its marker.
-    view.drawing().offPlaneSnap = {true, {0, 0, 300}, {0, 0, 0}};
+    view.gestures().draw->offPlaneSnap = {true, {0, 0, 300}, {0, 0, 0}};
     view.updateDrawPreview();
     EXPECT_EQ(view.gestures().guides.segments(), 25 + 3) << "300 units of 6-pixel dashes, then three arms";
-    view.drawing().offPlaneSnap = {};
+    view.gestures().draw->offPlaneSnap = {};
 
     // Nothing to show, and no drawing tool: empty whatever the state says.
     view.updateDrawPreview();
     EXPECT_FALSE(geometry->hasData());
-    view.drawing().snapShown = true;
+    view.gestures().draw->snapShown = true;
     view.setActiveTool(nullptr);
-    view.drawing().hoverShown = true;
+    view.gestures().draw->hoverShown = true;
     view.updateDrawPreview();
     EXPECT_FALSE(geometry->hasData());
 }
@@ -315,10 +315,10 @@ TEST_F(Viewport3DDrawGpuTest, ARigToolsChordIsDrawnWhereTheMemberWouldHang)
     LinearMemberPlacementTool rig(QStringLiteral("No Such Member"));
     view.setActiveTool(&rig);
     view.drawPlane = DrawPlane3D();
-    view.drawing().rayDir = {0, 0, -1};
-    view.drawing().pxPerUnit = 1.0;
-    view.drawing().hoverShown = true;
-    view.drawing().localPoint = QPointF(500, 0);
+    view.gestures().draw->rayDir = {0, 0, -1};
+    view.gestures().draw->pxPerUnit = 1.0;
+    view.gestures().draw->hoverShown = true;
+    view.gestures().draw->localPoint = QPointF(500, 0);
     view.updateDrawPreview();
     EXPECT_FALSE(view.gestures().guides.geometry()->hasData()) << "no chord, no chrome";
 
@@ -333,7 +333,7 @@ TEST_F(Viewport3DDrawGpuTest, ARigToolsChordIsDrawnWhereTheMemberWouldHang)
     EXPECT_EQ(view.gestures().guides.segments(), 4 + 1 + 24) << "outline, chord and ring; the cursor is on the snap";
     EXPECT_NEAR(previewPlanBounds().width(), 2 * 1.5 * 50, 1e-3) << "the ring is 1.5 diameters across each way";
 
-    view.drawing().localPoint = QPointF(500, 100);
+    view.gestures().draw->localPoint = QPointF(500, 100);
     view.updateDrawPreview();
     EXPECT_GT(view.gestures().guides.segments(), 4 + 1 + 24) << "a dashed link from the cursor";
     view.setActiveTool(nullptr);

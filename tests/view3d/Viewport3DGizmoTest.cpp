@@ -97,9 +97,9 @@ TEST_F(Viewport3DGizmoTest, HandleIdsPickTheGestureAndItsAxis)
         EXPECT_EQ(view.gestures().gizmo->controller().axis(), c.axis);
         EXPECT_EQ(view.gestures().gizmo->controller().axisIndex(), c.axisIndex);
         EXPECT_EQ(view.gizmoActiveHandle(), QLatin1String(c.id));
-        EXPECT_TRUE(view.router().holdingEvents());
+        EXPECT_TRUE(view.parts().router->holdingEvents());
         view.gizmoCancel();
-        EXPECT_FALSE(view.router().holdingEvents());
+        EXPECT_FALSE(view.parts().router->holdingEvents());
     }
     use(move, {r});
     for (const char *bad : {"gizmo:move", "gizmo:spin:x", "handle:move:x", "gizmo:move:x:y"}) {
@@ -176,7 +176,7 @@ TEST_F(Viewport3DGizmoTest, TypedKeysDriveTheDragAndAReleaseWhileTypingWaitsForE
     EXPECT_TRUE(view.gestures().gizmo->releaseDeferred());
     EXPECT_TRUE(key(Qt::Key_Return));
     EXPECT_FALSE(view.gestures().gizmo->controller().live());
-    EXPECT_FALSE(view.router().holdingEvents());
+    EXPECT_FALSE(view.parts().router->holdingEvents());
     EXPECT_EQ(r->location().x, typed);
     EXPECT_EQ(doc.undoStackNames().last(), QStringLiteral("Move"));
     EXPECT_TRUE(view.readoutText().isEmpty());
@@ -220,7 +220,7 @@ TEST_F(Viewport3DGizmoTest, ToolChangesAndHoverDuringADrag)
     EXPECT_FALSE(doc.hasActiveTransaction());
     EXPECT_EQ(doc.undoStackNames(), steps);
     EXPECT_EQ(r->location().x, 0);
-    EXPECT_FALSE(view.router().holdingEvents());
+    EXPECT_FALSE(view.parts().router->holdingEvents());
 }
 
 TEST_F(Viewport3DGizmoTest, TheGizmoModeFollowsTheActiveTool)

@@ -118,10 +118,10 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
                          "geomDragGhost",      "geomAlignPreviewFill", "geomAlignPreview",   "geomNumberingPreview",
                          "geomSelMaskFill",    "geomSelMaskLine"};
     // The scene makes its chunks and their edge classes from these counts.
-    ASSERT_EQ(f.view->property("geomChunkCount").toInt(), Viewport3D::kChunks);
-    ASSERT_EQ(f.view->property("geomEdgeClassCount").toInt(), Viewport3D::kEdgeQuadClasses);
-    for (int k = 0; k < Viewport3D::kChunks; ++k)
-        for (int a = 0; a < Viewport3D::kChunkArrays; ++a)
+    ASSERT_EQ(f.view->property("geomChunkCount").toInt(), SceneBindings::kChunks);
+    ASSERT_EQ(f.view->property("geomEdgeClassCount").toInt(), SceneBindings::kEdgeQuadClasses);
+    for (int k = 0; k < SceneBindings::kChunks; ++k)
+        for (int a = 0; a < SceneBindings::kChunkArrays; ++a)
             names << SceneBindings::chunkName(a, k);
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
@@ -324,8 +324,8 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
     ASSERT_TRUE(near(f.grab().pixel(Fixture::pixelOf(500, 500)), red));
     f.source.move(f.red, QRectF(0, 1500, 1000, 1000));
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 1) << "only the moved record is baked again";
-    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, 1) << "only its chunk goes to the GPU";
+    EXPECT_EQ(f.view->parts().bake->stats().lastBakedEntries, 1) << "only the moved record is baked again";
+    EXPECT_EQ(f.view->parts().bake->stats().lastUploadedChunks, 1) << "only its chunk goes to the GPU";
     const QImage after = f.grab();
     EXPECT_FALSE(near(after.pixel(Fixture::pixelOf(500, 500)), red));
     EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(500, 2000)), red));
@@ -333,13 +333,13 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
 
     // Nothing changed: nothing baked, nothing sent.
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 0);
-    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, 0);
+    EXPECT_EQ(f.view->parts().bake->stats().lastBakedEntries, 0);
+    EXPECT_EQ(f.view->parts().bake->stats().lastUploadedChunks, 0);
 
     // After a loss of the scene graph every chunk goes again.
-    f.view->bakePipeline().noteSceneGraphInvalidated();
+    f.view->parts().bake->noteSceneGraphInvalidated();
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->bakePipeline().stats().lastUploadedChunks, Viewport3D::kChunks);
+    EXPECT_EQ(f.view->parts().bake->stats().lastUploadedChunks, SceneBindings::kChunks);
 }
 
 TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
@@ -374,7 +374,7 @@ TEST(Viewport3DGpu, CapturesAreTransparentInCaptureModeAndLeaveHiddenObjectsOut)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        f.view->capture().setHidden(c.hidden);
+        f.view->parts().capture->setHidden(c.hidden);
         f.view->forceRebuildNow();
         const QImage image = f.grab();
         EXPECT_EQ(near(image.pixel(Fixture::pixelOf(2000, 2000)), QColor(30, 200, 30)), c.greenShown);
@@ -433,15 +433,15 @@ TEST(Viewport3DGpu, AnEdgeBiasOverrideDecidesWhichHiddenEdgesShowThroughFaces)
     QSignalSpy changed(f.view.get(), &Viewport3D::edgeBiasChanged);
     const QImage plain = grab();
     ASSERT_FALSE(plain.isNull());
-    EXPECT_EQ(f.view->edgeBias(), Viewport3D::kDefaultEdgeBias);
+    EXPECT_EQ(f.view->edgeBias(), HiddenLineArt::kDefaultEdgeBias);
 
     for (double refused : {-1.0, std::nan("")}) {
         f.view->setEdgeBiasOverride(refused);
-        EXPECT_EQ(f.view->edgeBias(), Viewport3D::kDefaultEdgeBias);
+        EXPECT_EQ(f.view->edgeBias(), HiddenLineArt::kDefaultEdgeBias);
     }
     EXPECT_EQ(changed.count(), 0);
 
-    f.view->setEdgeBiasOverride(Viewport3D::kDefaultEdgeBias);
+    f.view->setEdgeBiasOverride(HiddenLineArt::kDefaultEdgeBias);
     f.view->forceRebuildNow();
     EXPECT_EQ(grab(), plain) << "an override equal to the default draws the same picture";
 
@@ -488,29 +488,29 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     hidden.scheduleStructuralRebuild();
     QCoreApplication::processEvents();
     EXPECT_TRUE(hidden.rebuildPending());
-    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 0);
+    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 0);
     hidden.resize(200, 150);
     hidden.show();
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.bakePipeline().stats().rebuilds == 1; }));
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.parts().bake->stats().rebuilds == 1; }));
     EXPECT_FALSE(hidden.rebuildPending());
 
     // Two structural requests in one turn: one rebuild.
     hidden.scheduleStructuralRebuild();
     hidden.scheduleStructuralRebuild();
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.bakePipeline().stats().rebuilds == 2; }));
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.parts().bake->stats().rebuilds == 2; }));
     QCoreApplication::processEvents();
-    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 2);
+    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 2);
 
     // Edits in a stream: the second request inside the debounce runs at
     // once, the third within 32 ms of it waits for the debounce.
     source.renderer.bake3dNeedsFullRebuild = false;
     hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 2);
+    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 2);
     hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 3);
+    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 3);
     hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.bakePipeline().stats().rebuilds, 3);
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.bakePipeline().stats().rebuilds == 4; })) << "the trailing rebuild";
+    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 3);
+    EXPECT_TRUE(test::waitUntil([&] { return hidden.parts().bake->stats().rebuilds == 4; })) << "the trailing rebuild";
 }
 
 TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
@@ -574,7 +574,7 @@ TEST(Viewport3DGpu, AViewThatBakedNothingCapturesNothing)
     view.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.forceRebuildNow();
-    EXPECT_EQ(view.bakePipeline().stats().rebuilds, 1);
+    EXPECT_EQ(view.parts().bake->stats().rebuilds, 1);
     EXPECT_TRUE(view.grabHeadless(QSize(64, 64), nullptr).isNull()) << "a rebuild ran, but baked nothing";
     empty.addSquare(QRectF(0, 0, 100, 100), Qt::red);
     view.forceRebuildNow();
@@ -615,10 +615,10 @@ TEST(Viewport3DGpu, FramingNowFitsTheSceneWhateverTheCamera)
     Fixture f;
     f.view->applyDocCamera(10, -30, 4e6, {-90000, 70000, 300}, false);
     f.view->frameSceneNow();
-    const double fit = std::clamp(std::max(double(f.view->sceneRadius()), 1.0) * 2.4, Viewport3D::kMinDistance,
-                                  Viewport3D::kMaxDistance);
+    const double fit = std::clamp(std::max(double(f.view->sceneRadius()), 1.0) * 2.4, CameraRig::kMinDistance,
+                                  CameraRig::kMaxDistance);
     EXPECT_NEAR(f.view->distance(), fit, 1e-3 * fit);
-    const QVector3D target = f.view->camera().bakedTarget();
+    const QVector3D target = f.view->parts().camera->bakedTarget();
     EXPECT_NEAR(target.x(), f.view->sceneCenter().x(), 1e-2);
     EXPECT_NEAR(target.z(), f.view->sceneCenter().z(), 1e-2);
     EXPECT_DOUBLE_EQ(f.view->yaw(), 10.0) << "framing keeps the direction";
@@ -652,7 +652,7 @@ TEST(Viewport3DGpu, ContentMovedFarReCentresBakedSpaceAndBakesEverythingAgain)
         }
         f.view->forceRebuildNow();
         EXPECT_EQ(f.view->bakeOrigin != origin, c.recentres);
-        EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, c.baked);
+        EXPECT_EQ(f.view->parts().bake->stats().lastBakedEntries, c.baked);
     }
 }
 
@@ -688,7 +688,7 @@ TEST(Viewport3DGpu, ASourceDestroyedFirstLeavesTheViewSafe)
     view.scheduleRebuild();
     view.forceRebuildNow();
     EXPECT_FALSE(view.grabHeadless(QSize(64, 48), nullptr).isNull()) << "the last bake stays drawable";
-    EXPECT_EQ(view.sceneSource(), nullptr);
+    EXPECT_EQ(view.link().canvas(), nullptr);
 }
 
 } // namespace
@@ -753,7 +753,7 @@ TEST(Viewport3DGpu, RecordsMadeAgainAfterAClearAreAllBakedAgain)
     f.source.addSquare(QRectF(0, 1500, 1000, 1000), red, f.red);
     f.source.addSquare(QRectF(3000, 0, 1000, 1000), QColor(30, 30, 220), f.blue);
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 2);
+    EXPECT_EQ(f.view->parts().bake->stats().lastBakedEntries, 2);
     const QImage after = f.grab();
     EXPECT_FALSE(near(after.pixel(Fixture::pixelOf(500, 500)), red)) << "the bake of before the clear";
     EXPECT_TRUE(near(after.pixel(Fixture::pixelOf(500, 2000)), red));
@@ -762,5 +762,5 @@ TEST(Viewport3DGpu, RecordsMadeAgainAfterAClearAreAllBakedAgain)
     // Touched after that rebuild, records are named again and alone re-baked.
     f.source.move(f.red, QRectF(0, 0, 1000, 1000));
     f.view->forceRebuildNow();
-    EXPECT_EQ(f.view->bakePipeline().stats().lastBakedEntries, 1);
+    EXPECT_EQ(f.view->parts().bake->stats().lastBakedEntries, 1);
 }

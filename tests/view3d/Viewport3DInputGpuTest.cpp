@@ -227,7 +227,7 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysClaimTheirShortcutsWhileFlying)
     press(Qt::Key_W, {}, QStringLiteral("w"));
     QKeyEvent repeat(QEvent::KeyRelease, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"), true);
     QCoreApplication::sendEvent(view.quickWindow(), &repeat);
-    EXPECT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
+    EXPECT_EQ(view.parts().camera->heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps flying";
     view.setFlyActive(false, 0);
 }
 
@@ -239,10 +239,10 @@ TEST_F(Viewport3DInputGpuTest, FlyKeysTypedIntoAnotherWindowDoNotMoveTheCamera)
         QKeyEvent key(type, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
         key.setAccepted(false);
         QCoreApplication::sendEvent(&elsewhere, &key);
-        EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty());
+        EXPECT_TRUE(view.parts().camera->heldFlyKeys().isEmpty());
     }
     press(Qt::Key_W, {}, QStringLiteral("w"));
-    EXPECT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_W}) << "typed into the view it flies";
+    EXPECT_EQ(view.parts().camera->heldFlyKeys(), QSet<int>{Qt::Key_W}) << "typed into the view it flies";
     view.setFlyActive(false, 0);
 }
 
@@ -250,10 +250,10 @@ TEST_F(Viewport3DInputGpuTest, ARealReleaseInTheViewStopsFlying)
 {
     view.setFlyActive(true, 1000);
     press(Qt::Key_D, {}, QStringLiteral("d"));
-    ASSERT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_D});
+    ASSERT_EQ(view.parts().camera->heldFlyKeys(), QSet<int>{Qt::Key_D});
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier, QStringLiteral("d"));
     QCoreApplication::sendEvent(view.quickWindow(), &release);
-    EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty()) << "the real release stops it";
+    EXPECT_TRUE(view.parts().camera->heldFlyKeys().isEmpty()) << "the real release stops it";
     view.setFlyActive(false, 0);
 }
 
@@ -353,11 +353,11 @@ TEST_F(Viewport3DInputGpuTest, EscapeStopsADrawingBeforeItLeavesAnEnteredGroup)
     drawing.activate(&doc);
     view.setActiveTool(&drawing);
     drawing.state = DrawingTool::Placing;
-    view.drawing().planeLatched = true;
+    view.gestures().draw->planeLatched = true;
 
     EXPECT_TRUE(consumed(Qt::Key_Escape));
     EXPECT_EQ(drawing.state, int(DrawingTool::Idle)) << "the drawing stops";
-    EXPECT_FALSE(view.drawing().planeLatched) << "and lets go of its plane";
+    EXPECT_FALSE(view.gestures().draw->planeLatched) << "and lets go of its plane";
     EXPECT_EQ(canvas.pops, 0) << "the group stays entered";
 
     EXPECT_TRUE(consumed(Qt::Key_Escape));
@@ -375,7 +375,7 @@ TEST_F(Viewport3DInputGpuTest, TheViewOwnsItsTableOfActionsAndAnswersFromIt)
                                 "Copy", "Cancel", "Lock X", "Lock Y", "Lock Z", "Free", "Push/Pull",
                                 "Move vertex", "Delete", "Apply", "Exit group", "Move", "Up/Down", "Faster",
                                 "Speed", "Look", "Release to stop"};
-    const QList<InputAction> &actions = view.router().input().map().actions();
+    const QList<InputAction> &actions = view.parts().router->input().map().actions();
     ASSERT_EQ(actions.size(), labels.size());
     for (qsizetype i = 0; i < actions.size(); ++i) {
         EXPECT_EQ(actions[i].id, int(i));
@@ -694,7 +694,7 @@ TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
 TEST_F(Viewport3DInputGpuTest, TheActiveToolsPreviewChangesRedrawThePreview)
 {
     view.setActiveTool(&move);
-    QSignalSpy redraws(&view.drawing(), &DrawInPlane3D::previewChanged);
+    QSignalSpy redraws(view.gestures().draw.get(), &DrawInPlane3D::previewChanged);
     emit move.previewChanged();
     EXPECT_EQ(redraws.count(), 1);
     view.setActiveTool(nullptr);

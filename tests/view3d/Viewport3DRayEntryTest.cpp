@@ -163,7 +163,7 @@ TEST(Viewport3DRayEntry, EveryPressEntersTheVisibleSurfaceAtTheSamePoint)
         p.settle();
         const QVector3D o = p.baked(c.origin), d = Plan::bakedDir(c.dir);
 
-        const PickService::RayEntry entry = p.view.pick().rayEntry(c.origin, c.dir, kWpp, {});
+        const PickService::RayEntry entry = p.view.parts().pick->rayEntry(c.origin, c.dir, kWpp, {});
         EXPECT_EQ(entry.entered, c.point.has_value());
         EXPECT_EQ(entry.leaf, c.point ? shape : nullptr);
         if (c.point && entry.entered) {
@@ -177,7 +177,7 @@ TEST(Viewport3DRayEntry, EveryPressEntersTheVisibleSurfaceAtTheSamePoint)
         // Drawing latches raised surfaces only: a flat drawing leaves the
         // working plane.
         QVector3D pos, normal;
-        const bool drawn = p.view.drawing().surfaceUnderRay(false, {}, {}, o, d, kWpp, pos, normal);
+        const bool drawn = p.view.gestures().draw->surfaceUnderRay(false, {}, {}, o, d, kWpp, pos, normal);
         EXPECT_EQ(drawn, c.point && !c.flat);
         if (drawn) {
             expectNear(p.view.docFromBakedPoint(pos), entry.point, kBakedTolerance, "drawing");
@@ -240,7 +240,7 @@ TEST(Viewport3DRayEntry, TheNearerOfTheScenesHitAndAPlanShapeWins)
         RectangleObject *deck = p.rectangle(QRectF(0, 0, 4000, 2000), 500);
         p.settle();
         const QVector3D at = p.baked({1000, 1000, c.sceneZ}), up = Plan::bakedDir({0, 0, 1});
-        const PickService::RayEntry entry = p.view.pick().rayEntry(eye, down, kWpp, {true, at, up, {}});
+        const PickService::RayEntry entry = p.view.parts().pick->rayEntry(eye, down, kWpp, {true, at, up, {}});
         EXPECT_TRUE(entry.entered);
         EXPECT_EQ(entry.scene, c.scene);
         EXPECT_EQ(entry.prism, !c.scene);
@@ -251,7 +251,7 @@ TEST(Viewport3DRayEntry, TheNearerOfTheScenesHitAndAPlanShapeWins)
 
         const QVector3D o = p.baked(eye), d = Plan::bakedDir(down);
         QVector3D pos, normal;
-        EXPECT_TRUE(p.view.drawing().surfaceUnderRay(true, at, up, o, d, kWpp, pos, normal));
+        EXPECT_TRUE(p.view.gestures().draw->surfaceUnderRay(true, at, up, o, d, kWpp, pos, normal));
         expectNear(p.view.docFromBakedPoint(pos), c.expected, kBakedTolerance, "drawing");
         expectNear(p.view.resolveDropDoc(true, at, o, d), c.expected, kBakedTolerance, "the drop");
         const QVariantMap face = p.view.facePick(true, at, up, o, d, kWpp);
@@ -280,7 +280,7 @@ TEST(Viewport3DRayEntry, AShapeOnlyUnderTheScenesPointInPlanIsNotEntered)
     p.view.setSceneSource(&source);
     const glm::dvec3 eye(6000, 500, 6000), dir = glm::normalize(glm::dvec3(-1, 0, -1)), model(500, 500, 500);
     const QVector3D at = p.baked(model), up = Plan::bakedDir({0, 0, 1});
-    const PickService::RayEntry entry = p.view.pick().rayEntry(eye, dir, kWpp, {true, at, up, {}});
+    const PickService::RayEntry entry = p.view.parts().pick->rayEntry(eye, dir, kWpp, {true, at, up, {}});
     EXPECT_TRUE(entry.scene);
     expectNear(entry.point, model, kBakedTolerance, "the entry");
     const QVector3D o = p.baked(eye), d = Plan::bakedDir(dir);
@@ -329,7 +329,7 @@ TEST(Viewport3DRayEntry, SetOriginPutsAGroupsOriginWhereTheRayEntersItsDeck)
         SetOriginTool tool;
         p.view.setActiveTool(&tool);
         ASSERT_EQ(p.view.currentOriginTarget(), group);
-        const glm::dvec3 entered = p.view.pick().rayEntry(c.eye, c.dir, kWpp, {}).point;
+        const glm::dvec3 entered = p.view.parts().pick->rayEntry(c.eye, c.dir, kWpp, {}).point;
         expectNear(entered, c.origin, 1e-6, "the entry");
         p.view.originPick(false, {}, p.baked(c.eye), Plan::bakedDir(c.dir), kWpp, {});
         expectNear(group->location(), entered, kBakedTolerance, "the group's new origin");
@@ -345,18 +345,18 @@ TEST(Viewport3DRayEntry, DegenerateRaysAndAMissingCanvasEnterNothing)
     p.settle();
     const double nan = std::nan("");
     for (const glm::dvec3 &dir : {glm::dvec3(0.0), glm::dvec3(nan, 0, -1), glm::dvec3(0, 0, nan)}) {
-        const PickService::RayEntry entry = p.view.pick().rayEntry({1000, 1000, 10000}, dir, kWpp, {});
+        const PickService::RayEntry entry = p.view.parts().pick->rayEntry({1000, 1000, 10000}, dir, kWpp, {});
         EXPECT_FALSE(entry.entered);
         EXPECT_EQ(entry.leaf, nullptr);
     }
     QVector3D pos, normal;
-    EXPECT_FALSE(p.view.drawing().surfaceUnderRay(false, {}, {}, p.baked({1000, 1000, 10000}), QVector3D(), kWpp, pos, normal));
+    EXPECT_FALSE(p.view.gestures().draw->surfaceUnderRay(false, {}, {}, p.baked({1000, 1000, 10000}), QVector3D(), kWpp, pos, normal));
     p.view.setSceneSource(nullptr);
-    const PickService::RayEntry entry = p.view.pick().rayEntry({1000, 1000, 10000}, {0, 0, -1}, kWpp, {});
+    const PickService::RayEntry entry = p.view.parts().pick->rayEntry({1000, 1000, 10000}, {0, 0, -1}, kWpp, {});
     EXPECT_FALSE(entry.entered) << "without a canvas there is no plan to enter";
     // The scene's own hit stands without a canvas.
     const QVector3D at = p.baked({1000, 1000, 700});
-    const PickService::RayEntry scene = p.view.pick().rayEntry({1000, 1000, 10000}, {0, 0, -1}, kWpp, {true, at, {}, {}});
+    const PickService::RayEntry scene = p.view.parts().pick->rayEntry({1000, 1000, 10000}, {0, 0, -1}, kWpp, {true, at, {}, {}});
     ASSERT_TRUE(scene.entered);
     EXPECT_TRUE(scene.scene);
     expectNear(scene.point, {1000, 1000, 700}, kBakedTolerance, "the scene's hit");

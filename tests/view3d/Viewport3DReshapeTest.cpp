@@ -327,11 +327,11 @@ TEST_F(Viewport3DReshapeTest, ARefusedRigPointStepRebuildsNothing)
     press(QStringLiteral("reshape:rc:0"), 5000, 8000);
     ASSERT_EQ(view.gestures().reshape->kind(), ReshapeKind::RigPoint);
     const QStringList steps = doc.undoStackNames();
-    int rebuilds = view.bakePipeline().stats().rebuilds;
+    int rebuilds = view.parts().bake->stats().rebuilds;
     view.reshapeDrag(5000, 4000, 8000, 1, 0, 0, 1.0, 6, 6);
-    EXPECT_EQ(view.bakePipeline().stats().rebuilds, rebuilds) << "a ray along the plane";
+    EXPECT_EQ(view.parts().bake->stats().rebuilds, rebuilds) << "a ray along the plane";
     EXPECT_EQ(doc.undoStackNames(), steps);
     drag(4000, 200);
-    EXPECT_GT(view.bakePipeline().stats().rebuilds, rebuilds) << "a step that moves the point rebuilds";
+    EXPECT_GT(view.parts().bake->stats().rebuilds, rebuilds) << "a step that moves the point rebuilds";
     view.reshapeCancel();
 }

@@ -207,7 +207,7 @@ TEST(Viewport3DScene, ASceneThatFailsOrLacksItsGeometriesIsReportedAndBakesNothi
         SceneFolderVariable variable(folder.path());
         ShownView shown;
         EXPECT_FALSE(log.lines().filter(c.warning).isEmpty()) << log.lines().join('\n').toStdString();
-        EXPECT_EQ(shown.view->bakePipeline().stats().lastBakedEntries, 0);
+        EXPECT_EQ(shown.view->parts().bake->stats().lastBakedEntries, 0);
         EXPECT_FALSE(shown.view->debugRecordHasBakedGeometry(shown.square));
     }
 }
@@ -366,7 +366,7 @@ TEST(Viewport3DScene, TurningTheEffectsOffOrOnBakesAfreshAndTellsTheScene)
     Viewport3D &view = *shown.view;
     ASSERT_TRUE(view.debugRecordHasBakedGeometry(shown.square));
     view.forceRebuildNow();
-    ASSERT_EQ(view.bakePipeline().stats().lastBakedEntries, 0) << "nothing changed, nothing baked";
+    ASSERT_EQ(view.parts().bake->stats().lastBakedEntries, 0) << "nothing changed, nothing baked";
     QSignalSpy told(&view, SIGNAL(effectsEnabledChanged()));
     ASSERT_TRUE(told.isValid());
     for (bool on : {false, false, true}) {
@@ -377,7 +377,7 @@ TEST(Viewport3DScene, TurningTheEffectsOffOrOnBakesAfreshAndTellsTheScene)
     EXPECT_EQ(told.count(), 2) << "only changes are told";
     view.setEffectsEnabled(false);
     view.forceRebuildNow();
-    EXPECT_GT(view.bakePipeline().stats().lastBakedEntries, 0) << "a change drops what was baked with the old setting";
+    EXPECT_GT(view.parts().bake->stats().lastBakedEntries, 0) << "a change drops what was baked with the old setting";
 }
 
 // The view as it shows now, and where the square's plain red fill lies.

@@ -223,7 +223,7 @@ TEST_F(Viewport3DSnapTest, DragSnappingPullsToNearbyPointsAndNeverToTheMovingOne
     view.buildDragSnapCandidates({0, 0, 0}, {1, 0, 0}, &moving, UniqueId::createNull());
     // The fixed square's corners at x 1000 and 1100, middles at 1000, 1050, 1100.
     int fromMover = 0;
-    for (const Viewport3D::DragSnapCandidate &c : view.dragSnapCandidates())
+    for (const DragSnapCandidate &c : view.dragSnapCandidates())
         fromMover += c.point.x < 500;
     EXPECT_EQ(fromMover, 0) << "the moving objects offer nothing";
     EXPECT_EQ(view.dragSnapCandidates().size(), size_t(4 * 3 + 1)) << "4 edges: ends and middles, one centroid";
@@ -248,7 +248,7 @@ TEST_F(Viewport3DSnapTest, DragSnappingPullsToNearbyPointsAndNeverToTheMovingOne
     }
 
     view.buildDragSnapCandidates({0, 0, 0}, {1, 0, 0}, nullptr, fixed);
-    for (const Viewport3D::DragSnapCandidate &c : view.dragSnapCandidates())
+    for (const DragSnapCandidate &c : view.dragSnapCandidates())
         EXPECT_LT(c.point.x, 500) << "the dragged object is no target";
 
     source.snapEngine.midpoints = false;

@@ -98,14 +98,14 @@ TEST(Viewport3D, AppliedCamerasAreHeldToSaneValues)
         EXPECT_EQ(view.yaw(), c.heldYaw);
         EXPECT_EQ(view.pitch(), c.heldPitch);
         EXPECT_EQ(view.distance(), c.heldDistance);
-        const glm::dvec3 target = view.bakedCameraTargetToDoc(view.camera().bakedTarget());
+        const glm::dvec3 target = view.bakedCameraTargetToDoc(view.parts().camera->bakedTarget());
         EXPECT_NEAR(target.x, 20, 1e-4);
         EXPECT_NEAR(target.y, 30, 1e-4);
         EXPECT_NEAR(target.z, 5, 1e-4);
         EXPECT_FALSE(view.orthographic());
         // Nothing is baked: the camera waits for the first bake and is not
         // yet what the view shows.
-        EXPECT_TRUE(view.camera().restorePending());
+        EXPECT_TRUE(view.parts().camera->restorePending());
         double yaw = -1, pitch = -1, distance = -1;
         glm::dvec3 untouched(-1.0);
         bool orthographic = true;
@@ -180,7 +180,7 @@ TEST(Viewport3D, FlySpeedStartsFromTheOrbitDistanceAndStepsByAQuarterPerNotch)
 {
     Viewport3D view;
     view.adjustFlySpeed(1);
-    EXPECT_EQ(view.camera().flySpeed(), 0.0) << "the wheel sets the speed only while flying";
+    EXPECT_EQ(view.parts().camera->flySpeed(), 0.0) << "the wheel sets the speed only while flying";
 
     struct Case
     {
@@ -202,7 +202,7 @@ TEST(Viewport3D, FlySpeedStartsFromTheOrbitDistanceAndStepsByAQuarterPerNotch)
         fresh.setFlyActive(true, c.dist);
         EXPECT_TRUE(fresh.flyActive());
         fresh.adjustFlySpeed(c.steps);
-        EXPECT_NEAR(fresh.camera().flySpeed(), c.speed, 1e-9 * c.speed);
+        EXPECT_NEAR(fresh.parts().camera->flySpeed(), c.speed, 1e-9 * c.speed);
         fresh.setFlyActive(false, 0);
         EXPECT_TRUE(fresh.readoutText().isEmpty()) << "leaving fly mode hides the readout";
     }
@@ -214,7 +214,7 @@ TEST(Viewport3D, FlySpeedStartsFromTheOrbitDistanceAndStepsByAQuarterPerNotch)
     EXPECT_EQ(view.readoutPos(), QPointF(view.width() / 2.0, view.height() / 2.0)) << "in the middle of the view";
     view.setFlyActive(false, 0);
     view.setFlyActive(true, 50);
-    EXPECT_EQ(view.camera().flySpeed(), 16000) << "a later flight keeps the speed set";
+    EXPECT_EQ(view.parts().camera->flySpeed(), 16000) << "a later flight keeps the speed set";
 }
 
 TEST(Viewport3D, FlyKeysMoveTheTargetBySpeedAndStep)
@@ -252,10 +252,10 @@ TEST(Viewport3D, FlyKeysMoveTheTargetBySpeedAndStep)
         view.setFlyActive(true, 1000);
         for (int key : c.keys)
             sendKey(view, QEvent::KeyPress, key);
-        EXPECT_EQ(view.camera().heldFlyKeys().size(), qsizetype(c.keys.size()));
-        const QVector3D before = view.camera().bakedTarget();
-        view.camera().flyStep(c.dt, c.fast);
-        const QVector3D moved = view.camera().bakedTarget() - before;
+        EXPECT_EQ(view.parts().camera->heldFlyKeys().size(), qsizetype(c.keys.size()));
+        const QVector3D before = view.parts().camera->bakedTarget();
+        view.parts().camera->flyStep(c.dt, c.fast);
+        const QVector3D moved = view.parts().camera->bakedTarget() - before;
         EXPECT_NEAR(moved.x(), c.moved.x(), 1e-3);
         EXPECT_NEAR(moved.y(), c.moved.y(), 1e-3);
         EXPECT_NEAR(moved.z(), c.moved.z(), 1e-3);
@@ -270,18 +270,18 @@ TEST(Viewport3D, OnlyARealReleaseLetsAFlyKeyGo)
     ASSERT_TRUE(hosted.hosted());
     Viewport3D &view = hosted.view;
     sendKey(view, QEvent::KeyPress, Qt::Key_W);
-    EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty()) << "keys are only watched while flying";
+    EXPECT_TRUE(view.parts().camera->heldFlyKeys().isEmpty()) << "keys are only watched while flying";
     view.setFlyActive(true, 1000);
     sendKey(view, QEvent::KeyPress, Qt::Key_W);
     sendKey(view, QEvent::KeyPress, Qt::Key_X);
     sendKey(view, QEvent::KeyRelease, Qt::Key_W, true);
-    EXPECT_EQ(view.camera().heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps moving";
+    EXPECT_EQ(view.parts().camera->heldFlyKeys(), QSet<int>{Qt::Key_W}) << "an auto-repeated release keeps moving";
     sendKey(view, QEvent::KeyRelease, Qt::Key_W);
-    EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty());
+    EXPECT_TRUE(view.parts().camera->heldFlyKeys().isEmpty());
     sendKey(view, QEvent::KeyPress, Qt::Key_D);
     view.setFlyActive(false, 0);
     view.setFlyActive(true, 1000);
-    EXPECT_TRUE(view.camera().heldFlyKeys().isEmpty()) << "a new flight starts with no key held";
+    EXPECT_TRUE(view.parts().camera->heldFlyKeys().isEmpty()) << "a new flight starts with no key held";
 }
 
 // An object counts as hidden for a capture when it, or one of at most 63
@@ -315,11 +315,11 @@ TEST(Viewport3D, ACaptureHidesWhatLiesUpTo63ContainersBelowAHiddenOne)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const SceneObject *shape = objectBelow(c.between);
-        view.capture().setHidden({});
+        view.parts().capture->setHidden({});
         EXPECT_FALSE(view.isHiddenForCapture(shape)) << "nothing is hidden";
-        view.capture().setHidden({top->id()});
+        view.parts().capture->setHidden({top->id()});
         EXPECT_EQ(view.isHiddenForCapture(shape), c.hidden);
-        view.capture().setHidden({shape->id()});
+        view.parts().capture->setHidden({shape->id()});
         EXPECT_TRUE(view.isHiddenForCapture(shape));
     }
 }
@@ -453,7 +453,7 @@ TEST(Viewport3D, ACanvasTakenAwayOrGoneIsAskedNothing)
             canvas.reset();
         else
             view.setSceneSource(nullptr);
-        EXPECT_EQ(view.sceneSource(), nullptr);
+        EXPECT_EQ(view.link().canvas(), nullptr);
         EXPECT_EQ(view.currentOriginTarget(), nullptr);
     }
 }
@@ -553,7 +553,7 @@ TEST(Viewport3D, RenderSettingsStartAtTheirDefaultsAndTheKnobsAskForNoRebuild)
     const Default defaults[] = {
         {"silhouette edge threshold", view.silhouetteEdgeThreshold(), 1.0},
         {"edge width", view.edgeWidthPx(), 1.0},
-        {"edge bias", view.edgeBias(), Viewport3D::kDefaultEdgeBias},
+        {"edge bias", view.edgeBias(), HiddenLineArt::kDefaultEdgeBias},
         {"crease fade start", view.hiddenLineArt().creaseFadeStartDeg(), 5.0},
         {"contour threshold", view.contourThresholdDeg(), 85.0},
         {"endpoint fade", view.hiddenLineArt().endpointFade(), 0.15},
