@@ -5,6 +5,7 @@
 #include "canvas/ChromeHoverForwarder.h"
 #include "view3d/Environment3D.h"
 #include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QMouseEvent>

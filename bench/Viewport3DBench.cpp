@@ -6,6 +6,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/BakePipeline.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

@@ -18,6 +18,7 @@
 #include "view3d/OrbitPivot.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuadDrain.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3DBakePort.h"
 #include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DInputPort.h"

@@ -1,62 +1,19 @@
 #pragma once
 
-#include "scene/data/document/UniqueId.h"
-#include "view3d/BakePipeline.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
-#include "view3d/CaptureRenderer.h"
-#include "view3d/DrawInPlane3D.h"
-#include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
 #include "view3d/Gestures3D.h"
-#include "view3d/GizmoGesture3D.h"
 #include "view3d/HiddenLineArt.h"
-#include "view3d/InputRouter3D.h"
-#include "view3d/ModelAssets.h"
-#include "view3d/ModelScene.h"
-#include "view3d/OrbitPivot.h"
-#include "view3d/OriginTool.h"
-#include "view3d/OverlayPreviews3D.h"
-#include "view3d/PickService.h"
-#include "view3d/RebuildScheduler.h"
-#include "view3d/Reshape3D.h"
+#include "view3d/MeshPickBox.h"
 #include "view3d/SceneHost.h"
-#include "view3d/SelectionPresenter.h"
-#include "view3d/Snap3D.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceLink.h"
 #include "view3d/SourceSelection3D.h"
-#include "view3d/TextEdit3D.h"
-#include "view3d/TextQuadDrain.h"
-#include "view3d/ToolHover3D.h"
 #include "view3d/View3DForward.h"
-#include "view3d/View3DParts.h"
-#include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
 #include "view3d/ViewStyle3D.h"
-
-#include <QColor>
-#include <QEvent>
-#include <QHash>
-#include <QImage>
-#include <QPoint>
-#include <QPointF>
-#include <QQuaternion>
-#include <QRect>
-#include <QSet>
-#include <QSize>
-#include <QVariantList>
-#include <QVector3D>
 #include <QWidget>
-
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
-
-#include <array>
-#include <memory>
-#include <type_traits>
-#include <unordered_set>
-#include <vector>
 
 namespace VRO {
 // The 3D view of a document, baked into a Qt Quick 3D scene, and the editor of a sheet viewport's camera:

@@ -6,6 +6,7 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/ModelScene.h"
+#include "view3d/View3DParts.h"
 
 namespace VRO {
 

@@ -13,6 +13,7 @@
 #include "view3d/Reshape3D.h"
 #include "view3d/TextQuadDrain.h"
 #include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 
 namespace VRO {
 

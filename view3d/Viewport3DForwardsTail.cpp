@@ -3,6 +3,7 @@
 
 #include "view3d/CameraRig.h"
 #include "view3d/DropPlacement.h"
+#include "view3d/View3DParts.h"
 
 namespace VRO {
 

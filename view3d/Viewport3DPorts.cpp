@@ -7,6 +7,7 @@
 #include "view3d/ModelScene.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

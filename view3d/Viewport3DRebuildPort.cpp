@@ -6,6 +6,7 @@
 #include "view3d/BakePipeline.h"
 #include "view3d/ModelScene.h"
 #include "view3d/TextQuadDrain.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

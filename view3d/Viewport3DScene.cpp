@@ -4,6 +4,7 @@
 #include "view3d/BakePipeline.h"
 #include "view3d/SelectionPresenter.h"
 #include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "view3d/AssetInstanceTable.h"

@@ -12,6 +12,7 @@
 #include "view3d/OverlayPreviews3D.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

@@ -11,6 +11,7 @@
 #include "view3d/MeshModelList.h"
 #include "view3d/ModelScene.h"
 #include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>

@@ -14,6 +14,7 @@
 #include "tools/snapping/SnapControls.h"
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "support/WaitUntil.h"

@@ -20,6 +20,7 @@
 #include "tools/SelectTool.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "RegisteredTypes.h"

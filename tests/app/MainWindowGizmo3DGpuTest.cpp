@@ -17,6 +17,7 @@
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/Reshape3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"

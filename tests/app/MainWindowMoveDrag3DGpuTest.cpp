@@ -17,6 +17,7 @@
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"

@@ -11,6 +11,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/SelectionPresenter.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"

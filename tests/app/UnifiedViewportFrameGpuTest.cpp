@@ -9,6 +9,7 @@
 #include "view3d/BakePipeline.h"
 #include "view3d/Environment3D.h"
 #include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "FrameTestSupport.h"

@@ -17,6 +17,7 @@
 #include "view3d/BakePipeline.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"

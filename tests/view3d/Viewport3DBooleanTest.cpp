@@ -12,6 +12,7 @@
 #include "tools/DesignerTools.h"
 #include "view3d/ModelScene.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/mesh/soup/GlbTestData.h"

@@ -33,6 +33,7 @@
 #include "view3d/CaptureRenderer.h"
 #include "view3d/MeshPickBox.h"
 #include "view3d/ModelScene.h"
+#include "view3d/View3DParts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/CubeSoup.h"
 #include "tests/support/WaitUntil.h"

@@ -18,6 +18,7 @@
 #include "tools/MoveNudgeTool.h"
 #include "view3d/MeshPickBox.h"
 #include "view3d/ModelScene.h"
+#include "view3d/View3DParts.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"

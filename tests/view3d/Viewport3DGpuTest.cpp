@@ -12,6 +12,7 @@
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/SceneHost.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "tests/support/FrameSwaps.h"
 

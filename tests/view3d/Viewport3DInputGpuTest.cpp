@@ -12,6 +12,7 @@
 #include "view3d/DrawInPlane3D.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"

@@ -15,6 +15,7 @@
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/PickService.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>

@@ -12,6 +12,7 @@
 #include "scene/data/rig/SoftGoodsObject.h"
 #include "view3d/BakePipeline.h"
 #include "view3d/Reshape3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/scene/data/RigTestFixtures.h"

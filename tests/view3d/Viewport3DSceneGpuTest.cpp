@@ -12,6 +12,7 @@
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/SceneHost.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3D.h"
 #include "widgets/theme/ThemeManager.h"
