@@ -5,7 +5,6 @@
 #include "view3d/FaceTools3D.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/HiddenLineArt.h"
-#include "view3d/MeshPickBox.h"
 #include "view3d/SceneHost.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceLink.h"
