@@ -29,6 +29,7 @@
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "ui/palette/InputHintBar.h"
+#include "view3d/DropPlacement.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DSource.h"
 

@@ -4,6 +4,8 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/ChromeHoverForwarder.h"
 #include "view3d/Environment3D.h"
+#include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QMouseEvent>
@@ -261,10 +263,10 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         QPointer<Viewport3D> view(view3D);
         QTimer::singleShot(0, view3D, [view] {
             if (view)
-                view->rebuildUnlessCurrent(true);
+                view->parts().rebuilds->unlessCurrent(true);
         });
     } else {
-        view3D->rebuildUnlessCurrent(true);
+        view3D->parts().rebuilds->unlessCurrent(true);
     }
     applyTopDownTo3D();
     to3DButton->hide();
@@ -414,7 +416,7 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     // frame and goes on making the drawing hidden.
     QQuickView *window = view3D->quickWindow();
     *drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, complete, Qt::QueuedConnection);
-    view3D->rebuildUnlessCurrent(true);
+    view3D->parts().rebuilds->unlessCurrent(true);
     // A scene with nothing new to draw would otherwise never present a frame.
     if (window)
         window->update();

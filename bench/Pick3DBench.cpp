@@ -9,6 +9,8 @@
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "tools/PushPullTool.h"
+#include "view3d/PickService.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <benchmark/benchmark.h>

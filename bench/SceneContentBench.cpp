@@ -19,8 +19,10 @@
 #include "storage/ImageAsset.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/ModelScene.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <benchmark/benchmark.h>

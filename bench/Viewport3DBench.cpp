@@ -4,7 +4,9 @@
 #include "BenchOrbit.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

@@ -25,6 +25,9 @@ public:
     virtual bool drawingLarge() const = 0;
     // A rebuild has run its first steps and waits for a turn for the rest.
     virtual bool spreadWaiting() const = 0;
+    // What a rebuild leaves to later turns is still to come: text pictures
+    // to paint, models' bounds to measure.
+    virtual bool followUpsWaiting() const = 0;
     // The bake holds what the plan draws, with nothing of its own waiting.
     virtual bool bakeCurrent() const = 0;
     // Runs a rebuild; it tells the scheduler when it takes the request
@@ -143,6 +146,8 @@ public:
     bool debouncing() const { return m_debounce.isActive(); }
     // Queued, waiting on the debounce, or spread over turns and not at its end.
     bool scheduled() const { return m_pending || m_debounce.isActive() || m_target.spreadWaiting(); }
+    // Some rebuild, text picture or model row still waits its turn.
+    bool refreshWaiting() const { return scheduled() || m_target.followUpsWaiting(); }
     // The next change is rebuilt on the next turn rather than after the debounce.
     bool nextChangeShowsAtOnce() const;
     // A rebuild that may yield does: the last whole one took longer than a

@@ -15,7 +15,10 @@
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
 #include "view3d/FirstFrameHold.h"
+#include "view3d/OrbitPivot.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/TextQuadDrain.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3DBakePort.h"
 #include "view3d/Viewport3DCapturePort.h"
 #include "view3d/Viewport3DInputPort.h"
@@ -113,7 +116,6 @@ Viewport3D::Viewport3D(QWidget *parent)
     m_parts->router = std::make_unique<InputRouter3D>(*m_ports->input, *this, m_gestures.session,
                                                       m_gestures.readout, m_gestures.acquire);
     m_parts->router->setGestures(m_gestures.routed());
-    connect(m_gestures.draw.get(), &DrawInPlane3D::previewChanged, this, &Viewport3D::drawPreviewChanged);
     connect(m_gestures.gizmo.get(), &GizmoGesture3D::changed, this, &Viewport3D::gizmoChanged);
     connect(m_gestures.origin.get(), &OriginTool::stateChanged, this, &Viewport3D::originStateChanged);
     m_parts->selection = std::make_unique<SelectionPresenter>(ports, ports, *m_parts->pick);
@@ -296,7 +298,10 @@ bool Viewport3D::ensureScene()
     if (!m_host.view()) {
         m_host.createShown(this);
         m_host.view()->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
-        connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, &Viewport3D::noteSceneGraphInvalidated);
+        connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, [this] {
+            m_parts->bake->noteSceneGraphInvalidated();
+            scheduleRebuild();
+        });
         // The render thread says which frame took which geometry.
         const std::shared_ptr<FirstFrameHold> hold = m_firstFrameHold;
         connect(m_host.view(), &QQuickWindow::afterSynchronizing, this, [hold] { hold->synchronized(); },
@@ -318,14 +323,6 @@ bool Viewport3D::ensureScene()
     // A scene without its chunk geometries bakes nothing: try again next time.
     bindSceneGeometry();
     return m_host.bindings().chunks[0][0] != nullptr;
-}
-
-// What the Qt Quick window's scene-graph loss does; tests call it to
-// simulate one.
-void Viewport3D::noteSceneGraphInvalidated()
-{
-    m_parts->bake->noteSceneGraphInvalidated();
-    scheduleRebuild();
 }
 
 void Viewport3D::showEvent(QShowEvent *event)
@@ -359,26 +356,9 @@ void Viewport3D::scheduleRebuild()
     m_parts->rebuilds->schedule();
 }
 
-void Viewport3D::scheduleEditRebuild()
-{
-    m_parts->rebuilds->scheduleEdit();
-}
-
 void Viewport3D::scheduleStructuralRebuild()
 {
     m_parts->rebuilds->scheduleStructural();
-}
-
-// Some rebuild, text picture or model row still waits its turn.
-bool Viewport3D::refreshWaiting() const
-{
-    return m_parts->rebuilds->pending() || m_parts->rebuilds->debouncing() || m_parts->text->draining()
-        || m_parts->models->boundsRebuildPending() || m_parts->bake->spreadWaiting();
-}
-
-void Viewport3D::rebuildUnlessCurrent(bool mayYield)
-{
-    m_parts->rebuilds->unlessCurrent(mayYield);
 }
 
 void Viewport3D::forceRebuildNow()

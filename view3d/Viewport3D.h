@@ -1,62 +1,18 @@
 #pragma once
 
-#include "scene/data/document/UniqueId.h"
-#include "view3d/BakePipeline.h"
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
-#include "view3d/CaptureRenderer.h"
-#include "view3d/DrawInPlane3D.h"
-#include "view3d/DropPlacement.h"
 #include "view3d/FaceTools3D.h"
 #include "view3d/Gestures3D.h"
-#include "view3d/GizmoGesture3D.h"
 #include "view3d/HiddenLineArt.h"
-#include "view3d/InputRouter3D.h"
-#include "view3d/ModelAssets.h"
-#include "view3d/ModelScene.h"
-#include "view3d/OrbitPivot.h"
-#include "view3d/OriginTool.h"
-#include "view3d/OverlayPreviews3D.h"
-#include "view3d/PickService.h"
-#include "view3d/RebuildScheduler.h"
-#include "view3d/Reshape3D.h"
 #include "view3d/SceneHost.h"
-#include "view3d/SelectionPresenter.h"
-#include "view3d/Snap3D.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/SourceLink.h"
 #include "view3d/SourceSelection3D.h"
-#include "view3d/TextEdit3D.h"
-#include "view3d/TextQuadDrain.h"
-#include "view3d/ToolHover3D.h"
 #include "view3d/View3DForward.h"
-#include "view3d/View3DParts.h"
-#include "view3d/ViewInputMap3D.h"
 #include "view3d/ViewLook.h"
 #include "view3d/ViewStyle3D.h"
-
-#include <QColor>
-#include <QEvent>
-#include <QHash>
-#include <QImage>
-#include <QPoint>
-#include <QPointF>
-#include <QQuaternion>
-#include <QRect>
-#include <QSet>
-#include <QSize>
-#include <QVariantList>
-#include <QVector3D>
 #include <QWidget>
-
-#include <glm/mat4x4.hpp>
-#include <glm/vec3.hpp>
-
-#include <array>
-#include <memory>
-#include <type_traits>
-#include <unordered_set>
-#include <vector>
 
 namespace VRO {
 // The 3D view of a document, baked into a Qt Quick 3D scene, and the editor of a sheet viewport's camera:
@@ -265,55 +221,70 @@ public:
     void showReadout(const QString &text, const QPointF &widgetPos) { m_gestures.readout.show(text, widgetPos); }
     void hideReadout() { m_gestures.readout.hide(); }
     void setReadoutEmphasis(bool on) { m_gestures.readout.setEmphasis(on); }
-    // The transform gizmo: GizmoGesture3D; its drags hold every event through the router.
-    bool gizmoVisible() const { return m_gestures.gizmo->pose().visible; }
-    int gizmoModeInt() const { return m_gestures.gizmo->mode(); }
-    QVector3D gizmoCenter() const { return m_gestures.gizmo->pose().center; }
-    QQuaternion gizmoFrame() const { return m_gestures.gizmo->pose().frame; }
-    QString gizmoActiveHandle() const { return m_gestures.gizmo->activeHandle(); }
-    bool gizmoDuplicate() const { return m_gestures.gizmo->duplicate(); }
-    int axisLock() const { return m_parts->router->session().axisLock; }
-    void updateGizmo() { m_gestures.gizmo->update(); }
-    void gizmoCommitNow() { m_gestures.gizmo->commitNow(); }
-    bool handleGizmoTypedKey(QKeyEvent *event) { return m_gestures.gizmo->typedKey(event); }
-    static bool isGizmoTypedKey(const QKeyEvent *event) { return GizmoGesture3D::isTypedKey(event); }
-    void installGizmoDragFilter() { m_parts->router->holdEvents(); }
-    void removeGizmoDragFilter() { m_parts->router->releaseEvents(); }
+    // Gizmo and move drag: GizmoGesture3D, its drags holding all events via the router; hover: ToolHover3D; pivot: OrbitPivot; drops: DropPlacement.
+    bool gizmoVisible() const;
+    int gizmoModeInt() const;
+    QVector3D gizmoCenter() const;
+    QQuaternion gizmoFrame() const;
+    QString gizmoActiveHandle() const;
+    bool gizmoDuplicate() const;
+    int axisLock() const;
+    void updateGizmo();
+    void gizmoCommitNow();
+    bool handleGizmoTypedKey(QKeyEvent *event);
+    static bool isGizmoTypedKey(const QKeyEvent *event);
+    void installGizmoDragFilter();
+    void removeGizmoDragFilter();
     bool beginGizmoDragForTest(const QString &handleId, const glm::dvec3 &origin, const glm::dvec3 &direction, Qt::KeyboardModifiers modifiers);
-    Q_INVOKABLE void gizmoHover(const QString &handleId) { m_gestures.gizmo->hover(handleId); }
+    Q_INVOKABLE void gizmoHover(const QString &handleId);
     Q_INVOKABLE void gizmoPress(const QString &handleId, double ox, double oy, double oz, double dx, double dy, double dz, int modifiers, double sx, double sy);
     Q_INVOKABLE void gizmoDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE void gizmoRelease() { m_gestures.gizmo->release(); }
-    Q_INVOKABLE void gizmoCancel() { m_gestures.gizmo->cancel(); }
-
-    // The camera edit: CameraRig. Baked space is y up, about the bake origin.
+    Q_INVOKABLE void gizmoRelease();
+    Q_INVOKABLE void gizmoCancel();
+    Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
+    Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
+    bool toolHoverHighlightActive() const;
+    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
+    void bakeToolHoverHighlight();
+    void clearToolHoverHighlight();
+    bool transformToolActive() const;
+    Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
+    Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
+    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const;
+    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
+    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const;
+    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const;
+    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
+    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
+    Q_INVOKABLE void dragPlaceEnd();
+    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
+    void updateDragGhost();
+    void buildFixtureGhostMesh(const QString &symbolId);
+    // The camera edit: CameraRig. Baked space is y up, about bakeOrigin (the document x and y of the baked scene's origin).
     void setCameraEditMode(bool on);
-    bool cameraEditMode() const { return m_parts->camera->editMode(); }
+    bool cameraEditMode() const;
     void applyDocCamera(double yaw, double pitch, double distance, const glm::dvec3 &target, bool orthographic);
     glm::dvec3 bakedCameraTargetToDoc(const QVector3D &baked) const;
     QVector3D bakedFromDoc(double x, double y, double z) const;
-    QVector3D bakedFromDoc(const glm::dvec3 &p) const { return bakedFromDoc(p.x, p.y, p.z); }
+    QVector3D bakedFromDoc(const glm::dvec3 &p) const;
     Q_INVOKABLE QVector3D bakedScenePoint(double x, double y, double z) const { return bakedFromDoc(x, y, z); }
-    glm::dvec3 docFromBakedPoint(const QVector3D &b) const { return bakedCameraTargetToDoc(b); }
-    glm::dvec3 docFromBakedPoint(double x, double y, double z) const { return {x + bakeOrigin.x(), z + bakeOrigin.y(), y}; }
-    static glm::dvec3 docFromBakedDir(const QVector3D &d) { return {d.x(), d.z(), d.y()}; }
-    static glm::dvec3 docFromBakedDir(double dx, double dy, double dz) { return {dx, dz, dy}; }
+    glm::dvec3 docFromBakedPoint(const QVector3D &b) const;
+    glm::dvec3 docFromBakedPoint(double x, double y, double z) const;
+    static glm::dvec3 docFromBakedDir(const QVector3D &d);
+    static glm::dvec3 docFromBakedDir(double dx, double dy, double dz);
     Document *document() const { return m_link.document(); }
-    double yaw() const { return m_parts->camera->pose().yaw; }
-    double pitch() const { return m_parts->camera->pose().pitch; }
-    double distance() const { return m_parts->camera->pose().distance; }
-    bool orthographic() const { return m_parts->camera->pose().ortho; }
-    // Document x and y of the baked scene's origin.
+    double yaw() const;
+    double pitch() const;
+    double distance() const;
+    bool orthographic() const;
     QPointF bakeOrigin;
-
-    // Capture: CaptureRenderer; the post effects: ViewStyle3D.
+    // Capture: CaptureRenderer; what the scene reads and calls besides the bake: ViewStyle3D, ViewLook, SceneHost.
     void setCaptureMode(bool on);
-    bool captureMode() const { return m_parts->capture->mode(); }
-    bool isHiddenForCapture(const SceneObject *object) const { return m_parts->capture->hides(object); }
+    bool captureMode() const;
+    bool isHiddenForCapture(const SceneObject *object) const;
     void setEffectsEnabled(bool on) { m_style.setEffectsEnabled(on); }
     bool effectsEnabled() const { return m_style.effectsEnabled(); }
-
-    // What the scene reads and calls besides the bake: ViewStyle3D, ViewLook, SceneHost.
     QColor backgroundColor() const { return m_style.background(); }
     bool categoryFadeActive() const { return m_style.categoryFadeActive(); }
     QObject *rigBraceInstanceTableObject() const;
@@ -328,15 +299,13 @@ public:
     Q_INVOKABLE void setCursorHidden(bool hidden) { m_host.setCursorHidden(hidden); }
     Q_INVOKABLE bool middleButtonPhysicallyDown() const;
     void bindSceneGeometry();
-
-    // Rebuild: RebuildScheduler, BakePipeline, TextQuadDrain.
-    int geomChunkCount() const { return kChunks; }
-    int geomEdgeClassCount() const { return kEdgeQuadClasses; }
-    QVector3D sceneCenter() const { return m_parts->bake->sceneCenter(); }
-    float sceneRadius() const { return m_parts->bake->sceneRadius(); }
-    QVariantList textQuads() const { return m_parts->text->quads(); }
-    bool rebuildPending() const { return m_parts->rebuilds->pending(); }
-    bool refreshWaiting() const;
+    // Rebuild and baking: RebuildScheduler, BakePipeline, TextQuadDrain; the render mode's hidden-line art: HiddenLineArt.
+    int geomChunkCount() const { return SceneBindings::kChunks; }
+    int geomEdgeClassCount() const { return SceneBindings::kEdgeQuadClasses; }
+    QVector3D sceneCenter() const;
+    float sceneRadius() const;
+    QVariantList textQuads() const;
+    bool rebuildPending() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
     void setDebugFirstFrameHoldBudget(qint64 bytes);
@@ -346,17 +315,12 @@ public:
     QQuickView *quickWindow() const { return m_host.view(); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
-    void noteSceneGraphInvalidated();
-
-    // Baking: BakePipeline.
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;
-    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry) { m_parts->bake->bakeRecord3D(id, record, entry); }
+    void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry);
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill, const QColor &edge, double px, double opacity, Viewport3DBakeEntry &entry, bool outward, double secondDeg, const Viewport3DHlEdgeSource *reuse, bool noSmooth) const;
     std::shared_ptr<Viewport3DHlAssetArt> buildHlAssetArt(const std::vector<glm::dvec3> &soup, const MeshLineArt::Options &options) const;
     void emitHiddenLineEdgeQuads(const Viewport3DHlEdgeSource &source, v3d_detail::EdgeQuadAccum &out, const QPointF *origin = nullptr) const;
-
-    // The render mode and the hidden-line art's settings: HiddenLineArt.
     const HiddenLineArt &hiddenLineArt() const { return m_hl; }
     double contourThresholdDeg() const { return m_hl.contourThresholdDeg(); }
     double silhouetteEdgeThreshold() const { return m_hl.silhouetteEdgeThreshold(); }
@@ -369,39 +333,36 @@ public:
     void setEdgeBiasOverride(double sceneUnits) { m_hl.setEdgeBiasOverride(sceneUnits); }
     double edgeBias() const { return m_hl.edgeBias(); }
     void invalidateHiddenLineBake();
-
-    // Instancing and converted models: ModelScene, ModelAssets.
-    bool instancingEnabled() const { return m_parts->models->instancing().enabled; }
-    int minPlacements() const { return m_parts->models->instancing().minPlacements; }
-    int maxGroups() const { return m_parts->models->instancing().maxGroups; }
-    const QSet<UniqueId> &suppressedActorIds() const { return m_parts->models->suppressedActorIds(); }
-    void rebuildAssetInstanceGroups() { m_parts->models->rebuildAssetInstanceGroups(); }
-    QVariantList assetInstanceGroups() const { return m_parts->models->assetInstanceGroups(); }
-    void rebuildRigBraceInstances() { m_parts->models->rebuildRigBraceInstances(); }
+    // Instancing and converted models: ModelScene, ModelAssets; the grid, the working plane and the lighting rig: ViewLook.
+    bool instancingEnabled() const;
+    int minPlacements() const;
+    int maxGroups() const;
+    const QSet<UniqueId> &suppressedActorIds() const;
+    void rebuildAssetInstanceGroups();
+    QVariantList assetInstanceGroups() const;
+    void rebuildRigBraceInstances();
     AssetInstanceTable *rigBraceInstanceTable() const { return m_host.bindings().rigBraces; }
-    bool rigBracesTranslucent() const { return m_parts->models->rigBracesTranslucent(); }
+    bool rigBracesTranslucent() const;
     using MeshPickBox = ::VRO::MeshPickBox;
     using ProcPickAabb = ::VRO::ProcPickAabb;
-    QAbstractItemModel *meshModels() const { return m_parts->models->rows(); }
-    QAbstractItemModel *selectedMeshModels() const { return m_parts->models->selectedRows(); }
+    QAbstractItemModel *meshModels() const;
+    QAbstractItemModel *selectedMeshModels() const;
     QObject *hlModelInstancesObject() const;
-    void rebuildMeshModels() { m_parts->models->rebuildRows(); }
-    bool boundsRebuildPending() const { return m_parts->models->boundsRebuildPending(); }
-    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const { return m_parts->models->measuresBounds(objectId); }
-    bool meshModelNodesWanted() const { return m_parts->models->nodesWanted(); }
-    const std::vector<MeshPickBox> &meshPickBoxes() const { return m_parts->models->pickBoxes(); }
-    const std::vector<std::array<float, 6>> &modelBakedBoxes() const { return m_parts->models->bakedBoxes(); }
-    const QSet<UniqueId> &meshModelObjectIds() const { return m_parts->models->meshObjectIds(); }
-    const QHash<UniqueId, ProcPickAabb> &procPickCache() const { return m_parts->models->procPickCache(); }
-    QVariantList meshInstanceGroups() const { return m_parts->models->meshInstanceGroups(); }
-    QString ensureBalsamModel(const QString &assetId, const QString &format) { return m_parts->models->assets().convertedModel(assetId, format); }
-    QString balsamOutDir(const QString &assetId) const { return ModelAssets::convertedDir(assetId); }
+    void rebuildMeshModels();
+    bool boundsRebuildPending() const;
+    Q_INVOKABLE bool measuresModelBounds(const QString &objectId) const;
+    bool meshModelNodesWanted() const;
+    const std::vector<MeshPickBox> &meshPickBoxes() const;
+    const std::vector<std::array<float, 6>> &modelBakedBoxes() const;
+    const QSet<UniqueId> &meshModelObjectIds() const;
+    const QHash<UniqueId, ProcPickAabb> &procPickCache() const;
+    QVariantList meshInstanceGroups() const;
+    QString ensureBalsamModel(const QString &assetId, const QString &format);
+    QString balsamOutDir(const QString &assetId) const;
     ModelAabb modelBoundsFor(const QString &assetId, const QString &format);
     std::shared_ptr<const GlbMeshData> glbMeshFor(const QString &assetId);
     Q_INVOKABLE void reportModelBounds(const QString &objectId, const QVector3D &localMin, const QVector3D &localMax);
-    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation) { return ModelScene::bakedRotationQuat(rotation); }
-
-    // The reference grid, the working plane and the lighting rig: ViewLook.
+    static QQuaternion bakedRotationQuat(const glm::dvec3 &rotation);
     void setGridEnabled(bool on) { m_look.setGridEnabled(on); }
     void rebuildGrid() { m_look.rebuildGrid(); }
     Q_INVOKABLE void updateGridForCamera(double sceneTargetX, double sceneTargetY, double sceneTargetZ, double dist, double wpp);
@@ -420,44 +381,21 @@ public:
     bool workingPlaneVisible() const { return m_look.workingPlaneVisible(); }
     double workingPlaneY() const { return m_look.workingPlaneY(); }
     const ViewLook &look() const { return m_look; }
-
-    // Tool hover: ToolHover3D; the move drag: GizmoGesture3D; the orbit pivot: OrbitPivot.
-    Q_PROPERTY(bool toolHoverHighlightActive READ toolHoverHighlightActive NOTIFY gizmoChanged)
-    Q_PROPERTY(bool transformToolActive READ transformToolActive NOTIFY gizmoChanged)
-    bool toolHoverHighlightActive() const { return m_gestures.hover->active(); }
-    Q_INVOKABLE void toolHoverProbe(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, double wpp);
-    void bakeToolHoverHighlight() { m_gestures.hover->bake(); }
-    void clearToolHoverHighlight() { m_gestures.hover->clear(); }
-    bool transformToolActive() const { return m_gestures.gizmo->moveToolActive(); }
-    Q_INVOKABLE bool movePress(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp, const QVector3D &viewDir, int modifiers, const QString &meshId, double sx, double sy);
-    Q_INVOKABLE void moveDrag(double ox, double oy, double oz, double dx, double dy, double dz, double wpp, double sx, double sy);
-    Q_INVOKABLE QVariant orbitPivotFallback(const QVector3D &origin, const QVector3D &dir) const { return m_parts->pivot->bakedBoxHit(origin, dir); }
-    Q_INVOKABLE QVariant orbitPivotUnderCursor(bool hit, const QVector3D &pos, const QVector3D &origin, const QVector3D &dir, double wpp) const;
-    Q_INVOKABLE QVector3D clampOrbitPivot(const QVector3D &bakedPivot) const { return m_parts->pivot->bakedClamp(bakedPivot); }
-    glm::dvec3 clampOrbitPivotToNearestObject(const glm::dvec3 &pivot) const { return m_parts->pivot->clampToNearestObject(pivot); }
-
 public Q_SLOTS:
-    // Rebuilds: RebuildScheduler.
+    // Rebuilds: RebuildScheduler; the camera the scene reports, fly mode: CameraRig; what the source canvas tells: SourceLink.
     void scheduleRebuild();
-    void scheduleEditRebuild();
     void scheduleStructuralRebuild();
     void rebuildNow();
-    void rebuildIfStillPending();
     void forceRebuildNow();
-    void rebuildUnlessCurrent(bool mayYield = false);
-    // The camera the scene reports and the fly mode: CameraRig.
     Q_INVOKABLE void reportCameraEditState(double yaw, double pitch, double dist, QVector3D target, bool ortho);
-    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_parts->camera->report(yaw, pitch, dist, target); }
-    Q_INVOKABLE void cancelPendingCameraRestore() { m_parts->camera->cancelPendingRestore(); }
-    Q_INVOKABLE void requestCameraEditDone() { m_parts->camera->requestEditDone(); }
-    Q_INVOKABLE void requestCameraEditEscape() { m_parts->camera->requestEditEscape(); }
-    Q_INVOKABLE void setFlyActive(bool on, double dist) { m_parts->camera->setFlyActive(on, dist); }
-    Q_INVOKABLE void adjustFlySpeed(double steps) { m_parts->camera->adjustFlySpeed(steps); }
-    void flyTick() { m_parts->camera->flyTick(); }
-    // What the source canvas tells: SourceLink.
+    Q_INVOKABLE void reportCamera(double yaw, double pitch, double dist, QVector3D target);
+    Q_INVOKABLE void cancelPendingCameraRestore();
+    Q_INVOKABLE void requestCameraEditDone();
+    Q_INVOKABLE void requestCameraEditEscape();
+    Q_INVOKABLE void setFlyActive(bool on, double dist);
+    Q_INVOKABLE void adjustFlySpeed(double steps);
+    void flyTick();
     void onSourceSelectionChanged(const QList<VRO::DocumentObject *> &objects);
-    void onSourceContainerEditChanged();
-
 Q_SIGNALS:
     void exitTo2DRequested();
     void cameraEdited(double yaw, double pitch, double distance, QVector3D target, bool orthographic);
@@ -480,7 +418,6 @@ Q_SIGNALS:
     void readoutChanged();
     void assetInstanceGroupsChanged();
     void reshapeChanged();
-    void drawPreviewChanged();
     void rigBracesTranslucentChanged();
     void meshInstanceGroupsChanged();
     void meshModelNodesWantedChanged();
@@ -490,12 +427,10 @@ Q_SIGNALS:
     void backgroundColorChanged();
     void effectsEnabledChanged();
     void categoryFadeActiveChanged();
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-
 private:
     void attachSource(std::unique_ptr<SceneSourcePort> port, Canvas2DView *canvas);
     void connectSourceLink();
@@ -519,15 +454,5 @@ private:
 public:
     // The plane drawing in 3D runs on.
     DrawPlane3D &drawPlane = m_gestures.drawPlane;
-public:
-    // Drag placement of library items and its ghost: DropPlacement.
-    Q_INVOKABLE void dragPlacePreview(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
-    Q_INVOKABLE void dragPlaceCommit(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &symbolId);
-    Q_INVOKABLE void dragPlaceLibraryItem(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir, const QString &payload);
-    Q_INVOKABLE void dragPlaceEnd() { m_gestures.drop->end(); }
-    glm::dvec3 resolveDropDoc(bool hit, const QVector3D &scenePos, const QVector3D &rayOrigin, const QVector3D &rayDir) const;
-    void updateDragGhost() { m_gestures.drop->updateGhost(); }
-    void buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
 };
-
 } // namespace VRO

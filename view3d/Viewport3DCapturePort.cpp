@@ -1,6 +1,9 @@
 #include "view3d/Viewport3DCapturePort.h"
 
+#include "view3d/BakePipeline.h"
 #include "view3d/ChunkSink.h"
+#include "view3d/ModelScene.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

@@ -5,6 +5,8 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/HlModelInstances.h"
+#include "view3d/ModelScene.h"
+#include "view3d/View3DParts.h"
 
 namespace VRO {
 

@@ -5,6 +5,7 @@
 #include "view3d/MeshRowMemo.h"
 #include "view3d/BakePipeline.h"
 #include "view3d/BakePipelinePort.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"

@@ -18,6 +18,7 @@
 #include "view3d/SelectionPresenter.h"
 #include "view3d/Snap3DService.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/ViewInputMap3D.h"
 
 namespace VRO {

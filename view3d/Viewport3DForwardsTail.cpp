@@ -1,5 +1,9 @@
-// The 3D view's forwarders whose calls do not fit their declaration's line.
+// The 3D view's slots and drag placement, forwarded to their owners.
 #include "view3d/Viewport3D.h"
+
+#include "view3d/CameraRig.h"
+#include "view3d/DropPlacement.h"
+#include "view3d/View3DParts.h"
 
 namespace VRO {
 
@@ -31,5 +35,16 @@ glm::dvec3 Viewport3D::resolveDropDoc(bool hit, const QVector3D &scenePos, const
 {
     return m_gestures.drop->dropPoint(hit, scenePos, rayOrigin, rayDir);
 }
+
+void Viewport3D::reportCamera(double yaw, double pitch, double dist, QVector3D target) { m_parts->camera->report(yaw, pitch, dist, target); }
+void Viewport3D::cancelPendingCameraRestore() { m_parts->camera->cancelPendingRestore(); }
+void Viewport3D::requestCameraEditDone() { m_parts->camera->requestEditDone(); }
+void Viewport3D::requestCameraEditEscape() { m_parts->camera->requestEditEscape(); }
+void Viewport3D::setFlyActive(bool on, double dist) { m_parts->camera->setFlyActive(on, dist); }
+void Viewport3D::adjustFlySpeed(double steps) { m_parts->camera->adjustFlySpeed(steps); }
+void Viewport3D::flyTick() { m_parts->camera->flyTick(); }
+void Viewport3D::dragPlaceEnd() { m_gestures.drop->end(); }
+void Viewport3D::updateDragGhost() { m_gestures.drop->updateGhost(); }
+void Viewport3D::buildFixtureGhostMesh(const QString &symbolId) { m_gestures.drop->buildFixtureGhostMesh(symbolId); }
 
 } // namespace VRO

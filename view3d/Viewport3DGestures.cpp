@@ -3,7 +3,10 @@
 // after one.
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/DocumentObject.h"
+#include "view3d/ModelScene.h"
+#include "view3d/SelectionPresenter.h"
 #include "view3d/TextEdit3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DPick.h"
 

@@ -1,4 +1,5 @@
 // Pointer input that starts outside the scene's window and is carried into it.
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QQuickItem>

@@ -1,6 +1,7 @@
 // The view's input: its filter hands what the frame gates leave to the
 // input router; what the scene asks of the input map.
 #include "view3d/InputRouter3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCursor>

@@ -1,5 +1,6 @@
 #include "view3d/Viewport3DInputPort.h"
 
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DPorts.h"
 

@@ -9,7 +9,9 @@
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/HlModelInstances.h"
+#include "view3d/InstancingSettings.h"
 #include "view3d/MeshRowMemo.h"
+#include "view3d/ModelAssets.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 

@@ -3,6 +3,9 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/SceneObject.h"
+#include "view3d/CaptureRenderer.h"
+#include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakePort.h"
 

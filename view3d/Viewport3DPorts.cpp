@@ -3,7 +3,11 @@
 #include "mesh/model/GlbMesh.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/ModelScene.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 

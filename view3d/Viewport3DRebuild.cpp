@@ -17,8 +17,10 @@
 #include "view3d/MeshRowMemo.h"
 #include "view3d/MeshRowsPass.h"
 #include "view3d/NavGeometry.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/TextQuadDrain.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 
@@ -107,11 +109,6 @@ void BakePipeline::markStep(const char *name)
 void Viewport3D::rebuildNow()
 {
     m_parts->rebuilds->now();
-}
-
-void Viewport3D::rebuildIfStillPending()
-{
-    m_parts->rebuilds->ifStillPending();
 }
 
 void BakePipeline::rebuild(bool mayYield)

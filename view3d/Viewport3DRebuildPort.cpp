@@ -3,6 +3,10 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "view3d/BakeChanges.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/ModelScene.h"
+#include "view3d/TextQuadDrain.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -35,6 +39,11 @@ bool Viewport3DPortSet::Rebuild::drawingLarge() const
 bool Viewport3DPortSet::Rebuild::spreadWaiting() const
 {
     return m_view.m_parts->bake->spreadWaiting();
+}
+
+bool Viewport3DPortSet::Rebuild::followUpsWaiting() const
+{
+    return m_view.m_parts->text->draining() || m_view.m_parts->models->boundsRebuildPending();
 }
 
 bool Viewport3DPortSet::Rebuild::bakeCurrent() const

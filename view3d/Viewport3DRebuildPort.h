@@ -17,6 +17,7 @@ public:
     bool wholeRebuildDue() const override;
     bool drawingLarge() const override;
     bool spreadWaiting() const override;
+    bool followUpsWaiting() const override;
     bool bakeCurrent() const override;
     void rebuild(bool mayYield) override;
     void settleBeforeForcedRebuild() override;

@@ -1,6 +1,10 @@
 // The viewport's side of its Qt Quick 3D scene: handing the scene's named
 // geometries to those that draw into them, reloading a scene edited on
 // disk, the backdrop and input services the scene calls.
+#include "view3d/BakePipeline.h"
+#include "view3d/SelectionPresenter.h"
+#include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "view3d/AssetInstanceTable.h"

@@ -1,4 +1,5 @@
 // The view's snapping forwarders.
+#include "view3d/GizmoGesture3D.h"
 #include "view3d/Viewport3D.h"
 
 namespace VRO {

@@ -5,6 +5,14 @@
 #include "tools/Boolean2DTool.h"
 #include "tools/Tool.h"
 #include "tools/TransformTool.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/DrawInPlane3D.h"
+#include "view3d/GizmoGesture3D.h"
+#include "view3d/ModelScene.h"
+#include "view3d/OverlayPreviews3D.h"
+#include "view3d/RebuildScheduler.h"
+#include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
@@ -28,7 +36,7 @@ void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
 void Viewport3D::connectSourceLink()
 {
     connect(&m_link, &SourceLink::structureChanged, this, &Viewport3D::scheduleStructuralRebuild);
-    connect(&m_link, &SourceLink::committed, this, &Viewport3D::scheduleEditRebuild);
+    connect(&m_link, &SourceLink::committed, m_parts->rebuilds.get(), &RebuildScheduler::scheduleEdit);
     connect(&m_link, &SourceLink::announced, this, [this](const UniqueId &id) { m_parts->rebuilds->announce(id); });
     connect(&m_link, &SourceLink::historyStepped, this, [this] {
         m_parts->rebuilds->noteLinksStale();
@@ -40,9 +48,14 @@ void Viewport3D::connectSourceLink()
         m_parts->bake->cache().dropAll();
         m_parts->bake->cache().invalidateChunks();
     });
-    connect(&m_link, &SourceLink::contentChanged, this, &Viewport3D::scheduleEditRebuild);
+    connect(&m_link, &SourceLink::contentChanged, m_parts->rebuilds.get(), &RebuildScheduler::scheduleEdit);
     connect(&m_link, &SourceLink::selectionChanged, this, &Viewport3D::onSourceSelectionChanged);
-    connect(&m_link, &SourceLink::containerEditChanged, this, &Viewport3D::onSourceContainerEditChanged);
+    connect(&m_link, &SourceLink::containerEditChanged, this, [this] {
+        // Entering or leaving a container dims or restores everything else.
+        m_parts->bake->cache().dropAll();
+        scheduleRebuild();
+        Q_EMIT containerEditChanged();
+    });
     connect(&m_link, &SourceLink::numberingChanged, this, &Viewport3D::rebuildNumberingPreview);
 }
 
@@ -140,14 +153,6 @@ void Viewport3D::setActiveTool(Tool *tool)
     updateGizmo();
     updateReshapeHandles();
     publishInputHints();
-}
-
-void Viewport3D::onSourceContainerEditChanged()
-{
-    // Entering or leaving a container dims or restores everything else.
-    m_parts->bake->cache().dropAll();
-    scheduleRebuild();
-    Q_EMIT containerEditChanged();
 }
 
 void Viewport3D::onSourceSelectionChanged(const QList<DocumentObject *> &objects)

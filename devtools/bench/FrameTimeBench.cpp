@@ -6,8 +6,12 @@
 #include "devtools/bench/Move3DBench.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "mesh/model/BalsamCache.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/ModelScene.h"
+#include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
@@ -538,7 +542,8 @@ public:
     {
         bench::processEventsWhile(
             [this] {
-                return m_viewport->refreshWaiting() || m_viewport->contentHeld() || BalsamCache::instance().hasPending();
+                return m_viewport->parts().rebuilds->refreshWaiting() || m_viewport->contentHeld()
+                    || BalsamCache::instance().hasPending();
             }, 179999, 5);
         qint64 framedAt = -1;
         bench::processEventsWhile([&] {

@@ -4,8 +4,11 @@
 #include "ops/TransformOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/MeshModelList.h"
+#include "view3d/ModelScene.h"
 #include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>

@@ -12,7 +12,9 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DraftingTools.h"
 #include "tools/snapping/SnapControls.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "support/WaitUntil.h"

@@ -18,7 +18,9 @@
 #include "tools/DesignerTools.h"
 #include "tools/DuplicateArrayPreview.h"
 #include "tools/SelectTool.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "RegisteredTypes.h"
@@ -73,7 +75,7 @@ struct Scene3D
     {
         // A rebuild still to come (after a pick, an undo or an edit) would
         // replace the models the press picks from while it is handled.
-        const auto quiet = [&] { return !view->refreshWaiting(); };
+        const auto quiet = [&] { return !view->parts().rebuilds->refreshWaiting(); };
         ASSERT_TRUE(test::waitUntil(
             [&] { return quiet() && test::waitForFrames(view->quickWindow(), 2, 20000) && quiet(); }, 30000));
         const QPoint at = pixelOf(x, y);

@@ -16,6 +16,8 @@
 #include "tools/Workbench.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/Reshape3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"

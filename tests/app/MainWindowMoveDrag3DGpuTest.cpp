@@ -12,10 +12,12 @@
 #include "tools/MoveNudgeTool.h"
 #include "tools/PlacementTools.h"
 #include "tools/SelectTool.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/ToolHover3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/app/Window3DTestSupport.h"

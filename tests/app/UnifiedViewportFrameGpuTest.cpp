@@ -6,8 +6,10 @@
 #include "canvas/Canvas2DView.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/Environment3D.h"
 #include "view3d/RebuildScheduler.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "FrameTestSupport.h"

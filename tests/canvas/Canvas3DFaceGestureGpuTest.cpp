@@ -14,8 +14,10 @@
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/PushPullTool.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"

@@ -13,8 +13,12 @@
 #include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/rig/SphereObject.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/PickService.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/SelectionPresenter.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3D.h"
 

@@ -81,6 +81,7 @@ struct FakeBakePort final : BakePipelinePort, RebuildTarget
     bool wholeRebuildDue() const override { return bake->changes().needsFullRebuild(); }
     bool drawingLarge() const override { return false; }
     bool spreadWaiting() const override { return bake->spreadWaiting(); }
+    bool followUpsWaiting() const override { return false; }
     bool bakeCurrent() const override { return false; }
     void rebuild(bool mayYield) override { bake->rebuild(mayYield); }
     void settleBeforeForcedRebuild() override {}

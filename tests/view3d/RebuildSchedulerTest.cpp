@@ -24,6 +24,7 @@ struct RecordingTarget : RebuildTarget
     bool whole = false;
     bool large = false;
     bool spreadWait = false;
+    bool followUps = false;
     bool current = true;
     bool warm = true;
     qint64 workMs = 1;
@@ -38,6 +39,7 @@ struct RecordingTarget : RebuildTarget
     bool wholeRebuildDue() const override { return whole; }
     bool drawingLarge() const override { return large; }
     bool spreadWaiting() const override { return spreadWait; }
+    bool followUpsWaiting() const override { return followUps; }
     bool bakeCurrent() const override { return current; }
     void settleBeforeForcedRebuild() override { ++settles; }
     bool warmRebuildWanted() const override { return warm; }
@@ -249,6 +251,38 @@ TEST(RebuildScheduler, UnlessCurrentSkipsOnlyWhatTheSceneShowsAsItStands)
         EXPECT_EQ(p.pace.currentSkips(), skipsBefore);
         EXPECT_EQ(p.target.runs.back(), c.expect == 0);
         EXPECT_EQ(p.target.settles, c.expect == 1 ? 1 : 0);
+    }
+}
+
+TEST(RebuildScheduler, ARefreshWaitsWhileARebuildIsQueuedDebouncedOrSpreadOrItsFollowUpsAreToCome)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<void(Paced &)> make;
+    };
+    const std::vector<Case> cases = {
+        {"queued while hidden", [](Paced &p) {
+             p.target.shown = false;
+             p.pace.schedule();
+         }},
+        {"behind the debounce", [](Paced &p) {
+             p.target.workMs = RebuildScheduler::kQuickRebuildMs + 50;
+             p.pace.now();
+             p.pace.scheduleEdit();
+             ASSERT_FALSE(p.pace.pending());
+             ASSERT_TRUE(p.pace.debouncing());
+         }},
+        {"a spread rebuild between its turns", [](Paced &p) { p.target.spreadWait = true; }},
+        {"texts or model bounds still to come", [](Paced &p) { p.target.followUps = true; }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Paced p;
+        p.pace.now();
+        ASSERT_FALSE(p.pace.refreshWaiting()) << "nothing asked since the last rebuild";
+        c.make(p);
+        EXPECT_TRUE(p.pace.refreshWaiting());
     }
 }
 

@@ -1,6 +1,7 @@
 // Acquired points of 3D drawing: the dwell, at most two points oldest
 // first, no duplicates, and dropping the points of an object that changes.
 #include "render2d/Scene2DRenderer.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
@@ -59,7 +60,7 @@ protected:
 
 TEST_F(Viewport3DAcquireTest, AtMostTwoOldestFirstAndNoPointTwice)
 {
-    QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
+    QSignalSpy redraws(view.gestures().draw.get(), &DrawInPlane3D::previewChanged);
     acquire({1, 0, 0});
     acquire({2, 0, 0});
     acquire({1, 0, 0});
@@ -109,7 +110,7 @@ TEST_F(Viewport3DAcquireTest, AChangeOfTheSourceObjectDropsItsPoints)
     source.add(b->id());
     acquire({0, 0, 0}, a->id());
     acquire({100, 0, 0}, a->id());
-    QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
+    QSignalSpy redraws(view.gestures().draw.get(), &DrawInPlane3D::previewChanged);
     setUpStep([&] { b->setLocation({600, 0, 0}); });
     EXPECT_EQ(view.gestures().acquire.points().size(), 2) << "an unrelated edit keeps them";
     setUpStep([&] { a->setLocation({10, 0, 0}); });

@@ -15,6 +15,8 @@
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
 #include "CornerReuse.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/View3DParts.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,9 @@
 #include "storage/DocumentAssetStore.h"
 #include "tools/Boolean2DTool.h"
 #include "tools/DesignerTools.h"
+#include "view3d/ModelScene.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/mesh/soup/GlbTestData.h"

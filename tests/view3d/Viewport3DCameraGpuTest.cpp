@@ -5,6 +5,7 @@
 #include "scene/data/document/Document.h"
 #include "view3d/Environment3D.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"

@@ -29,6 +29,11 @@
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/CaptureRenderer.h"
+#include "view3d/MeshPickBox.h"
+#include "view3d/ModelScene.h"
+#include "view3d/View3DParts.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/CubeSoup.h"
 #include "tests/support/WaitUntil.h"
@@ -2286,13 +2291,13 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     ASSERT_TRUE(rebuildsDone(*view));
 
     const int rebuilds = view->parts().bake->stats().rebuilds, skips = view->parts().rebuilds->currentSkips();
-    view->rebuildUnlessCurrent();
+    view->parts().rebuilds->unlessCurrent(false);
     EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds) << "nothing changed: nothing is baked";
     EXPECT_EQ(view->parts().rebuilds->currentSkips(), skips + 1);
 
     const QStringList before = view->parts().bake->chunkDigests();
     Ops::translate(&w.h.doc, {device}, glm::dvec3(900, 0, 0), Ops::TransformSpace::World);
-    view->rebuildUnlessCurrent();
+    view->parts().rebuilds->unlessCurrent(false);
     EXPECT_EQ(view->parts().bake->stats().rebuilds, rebuilds + 1) << "the move is baked at once";
     EXPECT_NE(view->parts().bake->chunkDigests(), before);
     ASSERT_TRUE(rebuildsDone(*view));
@@ -2302,7 +2307,7 @@ TEST(Viewport3DContentGpu, ARebuildOnShowRunsOnlyWhenSomethingChanged)
     Ops::translate(&w.h.doc, {device}, glm::dvec3(-900, 0, 0), Ops::TransformSpace::World);
     view->show();
     const int hidden = view->parts().bake->stats().rebuilds;
-    view->rebuildUnlessCurrent();
+    view->parts().rebuilds->unlessCurrent(false);
     EXPECT_EQ(view->parts().bake->stats().rebuilds, hidden + 1) << "a move made while hidden is baked on show";
     EXPECT_NE(view->parts().bake->chunkDigests(), shown);
     BalsamCache::instance().clear();
@@ -2541,10 +2546,10 @@ TEST(Viewport3DContentGpu, ASpreadRebuildEndsWhenOneIsAskedForAtOnceOrChangesKee
         const char *what;
         std::function<void()> ask;
     } goesOn[] = {
-        {"the switch to the view", [&] { view->rebuildUnlessCurrent(); }},
+        {"the switch to the view", [&] { view->parts().rebuilds->unlessCurrent(false); }},
         {"two edits close together", [&] {
-             view->scheduleEditRebuild();
-             view->scheduleEditRebuild();
+             view->parts().rebuilds->scheduleEdit();
+             view->parts().rebuilds->scheduleEdit();
          }},
     };
     for (const auto &c : goesOn) {

@@ -7,6 +7,7 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DraftingTools.h"
 #include "tools/SnapEngine.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/Viewport3D.h"
 

@@ -11,6 +11,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
+#include "view3d/DropPlacement.h"
 #include "view3d/SceneGeometry3D.h"
 
 #include "tests/support/WaitUntil.h"

@@ -13,6 +13,7 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentAssetStore.h"
+#include "view3d/DropPlacement.h"
 #include "view3d/Viewport3DInternal.h"
 
 #include "tests/support/LogCapture.h"

@@ -9,6 +9,7 @@
 #include "tools/ScaleTool.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/tools/ToolTestSupport.h"

@@ -6,11 +6,13 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/view3d/RecordSource.h"
+#include "view3d/BakePipeline.h"
 #include "view3d/CaptureRenderer.h"
 #include "view3d/Environment3D.h"
 #include "view3d/NavGeometry.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/SceneHost.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 #include "tests/support/FrameSwaps.h"
 
@@ -336,7 +338,7 @@ TEST(Viewport3DGpu, MovingARecordMovesItsPixelsAndReuploadsOnlyItsChunk)
     EXPECT_EQ(f.view->parts().bake->stats().lastUploadedChunks, 0);
 
     // After a loss of the scene graph every chunk goes again.
-    f.view->noteSceneGraphInvalidated();
+    f.view->parts().bake->noteSceneGraphInvalidated();
     f.view->forceRebuildNow();
     EXPECT_EQ(f.view->parts().bake->stats().lastUploadedChunks, SceneBindings::kChunks);
 }

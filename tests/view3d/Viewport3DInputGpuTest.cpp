@@ -9,8 +9,10 @@
 #include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/support/WaitUntil.h"
@@ -693,7 +695,7 @@ TEST_F(Viewport3DInputGpuTest, HintsFollowTheStateOfTheView)
 TEST_F(Viewport3DInputGpuTest, TheActiveToolsPreviewChangesRedrawThePreview)
 {
     view.setActiveTool(&move);
-    QSignalSpy redraws(&view, &Viewport3D::drawPreviewChanged);
+    QSignalSpy redraws(view.gestures().draw.get(), &DrawInPlane3D::previewChanged);
     emit move.previewChanged();
     EXPECT_EQ(redraws.count(), 1);
     view.setActiveTool(nullptr);

@@ -7,6 +7,7 @@
 #include "ops/DrawingOps.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "view3d/OverlayPreviews3D.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>

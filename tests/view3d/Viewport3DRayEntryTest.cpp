@@ -11,8 +11,11 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "tools/DesignerTools.h"
 #include "tools/MoveNudgeTool.h"
+#include "view3d/DrawInPlane3D.h"
 #include "view3d/Gestures3D.h"
 #include "view3d/GizmoGesture3D.h"
+#include "view3d/PickService.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include <gtest/gtest.h>

@@ -10,6 +10,9 @@
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SoftGoodsObject.h"
+#include "view3d/BakePipeline.h"
+#include "view3d/Reshape3D.h"
+#include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/scene/data/RigTestFixtures.h"

@@ -16,6 +16,7 @@
 #include "tools/MoveNudgeTool.h"
 #include "tools/PushPullTool.h"
 #include "tools/SelectTool.h"
+#include "view3d/View3DParts.h"
 
 #include "tests/support/WaitUntil.h"
 #include "tests/view3d/CanvasStandIn.h"

@@ -5,6 +5,7 @@
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/TextObject.h"
+#include "view3d/TextEdit3D.h"
 #include "view3d/Viewport3D.h"
 
 #include "tests/ops/OpsTestSupport.h"

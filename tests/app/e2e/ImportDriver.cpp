@@ -21,6 +21,7 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentStore.h"
+#include "view3d/MeshPickBox.h"
 #include "view3d/Viewport3D.h"
 
 #include "support/FileDialogAnswer.h"
