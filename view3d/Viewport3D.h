@@ -1,5 +1,4 @@
 #pragma once
-
 #include "view3d/Boolean3D.h"
 #include "view3d/CameraRig.h"
 #include "view3d/FaceTools3D.h"
@@ -15,8 +14,7 @@
 #include <QWidget>
 
 namespace VRO {
-// The 3D view of a document, baked into a Qt Quick 3D scene, and the editor of a sheet viewport's camera:
-// a facade, each group below forwarding to the owner its heading names.
+// The 3D view of a document, baked into a Qt Quick 3D scene, and the editor of a sheet viewport's camera; each group forwards to its owner.
 class Viewport3D : public QWidget
 {
     Q_OBJECT
@@ -76,8 +74,6 @@ class Viewport3D : public QWidget
     Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
 public:
-    static constexpr int kChunks = SceneBindings::kChunks;
-    static constexpr int kEdgeQuadClasses = SceneBindings::kEdgeQuadClasses;
     explicit Viewport3D(QWidget *parent = nullptr);
     ~Viewport3D() override;
     // The way back to 2D: SceneHost. The document, the source canvas (SceneSourceAttachment) and the tool: SourceLink.
@@ -193,7 +189,6 @@ public:
     void feedDrawEvent(QEvent::Type type, const QVector3D &origin, const QVector3D &dir, int buttons, int modifiers, double wpp, double sx, double sy, bool hit, const QVector3D &pos, const QVector3D &normal);
     double cameraYawRad() const;
     Gestures3D &gestures() { return m_gestures; }
-    const Gestures3D &gestures() const { return m_gestures; }
     QVariantList reshapeHandles() const;
     bool reshapeActive() const;
     QString reshapeActiveHandle() const;
@@ -438,7 +433,6 @@ private:
     void applyPendingCameraRestore();
     void reloadScene();
     SourceLink m_link;
-    // The collaborators, the ports they read the view through, and the gestures and what they share.
     friend struct Viewport3DPortSet;
     std::unique_ptr<Viewport3DPortSet> m_ports;
     std::unique_ptr<View3DParts> m_parts;
@@ -448,11 +442,9 @@ private:
     SceneHost m_host{this};
     // Shared with the scene window's render thread, which may outlast this.
     std::shared_ptr<FirstFrameHold> m_firstFrameHold;
-    // The backdrop, post effects and category fade the scene is told; the lighting rig, working plane and grid.
     ViewStyle3D m_style{[this] { return palette().color(QPalette::Window); }};
     ViewLook m_look;
 public:
-    // The plane drawing in 3D runs on.
     DrawPlane3D &drawPlane = m_gestures.drawPlane;
 };
 } // namespace VRO

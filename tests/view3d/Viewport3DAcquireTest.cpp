@@ -44,7 +44,7 @@ protected:
         view.armAcquire3D(QPoint(int(p.x), int(p.y)), p, 100, source);
         view.onAcquire3DTimeout();
     }
-    std::vector<glm::dvec3> points() const
+    std::vector<glm::dvec3> points()
     {
         std::vector<glm::dvec3> out;
         for (const AcquiredPoint3D &q : view.gestures().acquire.points())

@@ -82,7 +82,7 @@ protected:
         return glm::dvec3(object->worldMatrix() * glm::dvec4(local, 1.0));
     }
     // The preview's extent in document space.
-    QRectF previewPlanBounds() const
+    QRectF previewPlanBounds()
     {
         const QVector3D lo = view.gestures().guides.geometry()->boundsMin(), hi = view.gestures().guides.geometry()->boundsMax();
         const glm::dvec3 a = view.docFromBakedPoint(lo), b = view.docFromBakedPoint(hi);
