@@ -50,7 +50,7 @@ bool Viewport3DPortSet::Rebuild::bakeCurrent() const
 {
     const Viewport3D &v = m_view;
     const Viewport3DBakeCache &cache = v.m_parts->bake->cache();
-    return !v.m_parts->text->draining() && !v.m_parts->models->boundsRebuildPending() && !v.m_parts->bake->sceneGraphInvalidated()
+    return !followUpsWaiting() && !v.m_parts->bake->sceneGraphInvalidated()
         && !v.m_parts->camera->restorePending() && v.m_link.renderer() && v.m_parts->bake->changes().nothingChanged()
         && cache.chunksBuilt && cache.entries.size() + cache.meshItems.size() == cache.scratch.all.size();
 }
