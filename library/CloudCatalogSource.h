@@ -144,6 +144,8 @@ private:
     // A GET for a path of the manifest, or null when it leads off the
     // catalogue's server.
     QNetworkReply *fetch(const QString &path, int transferTimeoutMs = 0) const;
+    // The most a bundle download may bring: the entry's size when it gives
+    // one, never past maxBundleBytes.
     qint64 bundleLimit(const Entry &entry) const;
     bool ensureBundle(const Entry &entry) const;
     bool ensureRowInCache(const QString &id) const;
