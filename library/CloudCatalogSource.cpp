@@ -200,10 +200,12 @@ bool CloudCatalogSource::isCatalogueUrl(const QUrl &url) const
 {
     const QUrl base(baseUrl, QUrl::TolerantMode);
     const QString scheme = base.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
     return base.isValid() && url.isValid() && !base.host().isEmpty()
            && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
            && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0
-           && url.host().compare(base.host(), Qt::CaseInsensitive) == 0 && url.port(-1) == base.port(-1);
+           && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && url.port(defaultPort) == base.port(defaultPort);
 }
 
 QNetworkRequest CloudCatalogSource::makeRequest(const QUrl &url) const

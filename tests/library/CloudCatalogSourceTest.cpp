@@ -543,6 +543,29 @@ TEST_F(Catalogue, OnlyTheCataloguesOwnServerIsRead)
     EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("chair"))) << "the catalogue's own bundle still comes";
 }
 
+TEST_F(Catalogue, TheCataloguesOwnServerIsItsSchemeHostAndPort)
+{
+    const struct { const char *base; const char *url; bool own; } cases[] = {
+        {"http://127.0.0.1:8123/catalog/", "http://127.0.0.1:8123/catalog/assets/a.bin", true},
+        {"http://127.0.0.1:8123/catalog/", "HTTP://127.0.0.1:8123/elsewhere/on/it", true},
+        {"http://127.0.0.1:8123/catalog/", "http://127.0.0.1:8124/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "https://127.0.0.1:8123/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "http://127.0.0.2:8123/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "http://localhost:8123/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "file:///etc/passwd", false},
+        {"http://127.0.0.1:8123/catalog/", "ftp://127.0.0.1:8123/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "", false},
+        {"http://127.0.0.1/catalog/", "http://127.0.0.1:80/catalog/a.bin", true},
+        {"file:///srv/catalog/", "file:///srv/catalog/a.bin", false},
+        {"", "http://127.0.0.1:8123/a.bin", false},
+    };
+    for (const auto &c : cases) {
+        CloudCatalogSource::setConfiguredBaseUrl(QString::fromLatin1(c.base));
+        const CloudCatalogSource source;
+        EXPECT_EQ(source.isCatalogueUrl(QUrl(QString::fromLatin1(c.url))), c.own) << c.base << " " << c.url;
+    }
+}
+
 // The cap on a bundle is the program's: an entry that claims to be huge
 // does not lift it, and an endless body is cut off there.
 TEST_F(Catalogue, AnEntrysSizeDoesNotLiftTheCap)
