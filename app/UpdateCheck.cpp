@@ -12,14 +12,19 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QUrl>
 #include <QVersionNumber>
 #include <QWidget>
+
+#include <algorithm>
+#include <memory>
 
 #ifndef VRO_UPDATE_DEFAULT_URL
 #define VRO_UPDATE_DEFAULT_URL ""
@@ -31,6 +36,8 @@ namespace {
 
 const QString kSkippedKey = QStringLiteral("Updates/SkippedVersion");
 constexpr int kTransferTimeoutMs = 15000;
+// The network is read no further ahead than this of the disk.
+constexpr qint64 kChunk = 1024 * 1024;
 // Reads back what was written: the digest that decides is that of the bytes
 // that will run, not of those that came over the network.
 QString fileDigest(const QString &path)
@@ -63,11 +70,64 @@ QNetworkRequest freshRequest(const QUrl &url)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    // A redirect must not lead away from HTTPS.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    // Every hop is checked by holdRedirectsToTheRule.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     request.setTransferTimeout(kTransferTimeoutMs);
     return request;
 }
+
+const char *const kRefusedHopProperty = "vroRefusedHop";
+
+// A redirect is followed only where the first address could have pointed.
+void holdRedirectsToTheRule(QNetworkReply *reply)
+{
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl &to) {
+        if (UpdateChecker::isAllowedRedirect(reply->url(), to)) {
+            emit reply->redirectAllowed();
+            return;
+        }
+        reply->setProperty(kRefusedHopProperty, to.toDisplayString());
+        reply->abort();
+    });
+}
+
+// Why the reply failed, in words for the user.
+QString failureText(const QNetworkReply *reply)
+{
+    const QString hop = reply->property(kRefusedHopProperty).toString();
+    if (!hop.isEmpty())
+        return UpdateChecker::tr("The server redirected to %1, which is not allowed: updates come over HTTPS, or "
+                                 "over plain HTTP from this machine only.")
+            .arg(hop);
+    return reply->errorString();
+}
+
+// The length the server announces, or -1.
+qint64 announcedLength(const QNetworkReply *reply)
+{
+    const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() ? length.toLongLong() : -1;
+}
+
+// What one download holds while it runs. Its folder goes with it unless the
+// installer was started from there: a download that fails, or whose checker
+// goes first, leaves nothing behind.
+struct Download
+{
+    QTemporaryDir folder;
+    QFile file;
+    QPointer<QProgressDialog> progress;
+    qint64 received = 0;
+    bool tooLarge = false;
+    bool writeFailed = false;
+    explicit Download(const QString &pattern) : folder(pattern) {}
+    ~Download()
+    {
+        file.close();
+        if (progress)
+            progress->deleteLater();
+    }
+};
 
 } // namespace
 
@@ -94,6 +154,13 @@ bool UpdateChecker::isAllowedUrl(const QUrl &url)
     const QString host = url.host().toLower();
     return scheme == QLatin1String("http")
            && (host == QLatin1String("127.0.0.1") || host == QLatin1String("localhost") || host == QLatin1String("::1"));
+}
+
+bool UpdateChecker::isAllowedRedirect(const QUrl &from, const QUrl &to)
+{
+    const bool downgrade = from.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0
+                           && to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+    return !downgrade && isAllowedUrl(to);
 }
 
 bool UpdateChecker::isNewer(const QString &feedVersion, const QString &runningVersion)
@@ -134,13 +201,53 @@ void UpdateChecker::requestFeed(bool interactive)
     }
     busy = true;
     QNetworkReply *reply = network->get(freshRequest(url));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, interactive] {
+    holdRedirectsToTheRule(reply);
+    // Read as it comes and never held past the bound: a feed that runs on
+    // must not grow the program until it fails.
+    reply->setReadBufferSize(kMaxFeedBytes + 1);
+    auto body = std::make_shared<QByteArray>();
+    auto tooLarge = std::make_shared<bool>(false);
+    auto lateFor = std::make_shared<bool>(false);
+    const auto take = [reply, body, tooLarge] {
+        if (*tooLarge || announcedLength(reply) > kMaxFeedBytes) {
+            *tooLarge = true;
+            return;
+        }
+        *body += reply->read(kMaxFeedBytes + 1 - body->size());
+        *tooLarge = body->size() > kMaxFeedBytes;
+    };
+    const auto takeOrStop = [reply, take, tooLarge] {
+        take();
+        if (*tooLarge)
+            reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, takeOrStop);
+    connect(reply, &QNetworkReply::readyRead, this, takeOrStop);
+    // The transfer time-out is met by a byte now and then; this is not.
+    QTimer::singleShot(feedDeadlineMs, reply, [reply, lateFor] {
+        *lateFor = true;
+        reply->abort();
+    });
+    const int deadlineSeconds = feedDeadlineMs / 1000;
+    connect(reply, &QNetworkReply::finished, this, [this, reply, interactive, take, body, tooLarge, lateFor,
+                                                    deadlineSeconds] {
         reply->deleteLater();
         busy = false;
-        const QString error = reply->error() != QNetworkReply::NoError ? reply->errorString() : QString();
-        // A feed is a few hundred bytes.
-        const QByteArray body = reply->read(1024 * 1024);
-        onFeedReply(interactive, body, error);
+        if (reply->error() == QNetworkReply::NoError)
+            take();
+        if (*tooLarge) {
+            if (interactive)
+                VRO::PlainMessageBox::warning(window, tr("Check for Updates"),
+                                              tr("The update feed is larger than %1 and was not read.")
+                                                  .arg(sizeText(kMaxFeedBytes)));
+            return;
+        }
+        QString error;
+        if (*lateFor)
+            error = tr("The update server did not send its feed within %1 s.").arg(deadlineSeconds);
+        else if (reply->error() != QNetworkReply::NoError)
+            error = failureText(reply);
+        onFeedReply(interactive, error.isEmpty() ? *body : QByteArray(), error);
     });
 }
 
@@ -211,78 +318,95 @@ void UpdateChecker::downloadAndRun(const QString &version, const QString &url, c
     // A folder made for this download, readable by its owner alone and
     // under a name nobody can guess: nothing planted at a known name in the
     // shared temporary folder can be written through or started.
-    QTemporaryDir made(QDir(downloadDir).filePath(QStringLiteral("vro-update-XXXXXX")));
-    if (!made.isValid()) {
+    auto download = std::make_shared<Download>(QDir(downloadDir).filePath(QStringLiteral("vro-update-XXXXXX")));
+    if (!download->folder.isValid()) {
         VRO::PlainMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(downloadDir));
         return;
     }
-    made.setAutoRemove(false);
-    const QString folder = made.path();
-    const QString path = QDir(folder).filePath(name);
-    auto *file = new QFile(path, this);
-    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        delete file;
-        QDir(folder).removeRecursively();
+    const QString path = QDir(download->folder.path()).filePath(name);
+    download->file.setFileName(path);
+    if (!download->file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        download.reset();
         VRO::PlainMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(path));
         return;
     }
     busy = true;
     auto *progress = new QProgressDialog(tr("Downloading VRO Quillet v%1\u2026").arg(version), tr("Cancel"), 0, 100, window);
+    download->progress = progress;
     progress->setMinimumDuration(0);
     progress->setWindowModality(Qt::WindowModal);
     progress->setValue(0);
     progress->show();
 
     QNetworkReply *reply = network->get(freshRequest(source));
-    auto received = std::make_shared<qint64>(0);
-    auto tooLarge = std::make_shared<bool>(false);
+    holdRedirectsToTheRule(reply);
+    reply->setReadBufferSize(kChunk);
     const qint64 limit = maxDownloadBytes;
-    auto take = [reply, file, received, tooLarge, limit] {
-        const QByteArray chunk = reply->readAll();
-        *received += chunk.size();
-        if (*received > limit) {
-            *tooLarge = true;
-            reply->abort();
-            return;
+    // Whole chunks go to the disk as they come, each counted against the
+    // limit before it is written; a write that fails ends the download.
+    auto take = [reply, download, limit] {
+        if (announcedLength(reply) > limit)
+            download->tooLarge = true;
+        while (!download->tooLarge && !download->writeFailed && reply->bytesAvailable() > 0) {
+            const QByteArray chunk = reply->read(std::min(reply->bytesAvailable(), kChunk));
+            if (download->received + chunk.size() > limit) {
+                download->tooLarge = true;
+                break;
+            }
+            if (download->file.write(chunk) != chunk.size())
+                download->writeFailed = true;
+            download->received += chunk.size();
         }
-        file->write(chunk);
+        if (download->tooLarge || download->writeFailed)
+            reply->abort();
     };
+    connect(reply, &QNetworkReply::metaDataChanged, this, take);
     connect(reply, &QNetworkReply::readyRead, this, take);
     connect(reply, &QNetworkReply::downloadProgress, progress, [progress](qint64 got, qint64 total) {
         if (total > 0)
             progress->setValue(int(got * 100 / total));
     });
     connect(progress, &QProgressDialog::canceled, reply, &QNetworkReply::abort);
-    connect(reply, &QNetworkReply::finished, this,
-            [this, reply, file, progress, folder, path, sha256, take, tooLarge, limit] {
-        progress->deleteLater();
+    connect(reply, &QNetworkReply::finished, this, [this, reply, download, path, sha256, take, limit] {
         reply->deleteLater();
         busy = false;
         if (reply->error() == QNetworkReply::NoError)
             take();
-        const bool written = reply->error() == QNetworkReply::NoError && !*tooLarge
-                             && file->error() == QFileDevice::NoError && file->flush();
-        file->close();
-        file->deleteLater();
-        if (*tooLarge) {
-            QDir(folder).removeRecursively();
+        // Where the bytes came from, after every hop, is held to the rule too.
+        const bool written = reply->error() == QNetworkReply::NoError && isAllowedUrl(reply->url())
+                             && !download->tooLarge
+                             && !download->writeFailed && download->file.error() == QFileDevice::NoError
+                             && download->file.flush();
+        download->file.close();
+        if (download->progress)
+            download->progress->deleteLater();
+        const bool verified = written && fileDigest(path) == sha256.toLower();
+        if (!verified)
+            download->folder.remove();
+        if (download->tooLarge) {
             VRO::PlainMessageBox::warning(window, tr("Update"),
                                  tr("The download is larger than %1 and was stopped.").arg(sizeText(limit)));
             return;
         }
-        if (reply->error() != QNetworkReply::NoError) {
-            QDir(folder).removeRecursively();
-            if (reply->error() != QNetworkReply::OperationCanceledError)
-                VRO::PlainMessageBox::warning(window, tr("Update"), tr("Download failed.\n\n%1").arg(reply->errorString()));
+        if (download->writeFailed) {
+            VRO::PlainMessageBox::warning(window, tr("Update"), tr("Could not write the installer to %1.").arg(path));
             return;
         }
-        if (!written || fileDigest(path) != sha256.toLower()) {
-            QDir(folder).removeRecursively();
+        if (reply->error() != QNetworkReply::NoError) {
+            // A cancel by the user is not said again; a refused hop is.
+            if (reply->error() != QNetworkReply::OperationCanceledError
+                || reply->property(kRefusedHopProperty).isValid())
+                VRO::PlainMessageBox::warning(window, tr("Update"),
+                                              tr("Download failed.\n\n%1").arg(failureText(reply)));
+            return;
+        }
+        if (!verified) {
             VRO::PlainMessageBox::warning(window, tr("Update"), tr("The downloaded installer failed verification. Please try again."));
             return;
         }
         QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ExeOwner | QFileDevice::ReadOwner);
         if (QProcess::startDetached(path, {})) {
+            download->folder.setAutoRemove(false);
             if (window)
                 window->close();
         } else {

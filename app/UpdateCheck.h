@@ -23,6 +23,9 @@ public:
     static QString configuredFeedUrl();
     // HTTPS anywhere; plain HTTP only to this machine.
     static bool isAllowedUrl(const QUrl &url);
+    // One hop of a redirect: to an allowed address, and never from HTTPS
+    // to plain HTTP.
+    static bool isAllowedRedirect(const QUrl &from, const QUrl &to);
     static bool isNewer(const QString &feedVersion, const QString &runningVersion);
     // "12.3 MB" for 12345678 bytes.
     static QString sizeText(long long bytes);
@@ -41,6 +44,10 @@ public:
     QString downloadDir;
     // A larger download is stopped and said to be too large.
     long long maxDownloadBytes = 4ll * 1024 * 1024 * 1024;
+    // A feed is a few hundred bytes; a larger one is not read.
+    static constexpr long long kMaxFeedBytes = 1024 * 1024;
+    // The longest a feed may take in all, however steadily it trickles.
+    int feedDeadlineMs = 30000;
 
 private:
     QPointer<QWidget> window;

@@ -1,5 +1,7 @@
 #include "automation/McpHttp.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QList>
 
 namespace VRO::mcp::http {
@@ -195,6 +197,19 @@ QByteArray response(int status, const QByteArray &body, const QString &contentTy
     bytes += keepAlive ? "Connection: keep-alive\r\n" : "Connection: close\r\n";
     bytes += "\r\n";
     bytes += body;
+    return bytes;
+}
+
+QByteArray retryLater(int seconds, const QString &message)
+{
+    const QJsonObject error{{QStringLiteral("code"), -32000}, {QStringLiteral("message"), message}};
+    const QJsonObject reply{{QStringLiteral("jsonrpc"), QStringLiteral("2.0")},
+                            {QStringLiteral("id"), QJsonValue()},
+                            {QStringLiteral("error"), error}};
+    QByteArray bytes = response(503, QJsonDocument(reply).toJson(QJsonDocument::Compact),
+                                QStringLiteral("application/json"), QString(), false);
+    // After the status line, before the other headers.
+    bytes.insert(bytes.indexOf("\r\n") + 2, "Retry-After: " + QByteArray::number(seconds) + "\r\n");
     return bytes;
 }
 

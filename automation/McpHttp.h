@@ -52,6 +52,10 @@ QString reasonPhrase(int status);
 QByteArray response(int status, const QByteArray &body, const QString &contentType, const QString &sessionId,
                     bool keepAlive);
 
+// A 503 that asks the client to come back after `seconds`, with a JSON-RPC
+// error (id null) saying why; the connection closes after it.
+QByteArray retryLater(int seconds, const QString &message);
+
 // True when presented equals expected, in time that does not depend on
 // where they first differ.
 bool constantTimeEquals(const QByteArray &presented, const QByteArray &expected);

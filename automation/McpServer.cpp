@@ -30,11 +30,15 @@ const char *const kTrustedProperty = "vroTrusted";
 constexpr int kStrangerShare = 4;
 constexpr int kStrangerFloorMs = 1000;
 constexpr int kLingerMs = 250;
+// Set on a connection that is being closed: it holds no slot any more.
+const char *const kClosingProperty = "vroClosing";
+constexpr int kRetryAfterSeconds = 1;
 
 // Closing a socket with unread bytes resets it, and the client could lose
 // the refusal it was sent: read and drop what still comes for a moment.
 void lingerAndClose(QTcpSocket *socket)
 {
+    socket->setProperty(kClosingProperty, true);
     QObject::disconnect(socket, &QTcpSocket::readyRead, nullptr, nullptr);
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); });
     socket->readAll();
@@ -176,7 +180,24 @@ void McpServer::stop()
 
 int McpServer::openConnections() const
 {
-    return server ? int(server->findChildren<QTcpSocket *>().size()) : 0;
+    if (!server)
+        return 0;
+    const QList<QTcpSocket *> sockets = server->findChildren<QTcpSocket *>();
+    return int(std::count_if(sockets.cbegin(), sockets.cend(),
+                             [](const QTcpSocket *s) { return !s->property(kClosingProperty).toBool(); }));
+}
+
+void McpServer::turnAway(QTcpSocket *socket)
+{
+    waiting.removeAll(socket);
+    if (QTimer *deadline = socket->findChild<QTimer *>(QStringLiteral("vroDeadline")))
+        deadline->stop();
+    socket->write(http::retryLater(
+        kRetryAfterSeconds, QStringLiteral("VRO Quillet is serving as many MCP connections as it takes (%1); "
+                                           "retry in %2 s.")
+                                .arg(kMaxConnections)
+                                .arg(kRetryAfterSeconds)));
+    lingerAndClose(socket);
 }
 
 void McpServer::onNewConnection()
@@ -185,9 +206,7 @@ void McpServer::onNewConnection()
         QTcpSocket *socket = server->nextPendingConnection();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         if (openConnections() > kMaxConnections && !dropOldestStranger(socket)) {
-            socket->setParent(nullptr);
-            socket->abort();
-            socket->deleteLater();
+            turnAway(socket);
             continue;
         }
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
@@ -229,12 +248,9 @@ bool McpServer::dropOldestStranger(const QTcpSocket *newcomer)
 {
     // Oldest first: the listener keeps its connections in the order they came.
     for (QTcpSocket *socket : server->findChildren<QTcpSocket *>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (socket == newcomer || holdsToken(socket))
+        if (socket == newcomer || holdsToken(socket) || socket->property(kClosingProperty).toBool())
             continue;
-        waiting.removeAll(socket);
-        socket->setParent(nullptr);
-        socket->abort();
-        socket->deleteLater();
+        turnAway(socket);
         return true;
     }
     return false;

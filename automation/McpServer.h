@@ -68,12 +68,14 @@ public:
     // answers well within ten seconds more, so only a run stuck for good
     // outlasts this.
     void setAnswerDeadline(std::chrono::milliseconds deadline) { answerDeadline = deadline; }
+    // Connections that hold a slot: those being closed do not.
     int openConnections() const;
     // Connections with bytes that wait for the request being answered.
     int waitingConnections() const { return int(waiting.size()); }
 
     // Beyond this many connections, the oldest one that never showed the
     // token makes room for the newcomer; with none, the newcomer is refused.
+    // Either is answered 503 with a Retry-After and closed, never reset.
     static constexpr int kMaxConnections = 32;
 
     McpHost host;
@@ -99,6 +101,8 @@ private:
     // Makes room for a newcomer by dropping the oldest connection that never
     // showed the token; false when every other one has.
     bool dropOldestStranger(const QTcpSocket *newcomer);
+    // Answers a connection there is no room for with a 503 to retry later.
+    void turnAway(QTcpSocket *socket);
     // Answers one complete request; false when the connection is to close,
     // with *refused set when it was refused for its origin or token.
     // A request refused before its body arrived is answered with an empty

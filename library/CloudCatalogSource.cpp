@@ -121,11 +121,6 @@ QByteArray awaitBody(QNetworkReply *reply, qint64 maxBytes, int limitMs)
     return body.size() > maxBytes ? QByteArray() : body;
 }
 
-qint64 bundleLimit(const CloudCatalogSource::Entry &entry)
-{
-    return entry.size > 0 ? entry.size : CloudCatalogSource::k_maxUnsizedBundle;
-}
-
 bool acceptableBody(const QByteArray &body, const CloudCatalogSource::Entry &entry)
 {
     return !body.isEmpty() && (entry.size <= 0 || body.size() == entry.size);
@@ -201,19 +196,42 @@ QUrl CloudCatalogSource::resolvedUrl(const QString &path) const
     return QUrl(baseUrl, QUrl::TolerantMode).resolved(QUrl(relative, QUrl::TolerantMode));
 }
 
+bool CloudCatalogSource::isCatalogueUrl(const QUrl &url) const
+{
+    const QUrl base(baseUrl, QUrl::TolerantMode);
+    const QString scheme = base.scheme().toLower();
+    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
+    return base.isValid() && url.isValid() && !base.host().isEmpty()
+           && (scheme == QLatin1String("https") || scheme == QLatin1String("http"))
+           && url.scheme().compare(scheme, Qt::CaseInsensitive) == 0
+           && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && url.port(defaultPort) == base.port(defaultPort);
+}
+
 QNetworkRequest CloudCatalogSource::makeRequest(const QUrl &url) const
 {
     QNetworkRequest request(url);
-    const QUrl base(baseUrl, QUrl::TolerantMode);
-    const bool sameOrigin = base.isValid() && !base.host().isEmpty()
-                            && url.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
-                            && url.host().compare(base.host(), Qt::CaseInsensitive) == 0
-                            && url.port(-1) == base.port(-1);
-    if (sameOrigin) {
+    if (isCatalogueUrl(url)) {
         request.setRawHeader("X-VRO-Key", accessKey.toUtf8());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     }
     return request;
+}
+
+QNetworkReply *CloudCatalogSource::fetch(const QString &path, int transferTimeoutMs) const
+{
+    const QUrl url = resolvedUrl(path);
+    if (!isCatalogueUrl(url))
+        return nullptr;
+    QNetworkRequest request = makeRequest(url);
+    if (transferTimeoutMs > 0)
+        request.setTransferTimeout(transferTimeoutMs);
+    return network->get(request);
+}
+
+qint64 CloudCatalogSource::bundleLimit(const Entry &entry) const
+{
+    return entry.size > 0 ? std::min(entry.size, maxBundleBytes) : maxBundleBytes;
 }
 
 void CloudCatalogSource::setActiveAssetStore(DocumentAssetStore *store)
@@ -235,7 +253,9 @@ void CloudCatalogSource::refresh()
     // Without an address or a key nothing is sent.
     if (!isKeyConfigured(accessKey) || QUrl(baseUrl, QUrl::TolerantMode).host().isEmpty())
         return;
-    QNetworkReply *reply = network->get(makeRequest(resolvedUrl(QStringLiteral("manifest.json"))));
+    QNetworkReply *reply = fetch(QStringLiteral("manifest.json"));
+    if (!reply)
+        return;
     capReply(reply, k_maxManifest);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
@@ -438,10 +458,12 @@ void CloudCatalogSource::requestThumbnail(const Entry &entry) const
 {
     if (entry.thumbUrl.isEmpty() || entry.thumbHash.isEmpty() || thumbRequests.contains(entry.id))
         return;
+    QNetworkReply *reply = fetch(entry.thumbUrl);
+    if (!reply)
+        return;
     thumbRequests.insert(entry.id);
     const QString path = thumbCachePath(entry);
     const QString id = entry.id;
-    QNetworkReply *reply = network->get(makeRequest(resolvedUrl(entry.thumbUrl)));
     capReply(reply, k_maxManifest);
     connect(reply, &QNetworkReply::finished, this, [this, reply, id, path] {
         reply->deleteLater();
@@ -486,9 +508,10 @@ bool CloudCatalogSource::ensureBundle(const Entry &entry) const
         return true;
     if (entry.payloadUrl.isEmpty())
         return false;
-    QNetworkRequest request = makeRequest(resolvedUrl(entry.payloadUrl));
-    request.setTransferTimeout(30000);
-    const QByteArray body = awaitBody(network->get(request), bundleLimit(entry), syncWaitLimitMs);
+    QNetworkReply *reply = fetch(entry.payloadUrl, 30000);
+    if (!reply)
+        return false;
+    const QByteArray body = awaitBody(reply, bundleLimit(entry), syncWaitLimitMs);
     return acceptableBody(body, entry) && writeVerifiedBundle(path, body, entry.sha256);
 }
 
@@ -574,9 +597,13 @@ void CloudCatalogSource::startBundleDownload(const QString &id)
     }
     if (downloads.contains(id))
         return;
+    QNetworkReply *reply = fetch(entry.payloadUrl);
+    if (!reply) {
+        finishDownload(id, false);
+        return;
+    }
     downloads.insert(id);
     emit downloadProgress(id, 0, entry.size);
-    QNetworkReply *reply = network->get(makeRequest(resolvedUrl(entry.payloadUrl)));
     capReply(reply, bundleLimit(entry));
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this, id](qint64 received, qint64 total) { emit downloadProgress(id, received, total); });

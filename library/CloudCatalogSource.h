@@ -10,6 +10,7 @@
 #include <QUrl>
 
 class QNetworkAccessManager;
+class QNetworkReply;
 class QNetworkRequest;
 
 namespace VRO {
@@ -87,6 +88,9 @@ public:
     bool isDevEditing() const { return devEditing; }
     void refresh();
     QUrl resolvedUrl(const QString &path) const;
+    // True for an HTTP or HTTPS address on the catalogue's own server (its
+    // scheme, host and port): the only one anything is fetched from.
+    bool isCatalogueUrl(const QUrl &url) const;
     // The key goes only to the catalogue's own origin.
     QNetworkRequest makeRequest(const QUrl &url) const;
 
@@ -108,8 +112,8 @@ public:
 
     // The longest a synchronous download may take in all, stalls or not.
     int syncWaitLimitMs = 120000;
-    // Largest body taken when the manifest gives no size.
-    static constexpr qint64 k_maxUnsizedBundle = qint64(512) * 1024 * 1024;
+    // Largest bundle taken, whatever size its entry claims.
+    qint64 maxBundleBytes = qint64(512) * 1024 * 1024;
     static constexpr qint64 k_maxManifest = qint64(64) * 1024 * 1024;
 
     // Written by the host before importItem, as for the user library.
@@ -137,6 +141,12 @@ private:
     QString bundleCachePath(const Entry &entry) const;
     QString thumbCachePath(const Entry &entry) const;
     void requestThumbnail(const Entry &entry) const;
+    // A GET for a path of the manifest, or null when it leads off the
+    // catalogue's server.
+    QNetworkReply *fetch(const QString &path, int transferTimeoutMs = 0) const;
+    // The most a bundle download may bring: the entry's size when it gives
+    // one, never past maxBundleBytes.
+    qint64 bundleLimit(const Entry &entry) const;
     bool ensureBundle(const Entry &entry) const;
     bool ensureRowInCache(const QString &id) const;
     void startBundleDownload(const QString &id);

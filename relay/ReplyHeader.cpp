@@ -2,6 +2,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 namespace VRO::relay {
 
 ReplyHeader readReplyHeader(const QByteArray &block)
@@ -25,6 +27,11 @@ ReplyHeader readReplyHeader(const QByteArray &block)
             const qint64 length = value.toLongLong(&ok);
             // A negative length gives no length: the body runs to the close.
             header.contentLength = !ok ? 0 : length < 0 ? -1 : length;
+        } else if (lower.startsWith("retry-after:")) {
+            bool ok = !value.isEmpty()
+                      && std::all_of(value.cbegin(), value.cend(), [](char c) { return c >= '0' && c <= '9'; });
+            const int seconds = ok ? value.toInt(&ok) : -1;
+            header.retryAfter = ok && seconds <= 86400 ? seconds : -1;
         }
     }
     return header;

@@ -14,6 +14,9 @@ struct ReplyHeader
     qint64 contentLength = -1; // -1 without the header or below 0, 0 when not a number
     bool sawSession = false;
     QString sessionId;
+    // Seconds a Retry-After in seconds asks to wait (0 to 86400); -1 without
+    // one, or for a date or anything else.
+    int retryAfter = -1;
 };
 
 ReplyHeader readReplyHeader(const QByteArray &block);

@@ -49,6 +49,12 @@ const QString kLineTooLong =
 constexpr int kConnectMs = 5000;
 constexpr int kSendMs = 5000;
 
+// A server with every connection taken answers 503 before it reads the
+// request and says when to come back: the message is sent again then, a few
+// times and never after a longer wait than this.
+constexpr int kMaxRetries = 5;
+constexpr int kMaxRetryWaitSeconds = 10;
+
 // How long a request may go unanswered: 60 s, or PLOTRELAY_ANSWER_SECONDS
 // (1 to 3600) so that a test of the limit need not wait a minute.
 int answerSeconds()
@@ -119,15 +125,17 @@ struct Reply
 {
     Outcome outcome = Outcome::NotReached;
     int status = 0;
+    int retryAfter = -1;
     QByteArray body;
     QString refusal; // why the listener was not trusted
 };
 
 // The newest session id the server sent replaces the one kept.
-void takeHeader(const QByteArray &block, int *status, qint64 *contentLength, QString *sessionId)
+void takeHeader(const QByteArray &block, int *status, qint64 *contentLength, QString *sessionId, int *retryAfter)
 {
     const VRO::relay::ReplyHeader header = VRO::relay::readReplyHeader(block);
     *status = header.status;
+    *retryAfter = header.retryAfter;
     *contentLength = header.contentLength;
     if (header.sawSession)
         *sessionId = header.sessionId;
@@ -185,7 +193,7 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
         if (headerEnd < 0) {
             headerEnd = buffer.indexOf("\r\n\r\n");
             if (headerEnd >= 0)
-                takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
+                takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId, &reply.retryAfter);
         }
         if (headerEnd >= 0 && contentLength >= 0 && buffer.size() - (headerEnd + 4) >= contentLength) {
             cut = true;
@@ -207,7 +215,7 @@ Reply post(const VRO::mcp::McpConfig &config, const QByteArray &body, QString *s
     if (headerEnd < 0) {
         headerEnd = buffer.indexOf("\r\n\r\n");
         if (headerEnd >= 0)
-            takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId);
+            takeHeader(buffer.left(headerEnd), &reply.status, &contentLength, sessionId, &reply.retryAfter);
     }
     if (headerEnd < 0) {
         reply.outcome = timedOut ? Outcome::NoAnswer : Outcome::NotReached;
@@ -282,7 +290,13 @@ int main(int argc, char **argv)
             continue;
         }
 
-        const Reply reply = post(config, body, &sessionId);
+        Reply reply = post(config, body, &sessionId);
+        for (int retry = 0; retry < kMaxRetries && reply.outcome == Outcome::Reply && reply.status == 503
+                            && reply.retryAfter >= 0 && reply.retryAfter <= kMaxRetryWaitSeconds;
+             ++retry) {
+            ::sleep(unsigned(reply.retryAfter));
+            reply = post(config, body, &sessionId);
+        }
         if (reply.outcome == Outcome::Stranger) {
             note("the port mcp.json names is not the server of the VRO Quillet that wrote it ("
                  + reply.refusal.toUtf8() + "); nothing was sent.");

@@ -1,6 +1,8 @@
 #include "app/UpdateCheck.h"
 #include "support/WaitUntil.h"
 
+#include "../support/FileSizeLimit.h"
+#include "../support/HostileHttpServer.h"
 #include "../support/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 using VRO::UpdateChecker;
 
@@ -349,4 +353,195 @@ TEST(UpdateCheck, DownloadOverTheLimitSaysSo)
     EXPECT_EQ(boxes.seen, QStringList{QStringLiteral("Update|The download is larger than %1 and was stopped.|OK")
                                           .arg(UpdateChecker::sizeText(1000))});
     EXPECT_TRUE(emptyFolder(dir.path()));
+}
+
+namespace {
+
+const QByteArray kFeedPath = "/releases/latest.json";
+
+// The boxes seen, one a line, for messages that can be read.
+std::string shown(const QStringList &boxes)
+{
+    return boxes.join(QLatin1Char('\n')).toStdString();
+}
+
+QByteArray feedBytes(const char *version, const QString &url = QStringLiteral("https://updates.example.net/s.bin"))
+{
+    return feedJson(QString::fromLatin1(version), url, QString(64, QLatin1Char('e'))).toUtf8();
+}
+
+// A shown window whose checker reads its feed from a hostile server and
+// downloads into a folder of the test's.
+struct HostileRig
+{
+    HostileHttpServer server;
+    QTemporaryDir dir;
+    QWidget window;
+    std::unique_ptr<UpdateChecker> checker;
+    Boxes boxes;
+    HostileRig()
+        : checker(std::make_unique<UpdateChecker>(&window, server.baseUrl()))
+    {
+        window.show();
+        checker->downloadDir = dir.path();
+    }
+};
+
+} // namespace
+
+// A feed is a few hundred bytes: one that runs on, or claims to, is cut off
+// at the bound and said to be too large, whether or not anyone asked.
+TEST(UpdateCheck, AFeedPastItsBoundIsStoppedWithAMessage)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    constexpr qint64 kSent = 64 * 1024 * 1024;
+    const struct { const char *name; HostileHttpServer::Answer answer; bool interactive; } cases[] = {
+        {"endless, no length", HostileHttpServer::endless(kSent), true},
+        {"claims 20 GB", HostileHttpServer::endless(kSent, 20000000000ll), true},
+        {"endless at start-up", HostileHttpServer::endless(kSent), false},
+        {"valid feed after 2 MB of blanks", HostileHttpServer::ok(QByteArray(2 * 1024 * 1024, ' ') + feedBytes("2.0")), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileRig rig;
+        rig.server.route(kFeedPath, c.answer);
+        c.interactive ? rig.checker->checkInteractive() : rig.checker->checkOnStartup();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 30000));
+        waitIdle(*rig.checker);
+        const QString tooLarge = QStringLiteral("Check for Updates|The update feed is larger than %1 and was not read.|OK")
+                                     .arg(UpdateChecker::sizeText(UpdateChecker::kMaxFeedBytes));
+        EXPECT_EQ(shown(rig.boxes.seen), c.interactive ? shown({tooLarge}) : std::string());
+        EXPECT_LT(rig.server.streamed(), 16 * 1024 * 1024);
+    }
+}
+
+// Each hop of a redirect is held to the rule the first address was: a feed
+// or an installer that leads from this machine to another host over plain
+// HTTP is not fetched from there, nor run.
+TEST(UpdateCheck, EveryRedirectHopIsHeldToTheRule)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    HostileHttpServer elsewhere("127.0.0.2"); // another host, reached over plain HTTP
+    ASSERT_TRUE(elsewhere.isListening());
+    elsewhere.route("/feed.json", HostileHttpServer::ok(feedBytes("2.0")));
+    const QString refused = QStringLiteral("Check for Updates|Could not reach the update server.\n\nThe server "
+                                           "redirected to %1, which is not allowed: updates come over HTTPS, or over "
+                                           "plain HTTP from this machine only.|OK")
+                                .arg(elsewhere.url("/feed.json"));
+    struct Hop { QByteArray path; QString to; };
+    const struct { const char *name; QList<Hop> hops; QString expect; } cases[] = {
+        {"to another host", {{kFeedPath, elsewhere.url("/feed.json")}}, refused},
+        {"through this machine to another host",
+         {{kFeedPath, QStringLiteral("http://localhost:%1/hop")}, {"/hop", elsewhere.url("/feed.json")}}, refused},
+        {"within this machine", {{kFeedPath, QStringLiteral("http://localhost:%1/same.json")}},
+         QStringLiteral("Check for Updates|You're up to date (v1.0).|OK")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        HostileRig rig;
+        for (const Hop &hop : c.hops)
+            rig.server.route(hop.path, HostileHttpServer::redirect(hop.to.arg(rig.server.port())));
+        rig.server.route("/same.json", HostileHttpServer::ok(feedBytes("1.0")));
+        rig.checker->checkInteractive();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 20000));
+        waitIdle(*rig.checker);
+        EXPECT_EQ(shown(rig.boxes.seen), shown({c.expect}));
+    }
+    EXPECT_EQ(elsewhere.requests(), 0);
+
+    // An installer named on this machine that is fetched from another host.
+    HostileRig rig;
+    const QString marker = rig.dir.filePath(QStringLiteral("ran"));
+    const QByteArray installer = "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n";
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+    elsewhere.route("/setup.sh", HostileHttpServer::ok(installer));
+    rig.server.route("/dl/setup.sh", HostileHttpServer::redirect(elsewhere.url("/setup.sh")));
+    rig.checker->downloadAndRun(QStringLiteral("2.0"), rig.server.url("/dl/setup.sh"), digest);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 20000));
+    waitIdle(*rig.checker);
+    EXPECT_EQ(elsewhere.requests("/setup.sh"), 0);
+    ASSERT_EQ(rig.boxes.seen.size(), 1);
+    EXPECT_TRUE(rig.boxes.seen[0].startsWith(QStringLiteral("Update|Download failed.\n\nThe server redirected to ")))
+        << rig.boxes.seen[0].toStdString();
+    EXPECT_TRUE(rig.window.isVisible());
+    EXPECT_TRUE(emptyFolder(rig.dir.path()));
+}
+
+// While the disk (here: the GUI thread) falls behind, the network is not
+// read ahead into memory without end; the limit then still holds and
+// nothing is left behind.
+TEST(UpdateCheck, AnEndlessInstallerIsNotBufferedAheadOfTheDisk)
+{
+    HostileRig rig;
+    constexpr qint64 kMB = 1024 * 1024;
+    rig.server.route("/dl/setup.bin", HostileHttpServer::endless(400 * kMB));
+    rig.checker->maxDownloadBytes = 48 * kMB;
+    rig.checker->downloadAndRun(QStringLiteral("2.0"), rig.server.url("/dl/setup.bin"), QString(64, QLatin1Char('f')));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return rig.server.streamed() > 0; }, 10000));
+    // The GUI thread does not read now: what the server gets rid of is
+    // what the program holds.
+    const qint64 before = rig.server.streamed();
+    EXPECT_TRUE(rig.server.waitStalled(1000, before + 160 * kMB, 30000))
+        << "sent " << (rig.server.streamed() - before) / kMB << " MB ahead of a thread that read nothing";
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 30000));
+    waitIdle(*rig.checker);
+    EXPECT_EQ(shown(rig.boxes.seen), shown({QStringLiteral("Update|The download is larger than %1 and was stopped.|OK")
+                                                .arg(UpdateChecker::sizeText(48 * kMB))}));
+    EXPECT_LT(rig.server.streamed(), 200 * kMB);
+    EXPECT_TRUE(emptyFolder(rig.dir.path()));
+}
+
+// However a download ends short of a verified installer, its folder goes.
+TEST(UpdateCheck, AFailedDownloadLeavesNothingBehind)
+{
+    constexpr qint64 kMB = 1024 * 1024;
+    {
+        // The window (and its checker) closes in the middle of a download.
+        HostileRig rig;
+        rig.server.route("/dl/setup.bin", HostileHttpServer::endless(4 * kMB, 0, 5));
+        rig.checker->downloadAndRun(QStringLiteral("2.0"), rig.server.url("/dl/setup.bin"), QString(64, QLatin1Char('f')));
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return filesUnder(rig.dir.path()).size() == 1; }, 10000));
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return rig.server.streamed() > 2; }, 10000));
+        rig.checker.reset();
+        EXPECT_TRUE(emptyFolder(rig.dir.path())) << filesUnder(rig.dir.path()).join(' ').toStdString();
+        EXPECT_TRUE(rig.window.findChildren<QProgressDialog *>().isEmpty()
+                    || VRO::test::waitUntil([&] { return rig.window.findChildren<QProgressDialog *>().isEmpty(); }, 5000));
+    }
+    {
+        // The disk fills: the download stops there and says so.
+        HostileRig rig;
+        rig.server.route("/dl/setup.bin", HostileHttpServer::endless(64 * kMB, 64 * kMB));
+        VRO::test::FileSizeLimit full(1 * kMB);
+        ASSERT_TRUE(full.active());
+        rig.checker->downloadAndRun(QStringLiteral("2.0"), rig.server.url("/dl/setup.bin"), QString(64, QLatin1Char('f')));
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 30000));
+        waitIdle(*rig.checker);
+        full.lift();
+        ASSERT_EQ(rig.boxes.seen.size(), 1);
+        EXPECT_TRUE(rig.boxes.seen[0].startsWith(QStringLiteral("Update|Could not write the installer to ")))
+            << rig.boxes.seen[0].toStdString();
+        EXPECT_LT(rig.server.streamed(), 32 * kMB);
+        EXPECT_TRUE(emptyFolder(rig.dir.path()));
+    }
+}
+
+// A feed that trickles keeps no check busy for good: it ends with a message,
+// and the next check asks again.
+TEST(UpdateCheck, ATricklingFeedEndsInBoundedTime)
+{
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    HostileRig rig;
+    rig.server.route(kFeedPath, HostileHttpServer::endless(100000, 0, 100));
+    rig.checker->feedDeadlineMs = 2000;
+    rig.checker->checkInteractive();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 15000));
+    waitIdle(*rig.checker);
+    EXPECT_EQ(shown(rig.boxes.seen), shown({QStringLiteral("Check for Updates|Could not reach the update server.\n\n"
+                                                           "The update server did not send its feed within 2 s.|OK")}));
+    rig.server.route(kFeedPath, HostileHttpServer::ok(feedBytes("1.0")));
+    rig.checker->checkInteractive();
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return !rig.checker->isBusy(); }, 15000));
+    waitIdle(*rig.checker);
+    EXPECT_EQ(rig.server.requests(kFeedPath), 2);
+    EXPECT_EQ(rig.boxes.seen.value(1).toStdString(), "Check for Updates|You're up to date (v1.0).|OK");
 }

@@ -526,11 +526,16 @@ TEST(McpEndpoint, ConnectionsBeyondTheCapAreRefused)
     auto droppedCount = [&] { return int(std::count(dropped.begin(), dropped.end(), 1)); };
     EXPECT_TRUE(waitUntil([&] { return droppedCount() == 8 && run.server.openConnections() == McpServer::kMaxConnections; }))
         << droppedCount() << " dropped, " << run.server.openConnections() << " open";
-    // The ones let in are served.
+    // The ones let in are served; the others were told to come back.
     int served = 0;
     for (int i = 0; i < int(sockets.size()); ++i) {
-        if (dropped[i])
+        if (dropped[i]) {
+            const QList<HttpReply> replies = splitReplies(sockets[i]->readAll());
+            ASSERT_EQ(replies.size(), 1) << i;
+            EXPECT_EQ(replies[0].status, 503) << i;
+            EXPECT_EQ(replies[0].header("retry-after"), "1") << i;
             continue;
+        }
         sockets[i]->write(postBytes(rpc("ping"), run.token));
         served += waitUntil([&] { return sockets[i]->bytesAvailable() > 0; }, 3000);
     }
@@ -538,6 +543,68 @@ TEST(McpEndpoint, ConnectionsBeyondTheCapAreRefused)
     sockets.clear();
     EXPECT_TRUE(waitUntil([&] { return run.server.openConnections() == 0; }));
     EXPECT_EQ(exchange(run.port, postBytes(rpc("ping"), run.token)).status, 200);
+}
+
+// More clients at once than there are slots, each sending its request as
+// soon as it connects and keeping its connection: every one gets an answer
+// (its result, or a 503 saying when to come back), none a reset, and those
+// told to come back are served when they do.
+TEST(McpEndpoint, ClientsPastTheCapAreToldToRetryNeverReset)
+{
+    Running run;
+    ASSERT_NE(run.port, 0);
+    run.server.setRequestTimeout(60000);
+    constexpr int kClients = McpServer::kMaxConnections + 8;
+    struct Client
+    {
+        std::unique_ptr<QTcpSocket> socket = std::make_unique<QTcpSocket>();
+        QByteArray received;
+        bool closed = false;
+    };
+    std::vector<Client> clients(kClients);
+    for (int i = 0; i < kClients; ++i) {
+        Client &c = clients[size_t(i)];
+        QObject::connect(c.socket.get(), &QTcpSocket::disconnected, [&c] { c.closed = true; });
+        QObject::connect(c.socket.get(), &QTcpSocket::errorOccurred, [&c] { c.closed = true; });
+        c.socket->connectToHost(QHostAddress::LocalHost, run.port);
+        c.socket->write(postBytes(rpc("ping", "{}", QByteArray::number(i)), run.token));
+    }
+    const auto answered = [&](Client &c) {
+        c.received += c.socket->readAll();
+        return !splitReplies(c.received).isEmpty();
+    };
+    EXPECT_TRUE(waitUntil([&] {
+        return std::all_of(clients.begin(), clients.end(), [&](Client &c) { return answered(c) || c.closed; });
+    }, 20000));
+    int ok = 0;
+    std::vector<int> toldToRetry;
+    for (int i = 0; i < kClients; ++i) {
+        Client &c = clients[size_t(i)];
+        const QList<HttpReply> replies = splitReplies(c.received);
+        ASSERT_EQ(replies.size(), 1) << "client " << i << " was reset without an answer";
+        if (replies[0].status == 200) {
+            EXPECT_EQ(replies[0].json().value("id").toInt(), i);
+            ++ok;
+        } else {
+            EXPECT_EQ(replies[0].status, 503) << i;
+            EXPECT_EQ(replies[0].header("retry-after"), "1") << i;
+            EXPECT_EQ(replies[0].header("connection"), "close") << i;
+            EXPECT_FALSE(replies[0].json().value("error").toObject().value("message").toString().isEmpty()) << i;
+            toldToRetry.push_back(i);
+        }
+    }
+    EXPECT_EQ(ok, McpServer::kMaxConnections);
+    EXPECT_EQ(int(toldToRetry.size()), kClients - McpServer::kMaxConnections);
+    // The served ones are done; those told to retry come back and are served.
+    for (Client &c : clients)
+        if (!c.closed)
+            c.socket->disconnectFromHost();
+    ASSERT_TRUE(waitUntil([&] { return run.server.openConnections() == 0; }));
+    for (const int i : toldToRetry) {
+        const HttpReply again = exchange(run.port, postBytes(rpc("ping", "{}", QByteArray::number(i)), run.token));
+        EXPECT_EQ(again.status, 200) << i;
+        EXPECT_EQ(again.json().value("id").toInt(), i);
+    }
 }
 
 TEST(McpEndpoint, StopDropsOpenConnections)
@@ -712,7 +779,10 @@ TEST(McpEndpoint, StrangersDoNotHoldTheSlotsOfClientsWithTheToken)
         ASSERT_EQ(h->read(1, 10000).size(), 1);
     RawClient late(run.port);
     EXPECT_TRUE(late.waitClosed(10000));
-    EXPECT_TRUE(late.received.isEmpty());
+    const QList<HttpReply> lateReplies = splitReplies(late.received);
+    ASSERT_EQ(lateReplies.size(), 1);
+    EXPECT_EQ(lateReplies[0].status, 503);
+    EXPECT_EQ(lateReplies[0].header("retry-after"), "1");
     for (auto &h : holders)
         EXPECT_TRUE(h->connected());
     holders.clear();

@@ -12,6 +12,7 @@
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
+#include "support/FifoReaderWatch.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -454,11 +455,14 @@ TEST_F(Catalogue, TheKeyGoesOnlyToTheCataloguesOrigin)
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext &, const QString &text) { sink->append(text); });
     auto source = listed();
-    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("chair")));
+    // Another server is not the catalogue's: nothing is asked of it.
+    EXPECT_FALSE(source->ensureLocalNow(QStringLiteral("chair")));
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("desk")));
     qInstallMessageHandler(previous);
-    ASSERT_EQ(elsewhere.seen.size(), 1);
-    EXPECT_FALSE(elsewhere.seen[0].hasKey);
-    EXPECT_TRUE(server->seen.value(0).hasKey);
+    EXPECT_TRUE(elsewhere.seen.isEmpty());
+    ASSERT_FALSE(server->seen.isEmpty());
+    for (const CatalogServer::Seen &seen : std::as_const(server->seen))
+        EXPECT_EQ(seen.key, kKey.toUtf8()) << seen.path.constData();
     for (const QString &line : logged)
         EXPECT_FALSE(line.contains(kKey)) << line.toStdString();
     const QFileDevice::Permissions perms =
@@ -466,6 +470,127 @@ TEST_F(Catalogue, TheKeyGoesOnlyToTheCataloguesOrigin)
             .permissions();
     EXPECT_FALSE(perms & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup | QFileDevice::WriteOther));
     EXPECT_TRUE(perms & QFileDevice::ReadOwner);
+}
+
+// A manifest names what to fetch, but only below the catalogue's own server:
+// an address of another server, another port or scheme, or a file of this
+// computer (a pipe among them, which would block the window for good) is
+// neither read nor copied into the cache.
+TEST_F(Catalogue, OnlyTheCataloguesOwnServerIsRead)
+{
+    const QJsonObject published = manifest();
+    const QJsonObject chair = published.value(QStringLiteral("assets"))[0].toObject();
+    const QJsonObject payload = chair.value(QStringLiteral("payload")).toObject();
+    // A real bundle and thumbnail outside the served tree: read, they would pass every check.
+    QFile bundleFile(tree() + payload.value(QStringLiteral("url")).toString());
+    ASSERT_TRUE(bundleFile.open(QIODevice::ReadOnly));
+    const QString outsideBundle = dir.filePath(QStringLiteral("outside.bin"));
+    ASSERT_TRUE(bundleFile.copy(outsideBundle));
+    const QString thumbSource = tree() + chair.value(QStringLiteral("thumb"))[QStringLiteral("url")].toString();
+    const QString outsideThumb = dir.filePath(QStringLiteral("outside.png"));
+    ASSERT_TRUE(QFile::copy(thumbSource, outsideThumb));
+    const QString pipePath = dir.filePath(QStringLiteral("pipe.png"));
+    test::FifoReaderWatch pipe(pipePath);
+    ASSERT_TRUE(pipe.made());
+    CatalogServer elsewhere(tree());
+    const QString here = QUrl(server->base()).authority();
+    const QString bundlePath = payload.value(QStringLiteral("url")).toString();
+    const struct { const char *id; QString url; } foreign[] = {
+        {"file", QUrl::fromLocalFile(outsideBundle).toString()},
+        {"pipe", QUrl::fromLocalFile(pipePath).toString()},
+        {"other-port", QStringLiteral("http://127.0.0.1:%1/catalog").arg(QUrl(elsewhere.base()).port()) + bundlePath},
+        {"other-scheme", QStringLiteral("ftp://%1/catalog").arg(here) + bundlePath},
+        {"other-host", QStringLiteral("http://127.0.0.2:%1/catalog").arg(QUrl(elsewhere.base()).port()) + bundlePath},
+        {"no-host", QStringLiteral("http:///catalog") + bundlePath},
+    };
+    QJsonObject hostile = published;
+    QJsonArray assets = published.value(QStringLiteral("assets")).toArray();
+    for (const auto &f : foreign) {
+        QJsonObject entry = chair;
+        entry.insert(QStringLiteral("id"), QString::fromLatin1(f.id));
+        QJsonObject p = payload;
+        p.insert(QStringLiteral("url"), f.url);
+        entry.insert(QStringLiteral("payload"), p);
+        const QString thumbUrl = QString::fromLatin1(f.id) == QLatin1String("file")
+                                     ? QUrl::fromLocalFile(outsideThumb).toString()
+                                     : f.url;
+        entry.insert(QStringLiteral("thumb"), QJsonObject{{QStringLiteral("hash"), QStringLiteral("h")},
+                                                          {QStringLiteral("url"), thumbUrl}});
+        assets.append(entry);
+    }
+    hostile.insert(QStringLiteral("assets"), assets);
+    server->overrides.insert("/manifest.json", QJsonDocument(hostile).toJson());
+    auto source = listed();
+    ASSERT_EQ(source->manifestEntries().size(), 2 + qsizetype(std::size(foreign)));
+    QSignalSpy changed(source.get(), &LibrarySource::itemChanged);
+    for (const auto &f : foreign)
+        EXPECT_TRUE(source->thumbnail(QString::fromLatin1(f.id), 0).isNull()) << f.id;
+    // The catalogue's own thumbnail, asked for last, arrives after any other would have.
+    EXPECT_TRUE(source->thumbnail(QStringLiteral("chair"), 0).isNull());
+    ASSERT_TRUE(test::waitUntil([&] { return changed.count() > 0 && idle(*source); }, 10000));
+    EXPECT_EQ(filesBelow(cache + QStringLiteral("/thumbs")).size(), 1) << filesBelow(cache).join(' ').toStdString();
+    for (const auto &f : foreign) {
+        EXPECT_FALSE(source->ensureLocalNow(QString::fromLatin1(f.id))) << f.id;
+        QSignalSpy finished(source.get(), &CloudCatalogSource::downloadFinished);
+        source->prefetch(QString::fromLatin1(f.id));
+        ASSERT_TRUE(test::waitUntil([&] { return finished.count() > 0; }, 10000)) << f.id;
+        EXPECT_FALSE(finished[0][1].toBool()) << f.id;
+        EXPECT_FALSE(source->isItemLocal(QString::fromLatin1(f.id))) << f.id;
+    }
+    EXPECT_TRUE(filesBelow(cache + QStringLiteral("/assets")).isEmpty());
+    EXPECT_FALSE(pipe.opened());
+    EXPECT_TRUE(elsewhere.seen.isEmpty());
+    EXPECT_TRUE(source->ensureLocalNow(QStringLiteral("chair"))) << "the catalogue's own bundle still comes";
+}
+
+TEST_F(Catalogue, TheCataloguesOwnServerIsItsSchemeHostAndPort)
+{
+    const struct { const char *base; const char *url; bool own; } cases[] = {
+        {"http://127.0.0.1:8123/catalog/", "http://127.0.0.1:8123/catalog/assets/a.bin", true},
+        {"http://127.0.0.1:8123/catalog/", "HTTP://127.0.0.1:8123/elsewhere/on/it", true},
+        {"http://127.0.0.1:8123/catalog/", "http://127.0.0.1:8124/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "https://127.0.0.1:8123/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "http://127.0.0.2:8123/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "http://localhost:8123/catalog/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "file:///etc/passwd", false},
+        {"http://127.0.0.1:8123/catalog/", "ftp://127.0.0.1:8123/a.bin", false},
+        {"http://127.0.0.1:8123/catalog/", "", false},
+        {"http://127.0.0.1/catalog/", "http://127.0.0.1:80/catalog/a.bin", true},
+        {"file:///srv/catalog/", "file:///srv/catalog/a.bin", false},
+        {"", "http://127.0.0.1:8123/a.bin", false},
+    };
+    for (const auto &c : cases) {
+        CloudCatalogSource::setConfiguredBaseUrl(QString::fromLatin1(c.base));
+        const CloudCatalogSource source;
+        EXPECT_EQ(source.isCatalogueUrl(QUrl(QString::fromLatin1(c.url))), c.own) << c.base << " " << c.url;
+    }
+}
+
+// The cap on a bundle is the program's: an entry that claims to be huge
+// does not lift it, and an endless body is cut off there.
+TEST_F(Catalogue, AnEntrysSizeDoesNotLiftTheCap)
+{
+    server->overrides.insert("/manifest.json",
+                             manifestWith(QStringLiteral("chair"), {{"size", QJsonValue(1.0e12)}}));
+    server->modes.insert(".bin", CatalogServer::Mode::Flood);
+    constexpr qint64 kCap = 1024 * 1024;
+    auto source = listed();
+    ASSERT_EQ(source->manifestEntries().value(0).size, qint64(1000000000000));
+    source->maxBundleBytes = kCap;
+    source->syncWaitLimitMs = 8000;
+    qint64 most = 0;
+    QObject::connect(source.get(), &CloudCatalogSource::downloadProgress, source.get(),
+            [&most](const QString &, qint64 received, qint64) { most = std::max(most, received); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(source->ensureLocalNow(QStringLiteral("chair")));
+    EXPECT_LT(clock.elapsed(), 6000) << "cut off at the cap, not at the wait's end";
+    QSignalSpy finished(source.get(), &CloudCatalogSource::downloadFinished);
+    source->prefetch(QStringLiteral("chair"));
+    ASSERT_TRUE(test::waitUntil([&] { return finished.count() > 0; }, 10000));
+    EXPECT_FALSE(finished[0][1].toBool());
+    EXPECT_LT(most, 8 * kCap);
+    EXPECT_TRUE(filesBelow(cache + QStringLiteral("/assets")).isEmpty());
 }
 
 TEST_F(Catalogue, DownloadAllCountsEveryBundleAndDeleteLocalCopyForgets)

@@ -99,8 +99,9 @@ public:
 };
 
 // One connection at a time: reads a whole request (header and
-// Content-Length body) and answers with the bytes the case gives, then
-// closes unless told to hold the connection.
+// Content-Length body) and answers with the bytes the case gives (the next
+// of `answers`, else `answer`), then closes unless told to hold the
+// connection.
 class ScriptedServer
 {
 public:
@@ -128,7 +129,7 @@ public:
                         return;
                     seen.append(Seen{buffer->left(end), buffer->mid(end + 4, length)});
                     buffer->clear();
-                    socket->write(answer);
+                    socket->write(answers.isEmpty() ? answer : answers.takeFirst());
                     socket->flush();
                     if (!hold)
                         socket->disconnectFromHost();
@@ -140,6 +141,8 @@ public:
     quint16 port() const { return server.serverPort(); }
     QTcpServer server;
     QByteArray answer;
+    // Taken one a request before `answer`, while there are any.
+    QList<QByteArray> answers;
     bool hold = false;
     QList<Seen> seen;
 };

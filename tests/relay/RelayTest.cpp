@@ -233,6 +233,56 @@ TEST_F(RelayTest, RepliesAreFramedAsTheServerSentThem)
     }
 }
 
+// A server whose connections are all taken answers 503 and says when to come
+// back, before it reads the request: the relay sends the message again then,
+// a bounded number of times, and a 503 that says nothing of the kind (a
+// server stuck in a request) is passed on at once.
+TEST_F(RelayTest, ABusyServersRetryAfterIsHonouredWithinBounds)
+{
+    ScriptedServer scripted;
+    ASSERT_NE(scripted.port(), 0);
+    publish(scripted.port(), QStringLiteral("tok"));
+    Relay relay;
+    const QByteArray full = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 0\r\nContent-Length: 4\r\n\r\nfull";
+    const QByteArray fullFor1s = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 1\r\nContent-Length: 0\r\n\r\n";
+    const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Length: 8\r\n\r\n\"served\"";
+    const QByteArray refusedLine =
+        R"({"error":{"code":-32000,"message":"VRO Quillet MCP server replied HTTP 503: full"},"id":1,"jsonrpc":"2.0"})";
+    struct Case
+    {
+        const char *name;
+        QList<QByteArray> answers;
+        QByteArray out;
+        int requests;
+    };
+    const Case cases[] = {
+        {"served on the second try", {fullFor1s, ok}, "\"served\"", 2},
+        {"served on the last try", {full, full, full, full, full, ok}, "\"served\"", 6},
+        {"still full after every try", {full, full, full, full, full, full}, refusedLine, 6},
+        {"stuck, no retry asked",
+         {"HTTP/1.1 503 Service Unavailable\r\nContent-Length: 4\r\n\r\nfull", ok}, refusedLine, 1},
+        {"a date is no wait", {"HTTP/1.1 503 Busy\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT\r\n"
+                               "Content-Length: 4\r\n\r\nfull", ok},
+         refusedLine, 1},
+        {"longer than the relay waits",
+         {"HTTP/1.1 503 Busy\r\nRetry-After: 3600\r\nContent-Length: 4\r\n\r\nfull", ok}, refusedLine, 1},
+        {"not a 503", {"HTTP/1.1 404 Not Found\r\nRetry-After: 0\r\nContent-Length: 4\r\n\r\nfull", ok},
+         R"({"error":{"code":-32000,"message":"VRO Quillet MCP server replied HTTP 404: full"},"id":1,"jsonrpc":"2.0"})",
+         1},
+    };
+    for (const Case &c : cases) {
+        scripted.answers = c.answers;
+        scripted.answer = ok;
+        const qsizetype before = scripted.seen.size();
+        relay.send(ping(1));
+        EXPECT_EQ(relay.line(10000).toStdString(), c.out.toStdString()) << c.name;
+        EXPECT_EQ(scripted.seen.size() - before, c.requests) << c.name;
+        for (qsizetype i = before; i < scripted.seen.size(); ++i)
+            EXPECT_EQ(scripted.seen[i].body, ping(1).trimmed()) << c.name;
+        relay.takeErr();
+    }
+}
+
 // What a client writes is posted as it stands; only a JSON object's own
 // "id" earns an error reply, whatever the rest of the line holds.
 TEST_F(RelayTest, DamagedInputLinesArePostedAsTheyStandAndOnlyAnObjectsIdIsAnswered)
@@ -603,6 +653,7 @@ TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)
         qint64 length;
         bool sawSession;
         const char *session;
+        int retryAfter = -1;
     };
     const Case cases[] = {
         {"plain", "HTTP/1.1 200 OK\r\nContent-Length: 12", 200, 12, false, ""},
@@ -620,6 +671,15 @@ TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)
         {"session in utf-8", "HTTP/1.1 200 OK\r\nMcp-Session-Id: \xc3\xa9t\xc3\xa9", 200, -1, true, "\xc3\xa9t\xc3\xa9"},
         {"empty block", "", 0, -1, false, ""},
         {"binary", QByteArray("\x00\xff\r\n\x00:", 6), 0, -1, false, ""},
+        {"retry after seconds", "HTTP/1.1 503 Busy\r\nRetry-After: 1", 503, -1, false, "", 1},
+        {"retry after in any case", "HTTP/1.1 503 Busy\r\nretry-AFTER:  7 ", 503, -1, false, "", 7},
+        {"retry after a date", "HTTP/1.1 503 Busy\r\nRetry-After: Wed, 21 Oct 2015 07:28:00 GMT", 503, -1, false, ""},
+        {"retry after a sign", "HTTP/1.1 503 Busy\r\nRetry-After: +1", 503, -1, false, ""},
+        {"retry after below zero", "HTTP/1.1 503 Busy\r\nRetry-After: -1", 503, -1, false, ""},
+        {"retry after past a day", "HTTP/1.1 503 Busy\r\nRetry-After: 86401", 503, -1, false, ""},
+        {"retry after past 32 bits", "HTTP/1.1 503 Busy\r\nRetry-After: 99999999999999", 503, -1, false, ""},
+        {"retry after empty", "HTTP/1.1 503 Busy\r\nRetry-After:", 503, -1, false, ""},
+        {"later retry after wins", "HTTP/1.1 503 Busy\r\nRetry-After: 3\r\nRetry-After: x", 503, -1, false, ""},
     };
     for (const Case &c : cases) {
         const relay::ReplyHeader header = relay::readReplyHeader(c.block);
@@ -627,6 +687,7 @@ TEST(RelayReplyHeader, ReadsStatusLengthAndSessionOfDamagedHeaders)
         EXPECT_EQ(header.contentLength, c.length) << c.name;
         EXPECT_EQ(header.sawSession, c.sawSession) << c.name;
         EXPECT_EQ(header.sessionId, QString::fromUtf8(c.session)) << c.name;
+        EXPECT_EQ(header.retryAfter, c.retryAfter) << c.name;
     }
 }
 
@@ -644,6 +705,7 @@ TEST(RelayReplyHeader, SeedCorpusReadsInRange)
             const relay::ReplyHeader header = relay::readReplyHeader(bytes.left(cut));
             EXPECT_GE(header.contentLength, -1) << name.toStdString() << " at " << cut;
             EXPECT_TRUE(header.sawSession || header.sessionId.isEmpty()) << name.toStdString();
+            EXPECT_TRUE(header.retryAfter >= -1 && header.retryAfter <= 86400) << name.toStdString();
         }
     }
 }

@@ -1,6 +1,6 @@
 // libFuzzer target: plotrelay's reader of a reply's header block, and its
 // splitter of what a client writes into lines. Whatever the server sends,
-// the status and length it reads stay in their ranges; whatever the client
+// the status, length and wait it reads stay in their ranges; whatever the client
 // writes, in reads of any size, no line passes the bound and the input is
 // used up.
 #include "relay/Lines.h"
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray block(reinterpret_cast<const char *>(data), qsizetype(size));
     const VRO::relay::ReplyHeader header = VRO::relay::readReplyHeader(block);
-    if (header.contentLength < -1 || (!header.sawSession && !header.sessionId.isEmpty()))
+    if (header.contentLength < -1 || (!header.sawSession && !header.sessionId.isEmpty()) || header.retryAfter < -1
+        || header.retryAfter > 86400)
         std::abort();
 
     // The first byte picks the size of each read, the rest is the input.
