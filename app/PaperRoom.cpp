@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
+#include "ops/SheetRoom.h"
 #include "paperwork/autosheets/AutoSheetsSession.h"
 #include "paperwork/ui/CreateViewportDialog.h"
 #include "paperwork/ui/SheetControls.h"
@@ -74,7 +75,10 @@ void PaperRoom::createViewport(const QPainterPath &cropPath, const QList<Documen
     if (!initial)
         initial = sheetList.first();
 
-    CreateViewportDialog dialog(port.scene(), sheetList, initial, 50.0, window);
+    // 1 : 50 unless the title block would cover it there: then the first
+    // common scale that fits, as the dialog's note would name it.
+    const double fitting = Ops::smallestFittingScale(doc, initial, outline.size(), 50.0);
+    CreateViewportDialog dialog(port.scene(), sheetList, initial, fitting > 0.0 ? fitting : 50.0, window);
     dialog.setFitNote([doc, size = outline.size()](PaperProperties *sheet, double scale) {
         return viewportFitNote(doc, sheet, size, scale);
     });
