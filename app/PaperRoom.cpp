@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace VRO {
 
@@ -201,9 +202,30 @@ void PaperRoom::forgetRemovedSheet(DocumentObject *object)
         && (paperCanvas->contentContainer == space
             || (sheet && paperCanvas->contentContainer->paperSetupLink().linkedObject() == sheet))) {
         paperCanvas->setContentContainer(nullptr);
+        if (!sheetLeftPending) {
+            sheetLeftPending = true;
+            QTimer::singleShot(0, this, &PaperRoom::showSheetLeft);
+        }
     }
     if (SheetControlsWidget *controls = port.sheetControls(); sheet && controls && controls->activeSheet() == sheet)
         controls->setActiveSheetExternally(nullptr);
+}
+
+void PaperRoom::showSheetLeft()
+{
+    Document *doc = port.document();
+    if (doc && doc->hasActiveTransaction()) {
+        QTimer::singleShot(50, this, &PaperRoom::showSheetLeft);
+        return;
+    }
+    sheetLeftPending = false;
+    Canvas2DView *paperCanvas = port.paperCanvas();
+    SheetControlsWidget *controls = port.sheetControls();
+    if (!doc || !paperCanvas || paperCanvas->contentContainer || !controls)
+        return;
+    PaperProperties *left = controls->activeSheet();
+    if (left && PaperProperties::all(doc).contains(left))
+        followActiveSheet(left);
 }
 
 } // namespace VRO
