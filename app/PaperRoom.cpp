@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "ops/SheetOps.h"
+#include "ops/SheetRoom.h"
 #include "paperwork/autosheets/AutoSheetsSession.h"
 #include "paperwork/ui/CreateViewportDialog.h"
 #include "paperwork/ui/SheetControls.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QPainterPath>
+#include <QTimer>
 
 namespace VRO {
 
@@ -74,7 +76,10 @@ void PaperRoom::createViewport(const QPainterPath &cropPath, const QList<Documen
     if (!initial)
         initial = sheetList.first();
 
-    CreateViewportDialog dialog(port.scene(), sheetList, initial, 50.0, window);
+    // 1 : 50 unless the title block would cover it there: then the first
+    // common scale that fits, as the dialog's note would name it.
+    const double fitting = Ops::smallestFittingScale(doc, initial, outline.size(), 50.0);
+    CreateViewportDialog dialog(port.scene(), sheetList, initial, fitting > 0.0 ? fitting : 50.0, window);
     dialog.setFitNote([doc, size = outline.size()](PaperProperties *sheet, double scale) {
         return viewportFitNote(doc, sheet, size, scale);
     });
@@ -197,9 +202,30 @@ void PaperRoom::forgetRemovedSheet(DocumentObject *object)
         && (paperCanvas->contentContainer == space
             || (sheet && paperCanvas->contentContainer->paperSetupLink().linkedObject() == sheet))) {
         paperCanvas->setContentContainer(nullptr);
+        if (!sheetLeftPending) {
+            sheetLeftPending = true;
+            QTimer::singleShot(0, this, &PaperRoom::showSheetLeft);
+        }
     }
     if (SheetControlsWidget *controls = port.sheetControls(); sheet && controls && controls->activeSheet() == sheet)
         controls->setActiveSheetExternally(nullptr);
+}
+
+void PaperRoom::showSheetLeft()
+{
+    Document *doc = port.document();
+    if (doc && doc->hasActiveTransaction()) {
+        QTimer::singleShot(50, this, &PaperRoom::showSheetLeft);
+        return;
+    }
+    sheetLeftPending = false;
+    Canvas2DView *paperCanvas = port.paperCanvas();
+    SheetControlsWidget *controls = port.sheetControls();
+    if (!doc || !paperCanvas || paperCanvas->contentContainer || !controls)
+        return;
+    PaperProperties *left = controls->activeSheet();
+    if (left && PaperProperties::all(doc).contains(left))
+        followActiveSheet(left);
 }
 
 } // namespace VRO

@@ -63,7 +63,8 @@ public:
     // stack and the active container follow.
     void followActiveSheet(PaperProperties *sheet);
     // A sheet or sheet space about to leave the document is taken off the
-    // paper canvas and the sheet controls first.
+    // paper canvas and the sheet controls first; once the step is over, the
+    // paper shows the sheet the controls fall back to.
     void forgetRemovedSheet(DocumentObject *object);
     // A sheet viewport of the crop outline, on the sheet and at the scale
     // the user picks; then the sheet is shown in paperwork.
@@ -74,8 +75,13 @@ public:
     AutoSheetsSession *autoSheetsPreview() const;
 
 private:
+    // The paper lost its sheet to a removal: show the controls' sheet when
+    // the document is settled and nothing else was shown meanwhile.
+    void showSheetLeft();
+
     QMainWindow *window;
     Port port;
+    bool sheetLeftPending = false;
     QPointer<AutoSheetsSession> autoSheets;
 };
 

@@ -205,7 +205,7 @@ bool lineweightWidth(const QJsonValue &lw, double *width)
     if (!lw.isDouble())
         return false;
     const double hundredths = std::trunc(lw.toDouble());
-    *width = hundredths / 10.0;
+    *width = hundredths == 0.0 ? kHairlineStrokeWidth : hundredths / 10.0;
     return true;
 }
 

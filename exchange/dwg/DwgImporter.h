@@ -75,6 +75,11 @@ public:
     static bool isKnownInsunits(int code);
 };
 
+// The stroke width of a 0.00 mm lineweight, the drawing's thinnest line: a
+// width of 0 switches a stroke off, so it is drawn as a one-pixel hairline
+// instead, and it is still written back as lineweight 0.
+inline constexpr double kHairlineStrokeWidth = 0.04;
+
 QColor resolveColor(const QJsonValue &value, const QString &layer, const QMap<QString, QColor> &layerColors,
                     bool *byBlock = nullptr);
 double resolveOpacity(const QJsonValue &value, const QString &layer, const QMap<QString, double> &layerOpacities);

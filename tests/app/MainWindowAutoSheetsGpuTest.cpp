@@ -256,6 +256,36 @@ TEST(WindowPaperRoom, UndoingTheShownSheetTakesThePaperOffIt)
     addDesign(window);
 }
 
+// A step that brought the shown sheet (an import's layout, Auto Sheets) is
+// undone: the paper shows the sheet the bar falls back to, not a blank view
+// until another sheet is clicked.
+TEST(WindowPaperRoom, UndoingTheShownSheetShowsTheSheetLeft)
+{
+    MainWindow window;
+    Document *doc = window.document();
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
+    ASSERT_NE(paper, nullptr);
+    SheetControlsWidget *bar = window.sidePanels().documentControls()->sheetControls();
+    const auto addAndChoose = [&](const QString &name) {
+        PaperProperties *sheet = Ops::addSheet(doc, name);
+        EXPECT_TRUE(waitUntil([&] { return bar->sheetList().contains(sheet); }, 2000));
+        bar->selectSheet(sheet);
+        EXPECT_EQ(paper->contentContainer, window.sheetContainerFor(sheet));
+        return sheet;
+    };
+    addAndChoose(QStringLiteral("First"));
+    addAndChoose(QStringLiteral("Layout 1"));
+    window.onUndo();
+    // The bar falls back to the document's first sheet; the paper shows it.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            PaperProperties *left = bar->activeSheet();
+            return left && left == PaperProperties::all(doc).first()
+                && paper->contentContainer == window.sheetContainerFor(left) && paper->paperProperties == left;
+        },
+        2000));
+}
+
 TEST(WindowAutoSheets, TheSheetBarButtonStartsASession)
 {
     MainWindow window;

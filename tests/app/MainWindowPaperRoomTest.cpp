@@ -102,8 +102,10 @@ struct DialogAccepter
         QObject::connect(&timer, &QTimer::timeout, [this] {
             if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
                 ++opened;
-                if (auto *create = qobject_cast<CreateViewportDialog *>(dialog))
+                if (auto *create = qobject_cast<CreateViewportDialog *>(dialog)) {
                     fitNote = create->fitNoteText();
+                    scale = create->scaleDenominator();
+                }
                 dialog->accept();
             }
         });
@@ -112,6 +114,7 @@ struct DialogAccepter
     QTimer timer;
     int opened = 0;
     QString fitNote; // what the create-viewport dialog said about the fit
+    double scale = 0.0; // the scale it proposed
 };
 
 int viewportCount(const Document *doc)
@@ -190,10 +193,10 @@ TEST(ViewportFromCrop, AcceptedOutlineEndsInPaperworkOnItsSheet)
         << "the dialog starts on the active sheet";
 }
 
-// The proposed 1:50 of a tall crop does not fit above the standard title
-// block: the dialog says so and names the scale that does; a crop that fits
-// is told nothing.
-TEST(ViewportFromCrop, TheDialogSaysWhenTheScaleDoesNotFitBesideTheTitleBlock)
+// A crop that 1:50 would put under the standard title block is proposed at
+// the first common scale that fits, with nothing to warn of; one that fits
+// nowhere stays at 1:50 and is told so; one that fits at 1:50 is told nothing.
+TEST(ViewportFromCrop, TheDialogProposesAScaleThatFitsBesideTheTitleBlock)
 {
     MainWindow window;
     Document *doc = window.document();
@@ -205,9 +208,12 @@ TEST(ViewportFromCrop, TheDialogSaysWhenTheScaleDoesNotFitBesideTheTitleBlock)
     struct Case
     {
         QRectF crop;
+        double scale;
         const char *says; // empty: nothing
     };
-    const Case cases[] = {{{0, 0, 50000, 120000}, "1 : 75 fits."}, {{0, 0, 4000, 2000}, ""}};
+    const Case cases[] = {{{0, 0, 50000, 120000}, 75, ""},
+                          {{0, 0, 4000, 2000}, 50, ""},
+                          {{0, 0, 1e8, 1e8}, 50, "does not fit beside the title block"}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.crop.height());
         QPainterPath crop;
@@ -215,10 +221,12 @@ TEST(ViewportFromCrop, TheDialogSaysWhenTheScaleDoesNotFitBesideTheTitleBlock)
         DialogAccepter accepter;
         window.onCreateViewportRequested(crop, {});
         ASSERT_EQ(accepter.opened, 1);
+        EXPECT_EQ(accepter.scale, c.scale);
         if (*c.says == 0)
             EXPECT_TRUE(accepter.fitNote.isEmpty()) << accepter.fitNote.toStdString();
         else
             EXPECT_TRUE(accepter.fitNote.contains(QString::fromUtf8(c.says))) << accepter.fitNote.toStdString();
+        doc->undo();
     }
 }
 

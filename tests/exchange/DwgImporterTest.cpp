@@ -3,6 +3,7 @@
 // apply, damaged and hostile reader output, and the reader run itself.
 #include "exchange/dwg/DrawingFiles.h"
 #include "exchange/dwg/DwgImporter.h"
+#include "exchange/dwg/DxfEntityRecords.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/drawing/ArcObject.h"
 #include "scene/data/organisation/Asset.h"
@@ -163,7 +164,8 @@ TEST_F(DwgImporterTest, StrokeFollowsColourOpacityAndLineweightRules)
         {"alpha on entity wins", R"({"layer":"Walls","color":{"r":0,"g":0,"b":0,"a":255}})", 0xff000000u, false,
          5.0},
         {"lineweight truncated", R"({"layer":"0","lw":13.9})", 0xff010203u, false, 1.3},
-        {"lineweight zero", R"({"layer":"0","lw":0})", 0xff010203u, false, 0.0},
+        {"lineweight zero is a hairline", R"({"layer":"0","lw":0})", 0xff010203u, false, kHairlineStrokeWidth},
+        {"lineweight below one hundredth", R"({"layer":"0","lw":0.7})", 0xff010203u, false, kHairlineStrokeWidth},
         {"lineweight by layer without one", R"({"layer":"0","lw":"L"})", 0xff010203u, false, 1.0},
         {"colour of wrong type", R"({"layer":"0","color":[1,2,3]})", 0xff010203u, false, 1.0},
     };
@@ -177,6 +179,10 @@ TEST_F(DwgImporterTest, StrokeFollowsColourOpacityAndLineweightRules)
         EXPECT_EQ(quint32(line->appearance().strokeColor.value()), row.inherited ? kept : row.color);
         EXPECT_NEAR(line->appearance().strokeWidth.value(), row.width, 1e-12);
     }
+    // A width of 0 switches the stroke off; the thinnest weight must still
+    // draw, and go back out as the weight it came in as.
+    EXPECT_GT(kHairlineStrokeWidth, 0.0);
+    EXPECT_EQ(dxfexport::lineweight(kHairlineStrokeWidth), 0);
     bool byBlock = true;
     EXPECT_EQ(resolveColor(QJsonValue("W"), "0", f.colors, &byBlock), QColor(0, 0, 0));
     EXPECT_FALSE(byBlock);
@@ -2115,4 +2121,25 @@ TEST_F(DwgImporterTest, ALayoutViewportFramesTheModelWhereTheFilePutsIt)
     EXPECT_NEAR(first.left(), 3.592533999 * 254.0, 1e-6);
     EXPECT_NEAR(first.right(), 6.863547034 * 254.0, 1e-6);
     EXPECT_NEAR(first.top(), -1.477241896 * 254.0, 1e-6);
+}
+
+// The 0.00 mm weight, on the entity or its layer, is the drawing's thinnest
+// line: it is drawn, not switched off.
+TEST_F(DwgImporterTest, ZeroLineweightDrawsAsAHairline)
+{
+    Document document;
+    const QByteArray json = R"({
+      "layers":[{"name":"Thin","lw":0},{"name":"Wide","lw":50}],
+      "entities":[{"type":"LINE","layer":"Thin","endX":1,"lw":"L"},
+                  {"type":"LINE","layer":"Wide","endX":2,"lw":0},
+                  {"type":"LINE","layer":"Wide","endX":3,"lw":"L"}]})";
+    QString error;
+    DwgImporter().apply(resultOf(json), &document, 10.0, nullptr, false, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    std::map<double, double> widthByLength;
+    for (LineObject *line : all<LineObject>(document))
+        widthByLength[std::round(glm::length(line->endPoint() - line->startPoint()))] =
+            line->appearance().strokeWidth.value();
+    EXPECT_EQ(widthByLength, (std::map<double, double>{{10, kHairlineStrokeWidth}, {20, kHairlineStrokeWidth},
+                                                        {30, 5.0}}));
 }

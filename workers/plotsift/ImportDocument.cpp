@@ -125,6 +125,41 @@ public:
         if (model != 0)
             writeEntitiesWithChildren(model, out, first, nullptr);
         writeEntitiesWithChildren(0, out, first, nullptr);
+        // An owner handle that names nothing in the drawing is a writer's
+        // slip, not a place: such entities are drawn where unowned ones are,
+        // unless they say they belong to paper space.
+        std::unordered_set<uint64_t> handles;
+        handles.reserve(dwg_.num_objects);
+        for (uint32_t i = 0; i < dwg_.num_objects; ++i)
+            handles.insert(dwg_.object[i].handle.value);
+        for (const uint64_t owner : ownersInObjectOrder()) {
+            if (owner == 0 || owner == model || handles.count(owner))
+                continue;
+            for (const Dwg_Object *entity : entitiesUnder(owner)) {
+                if (entity->tio.entity && entity->tio.entity->entmode == 1) {
+                    ++leftOut_;
+                    continue;
+                }
+                emitEntityRecord(*entity, out, first);
+                if (entity->fixedtype == DWG_TYPE_INSERT || entity->fixedtype == DWG_TYPE_MINSERT)
+                    emitInsertChildren(*entity, out, first);
+            }
+        }
+    }
+
+    // Entities under an owner no step read: not model space, a layout, a
+    // block or an entity that owns its attributes or vertices.
+    int leftOutEntities()
+    {
+        std::unordered_set<uint64_t> entityHandles;
+        for (uint32_t i = 0; i < dwg_.num_objects; ++i)
+            if (dwg_.object[i].supertype == DWG_SUPERTYPE_ENTITY)
+                entityHandles.insert(dwg_.object[i].handle.value);
+        int count = leftOut_;
+        for (const auto &[owner, entities] : t_.entitiesByOwner)
+            if (!read_.count(owner) && !entityHandles.count(owner))
+                count += static_cast<int>(entities.size());
+        return count;
     }
 
     void writeLayouts(std::string &out)
@@ -191,11 +226,32 @@ private:
     SkippedTypeCounts &skipped_;
     std::string record_;
 
-    const std::vector<const Dwg_Object *> &entitiesUnder(uint64_t owner) const
+    std::unordered_set<uint64_t> read_;
+    int leftOut_ = 0;
+
+    const std::vector<const Dwg_Object *> &entitiesUnder(uint64_t owner)
     {
         static const std::vector<const Dwg_Object *> none;
+        read_.insert(owner);
         const auto it = t_.entitiesByOwner.find(owner);
         return it == t_.entitiesByOwner.end() ? none : it->second;
+    }
+
+    // The owner keys in the order their first entity stands in the drawing,
+    // so that what a file holds is written in the same order every run.
+    std::vector<uint64_t> ownersInObjectOrder() const
+    {
+        std::vector<uint64_t> owners;
+        std::unordered_set<uint64_t> seen;
+        for (uint32_t i = 0; i < dwg_.num_objects; ++i) {
+            const Dwg_Object &obj = dwg_.object[i];
+            if (obj.supertype != DWG_SUPERTYPE_ENTITY || !obj.tio.entity)
+                continue;
+            const uint64_t owner = ownerHandleOf(obj);
+            if (t_.entitiesByOwner.count(owner) && seen.insert(owner).second)
+                owners.push_back(owner);
+        }
+        return owners;
     }
 
     void emitEntityRecord(const Dwg_Object &entity, std::string &out, bool &first)
@@ -371,6 +427,9 @@ int writeImportDocument(Dwg_Data &dwg, int readCode, const ImportSettings &setti
     const long long entitiesMs = millisSince(start);
     progressLine(progress, "[DWG worker] Entities done in %lld ms\n", entitiesMs);
 
+    if (const int leftOut = writer.leftOutEntities())
+        warnings.push_back("Left out " + std::to_string(leftOut) + (leftOut == 1 ? " entity" : " entities") +
+                           " whose owner is neither the model space, a layout nor a block of the drawing");
     std::vector<std::pair<std::string, uint64_t>> kinds(skipped.begin(), skipped.end());
     std::sort(kinds.begin(), kinds.end());
     // Kind names come from the file: decoded like its other strings, so a

@@ -162,6 +162,22 @@ QString rawValue(const DocumentObject *object, const QString &key, QuantityKind 
     return attributeDisplayText(host, name);
 }
 
+// Consoles count channels from 1: a 0 is shown as what the field shows
+// when empty.
+bool isUnsetChannel(const DocumentObject *object, const QString &key, const QString &raw)
+{
+    if (raw != QLatin1String("0") || looseName(key) != QLatin1String("channel"))
+        return false;
+    const DocumentObject *host = object ? fieldHost(object) : nullptr;
+    if (!host)
+        return false;
+    for (const Attribute *attribute : host->attributes()) {
+        if (looseName(attribute->name()) == QLatin1String("channel"))
+            return dynamic_cast<const AttributeInt *>(attribute) != nullptr;
+    }
+    return false;
+}
+
 namespace {
 
 bool writableType(const Attribute *attribute)
@@ -354,22 +370,6 @@ void appendHtmlEscaped(QString &out, QStringView value)
         run = i + 1;
     }
     out += value.sliced(run);
-}
-
-// A fixture's console channel of 0 is no channel (consoles count from 1): a
-// tag shows what the field shows when empty, not a 0.
-bool isUnsetChannel(const DocumentObject *object, const QString &key, const QString &raw)
-{
-    if (raw != QLatin1String("0") || looseName(key) != QLatin1String("channel"))
-        return false;
-    const DocumentObject *host = object ? fieldHost(object) : nullptr;
-    if (!host)
-        return false;
-    for (const Attribute *attribute : host->attributes()) {
-        if (looseName(attribute->name()) == QLatin1String("channel"))
-            return dynamic_cast<const AttributeInt *>(attribute) != nullptr;
-    }
-    return false;
 }
 
 } // namespace

@@ -41,6 +41,9 @@ QList<ObjectField> objectFields(const DocumentObject *object);
 // exactly is matched ignoring "_" and letter case. `kind` (optional) gets
 // the field's quantity.
 QString rawValue(const DocumentObject *object, const QString &key, QuantityKind *kind = nullptr);
+// Whether `raw`, the display text of `key` on `object`, is a fixture's console
+// channel 0: no channel, shown as an empty field by tags and schedules alike.
+bool isUnsetChannel(const DocumentObject *object, const QString &key, const QString &raw);
 // Whether writeBack may write the key: an exact attribute name of the host
 // (never a loose match, never "@..."), of text, int, float or bool type, not
 // described read-only.

@@ -371,6 +371,8 @@ private:
     {
         if (const Attribute *attribute = attributeOf(normal, keyIndex)) {
             QString text = attributeDisplayText(attribute);
+            if (DataTagFields::isUnsetChannel(m_object, normal, text))
+                text.clear();
             // Only text that may read as a number is changed by a quantity or
             // by decimals, so other text needs neither the schema nor a parse.
             if (!mayReadAsNumber(text)) {
@@ -867,16 +869,19 @@ QString ScheduleQuery::fieldDisplay(const DocumentObject *object, Document *docu
     // An attribute of exactly the key's name on the field host is read
     // straight away, and its quantity taken from the host's schema: the full
     // definition list is rebuilt on every call, once per cell.
-    const DocumentObject *host = DataTagFields::fieldHost(object);
-    if (directAttribute(host, normal)) {
-        const AttributeDefinition *definition = kind ? schemaDefinition(host->schema(), normal) : nullptr;
-        if (!kind || definition) {
-            if (definition)
-                *kind = definition->quantity;
-            return attributeDisplayText(host, normal);
+    const QString text = [&] {
+        const DocumentObject *host = DataTagFields::fieldHost(object);
+        if (directAttribute(host, normal)) {
+            const AttributeDefinition *definition = kind ? schemaDefinition(host->schema(), normal) : nullptr;
+            if (!kind || definition) {
+                if (definition)
+                    *kind = definition->quantity;
+                return attributeDisplayText(host, normal);
+            }
         }
-    }
-    return DataTagFields::rawValue(object, normal, kind);
+        return DataTagFields::rawValue(object, normal, kind);
+    }();
+    return DataTagFields::isUnsetChannel(object, normal, text) ? QString() : text;
 }
 
 double ScheduleQuery::fieldNumber(const DocumentObject *object, Document *document, const QString &key, bool &ok)

@@ -665,3 +665,31 @@ TEST_F(ScheduleEvaluationTest, SortedRowsMatchAPairwiseNaturalSort)
         }
     }
 }
+
+// A fixture without a channel (0: consoles count from 1) reads as an empty
+// cell, as its tag shows it; in a formatted column too, and the Instrument
+// Schedule's own Channel column.
+TEST_F(ScheduleEvaluationTest, AChannelOfZeroIsAnEmptyCell)
+{
+    fixture({"1st Electric", "1", "Spot", 0, 1, 1, 575});
+    fixture({"1st Electric", "2", "Spot", 101, 1, 20, 575});
+    ScheduleTableColumn formatted;
+    formatted.format = QStringLiteral("ch {channel}");
+    ScheduleObject *s = schedule(0, {col("unitNumber", 0, 1), col("channel"), col("Channel"), formatted});
+    EXPECT_EQ(rowsOf(ScheduleQuery::evaluateTable(s, &doc)),
+              (QStringList{"1||1,,,ch ", "1||2,101,101,ch 101"}));
+
+    auto *preset = doc.addObject<ScheduleObject>();
+    SchedulePresets::applyInstrumentSchedule(preset);
+    const ScheduleTableResult table = ScheduleQuery::evaluateTable(preset, &doc);
+    qsizetype channel = -1;
+    for (qsizetype i = 0; i < table.columns.size(); ++i)
+        if (table.columns[i].header == QStringLiteral("Channel"))
+            channel = i;
+    ASSERT_GE(channel, 0);
+    QStringList channels;
+    for (const ScheduleTableRow &row : table.rows)
+        if (row.kind == ScheduleRowKind::Data)
+            channels.append(row.cells[channel].text);
+    EXPECT_EQ(channels, (QStringList{"", "101"}));
+}

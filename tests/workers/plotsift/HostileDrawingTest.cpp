@@ -78,7 +78,7 @@ TEST(HostileDrawing, ErrorDocumentOrValidDocument)
         {"control bytes in names", drawing(section("TABLES", {{0, "LAYER"}, {2, "a\x01\x1f\x7f\"\\b"}})), 0, "a\\u0001\\u001f\x7f\\\"\\\\b"},
         {"invalid UTF-8 in a release 2018 file", drawing(header18 + section("TABLES", {{0, "LAYER"}, {2, "x\xC0\xAF\xED\xA0\x80y"}})), 0, "x\xEF\xBF\xBD"},
         {"bytes in a release 12 file", drawing(header12 + section("TABLES", {{0, "LAYER"}, {2, "\x80\x81\xFF"}})), 0, "\xE2\x82\xAC\xC2\x81\xC3\xBF"},
-        {"dangling owners and layers", drawing(section("ENTITIES", {{0, "LINE"}, {5, "A"}, {330, "BEEF"}, {0, "INSERT"}, {5, "B"}, {330, "C0FFEE"}, {2, "nothing"}})), 0, "\"entities\":[]"},
+        {"dangling owners and layers", drawing(section("ENTITIES", {{0, "LINE"}, {5, "A"}, {330, "BEEF"}, {0, "INSERT"}, {5, "B"}, {330, "C0FFEE"}, {2, "nothing"}})), 0, "\"entities\":[{\"type\":\"LINE\""},
         {"cyclic owners", drawing(section("ENTITIES", {{0, "INSERT"}, {5, "A"}, {330, "B"}, {0, "INSERT"}, {5, "B"}, {330, "A"}, {0, "LINE"}, {5, "C"}, {330, "C"}})), 0, "\"entities\":[]"},
         {"insert owning itself in model space", drawing(section("TABLES", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"}}) +
                                                         section("ENTITIES", {{0, "INSERT"}, {5, "1F"}, {330, "1F"}, {66, "1"}, {0, "ATTRIB"}, {330, "1F"}})), 0, "\"kind\":\"attrib\""},

@@ -369,3 +369,45 @@ TEST(ImportDocument, Release2007NamesAreUtf8AndCheckedAsSuch)
                                       section("TABLES", {{0, "LAYER"}, {2, "bad\xE9"}}));
     EXPECT_EQ(parsed(importDxfBytes(older).document)["layers"][0]["name"].toString(), QStringLiteral("bad\u00e9"));
 }
+
+// A writer that names an owner the drawing does not hold must not make its
+// model-space entities vanish; what is left out is said, with its count.
+TEST(ImportDocument, EntitiesUnderUnknownOwners)
+{
+    const auto spline = [](const char *handle, const char *owner) {
+        return Groups{{0, "SPLINE"}, {5, handle}, {330, owner}, {8, "0"}, {70, "8"}, {71, "2"}, {11, "0"}, {21, "0"},
+                      {11, "5"},     {21, "3"},   {11, "10"},  {21, "0"}};
+    };
+    struct Case {
+        const char *what;
+        Groups entities;
+        int drawn;
+        QStringList warnings;
+    };
+    const Case cases[] = {
+        {"two splines under a handle nothing has", [&] {
+             Groups g = spline("70", "AB");
+             const Groups second = spline("71", "AB");
+             g.insert(g.end(), second.begin(), second.end());
+             return g;
+         }(), 2, {}},
+        {"the model space's own", spline("70", "1F"), 1, {}},
+        {"under a layer, which owns no entities",
+         spline("70", "10"), 0,
+         {"Left out 1 entity whose owner is neither the model space, a layout nor a block of the drawing"}},
+        {"a paper-space line under a handle nothing has",
+         Groups{{0, "LINE"}, {5, "70"}, {330, "AB"}, {67, "1"}, {11, "1"}}, 0,
+         {"Left out 1 entity whose owner is neither the model space, a layout nor a block of the drawing"}},
+    };
+    const std::string tables = section("TABLES", {{0, "TABLE"}, {2, "LAYER"}, {0, "LAYER"}, {5, "10"}, {2, "0"},
+                                                  {0, "ENDTAB"}, {0, "TABLE"}, {2, "BLOCK_RECORD"},
+                                                  {0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
+                                                  {0, "ENDTAB"}});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QJsonObject doc =
+            parsed(importDxfBytes(drawing(tables + section("ENTITIES", c.entities))).document);
+        EXPECT_EQ(doc["entities"].toArray().size(), c.drawn);
+        EXPECT_EQ(strings(doc["warnings"].toArray()), c.warnings);
+    }
+}
