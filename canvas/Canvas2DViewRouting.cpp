@@ -258,7 +258,7 @@ void CanvasRouterPort::resolveBand()
         if (id == parts.paper.recordId())
             continue;
         const Renderable2D *r = view.renderer.renderable(id, false);
-        if (!r || !r->isShown() || r->isChrome)
+        if (!r || !r->isShown() || r->isChrome || r->pickExcluded)
             continue;
         const bool inside = crossing ? hit::bandHitsVisibleInk(*r, rect, view.camera.zoom)
                                      : hit::rectContainsRect(rect, r->worldBounds);

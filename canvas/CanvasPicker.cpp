@@ -64,7 +64,7 @@ UniqueId CanvasPicker::hitTest(const QPointF &world, UniqueId *blocked) const
         if (id == paper)
             continue;
         const Renderable2D *r = records.renderable(id, false);
-        if (!r || !r->isShown())
+        if (!r || !r->isShown() || r->pickExcluded)
             continue;
         UniqueId pickId = id;
         if (r->isChrome) {

@@ -23,6 +23,11 @@ void collectWithDescendants(const DocumentObject *object, QSet<UniqueId> &ids)
 
 } // namespace
 
+QuickDuplicate::~QuickDuplicate()
+{
+    end();
+}
+
 SceneObject *QuickDuplicate::start(Document *doc, SceneObject *source, const QPointF &cursor, const Snap &snap)
 {
     if (running || !doc || !source || source->isOnLockedDesignLayer())
@@ -43,6 +48,10 @@ SceneObject *QuickDuplicate::start(Document *doc, SceneObject *source, const QPo
     ids = {copy->id()};
     startStates = {copy->captureTransformState()};
     follow(cursor, snap);
+    const auto another = [this] { end(); };
+    stepWatch = {QObject::connect(doc, &Document::transactionOpened, another),
+                 QObject::connect(doc, &Document::transactionCommitted, another),
+                 QObject::connect(doc, &Document::transactionAborted, another)};
     return copy;
 }
 
@@ -66,25 +75,30 @@ void QuickDuplicate::drop()
 {
     if (!running)
         return;
-    if (document)
-        document->commitTransaction();
+    QPointer<Document> doc = document;
     end();
+    if (doc)
+        doc->commitTransaction();
 }
 
 void QuickDuplicate::cancel()
 {
     if (!running)
         return;
-    running = false;
-    // One call takes back the copy, its rig connections and every change,
-    // and leaves no undo step.
-    if (document)
-        document->rollbackTransaction();
+    QPointer<Document> doc = document;
     end();
+    // The open step is still the gesture's own (another command's step ends
+    // the gesture): one call takes back the copy with its members, its rig
+    // connections and every move, and leaves no undo step.
+    if (doc)
+        doc->rollbackTransaction();
 }
 
 void QuickDuplicate::end()
 {
+    for (const QMetaObject::Connection &c : std::as_const(stepWatch))
+        QObject::disconnect(c);
+    stepWatch.clear();
     running = false;
     document = nullptr;
     objects.clear();

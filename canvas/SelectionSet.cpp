@@ -32,9 +32,12 @@ void SelectionSet::collectLeaves(DocumentObject *object, QList<UniqueId> &ids)
 {
     if (!object)
         return;
+    // The group walk lists each object once and stops at a group inside
+    // its own content, which damaged files hold.
     if (auto *group = qobject_cast<SceneGroup *>(object)) {
-        for (DocumentObject *member : group->childrenLink().linkedObjects())
-            collectLeaves(member, ids);
+        for (const SceneObject *member : group->descendantSceneObjects())
+            if (!qobject_cast<const SceneGroup *>(member))
+                ids.append(member->id());
         return;
     }
     ids.append(object->id());

@@ -124,11 +124,15 @@ void TexturePickerDialog::onSelectionChanged()
 
 void TexturePickerDialog::setSelection(const QString &assetId, int fitMode)
 {
-    for (int i = 0; i < m_list->count(); ++i)
-        if (m_list->item(i)->data(Qt::UserRole).toString() == assetId) {
-            m_list->setCurrentRow(i);
-            break;
-        }
+    int row = -1;
+    for (int i = 0; i < m_list->count() && row < 0; ++i)
+        if (m_list->item(i)->data(Qt::UserRole).toString() == assetId)
+            row = i;
+    // An id not in the grid leaves no tile current, not an earlier one.
+    if (row < 0)
+        m_list->setCurrentItem(nullptr);
+    else
+        m_list->setCurrentRow(row);
     onSelectionChanged();
     if (fitMode >= 0 && fitMode < m_fit->count())
         m_fit->setCurrentIndex(fitMode);

@@ -172,6 +172,8 @@ struct Renderable2D final
     bool hasSnapVertices = false;
     bool snapExcluded = false;
     bool isChrome = false;
+    // Drawing ink another record stands for: clicks and bands pass over it.
+    bool pickExcluded = false;
     bool forwardsHitToOwner = false;
     QPointF centerPoint{0.0, 0.0};
     QList<QPointF> snapVertices;

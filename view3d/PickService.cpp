@@ -255,7 +255,7 @@ void fillPickEntry(PickService::IndexEntry &e, Renderable2D *rec)
     e.y1 = b.bottom();
     e.strokeHalfPx = rec->hasStroke ? std::max(0.0, rec->strokeWidthPx / 2.0) : 0.0;
     e.quad = rec->hasTextureQuad;
-    e.chrome = rec->isChrome;
+    e.chrome = rec->isChrome || rec->pickExcluded;
     e.record = rec;
     e.id = rec->id;
 }

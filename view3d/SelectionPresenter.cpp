@@ -173,7 +173,7 @@ void SelectionPresenter::marqueeSelect(const QVariantList &cornerRays, bool cros
         if (!qualifies)
             return;
         const Renderable2D *rec = m_pick.indexRecord(e);
-        if (!rec || !rec->isShown() || rec->isChrome)
+        if (!rec || !rec->isShown() || rec->isChrome || rec->pickExcluded)
             return;
         if (editing && (!scope || !scope->contains(rec->id)))
             return;

@@ -220,10 +220,13 @@ QJsonObject serializeEllipse(const EllipseObject &ellipse, double s, const QStri
     const double theta = world.rotation.z, a = ellipse.semiMajor(), b = ellipse.semiMinor();
     // DXF ratios stay at 1 or below: a tall ellipse takes its local y
     // half-axis as the major one.
-    const bool tall = b > a;
-    const double major = (tall ? b : a) * world.scale.x / s;
+    // Without a semi-major axis the ellipse has no extent to write: a zero
+    // major axis with ratio 1, as a ratio of 0 is no valid DXF.
+    const bool flat = !(a > 1e-12);
+    const bool tall = !flat && b > a;
+    const double major = flat ? 0.0 : (tall ? b : a) * world.scale.x / s;
     const double axisAngle = tall ? theta + kTwoPi / 4 : theta;
-    const double ratio = tall ? a / b : (a > 1e-12 ? b / a : 1.0);
+    const double ratio = flat ? 1.0 : (tall ? a / b : b / a);
     QJsonObject r{{"type", "ELLIPSE"},
                   {"cx", c.x()},
                   {"cy", c.y()},

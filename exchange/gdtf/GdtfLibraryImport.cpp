@@ -252,7 +252,11 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
     const QString id = result.assetId;
     if (!store->exportAsset(id, result.name, rows.geometryJson, rows.thumbnail, QStringLiteral("Lighting Device"),
                             result.folder, gdtf, QStringLiteral("gdtf"))) {
+        // No row was written: there is none to name.
         result.error = store->lastError();
+        result.assetId.clear();
+        result.name.clear();
+        result.folder.clear();
         return result;
     }
     store->recordSource(signature.isEmpty() ? GdtfLibraryImporter::sourceSignature(gdtf) : signature, id,

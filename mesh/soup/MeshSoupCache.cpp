@@ -41,16 +41,7 @@ MeshSoupCache::Soup toSoup(std::vector<glm::dvec3> points)
 // Three points a triangle, from our own GLB reader.
 MeshSoupCache::Soup glbSoup(const QByteArray &bytes)
 {
-    const GlbMeshData mesh = GlbMesh::parse(bytes);
-    if (!mesh.ok)
-        return nullptr;
-    std::vector<glm::dvec3> points;
-    points.reserve(mesh.indices.size());
-    for (const uint32_t i : mesh.indices) {
-        const float *p = mesh.positions.data() + size_t(i) * 3;
-        points.emplace_back(double(p[0]), double(p[1]), double(p[2]));
-    }
-    return toSoup(std::move(points));
+    return MeshSoupCache::soupOfMesh(GlbMesh::parse(bytes));
 }
 
 bool isGlbFormat(const QString &format)
@@ -66,6 +57,22 @@ void countBuilt(const MeshSoupCache::Soup &soup)
 }
 
 } // namespace
+
+MeshSoupCache::Soup MeshSoupCache::soupOfMesh(const GlbMeshData &mesh)
+{
+    if (!mesh.ok)
+        return nullptr;
+    std::vector<glm::dvec3> points;
+    points.reserve(mesh.indices.size());
+    const size_t vertices = mesh.vertexCount();
+    for (const uint32_t i : mesh.indices) {
+        if (i >= vertices)
+            continue;
+        const float *p = mesh.positions.data() + size_t(i) * 3;
+        points.emplace_back(double(p[0]), double(p[1]), double(p[2]));
+    }
+    return toSoup(std::move(points));
+}
 
 MeshSoupCache::MeshSoupCache()
 {

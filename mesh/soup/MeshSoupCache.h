@@ -16,6 +16,8 @@
 
 namespace VRO {
 
+struct GlbMeshData;
+
 // Process-wide cache of the triangle soups of model assets, one per asset
 // and part. GLB bytes are parsed on the global thread pool (at once while the
 // converted-mesh cache is synchronous); parts and other formats come from the
@@ -48,6 +50,10 @@ public:
 
     static MeshSoupCache *instance();
     static QString cacheKey(const QString &assetId, const QString &partKey);
+    // Three points a triangle of a read GLB `mesh`; an index whose vertex
+    // lies outside its positions is skipped. Null when the mesh did not read
+    // or no point is left.
+    static Soup soupOfMesh(const GlbMeshData &mesh);
 
     // Null while pending or failed, for an empty asset id, or when the byte
     // provider yields nothing; a handed-out soup is never empty.

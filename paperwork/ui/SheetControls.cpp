@@ -83,7 +83,6 @@ SheetControlsWidget::SheetControlsWidget(QWidget *parent)
         if (!updating)
             writeSheetInt(tr("Paper Orientation"), "Orientation", index);
     });
-    autoSheetsButton->setEnabled(false);
     refreshFromObject();
 }
 
@@ -105,7 +104,7 @@ void SheetControlsWidget::restampIcons()
                        "QToolButton:hover { color: %4; background: %5; border-color: %6; }"
                        "QToolButton:pressed { background: %7; }QToolButton:disabled { color: %8; }")
             .arg(UiTheme::rgba(p.border), UiTheme::rgba(p.textSecondary), UiTheme::rgba(p.surface),
-                 UiTheme::rgba(p.text), UiTheme::rgba(p.hover), UiTheme::rgba(p.accent), UiTheme::rgba(p.pressed),
+                 UiTheme::rgba(p.text), UiTheme::rgba(p.hover), UiTheme::rgba(p.accent), UiTheme::rgba(p.accentSoft),
                  UiTheme::rgba(p.border)));
 }
 

@@ -22,7 +22,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_set>
 #include <vector>
 
 namespace VRO {
@@ -38,14 +37,36 @@ struct SymbolChild
     const SceneObject2D *object = nullptr;
 };
 
-// Where a symbol's content is already being walked: a group is drawn once
-// (it has one place), and an asset inside its own content (a damaged file)
-// is not entered again, so such files cost no more than sound ones.
+// Nine levels of content are read, and every placement of a nested asset or
+// group is drawn; only the path being walked stops it, so a group or asset
+// inside its own content (a damaged file) is not entered again. The visit
+// budget keeps content listed many times over at each level from growing
+// without end.
+constexpr int kSymbolVisitBudget = 100000;
+
 struct SymbolWalk
 {
-    std::unordered_set<const SceneGroup *> groups;
-    std::vector<const Asset *> assetPath;
+    std::vector<const DocumentObject *> path;
+    int visitsLeft = kSymbolVisitBudget;
+
+    bool onPath(const DocumentObject *object) const
+    {
+        return std::find(path.cbegin(), path.cend(), object) != path.cend();
+    }
 };
+
+void collectSymbolChildren(const std::vector<DocumentObject *> &objects, const QTransform &transform,
+                           QList<SymbolChild> &out, int depth, SymbolWalk &walk);
+
+void enterSymbolContent(const DocumentObject *container, const std::vector<DocumentObject *> &objects,
+                        const QTransform &transform, QList<SymbolChild> &out, int depth, SymbolWalk &walk)
+{
+    if (walk.onPath(container))
+        return;
+    walk.path.push_back(container);
+    collectSymbolChildren(objects, transform, out, depth, walk);
+    walk.path.pop_back();
+}
 
 void collectSymbolChildren(const std::vector<DocumentObject *> &objects, const QTransform &transform,
                            QList<SymbolChild> &out, int depth, SymbolWalk &walk)
@@ -55,21 +76,18 @@ void collectSymbolChildren(const std::vector<DocumentObject *> &objects, const Q
     for (DocumentObject *object : objects) {
         if (!object)
             continue;
+        if (--walk.visitsLeft < 0)
+            return;
         if (const auto *actor = qobject_cast<const Actor *>(object)) {
             if (const auto *asset = qobject_cast<const Asset *>(actor->assetDef().linkedObject())) {
-                if (std::find(walk.assetPath.cbegin(), walk.assetPath.cend(), asset) == walk.assetPath.cend()) {
-                    walk.assetPath.push_back(asset);
-                    collectSymbolChildren(asset->childObjects().linkedObjects(),
-                                          buildActorLocalTransform(actor) * transform, out, depth + 1, walk);
-                    walk.assetPath.pop_back();
-                }
+                enterSymbolContent(asset, asset->childObjects().linkedObjects(),
+                                   buildActorLocalTransform(actor) * transform, out, depth + 1, walk);
                 continue;
             }
         }
         if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
-            if (walk.groups.insert(group).second)
-                collectSymbolChildren(group->childrenLink().linkedObjects(),
-                                      buildGroupLocalTransform(group) * transform, out, depth + 1, walk);
+            enterSymbolContent(group, group->childrenLink().linkedObjects(), buildGroupLocalTransform(group) * transform,
+                               out, depth + 1, walk);
             continue;
         }
         if (const auto *flat = qobject_cast<const SceneObject2D *>(object)) {
@@ -85,8 +103,7 @@ QList<SymbolChild> symbolChildrenOf(const AssetInstance *instance)
     QList<SymbolChild> children;
     if (const auto *asset = qobject_cast<const Asset *>(instance->symbolAsset().linkedObject())) {
         SymbolWalk walk;
-        walk.assetPath.push_back(asset);
-        collectSymbolChildren(asset->childObjects().linkedObjects(), QTransform(), children, 0, walk);
+        enterSymbolContent(asset, asset->childObjects().linkedObjects(), QTransform(), children, 0, walk);
     }
     return children;
 }
@@ -120,8 +137,9 @@ void styleChildRecord(Renderable2D *r, const SceneObject2D *object, const Unique
     r->strokeWidthPx = SceneObject2DViewProvider::strokeWidthPx(width);
     r->strokeDash = strokeDashForStyle(style);
     // Draws only: picking, snapping and the highlight use the primary record.
+    // It is the drawing's own ink, so it is drawn to read on the background.
     r->snapExcluded = true;
-    r->isChrome = true;
+    r->pickExcluded = true;
     r->forwardsHitToOwner = false;
     r->selectionHighlightSuppressed = true;
     r->hitOwnerId = ownerId;

@@ -63,7 +63,7 @@ QJsonObject recordMetadataObject(const Renderable2D &r, const DocumentObject *ob
     QJsonObject o;
     o.insert(QStringLiteral("type"), object ? object->typeName() : QString());
     o.insert(QStringLiteral("skipSnap"), r.snapExcluded);
-    o.insert(QStringLiteral("skipPick"), r.isChrome);
+    o.insert(QStringLiteral("skipPick"), r.isChrome || r.pickExcluded);
     o.insert(QStringLiteral("hasCenter"), r.hasCenterPoint);
     if (r.hasCenterPoint)
         o.insert(QStringLiteral("center"), pointJson(r.centerPoint));

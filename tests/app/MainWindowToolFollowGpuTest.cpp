@@ -6,6 +6,7 @@
 #include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
 #include "app/ToolWindows.h"
+#include "app/WindowChrome.h"
 #include "app/ToolFollower.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
@@ -31,6 +32,7 @@
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/drawing/TextObject.h"
+#include "support/ModalAnswer.h"
 #include "support/WaitUntil.h"
 #include "app/panels/WindowPanels.h"
 #include "tools/DesignerTools.h"
@@ -38,6 +40,7 @@
 #include "tools/DraftingTools.h"
 #include "tools/PlacementTools.h"
 #include "tools/PushPullTool.h"
+#include "tools/RescaleDialog.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
@@ -60,7 +63,12 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QSignalSpy>
@@ -765,6 +773,51 @@ TEST(PlacementDuplicate, ARectangleFallsBackToTheQuickDuplicate)
     EXPECT_TRUE(w.view->owners().quickDuplicate.active());
     EXPECT_EQ(w.window.windowParts().follower->duplicateCarrier(), nullptr);
     w.view->cancelActiveToolGesture();
+}
+
+// Tools > Rescale... taken while the copy follows the pointer closes the
+// "Duplicate" step with its own: the copy stays, and a later Escape takes
+// back neither it nor the rescale.
+TEST(PlacementDuplicate, AMenuCommandDuringTheCopyKeepsItAndEscapeThenUndoesNothing)
+{
+    Window w;
+    RectangleObject *rectangle = Ops::drawRectangle(w.doc, QPointF(-500, -500), QPointF(500, 500));
+    w.doc->clearUndos();
+    selectOnly(w.view, {rectangle});
+    const int objects = w.objectCount();
+    w.window.onStartDuplicate();
+    ASSERT_TRUE(w.view->owners().quickDuplicate.active());
+    QAction *rescale = nullptr;
+    QMenuBar *bar = w.window.windowChrome().menuBar();
+    ASSERT_NE(bar, nullptr);
+    for (QAction *menu : bar->actions())
+        if (menu->menu() && menu->text().remove(QLatin1Char('&')) == QStringLiteral("Tools"))
+            for (QAction *action : menu->menu()->actions())
+                if (action->text().remove(QLatin1Char('&')).startsWith(QStringLiteral("Rescale")))
+                    rescale = action;
+    ASSERT_NE(rescale, nullptr);
+    ASSERT_TRUE(test::answerModal<RescaleDialog>(
+        [](RescaleDialog *dialog) {
+            dialog->byFactorButton()->click();
+            dialog->factorEdit()->selectAll();
+            QTest::keyClicks(dialog->factorEdit(), QStringLiteral("2"));
+            if (dialog->okButton()->isEnabled())
+                dialog->okButton()->click();
+            else
+                dialog->reject();
+        },
+        [&] { rescale->trigger(); }));
+    const QStringList steps = w.steps();
+    ASSERT_EQ(steps.size(), 2) << steps.join(QLatin1Char(',')).toStdString();
+    EXPECT_EQ(steps.first(), QStringLiteral("Duplicate"));
+    EXPECT_FALSE(w.view->owners().quickDuplicate.active()) << "the copy still follows after another command";
+
+    w.view->setFocus();
+    QTest::keyClick(w.view, Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.objectCount(), objects + 1) << "Escape took the kept copy back";
+    EXPECT_EQ(w.steps(), steps);
+    EXPECT_FALSE(w.doc->hasActiveTransaction());
 }
 
 TEST(PlacementDuplicate, FromTheToolButtonTheCopyAppearsAsThePointerEntersTheCanvas)

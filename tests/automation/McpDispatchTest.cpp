@@ -403,9 +403,10 @@ TEST(McpDispatch, SummaryAndDocsAnswers)
     docsText = QStringLiteral("index text");
     EXPECT_EQ(firstText(call(server, "docs", QJsonObject{{"topic", "  ops.rigging \n"}})), docsText);
     EXPECT_EQ(asked, QStringLiteral("ops.rigging"));
-    // Without a conventions file installed, the host is asked for it.
-    call(server, "docs", QJsonObject{{"topic", " Conventions "}});
-    EXPECT_EQ(asked, QStringLiteral("Conventions"));
+    // Where an installed guide answers "conventions" is the documentation
+    // suite's; every other topic is the host's, trimmed.
+    call(server, "docs", QJsonObject{{"topic", "\t Object "}});
+    EXPECT_EQ(asked, QStringLiteral("Object"));
     call(server, "docs", QJsonObject{{"topic", 5}});
     EXPECT_EQ(asked, QString());
     docsText.clear();
@@ -416,4 +417,123 @@ TEST(McpDispatch, SummaryAndDocsAnswers)
     result = call(server, "docs");
     EXPECT_TRUE(result.value("isError").toBool());
     EXPECT_EQ(firstText(result), docsError);
+}
+
+namespace {
+
+QJsonObject argument(const char *type, const char *description, const QJsonObject &constraints = {})
+{
+    QJsonObject entry = constraints;
+    entry.insert("type", QLatin1String(type));
+    entry.insert("description", QString::fromUtf8(description));
+    return entry;
+}
+
+QJsonObject stringItems()
+{
+    return QJsonObject{{"items", QJsonObject{{"type", "string"}}}};
+}
+
+} // namespace
+
+// What a client reads of each built-in tool: its description and its input
+// schema, argument by argument.
+TEST(McpDispatch, BuiltInToolsDescribeThemselvesAndTheirArguments)
+{
+    McpServer server;
+    QHash<QString, QJsonObject> listed;
+    for (const QJsonValue &entry : server.handleToolsList().value("tools").toArray())
+        listed.insert(entry.toObject().value("name").toString(), entry.toObject());
+    struct Tool
+    {
+        const char *name;
+        const char *description;
+        QJsonObject properties;
+        QJsonArray required;
+    };
+    const Tool tools[] = {
+        {"screenshot",
+         "Capture the current drawing to a PNG image. 'view' selects 2d (design canvas), 3d (3D viewport) or sheet "
+         "(active paperwork sheet). 'frame' picks what fills the image: scene (all visible content, the default), "
+         "selection (the selected objects), view (the user's current view) or rect (the plan box given in 'rect', for "
+         "2d and sheet). 'sheet' names the sheet for view=sheet (default the active one). 'objects' is a list of object "
+         "ids to frame directly (independent of the canvas selection \u2014 use this instead of frame=selection when "
+         "you know the ids, e.g. from doc.objects() or vro.inspect). Captures render off-screen, so they work while the "
+         "window is minimised. The user's own view is never moved. For 3d, 'camera' may name a standard view, e.g. "
+         "{\"view\":\"iso\"}.",
+         QJsonObject{
+             {"view", argument("string", "Which view to capture (default 2d).",
+                               QJsonObject{{"enum", QJsonArray{"2d", "3d", "sheet"}}})},
+             {"frame", argument("string",
+                                "What to frame (default scene). 'selection' fails when nothing is selected. For sheet, "
+                                "scene is the whole sheet.",
+                                QJsonObject{{"enum", QJsonArray{"scene", "selection", "view", "rect"}}})},
+             {"rect", argument("array",
+                               "[xmin, ymin, xmax, ymax] in mm, plan Y up (the vro API's units, e.g. a "
+                               "vro.inspect.clusters() 'bounds'). Frames exactly that box; implies frame=rect. 2d and "
+                               "sheet only.",
+                               QJsonObject{{"items", QJsonObject{{"type", "number"}}}, {"minItems", 4}, {"maxItems", 4}})},
+             {"sheet", argument("string", "For view=sheet: the sheet name to capture (default the active sheet). Any "
+                                          "sheet can be captured, not only the one on screen.")},
+             {"objects", argument("array",
+                                  "Object ids to frame directly (2d, sheet or 3d), independent of the canvas selection.",
+                                  stringItems())},
+             {"camera", argument("object", "Optional 3D camera, e.g. {\"view\":\"iso\"}.")},
+         },
+         {}},
+        {"document_summary",
+         "Return a JSON summary of the active document: name, object counts by type, layers, bounds (mm, plan Y up) "
+         "and units. For a real read of what a drawing contains (per-sheet extents, blocks, clusters of separate items, "
+         "texts), use run_python with vro.inspect.overview() - see the guides/reading-drawings.md docs resource.",
+         QJsonObject(), {}},
+        {"run_python",
+         "Run Python against the open drawing using the embedded 'vro' API. The code runs as one undo step labelled "
+         "'AI: <summary>' and is rolled back if it raises. Returns captured stdout, the repr of a trailing expression "
+         "(if any), or a traceback. Discover the API first with the 'docs' tool or vro.help(topic) (same text; e.g. "
+         "vro.help('ops.rigging')), or the 'vro' docs resources (start at the llms.txt resource). A run that changes "
+         "nothing leaves no undo step. Refused cleanly (naming the cause) while any dialog or tool window is open, a "
+         "text is being edited, or a drag is in progress.",
+         QJsonObject{{"code", argument("string", "Python source to execute.")},
+                     {"summary", argument("string", "Short label for the undo step (a few words). Defaults to the "
+                                                    "first line.")}},
+         QJsonArray{"code"}},
+        {"docs",
+         "Look up the embedded 'vro' Python API, built live from the code's docstrings (so it never drifts). topic='' "
+         "or 'index' lists the modules, classes and functions; topic='ops.rigging' lists a module's calls as name(args) "
+         "with a one-line summary; topic='ops.rigging.place_truss' prints one call's full docstring; "
+         "topic='conventions' returns the units / axes / transactions guide. Same text as vro.help(topic) in "
+         "run_python. Read this before writing run_python code, instead of guessing the API.",
+         QJsonObject{{"topic", argument("string", "A vro module / class / call path (e.g. 'ops.rigging' or 'Object'), "
+                                                  "'conventions', or '' for the index.")}},
+         {}},
+        // The check of what hangs past the ends of a shortened truss came
+        // after the first five checks, and is named with them.
+        {"check",
+         "Lint the open drawing and return findings (JSON list) so you can verify your own work: overlapping data "
+         "tags / text, text overflowing its box, DMX address clashes and unpatched fixtures, empty layers/classes and "
+         "orphaned objects, fixtures missing GDTF power/weight, and per-hoist load vs the hoist's rated limit, objects "
+         "hanging past the ends of a shortened truss. Each finding has kind, severity (info/warning/error), message, "
+         "objects (ids) and location (mm). 'checks' optionally limits to named checks (overlapping_text, "
+         "text_overflow, dmx, empty_layers_classes, fixtures_missing_data, hoist_load, hung_past_ends); 'scope' "
+         "optionally limits the per-canvas checks to one canvas (a sheet name or '*'). Read-only; leaves no undo step.",
+         QJsonObject{{"checks", argument("array", "Check names to run (default all).", stringItems())},
+                     {"scope", argument("string", "A sheet name or '*' to limit the per-canvas checks (default the "
+                                                  "whole document).")}},
+         {}},
+    };
+    for (const Tool &tool : tools) {
+        SCOPED_TRACE(tool.name);
+        const QJsonObject entry = listed.value(QString::fromLatin1(tool.name));
+        ASSERT_FALSE(entry.isEmpty());
+        EXPECT_EQ(entry.value("description").toString(), QString::fromUtf8(tool.description));
+        const QJsonObject schema = entry.value("inputSchema").toObject();
+        EXPECT_EQ(schema.value("type").toString(), QStringLiteral("object"));
+        const QJsonObject properties = schema.value("properties").toObject();
+        EXPECT_EQ(properties.keys(), tool.properties.keys());
+        for (const QString &name : tool.properties.keys())
+            EXPECT_EQ(compact(properties.value(name).toObject()), compact(tool.properties.value(name).toObject()))
+                << name.toStdString();
+        EXPECT_EQ(schema.contains("required"), !tool.required.isEmpty());
+        EXPECT_EQ(schema.value("required").toArray(), tool.required);
+    }
 }

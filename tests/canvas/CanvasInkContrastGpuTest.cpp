@@ -6,6 +6,8 @@
 #include "ops/DimensionOps.h"
 #include "render2d/InkContrast.h"
 #include "scene/data/drawing/DimensionAlignedObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/AssetInstance.h"
 #include "scene/data/paperwork/PaperViewportAttachment.h"
 #include "scene/data/drawing/TextObject.h"
 
@@ -175,4 +177,29 @@ TEST(CanvasInkContrast, AWhiteShapeKeepsItsOutlineOnTheDarkPlanAndIsWhiteOnPaper
     }
     EXPECT_EQ(quint32(shape->appearance().fillColor.value()), 0xffffffffu);
     EXPECT_EQ(quint32(shape->appearance().strokeColor.value()), 0xff000000u);
+}
+
+// A symbol's content is the drawing's own ink, drawn through the instance:
+// its black line reads on the dark canvas as a loose black line does.
+TEST(CanvasInkContrast, ASymbolsBlackLineReadsOnEitherBackground)
+{
+    CanvasDoc t;
+    auto *asset = static_cast<Asset *>(t.doc.addObject(std::make_unique<Asset>()));
+    auto line = std::make_unique<LineObject>();
+    line->setStartPoint({-3000, 0, 0});
+    line->setEndPoint({3000, 0, 0});
+    line->appearance().strokeColor.setValue(int(0xff000000u));
+    line->appearance().strokeWidth.setValue(10.0);
+    asset->childObjects().addLink(t.doc.addObject(std::move(line)));
+    auto instance = std::make_unique<AssetInstance>();
+    instance->setRepresentation2D(1);
+    instance->symbolAsset().setLink(asset);
+    instance->setLocation({0, 1500, 0});
+    t.add(std::move(instance));
+
+    onBothBackgrounds(t, [&](const QImage &frame, const QColor &background) {
+        const QPoint p = t.view->camera.worldToScreen(QPointF(1500, 1500)).toPoint();
+        const QColor ink = boldest(frame, QRect(p.x() - 2, p.y() - 5, 5, 11), background);
+        EXPECT_GE(InkContrast::ratio(ink, background), 3.0) << ink.name().toStdString();
+    });
 }

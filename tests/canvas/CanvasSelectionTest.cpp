@@ -137,6 +137,23 @@ TEST(CanvasSelection, ToolsReceiveTheSelectionAndLiftsMoveTheHighlight)
     Q_EMIT tool.bulkRenderTransform(QTransform::fromTranslate(100, 0), {a->id()});
     EXPECT_EQ(t.view->renderer.renderable(a->id(), false)->worldBounds.normalized(), before.translated(100, 0));
     EXPECT_TRUE(t.view->renderer.previewTransform.isIdentity());
+
+    // The tool's live preview reaches the renderer as it maps points: turned,
+    // sheared and shifted, so a swap of any two terms shows.
+    tool.liveTransform = QTransform(0.8, 0.6, -0.3, 1.2, 15, -7);
+    tool.liveTransformValid = true;
+    Q_EMIT tool.previewChanged();
+    for (const QPointF p : {QPointF(10, 0), QPointF(0, 10), QPointF(-4, 9)}) {
+        const QPointF expected = tool.liveTransform.map(p);
+        const QPointF got = t.view->renderer.previewTransform.map(p);
+        EXPECT_NEAR(got.x(), expected.x(), 1e-4) << p.x() << "," << p.y();
+        EXPECT_NEAR(got.y(), expected.y(), 1e-4) << p.x() << "," << p.y();
+    }
+    EXPECT_EQ(t.view->renderer.previewTransform.map(QVector3D(0, 0, 5)).z(), 5.0f) << "z is left as it is";
+    tool.liveTransform = QTransform();
+    tool.liveTransformValid = false;
+    Q_EMIT tool.previewChanged();
+    EXPECT_TRUE(t.view->renderer.previewTransform.isIdentity());
     Q_EMIT tool.bulkRenderSuppress(true);
     EXPECT_TRUE(t.view->renderer.bulkRenderSuppressed);
     t.view->setActiveTool(nullptr);

@@ -174,3 +174,55 @@ TEST(QuickDuplicate, AGroupCopyExcludesItsMembersAndALineAnchorsAtItsLocation)
     EXPECT_EQ(t.dup.anchor(), QPointF(30, 40));
     t.dup.cancel();
 }
+
+// A menu command taken while the copy follows the cursor opens a step of its
+// own, which closes "Duplicate" first: the gesture ends with the copy kept
+// as that step, and a later cancel takes back neither it nor the command.
+TEST(QuickDuplicate, AnotherCommandEndsTheGestureAndACancelThenTouchesNoStep)
+{
+    struct Case
+    {
+        const char *name;
+        bool commandCommits;
+    };
+    const Case cases[] = {{"the command's step still open", false}, {"the command's step committed", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Copying t;
+        RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
+        const size_t before = t.doc.objects().size();
+        const QStringList steps = t.doc.undoStackNames();
+        SceneObject *copy = t.dup.start(&t.doc, a, QPointF(50, 50), t.snap);
+        ASSERT_NE(copy, nullptr);
+        t.doc.openTransaction(QStringLiteral("Rescale"));
+        EXPECT_FALSE(t.dup.active()) << "the gesture outlived another command's step";
+        a->setLocation({500, 0, 0});
+        if (c.commandCommits)
+            t.doc.commitTransaction();
+        t.dup.cancel();
+        EXPECT_EQ(t.doc.objects().size(), before + 1) << "the kept copy was removed";
+        EXPECT_EQ(a->location().x, 500.0) << "the command's change was taken back";
+        EXPECT_EQ(t.doc.hasActiveTransaction(), !c.commandCommits);
+        t.doc.commitTransaction();
+        const QStringList expected = steps + QStringList{QStringLiteral("Duplicate"), QStringLiteral("Rescale")};
+        EXPECT_EQ(t.doc.undoStackNames(), expected);
+        EXPECT_FALSE(t.dup.follow(QPointF(0, 0), t.snap)) << "an ended gesture still moves the copy";
+    }
+}
+
+// A cancel takes back a group's copy with its members and the rig
+// connections made for it.
+TEST(QuickDuplicate, CancelTakesBackAGroupsMembersWithTheCopy)
+{
+    Copying t;
+    auto *g = static_cast<SceneGroup *>(t.doc.addObject(std::make_unique<SceneGroup>()));
+    RectangleObject *member = t.rect(QRectF(0, 0, 10, 10));
+    g->childrenLink().addLink(member);
+    member->parentGroupLink().setLink(g);
+    const size_t before = t.doc.objects().size();
+    ASSERT_NE(t.dup.start(&t.doc, g, QPointF(0, 0), t.snap), nullptr);
+    EXPECT_EQ(t.doc.objects().size(), before + 2);
+    t.dup.cancel();
+    EXPECT_EQ(t.doc.objects().size(), before);
+    EXPECT_FALSE(t.doc.hasActiveTransaction());
+}

@@ -74,6 +74,41 @@ TEST(SelectionSet, HighlightsLeavesAndALiftWhileItLasts)
     EXPECT_EQ(asSet(collected), (QSet<UniqueId>{n.a->id(), n.b->id()}));
 }
 
+// A group that lists itself or an ancestor (files hold such links) is walked
+// once: its leaves are listed once each and the walk ends.
+TEST(SelectionSet, GroupsInsideTheirOwnContentListEachLeafOnce)
+{
+    struct Case
+    {
+        const char *name;
+        bool innerListsOuter;
+        bool outerListsItself;
+        bool innerListsItself;
+    };
+    const Case cases[] = {{"inner lists outer", true, false, false},
+                          {"outer lists itself", false, true, false},
+                          {"inner lists itself twice", false, false, true},
+                          {"all at once", true, true, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Nested n;
+        if (c.innerListsOuter)
+            n.inner->childrenLink().addLink(n.outer);
+        if (c.outerListsItself)
+            n.outer->childrenLink().addLink(n.outer);
+        if (c.innerListsItself) {
+            n.inner->childrenLink().addLink(n.inner);
+            n.inner->childrenLink().addLink(n.inner);
+        }
+        n.set.ids() = {n.outer->id()};
+        const QList<UniqueId> leaves = n.set.highlightIds(&n.doc, false);
+        EXPECT_EQ(leaves, (QList<UniqueId>{n.a->id(), n.b->id()}));
+        QList<UniqueId> collected;
+        SelectionSet::collectLeaves(n.inner, collected);
+        EXPECT_EQ(collected, (QList<UniqueId>{n.a->id(), n.b->id()}));
+    }
+}
+
 // Ids the document no longer holds are no objects; a second removal before
 // the notice of the first posts no second notice.
 TEST(SelectionSet, ObjectsSkipGoneIdsAndRemovalsNoticeOnce)

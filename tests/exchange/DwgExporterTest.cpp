@@ -597,6 +597,9 @@ TEST_F(DwgExporterTest, TurnedArcsAndTallEllipses)
         {10, 40, kPi / 6, -2, -2 * std::sqrt(3.0), 0.25},
         {10, 10, 0.3, std::cos(0.3), -std::sin(0.3), 1},
         {0, 0, 0, 0, 0, 1},
+        // No semi-major axis: nothing to write but a zero axis, and DXF wants 0 < ratio.
+        {0, 20, 0, 0, 0, 1},
+        {0, 20, kPi / 3, 0, 0, 1},
     };
     for (const EllipseCase &c : ellipses) {
         auto *ellipse = add<EllipseObject>();
@@ -609,6 +612,7 @@ TEST_F(DwgExporterTest, TurnedArcsAndTallEllipses)
         EXPECT_NEAR(r.value("majorY").toDouble(), c.majorY, 1e-12) << what;
         EXPECT_NEAR(r.value("ratio").toDouble(), c.ratio, 1e-12) << what;
         EXPECT_LE(r.value("ratio").toDouble(), 1.0) << what;
+        EXPECT_GT(r.value("ratio").toDouble(), 0.0) << what;
     }
 }
 

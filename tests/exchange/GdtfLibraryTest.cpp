@@ -110,6 +110,21 @@ TEST_F(GdtfLibraryTest, ImportRefusals)
     EXPECT_EQ(prim.error, QStringLiteral("GDTF has no renderable 3D mesh (glTF/glb) \u2014 excluded from the 3D "
                                          "fixture library."));
     EXPECT_TRUE(store.entries().isEmpty());
+
+    // A store that refuses the row: the result names no row.
+    UserLibraryStore closed;
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "kept from an import" : "imported");
+        const QByteArray head = gdtfFixture("head.gdtf");
+        const auto refused = kept ? GdtfLibraryImporter::keepInLibrary(head, GdtfImporter::parse(head, nullptr, true),
+                                                                       &closed)
+                                  : GdtfLibraryImporter::importToLibrary(head, &closed, nullptr);
+        EXPECT_FALSE(refused.ok);
+        EXPECT_FALSE(refused.error.isEmpty());
+        EXPECT_TRUE(refused.assetId.isEmpty()) << refused.assetId.toStdString();
+        EXPECT_TRUE(refused.name.isEmpty()) << refused.name.toStdString();
+        EXPECT_TRUE(refused.folder.isEmpty()) << refused.folder.toStdString();
+    }
 }
 
 TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)

@@ -54,6 +54,9 @@ TEST(TexturePickerDialog, OffersPicturesAndKeepsTheFitInRange)
         {"fit out of range above", red, 4, red, 3, true},
         {"fit out of range below", blue, -1, blue, 3, true},
         {"fit 1", blue, 1, blue, 1, true},
+        // An id not in the grid after a known one: no tile is current any more.
+        {"unknown id after a known one", QStringLiteral("gone"), 0, QString(), 0, false},
+        {"empty id", QString(), 2, QString(), 2, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -69,6 +72,9 @@ TEST(TexturePickerDialog, OffersPicturesAndKeepsTheFitInRange)
     EXPECT_TRUE(fresh.selectedAssetId().isEmpty());
     EXPECT_FALSE(fresh.applyButton()->isEnabled());
     EXPECT_EQ(fresh.selectedFitMode(), 2);
+    // Without a current tile a double-click on one does nothing.
+    emit fresh.list()->itemDoubleClicked(fresh.list()->item(0));
+    EXPECT_EQ(fresh.result(), int(QDialog::Rejected));
     fresh.setSelection(red, 9);
     EXPECT_EQ(fresh.selectedFitMode(), 2);
     // A double-click accepts only once a tile is current.

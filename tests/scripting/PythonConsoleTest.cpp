@@ -3,14 +3,18 @@
 #include "scripting/PythonConsolePanel.h"
 #include "scripting/ScriptManager.h"
 #include "scene/data/document/Document.h"
+#include "support/WaitUntil.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QVBoxLayout>
 
 using namespace VRO;
 using Scripting::ScriptManager;
@@ -164,7 +168,29 @@ TEST_F(Console, EnterIndentsBlocksAndRunsWhenTheInputIsDone)
 
     QTest::keyClick(input, Qt::Key_Tab);
     EXPECT_EQ(input->toPlainText(), QStringLiteral("    "));
-    EXPECT_TRUE(input->hasFocus() || !input->isVisible()); // Tab never leaves it
+}
+
+// Shown in a window beside another field, the input keeps the focus on Tab
+// (it writes four spaces) where any other field would pass it on.
+TEST_F(Console, TabStaysInTheShownInput)
+{
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *panel = new PythonConsolePanel(nullptr);
+    layout->addWidget(panel);
+    auto *next = new QLineEdit(&window);
+    layout->addWidget(next);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QApplication::setActiveWindow(&window);
+    ConsoleInput *input = panel->input();
+    input->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return input->hasFocus(); }, 2000));
+    input->clear();
+    QTest::keyClick(input, Qt::Key_Tab);
+    EXPECT_TRUE(input->hasFocus()) << "Tab moved the focus out of the input";
+    EXPECT_FALSE(next->hasFocus());
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("    "));
 }
 
 TEST_F(Console, OutputKindsLinesAndFollowing)

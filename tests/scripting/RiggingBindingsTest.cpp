@@ -273,6 +273,53 @@ raises(ValueError, 'expected a truss or pipe (a rig member), got a LineObject', 
 )PY"));
 }
 
+// The dict's keys come in their order, and "up" is the member's world up in
+// public axes: a truss rolled about its own axis shows it with Y negated.
+TEST(RiggingBindings, MemberInfoKeysComeInOrderAndUpIsPublic)
+{
+    OpsDrawing d;
+    RigMemberObject *rolled = nullptr;
+    d.setUp([&] {
+        rolled = makeTruss(&d.doc, QStringLiteral("Square"), 20000, {0, 0, 50000});
+        rolled->setRotation({0.5, 0, 0});
+    });
+    const glm::dvec3 up = rolled->upNormalWorld();
+    ASSERT_GT(std::abs(up.y), 0.1) << "the roll must lean the up direction";
+    d.expectRuns("keys and up", ids({{"t", rolled}}) + QStringLiteral(R"PY(
+info = vro.ops.rigging.member_info(t)
+assert list(info) == ['member', 'kind', 'start', 'end', 'direction', 'up', 'length', 'width', 'height',
+                      'chord_diameter', 'shape', 'bottom_chords', 'top_chords', 'connected', 'run_length'], list(info)
+assert near(info['up'], (%1, %2, %3), 1e-9), info['up']
+assert list(info['bottom_chords'][0]) == ['chord', 'a', 'b'], info['bottom_chords'][0]
+)PY").arg(up.x, 0, 'g', 17).arg(-up.y, 0, 'g', 17).arg(up.z, 0, 'g', 17));
+}
+
+// A part of a member names it from up to three owners away; a fourth is no
+// part of it.
+TEST(RiggingBindings, AMemberIsFoundUpToThreeOwnersUp)
+{
+    OpsDrawing d;
+    RigMemberObject *truss = nullptr;
+    QList<SceneGroup *> chain;
+    d.setUp([&] {
+        truss = makeTruss(&d.doc, QStringLiteral("Square"), 20000);
+        SceneObject *owner = truss;
+        for (int level = 1; level <= 4; ++level) {
+            auto *part = d.doc.addObject<SceneGroup>();
+            part->parentGroupLink().setLink(owner);
+            chain << part;
+            owner = part;
+        }
+    });
+    d.expectRuns("owners", ids({{"t", truss}, {"g1", chain[0]}, {"g2", chain[1]}, {"g3", chain[2]}, {"g4", chain[3]}})
+                               + QStringLiteral(R"PY(
+R = vro.ops.rigging
+assert [R.member_info(p)['member'] for p in (t, g1, g2, g3)] == [t, t, t, t]
+assert R.span(g3)[0]['member'] == t
+raises(ValueError, 'expected a truss or pipe (a rig member), got a SceneGroup', lambda: R.member_info(g4))
+)PY"));
+}
+
 TEST(RiggingBindings, SnapQueriesAndLibrarySearch)
 {
     OpsDrawing d;

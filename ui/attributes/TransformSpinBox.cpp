@@ -9,6 +9,8 @@ namespace VRO {
 TransformSpinBox::TransformSpinBox(QWidget *parent)
     : MultiSpin<QDoubleSpinBox>(parent)
 {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
+    connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_typed = false; });
 }
 
 QString TransformSpinBox::textFromValue(double value) const
@@ -18,8 +20,11 @@ QString TransformSpinBox::textFromValue(double value) const
 
 double TransformSpinBox::valueFromText(const QString &text) const
 {
-    // Qt hands the whole shown text over, prefix and suffix included.
+    // Qt hands the whole shown text over, prefix and suffix included. Only
+    // text the user typed is read: the shown rounding typed in is written.
     const QString shown = textFromValue(value());
+    if (m_typed)
+        return QDoubleSpinBox::valueFromText(text);
     if (text == shown || text == prefix() + shown + suffix() || text.trimmed() == (prefix() + shown + suffix()).trimmed())
         return value();
     return QDoubleSpinBox::valueFromText(text);

@@ -16,6 +16,7 @@ public:
     QString textFromValue(double value) const override;
     // The shown text read back gives the kept value, not the rounded one:
     // Return in an unedited box would otherwise write the rounding back.
+    // Text the user typed is read as typed, the shown rounding too.
     double valueFromText(const QString &text) const override;
     // "Multiple values", shown from its start: a narrow box would otherwise
     // show only its end, where the cursor is.
@@ -23,6 +24,10 @@ public:
     // The suffix of a length box in the current display unit (" mm"); feet
     // and inches have no suffix of their own, so their boxes hold feet.
     static QString lengthSuffix();
+
+private:
+    // The user typed into the box since its last edit ended.
+    bool m_typed = false;
 };
 
 } // namespace VRO

@@ -331,6 +331,8 @@ private:
         case '{': out_ += "&#123;"; ++position_; i += 2; return true;
         case '}': out_ += "&#125;"; ++position_; i += 2; return true;
         case '~': out_ += "&nbsp;"; ++position_; i += 2; return true;
+        // An escaped caret is text: it starts no caret code after it.
+        case '^': out_.push_back('^'); ++position_; i += 2; return true;
         default: break;
         }
         // Not a code: the backslash goes, the next byte is read as it stands.

@@ -153,6 +153,18 @@ TEST(McpDocsResources, FolderBesideTheProgramIsListedAndReadSafely)
         server.handleToolsCall(QJsonObject{{"name", "docs"}, {"arguments", QJsonObject{{"topic", " CONVENTIONS "}}}});
     EXPECT_FALSE(conventions.value("isError").toBool());
     EXPECT_EQ(conventions.value("content").toArray().at(0).toObject().value("text").toString(), QStringLiteral("# Units\n"));
+    // Documentation without the guide: the live docs are asked for it, the
+    // folder beside the program standing for any other installed one.
+    ASSERT_TRUE(QFile::remove(docs + "/conventions.md"));
+    QString asked;
+    server.host.docs = [&](const QString &topic, QString *) {
+        asked = topic;
+        return QStringLiteral("live");
+    };
+    const QJsonObject live =
+        server.handleToolsCall(QJsonObject{{"name", "docs"}, {"arguments", QJsonObject{{"topic", " Conventions "}}}});
+    EXPECT_EQ(live.value("content").toArray().at(0).toObject().value("text").toString(), QStringLiteral("live"));
+    EXPECT_EQ(asked, QStringLiteral("Conventions"));
 
     QDir(docs).removeRecursively();
     QFile::remove(QFileInfo(docs).absolutePath() + "/beside.txt");

@@ -175,6 +175,7 @@ TEST_F(MeshSoupCacheTest, DamagedAndHostileFilesGiveNoSoupAndNoSignal)
         drain();
         EXPECT_FALSE(cache->soupFor(id, QString(), QString(), provider)) << c.first;
         EXPECT_EQ(ready.count(), 0) << c.first;
+        EXPECT_EQ(cache->isPending(id, QString()), !c.second.isEmpty()) << c.first << ": it no longer waits";
         cache->removeAsset(id);
         EXPECT_FALSE(cache->isPending(id, QString())) << c.first;
         // At once, the failure is remembered and the bytes not read again.
@@ -202,9 +203,45 @@ TEST_F(MeshSoupCacheTest, ClearDropsResultsOfBuildsStillRunning)
     EXPECT_TRUE(cache->isPending(QStringLiteral("late"), QString()));
     cache->clear();
     EXPECT_FALSE(cache->isPending(QStringLiteral("late"), QString()));
-    ready.wait(300);
+    // Once the build has ended and its result was delivered, nothing came.
+    drain();
     EXPECT_EQ(ready.count(), 0);
     EXPECT_FALSE(cache->soupFor(QStringLiteral("late"), QString(), QString(), {}));
+}
+
+// A mesh's indices are checked against its positions: one outside them is
+// skipped, and a mesh left with no point gives no soup.
+TEST_F(MeshSoupCacheTest, IndicesOutsideThePositionsAreSkipped)
+{
+    GlbMeshData mesh;
+    mesh.ok = true;
+    mesh.positions = {0, 0, 0, 1, 0, 0, 2, 0, 0};
+    const struct
+    {
+        const char *name;
+        std::vector<uint32_t> indices;
+        std::vector<float> x;
+    } cases[] = {
+        {"all inside", {0, 1, 2}, {0, 1, 2}},
+        {"one past the end", {0, 1, 3}, {0, 1}},
+        {"far outside", {0xffffffffu, 2, 0x55555556u}, {2}},
+        {"none inside", {3, 4, 5}, {}},
+        {"no indices", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        mesh.indices = c.indices;
+        const MeshSoupCache::Soup soup = MeshSoupCache::soupOfMesh(mesh);
+        std::vector<float> x;
+        if (soup)
+            for (const glm::dvec3 &p : *soup)
+                x.push_back(float(p.x));
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(soup == nullptr, c.x.empty()) << "a handed-out soup is never empty";
+    }
+    mesh.ok = false;
+    mesh.indices = {0, 1, 2};
+    EXPECT_EQ(MeshSoupCache::soupOfMesh(mesh), nullptr) << "a mesh that did not read";
 }
 
 namespace {

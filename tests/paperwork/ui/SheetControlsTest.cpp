@@ -11,6 +11,7 @@
 #include "support/DocumentState.h"
 #include "support/ModalAnswer.h"
 #include "support/WaitUntil.h"
+#include "widgets/theme/ThemeManager.h"
 
 #include <gtest/gtest.h>
 
@@ -266,6 +267,32 @@ TEST_F(SheetControlsTest, ButtonsOpenPageSetupForTheActiveSheetAndAskForAutoShee
     QSignalSpy asked(&bar, &SheetControlsWidget::autoSheetsRequested);
     bar.autoSheetsToolButton()->click();
     EXPECT_EQ(asked.size(), 1);
+}
+
+// The button is built enabled and the first document given decides; its
+// pressed state wears the active row tint of each theme.
+TEST_F(SheetControlsTest, AutoSheetsIsEnabledByTheDocumentAndPressesInTheActiveRowTint)
+{
+    SheetControlsWidget fresh;
+    EXPECT_TRUE(fresh.autoSheetsToolButton()->isEnabled());
+    fresh.setDocument(nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return !fresh.autoSheetsToolButton()->isEnabled(); }, 2000));
+    fresh.setDocument(&doc);
+    EXPECT_TRUE(test::waitUntil([&] { return fresh.autoSheetsToolButton()->isEnabled(); }, 2000));
+
+    const struct
+    {
+        const char *theme;
+        const char *pressed;
+    } themes[] = {{"Light", "QToolButton:pressed { background: rgba(42,111,176,51); }"},
+                  {"Dark", "QToolButton:pressed { background: rgba(59,130,196,71); }"}};
+    ThemeManager::instance().setPaperworkTint(false);
+    for (const auto &t : themes) {
+        SCOPED_TRACE(t.theme);
+        ThemeManager::instance().setTheme(t.theme);
+        EXPECT_TRUE(fresh.autoSheetsToolButton()->styleSheet().contains(QLatin1String(t.pressed)))
+            << fresh.autoSheetsToolButton()->styleSheet().toStdString();
+    }
 }
 
 class PageSetupDialogTest : public SheetControlsTest

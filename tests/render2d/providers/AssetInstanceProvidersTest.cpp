@@ -128,7 +128,8 @@ TEST_F(AssetInstanceTest, SymbolChildrenDrawWithTheirOwnColoursUnderOnePickableU
         EXPECT_EQ(r->fillColor, expected[k].fill);
         EXPECT_EQ(r->fillKind, Renderable2D::FillSolid);
         EXPECT_TRUE(r->snapExcluded);
-        EXPECT_TRUE(r->isChrome);
+        EXPECT_TRUE(r->pickExcluded);
+        EXPECT_FALSE(r->isChrome) << "the symbol's ink would be drawn without the contrast the drawing gets";
         EXPECT_TRUE(r->selectionHighlightSuppressed);
         EXPECT_EQ(r->hitOwnerId, instance->id());
         EXPECT_EQ(r->z, h.record(instance)->z);
@@ -147,18 +148,20 @@ TEST_F(AssetInstanceTest, SymbolChildrenDrawWithTheirOwnColoursUnderOnePickableU
 TEST_F(AssetInstanceTest, SymbolsListingThemselvesDrawEachChildOnce)
 {
     // Groups naming themselves or an ancestor, once or many times, a ladder
-    // each listing the next twice, and actors of the symbol inside itself.
+    // each listing the next twice (every placement drawn: 2^6 copies at its
+    // foot), and actors of the symbol inside itself.
     struct Shape
     {
         const char *name;
         int selfEntries;
         int ladder;
         int selfActors;
+        qsizetype records;
     };
-    const Shape shapes[] = {{"[G, G]", 2, 0, 0},
-                            {"[G x 40]", 40, 0, 0},
-                            {"ladder of 6, each twice, looping to the top", 1, 6, 0},
-                            {"40 actors of the symbol itself", 0, 0, 40}};
+    const Shape shapes[] = {{"[G, G]", 2, 0, 0, 2},
+                            {"[G x 40]", 40, 0, 0, 2},
+                            {"ladder of 6, each twice, looping to the top", 1, 6, 0, 1 + 64},
+                            {"40 actors of the symbol itself", 0, 0, 40, 2}};
     for (const Shape &shape : shapes) {
         SCOPED_TRACE(shape.name);
         auto *asset = h.add<Asset>();
@@ -185,8 +188,61 @@ TEST_F(AssetInstanceTest, SymbolsListingThemselvesDrawEachChildOnce)
         auto *p = providerOf(instance);
         ASSERT_NE(p, nullptr);
         ASSERT_TRUE(p->symbolChildrenBuilt());
-        EXPECT_EQ(p->extraRecordIds().size(), 2);
+        EXPECT_EQ(p->extraRecordIds().size(), shape.records);
     }
+}
+
+// A nested asset or group placed twice is drawn twice: A = [Actor→B,
+// Actor→B], B = [Group{rect}] gives two child records, and the primary
+// record, which picking and the selection outline read, covers both.
+TEST_F(AssetInstanceTest, EveryPlacementOfNestedContentIsDrawn)
+{
+    auto *inner = h.add<Asset>();
+    auto *group = h.add<SceneGroup>();
+    group->childrenLink().addLink(rectangle(h, QRectF(0, 0, 100, 50), 0xFF000000u, 0xFF00FF00u));
+    inner->childObjects().addLink(group);
+    auto *outer = h.add<Asset>();
+    for (const double x : {0.0, 1000.0}) {
+        auto *actor = h.add<Actor>();
+        actor->assetDef().setLink(inner);
+        actor->setLocation({x, 0, 0});
+        outer->childObjects().addLink(actor);
+    }
+    // The same group listed twice beside them is drawn twice as well.
+    auto *twice = h.add<SceneGroup>();
+    twice->setLocation({0, 500, 0});
+    twice->childrenLink().addLink(rectangle(h, QRectF(0, 0, 10, 10), 0xFF000000u, 0xFF00FF00u));
+    outer->childObjects().addLink(twice);
+    outer->childObjects().addLink(twice);
+    auto *p = providerOf(symbolInstance(outer));
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->symbolChildrenBuilt());
+    QList<QRectF> drawn;
+    for (const UniqueId &id : p->extraRecordIds())
+        drawn << rounded(h.renderer.renderable(id, false)->worldBounds);
+    EXPECT_EQ(drawn, (QList<QRectF>{QRectF(0, 0, 100, 50), QRectF(1000, 0, 100, 50), QRectF(0, 500, 10, 10),
+                                    QRectF(0, 500, 10, 10)}));
+    EXPECT_EQ(rounded(h.record(p->object())->worldBounds), QRectF(0, 0, 1100, 510));
+}
+
+// Content listed forty times at each of eight levels would be walked 40^8
+// times: the walk stops within its budget, and what it drew stays drawn.
+TEST_F(AssetInstanceTest, ContentListedManyTimesAtEveryLevelIsWalkedWithinABudget)
+{
+    auto *asset = h.add<Asset>();
+    asset->childObjects().addLink(rectangle(h, QRectF(0, 0, 100, 50), 0xFFFF0000u, 0xFF00FF00u));
+    DocumentObject *content = h.add<TextObject>();
+    for (int level = 0; level < 8; ++level) {
+        auto *group = h.add<SceneGroup>();
+        for (int i = 0; i < 40; ++i)
+            group->childrenLink().addLink(content);
+        content = group;
+    }
+    asset->childObjects().addLink(content);
+    auto *p = providerOf(symbolInstance(asset));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->symbolChildrenBuilt());
+    EXPECT_EQ(p->extraRecordIds().size(), 1);
 }
 
 TEST_F(AssetInstanceTest, SymbolContentIsReadNineLevelsDeep)

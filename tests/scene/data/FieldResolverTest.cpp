@@ -287,6 +287,63 @@ TEST(DataTagFields, RawValuesReadTheFieldHostLoosely)
     EXPECT_EQ(DataTagFields::fieldsForType("NoSuchType").size(), 3);
 }
 
+// Loose keys read the attribute added first; floats print as the shortest
+// of six significant digits; a leaf takes the nearest labelled group; an
+// unknown type has exactly the three pseudo fields.
+TEST(DataTagFields, LooseKeysNumbersGroupsAndPseudoFields)
+{
+    registerDocumentTypes();
+    Document doc;
+    doc.openTransaction("Setup");
+    const auto textDefinition = [](const char *key) {
+        AttributeDefinition d;
+        d.key = QString::fromLatin1(key);
+        d.type = AttributeType::Text;
+        return d;
+    };
+    const struct
+    {
+        const char *first;
+        const char *second;
+    } orders[] = {{"unit_number", "unitNumber"}, {"unitNumber", "unit_number"}};
+    for (const auto &order : orders) {
+        auto *host = doc.addObject<TextObject>();
+        host->applySchema({textDefinition(order.first), textDefinition(order.second)});
+        dynamic_cast<AttributeString *>(host->attributeByName(QString::fromLatin1(order.first)))->setValue("first");
+        dynamic_cast<AttributeString *>(host->attributeByName(QString::fromLatin1(order.second)))->setValue("second");
+        EXPECT_EQ(DataTagFields::rawValue(host, QStringLiteral("unitnumber")), QStringLiteral("first")) << order.first;
+    }
+
+    AttributeDefinition number;
+    number.key = "beam";
+    number.type = AttributeType::Float;
+    AttributeDefinition inner;
+    inner.children = {number};
+    AttributeDefinition optics;
+    optics.label = "Optics";
+    optics.children = {inner};
+    AttributeDefinition loose = textDefinition("note");
+    auto *fixture = doc.addObject<TextObject>();
+    fixture->applySchema({optics, loose});
+    auto *beam = dynamic_cast<AttributeFloat *>(fixture->attributeByName("beam"));
+    ASSERT_NE(beam, nullptr);
+    for (const auto &[value, shown] : {std::pair{2.0, "2"}, {2.5, "2.5"}, {1234567.891, "1.23457e+06"}, {-0.125, "-0.125"}}) {
+        beam->setValue(value);
+        EXPECT_EQ(DataTagFields::rawValue(fixture, QStringLiteral("beam")), QString::fromLatin1(shown)) << value;
+    }
+    doc.commitTransaction();
+    QHash<QString, QString> groups;
+    for (const auto &field : DataTagFields::objectFields(fixture))
+        groups.insert(field.key, field.group);
+    EXPECT_EQ(groups.value("beam"), QStringLiteral("Optics")) << "a leaf of an unlabelled group in Optics";
+    EXPECT_EQ(groups.value("note"), QStringLiteral("General"));
+
+    QStringList pseudo;
+    for (const auto &field : DataTagFields::fieldsForType("NoSuchType"))
+        pseudo << field.key;
+    EXPECT_EQ(pseudo, (QStringList{"@name", "@type", "@layer"}));
+}
+
 TEST(FieldResolver, PrecisionAndPaddingAreBounded)
 {
     struct Case

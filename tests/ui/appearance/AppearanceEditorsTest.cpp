@@ -14,8 +14,11 @@
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "exchange/import/LastDirectoryManager.h"
+#include "library/TexturePickerDialog.h"
 #include "storage/DocumentAssetStore.h"
 #include "support/FileDialogAnswer.h"
+#include "support/ModalAnswer.h"
+#include "support/PngBytes.h"
 #include "support/WaitUntil.h"
 #include "widgets/editors/AppearancePopover.h"
 #include "widgets/editors/ColorPicker.h"
@@ -45,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <QLineEdit>
+#include <QListWidget>
 
 #include <algorithm>
 #include <functional>
@@ -411,6 +415,57 @@ TEST(FillEditor, FailedTextureImportLeavesTheFillAndSaysWhy)
     EXPECT_EQ(s.rect->appearance().fillType.value(), 1);
     EXPECT_EQ(s.rect->appearance().fillTextureFit.value(), 3);
     EXPECT_EQ(s.doc.undoStackNames().last(), QStringLiteral("Apply Texture Fill"));
+}
+
+// The picker opens on the fill's own texture; Cancel changes nothing, Apply
+// writes the chosen picture and fit to every target in one step.
+TEST(FillEditor, TheTexturePickersAnswerIsOneStepOrNothing)
+{
+    Scene s;
+    DocumentAssetStore store;
+    const QString red = store.importImageData(VRO::test::pngBytes(Qt::red), QStringLiteral("Red"));
+    const QString blue = store.importImageData(VRO::test::pngBytes(Qt::blue), QStringLiteral("Blue"));
+    ASSERT_FALSE(red.isEmpty());
+    ASSERT_FALSE(blue.isEmpty());
+    RectangleObject *other = Ops::drawRectangle(&s.doc, QPointF(0, 0), QPointF(10, 10));
+    for (RectangleObject *r : {s.rect, other}) {
+        r->appearance().fillTextureId.setValue(red);
+        r->appearance().fillTextureFit.setValue(2);
+    }
+    s.doc.clearUndos();
+    FillEditorWidget editor;
+    editor.setAssetStore(&store);
+    editor.setTargets(&s.doc, {s.rect, other});
+
+    const struct
+    {
+        const char *name;
+        bool apply;
+    } answers[] = {{"Cancel", false}, {"Apply", true}};
+    for (const auto &a : answers) {
+        SCOPED_TRACE(a.name);
+        QString preselected;
+        int fitShown = -1;
+        ASSERT_TRUE(test::answerModal<TexturePickerDialog>(
+            [&](TexturePickerDialog *dialog) {
+                preselected = dialog->selectedAssetId();
+                fitShown = dialog->selectedFitMode();
+                dialog->setSelection(blue, 3);
+                if (a.apply)
+                    dialog->applyButton()->click();
+                else
+                    dialog->reject();
+            },
+            [&] { editor.onSelectTexture(); }));
+        EXPECT_EQ(preselected, red);
+        EXPECT_EQ(fitShown, 2);
+        for (RectangleObject *r : {s.rect, other}) {
+            EXPECT_EQ(r->appearance().fillTextureId.value(), a.apply ? blue : red);
+            EXPECT_EQ(r->appearance().fillTextureFit.value(), a.apply ? 3 : 2);
+            EXPECT_EQ(r->appearance().fillType.value() == Appearance2D::Texture, a.apply);
+        }
+        EXPECT_EQ(s.doc.undoStackNames(), a.apply ? QStringList{QStringLiteral("Apply Texture Fill")} : QStringList{});
+    }
 }
 
 TEST(FillEditor, TextureImagesOpenWhereImageImportsLastLookedAndRememberThePick)

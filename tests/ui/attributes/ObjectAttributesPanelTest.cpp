@@ -870,7 +870,9 @@ TEST_F(ObjectAttributesPanelTest, YAndTheTurnAboutZReadAsThePlanGivesThem)
     EXPECT_DOUBLE_EQ(a->location().z, 5 * mm);
 }
 
-TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
+// Return in an unedited box writes nothing back; the shown rounded value
+// typed in ("12" over 12.34) is written as typed.
+TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothingAndTypingTheShownValueWritesIt)
 {
     struct Case
     {
@@ -878,14 +880,20 @@ TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
         int row;
         glm::dvec3 stored;
         const char *shown;
+        const char *typed;
+        double typedStored;
     } const cases[] = {
-        {SceneUnits::Millimetres, 2, {1.25, 1, 1}, "1"},
-        {SceneUnits::Millimetres, 0, {SceneUnits::displayToSu(12.34, SceneUnits::Millimetres), 0, 0}, "12 mm"},
-        {SceneUnits::Millimetres, 1, {22.5 * 3.14159265358979323846 / 180.0, 0, 0}, "23\u00b0"},
-        {SceneUnits::Metres, 0, {SceneUnits::displayToSu(1.234, SceneUnits::Metres), 0, 0}, "1.23 m"},
+        {SceneUnits::Millimetres, 2, {1.25, 1, 1}, "1", "1", 1.0},
+        {SceneUnits::Millimetres, 0, {SceneUnits::displayToSu(12.34, SceneUnits::Millimetres), 0, 0}, "12 mm", "12",
+         SceneUnits::displayToSu(12, SceneUnits::Millimetres)},
+        {SceneUnits::Millimetres, 1, {22.5 * 3.14159265358979323846 / 180.0, 0, 0}, "23\u00b0", "23",
+         23 * 3.14159265358979323846 / 180.0},
+        {SceneUnits::Metres, 0, {SceneUnits::displayToSu(1.234, SceneUnits::Metres), 0, 0}, "1.23 m", "1.23",
+         SceneUnits::displayToSu(1.23, SceneUnits::Metres)},
         // Feet and inches have no suffix of their own: the boxes hold decimal feet.
-        {SceneUnits::FeetInches, 0, {SceneUnits::displayToSu(1.5, SceneUnits::FeetInches), 0, 0}, "1.50 ft"},
-        {SceneUnits::Metres, 2, {1.25, 1, 1}, "1.25"},
+        {SceneUnits::FeetInches, 0, {SceneUnits::displayToSu(1.5, SceneUnits::FeetInches), 0, 0}, "1.50 ft", "1.50",
+         SceneUnits::displayToSu(1.5, SceneUnits::FeetInches)},
+        {SceneUnits::Metres, 2, {1.25, 1, 1}, "1.25", "1.25", 1.25},
     };
     auto *a = add<RectangleObject>();
     for (const Case &c : cases) {
@@ -903,6 +911,15 @@ TEST_F(ObjectAttributesPanelTest, ReturnInAnUnchangedRoundedBoxWritesNothing)
         EXPECT_EQ(steps(), before);
         const Transform3D kept = a->localTransform();
         EXPECT_EQ(c.row == 0 ? kept.location : c.row == 1 ? kept.rotation : kept.scale, c.stored);
+
+        box->selectAll();
+        QTest::keyClicks(box, QString::fromUtf8(c.typed));
+        QTest::keyClick(box, Qt::Key_Return);
+        // A shown value that is the kept one exactly leaves nothing to write.
+        const bool changes = std::abs(c.stored.x - c.typedStored) > 1e-12;
+        EXPECT_EQ(steps(), before + (changes ? 1 : 0)) << "the typed value was not written";
+        const Transform3D typed = a->localTransform();
+        EXPECT_NEAR((c.row == 0 ? typed.location : c.row == 1 ? typed.rotation : typed.scale).x, c.typedStored, 1e-9);
     }
     SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
 }

@@ -51,6 +51,9 @@ TEST(MtextHtml, WorkedCases)
         {"A^J^JB", 1, "<p>A</p><p></p><p>B</p>"},
         {"A^B^", 1, "<p>A^B^</p>"},
         {"x^ J", 1, "<p>x^ J</p>"},
+        // An escaped caret is text and starts no line end.
+        {"A\\^JB", 1, "<p>A^JB</p>"},
+        {"A\\^\\^J^JB", 1, "<p>A^^J</p><p>B</p>"},
         {"{\\C1;Red}", 1, "<p><span style=\"color:rgb(255,0,0)\">Red</span></p>"},
         {"\\C-3;X", 1, "<p><span style=\"color:rgb(0,0,0)\">X</span></p>"},
         {"\\C256;X", 1, "<p>X</p>"},
