@@ -276,7 +276,8 @@ TEST(ModelConverterProcess, AModelPastTheMemoryLimitIsSaidToBeSo)
 TEST(ModelConverterProcess, TheModelLibrarysOwnWordsForTheMemoryLimitAreSaidToBeSo)
 {
     const QString needs = MeshWorker::tooMuchMemory();
-    const QString unread = QStringLiteral("it could not be read; it may be damaged, cut short or not a model of its kind");
+    const QString unread =
+        QStringLiteral("it could not be read; it may be damaged, cut short or not a model of its kind");
     const struct
     {
         const char *converter; // the failure the cache's converter gives
@@ -301,8 +302,8 @@ TEST(ModelConverterProcess, TheModelLibrarysOwnWordsForTheMemoryLimitAreSaidToBe
         });
         Document document;
         DocumentAssetStore store;
-        const Model3DImporter::Result r =
-            Model3DImporter::importModel(&document, &store, stl, QStringLiteral("stl"), {}, QStringLiteral("hall"), 1.0);
+        const Model3DImporter::Result r = Model3DImporter::importModel(&document, &store, stl, QStringLiteral("stl"),
+                                                                       {}, QStringLiteral("hall"), 1.0);
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.error, QStringLiteral("Could not import hall (STL): ") + row.said + QLatin1Char('.'));
         EXPECT_TRUE(document.objects().empty());
