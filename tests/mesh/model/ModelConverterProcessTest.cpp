@@ -269,6 +269,30 @@ TEST(ModelConverterProcess, AModelPastTheMemoryLimitIsSaidToBeSo)
     EXPECT_TRUE(document.objects().empty());
 }
 
+// A model that the converter's limit stops before it becomes a binary glTF
+// is not kept to be converted again as it came (that would fail as well, in
+// words of its own): the import says which limit it met.
+TEST(ModelConverterProcess, AModelStoppedOnItsWayToGlbIsSaidToNeedMoreMemory)
+{
+    Limits limits;
+    MeshWorker::kAddressSpaceBytes = qint64(400) << 20;
+    const QString needs = QStringLiteral("the model needs more memory than a conversion may use (400 MB)");
+    const QByteArray ply = binaryPly(3000000);
+    QString why;
+    EXPECT_TRUE(AssimpConverter::toGlb(ply, QStringLiteral("ply"), 1.0, &why).isEmpty());
+    EXPECT_EQ(why, needs);
+
+    BalsamCache::LocalScope scope;
+    Document document;
+    DocumentAssetStore store;
+    const Model3DImporter::Result r =
+        Model3DImporter::importModel(&document, &store, ply, QStringLiteral("ply"), {}, QStringLiteral("hall"), 1.0);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, QStringLiteral("Could not import hall (PLY): ") + needs + QLatin1Char('.'));
+    EXPECT_TRUE(document.objects().empty());
+    EXPECT_TRUE(store.allAssets().isEmpty());
+}
+
 // Where the model library met the converter's memory limit itself, the
 // converter's last words are its own ("std::bad_alloc", the words of a
 // converter without the sanitizers): the import says which limit it met all
