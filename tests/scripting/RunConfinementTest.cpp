@@ -395,47 +395,67 @@ int posixTimers()
 }
 
 // A timer made through the C library calls back into Python on threads of
-// its own: it ends with the run, as the run's threads do, and calls no
-// Python once the run is over.
-TEST(RunConfinement, ATimerARunMadeEndsWithIt)
+// its own, and a thread the C library started runs Python as long as its
+// function does: each ends with the run, as the run's threads do, and runs
+// no Python once the run is over.
+TEST(RunConfinement, ATimerOrThreadARunMadeInCEndsWithIt)
 {
+    const struct
+    {
+        const char *what;
+        const char *start;
+    } cases[] = {
+        {"a timer",
+         "class Event(ctypes.Structure):\n"
+         "    _fields_ = [('value', ctypes.c_void_p), ('signo', ctypes.c_int),\n"
+         "                ('notify', ctypes.c_int), ('function', ctypes.c_void_p),\n"
+         "                ('attribute', ctypes.c_void_p),\n"
+         "                ('pad', ctypes.c_int * 8)]\n"
+         "# Kept past the run, as a script that means its timer to outlive it would.\n"
+         "builtins._kept_tick = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(lambda value: ticks.append(1))\n"
+         "event = Event(None, 0, 2, ctypes.cast(builtins._kept_tick, ctypes.c_void_p), None)\n"
+         "timer = ctypes.c_void_p()\n"
+         "assert libc.timer_create(1, ctypes.byref(event), ctypes.byref(timer)) == 0\n"
+         "every = (ctypes.c_long * 4)(0, 5000000, 0, 5000000)\n"
+         "assert libc.timer_settime(timer, 0, every, None) == 0\n"},
+        {"a thread",
+         "def work(value):\n"
+         "    while True:\n"
+         "        ticks.append(1)\n"
+         "        time.sleep(0.005)\n"
+         "builtins._kept_work = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p)(work)\n"
+         "thread = ctypes.c_ulong()\n"
+         "assert libc.pthread_create(ctypes.byref(thread), None, builtins._kept_work, None) == 0\n"},
+    };
     ASSERT_TRUE(initialize());
-    const int before = posixTimers();
-    ASSERT_GE(before, 0);
-    const ScriptResult result = runScript(
-        nullptr,
-        QStringLiteral("import builtins, ctypes, time\n"
-                       "libc = ctypes.CDLL(None)\n"
-                       "class Event(ctypes.Structure):\n"
-                       "    _fields_ = [('value', ctypes.c_void_p), ('signo', ctypes.c_int),\n"
-                       "                ('notify', ctypes.c_int), ('function', ctypes.c_void_p),\n"
-                       "                ('attribute', ctypes.c_void_p),\n"
-                       "                ('pad', ctypes.c_int * 8)]\n"
-                       "ticks = []\n"
-                       "# Kept past the run, as a script that means its timer to outlive it would.\n"
-                       "builtins._kept_tick = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(lambda value: ticks.append(1))\n"
-                       "event = Event(None, 0, 2, ctypes.cast(builtins._kept_tick, ctypes.c_void_p), None)\n"
-                       "timer = ctypes.c_void_p()\n"
-                       "assert libc.timer_create(1, ctypes.byref(event), ctypes.byref(timer)) == 0\n"
-                       "every = (ctypes.c_long * 4)(0, 5000000, 0, 5000000)\n"
-                       "assert libc.timer_settime(timer, 0, every, None) == 0\n"
-                       "waited = time.monotonic()\n"
-                       "while not ticks and time.monotonic() - waited < 20:\n"
-                       "    time.sleep(0.01)\n"
-                       "print(bool(ticks))\n"),
-        QStringLiteral("timer"));
-    // A call of the timer's that was under way as the run ended is one of
-    // its threads left running: the run then fails as such a run does.
-    EXPECT_TRUE(result.ok || result.error.contains(QStringLiteral("left threads running")))
-        << result.error.toStdString();
-    EXPECT_TRUE(result.output.startsWith(QStringLiteral("True\n"))) << "the timer ran during its run";
-    EXPECT_EQ(posixTimers(), before);
-    EXPECT_TRUE(test::waitUntil([] {
-        const PyGILState_STATE gil = PyGILState_Ensure();
-        const int others = otherPythonThreads();
-        PyGILState_Release(gil);
-        return others == 0;
-    }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = posixTimers();
+        ASSERT_GE(before, 0);
+        const ScriptResult result = runScript(
+            nullptr,
+            QStringLiteral("import builtins, ctypes, time\n"
+                           "libc = ctypes.CDLL(None)\n"
+                           "ticks = []\n")
+                + QString::fromUtf8(c.start)
+                + QStringLiteral("waited = time.monotonic()\n"
+                                 "while not ticks and time.monotonic() - waited < 20:\n"
+                                 "    time.sleep(0.01)\n"
+                                 "print(bool(ticks))\n"),
+            QStringLiteral("in C"));
+        // A call of the timer's that was under way as the run ended is one
+        // of its threads left running: the run then fails as such a run does.
+        EXPECT_TRUE(result.ok || result.error.contains(QStringLiteral("left threads running")))
+            << result.error.toStdString();
+        EXPECT_TRUE(result.output.startsWith(QStringLiteral("True\n"))) << "it ran during its run";
+        EXPECT_EQ(posixTimers(), before);
+        EXPECT_TRUE(test::waitUntil([] {
+            const PyGILState_STATE gil = PyGILState_Ensure();
+            const int others = otherPythonThreads();
+            PyGILState_Release(gil);
+            return others == 0;
+        }));
+    }
 }
 
 } // namespace
