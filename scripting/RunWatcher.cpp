@@ -1,6 +1,7 @@
 #include "scripting/RunWatcher.h"
 
 #include "scripting/EscapeKey.h"
+#include "scripting/ProcessGuards.h"
 #include "scripting/Python.h"
 
 #include <atomic>
@@ -255,6 +256,8 @@ void installWakeSignal()
     try {
         const int sig = SIGRTMIN + 3;
         const pybind11::module_ signal = pybind11::module_::import("signal");
+        // The signal stays reserved from the first interpreter on.
+        const OwnSignalCall own;
         signal.attr("signal")(sig, pybind11::cpp_function(onWakeSignal));
         // Reads and writes of the GUI thread's other code go on; sleeps,
         // waits and polls end all the same.

@@ -204,6 +204,25 @@ TEST(RunConfinement, TheBudgetSignalCannotBeDisarmed)
     EXPECT_EQ(mask.output, QStringLiteral("True\n")) << mask.error.toStdString();
 }
 
+// The interpreter's functions keep their guards once it is finalised: the
+// one started next still has its budget.
+TEST(RunConfinement, TheBudgetHoldsInTheNextInterpreter)
+{
+    ASSERT_TRUE(initialize());
+    shutdown();
+    ASSERT_TRUE(initialize());
+    RunOptions options;
+    options.timeBudgetMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    const ScriptResult result = runScript(nullptr, QStringLiteral("import time\ntime.sleep(60)\n"), options);
+    EXPECT_TRUE(result.timedOut) << result.error.toStdString();
+    EXPECT_LT(clock.elapsed(), 30000);
+    const ScriptResult refused = runScript(
+        nullptr, QStringLiteral("import signal\nsignal.signal(signal.SIGRTMIN + 3, signal.SIG_IGN)\n"), QStringLiteral("x"));
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("is reserved"))) << refused.error.toStdString();
+}
+
 struct SignalState
 {
     struct sigaction usr1{}, term{}, alarm{}, segv{}, wake{};
