@@ -248,49 +248,40 @@ TEST(ModelConverterProcess, AModelConvertingIntoMoreThanTheBoundIsTooLarge)
 }
 
 // A well-formed model that needs more memory than a conversion may have is
-// not called damaged: the import says which limit it met.
+// not called damaged: the import says which limit it met. One the limit
+// stops before it becomes a binary glTF (a PLY, which the view's converter
+// does not read as it came) is not kept to be converted again.
 TEST(ModelConverterProcess, AModelPastTheMemoryLimitIsSaidToBeSo)
 {
     Limits limits;
     MeshWorker::kAddressSpaceBytes = qint64(400) << 20;
     const QString needs = QStringLiteral("the model needs more memory than a conversion may use (400 MB)");
-    const QByteArray stl = binaryStl(3000000);
-    QString why;
-    EXPECT_TRUE(AssimpConverter::toGlb(stl, QStringLiteral("stl"), 1.0, &why).isEmpty());
-    EXPECT_EQ(why, needs);
+    const struct
+    {
+        const char *format;
+        QByteArray model;
+    } rows[] = {
+        {"stl", binaryStl(3000000)},
+        {"ply", binaryPly(3000000)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.format);
+        const QString format = QString::fromLatin1(row.format);
+        QString why;
+        EXPECT_TRUE(AssimpConverter::toGlb(row.model, format, 1.0, &why).isEmpty());
+        EXPECT_EQ(why, needs);
 
-    BalsamCache::LocalScope scope;
-    Document document;
-    DocumentAssetStore store;
-    const Model3DImporter::Result r =
-        Model3DImporter::importModel(&document, &store, stl, QStringLiteral("stl"), {}, QStringLiteral("hall"), 1.0);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("Could not import hall (STL): ") + needs + QLatin1Char('.'));
-    EXPECT_TRUE(document.objects().empty());
-}
-
-// A model that the converter's limit stops before it becomes a binary glTF
-// is not kept to be converted again as it came (that would fail as well, in
-// words of its own): the import says which limit it met.
-TEST(ModelConverterProcess, AModelStoppedOnItsWayToGlbIsSaidToNeedMoreMemory)
-{
-    Limits limits;
-    MeshWorker::kAddressSpaceBytes = qint64(400) << 20;
-    const QString needs = QStringLiteral("the model needs more memory than a conversion may use (400 MB)");
-    const QByteArray ply = binaryPly(3000000);
-    QString why;
-    EXPECT_TRUE(AssimpConverter::toGlb(ply, QStringLiteral("ply"), 1.0, &why).isEmpty());
-    EXPECT_EQ(why, needs);
-
-    BalsamCache::LocalScope scope;
-    Document document;
-    DocumentAssetStore store;
-    const Model3DImporter::Result r =
-        Model3DImporter::importModel(&document, &store, ply, QStringLiteral("ply"), {}, QStringLiteral("hall"), 1.0);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("Could not import hall (PLY): ") + needs + QLatin1Char('.'));
-    EXPECT_TRUE(document.objects().empty());
-    EXPECT_TRUE(store.allAssets().isEmpty());
+        BalsamCache::LocalScope scope;
+        Document document;
+        DocumentAssetStore store;
+        const Model3DImporter::Result r =
+            Model3DImporter::importModel(&document, &store, row.model, format, {}, QStringLiteral("hall"), 1.0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error,
+                  QStringLiteral("Could not import hall (%1): ").arg(format.toUpper()) + needs + QLatin1Char('.'));
+        EXPECT_TRUE(document.objects().empty());
+        EXPECT_TRUE(store.allAssets().isEmpty());
+    }
 }
 
 // Where the model library met the converter's memory limit itself, the
