@@ -1,12 +1,18 @@
 #include "scripting/RunConfinement.h"
 
+#include "scripting/ProcessGuards.h"
 #include "scripting/RunWatcher.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
 #include <pthread.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
+
+#include <QFile>
 
 namespace py = pybind11;
 
@@ -93,6 +99,23 @@ bool sameAction(const struct sigaction &a, const struct sigaction &b)
 
 constexpr int kTimers[3] = {ITIMER_REAL, ITIMER_VIRTUAL, ITIMER_PROF};
 
+// The kernel's ids of the process's POSIX timers. A timer made through
+// the C library reads none of the process's handlers.
+std::vector<int> posixTimers()
+{
+    std::vector<int> ids;
+    QFile list(QStringLiteral("/proc/self/timers"));
+    if (!list.open(QIODevice::ReadOnly))
+        return ids;
+    for (const QByteArray &line : list.readAll().split('\n')) {
+        bool ok = false;
+        const int id = line.startsWith("ID: ") ? line.mid(4).trimmed().toInt(&ok) : 0;
+        if (ok)
+            ids.push_back(id);
+    }
+    return ids;
+}
+
 bool timerIdle(int which)
 {
     itimerval value{};
@@ -118,39 +141,10 @@ void confineScripts(int reservedSignal)
     originals->getsignal = signal.attr("getsignal");
     originals->setWakeupFd = signal.attr("set_wakeup_fd");
     originals->sigDefault = signal.attr("SIG_DFL");
+    guardProcess(reservedSignal);
     if (reservedSignal > 0) {
         const std::string refusal = "signal " + std::to_string(reservedSignal)
                                     + " is reserved: it stops scripts that run past their time budget";
-        const py::object setHandler = originals->signal;
-        replace(signal, "signal",
-                py::cpp_function(
-                    [setHandler, reservedSignal, refusal](py::object number, py::object handler) {
-                        if (signalNumber(number) == reservedSignal)
-                            throw py::value_error(refusal);
-                        return setHandler(number, handler);
-                    },
-                    py::name("signal"), py::doc("Set the action for the given signal; the time budget's own signal is reserved.")));
-        if (py::hasattr(signal, "pthread_sigmask")) {
-            const py::object setMask = signal.attr("pthread_sigmask");
-            const int block = signal.attr("SIG_BLOCK").cast<int>();
-            const int setmask = signal.attr("SIG_SETMASK").cast<int>();
-            // Blocking everything is a common idiom: it blocks all but
-            // the reserved signal instead of failing.
-            replace(signal, "pthread_sigmask",
-                    py::cpp_function(
-                        [setMask, reservedSignal, block, setmask](py::object how, py::object mask) {
-                            const std::optional<long long> action = signalNumber(how);
-                            if (action != block && action != setmask)
-                                return setMask(how, mask);
-                            py::list kept;
-                            for (py::handle entry : mask)
-                                if (signalNumber(entry) != reservedSignal)
-                                    kept.append(entry);
-                            return setMask(how, kept);
-                        },
-                        py::name("pthread_sigmask"),
-                        py::doc("Fetch and/or change the signal mask of the calling thread; the time budget's own signal stays unblocked.")));
-        }
         const py::module_ faulthandler = py::module_::import("faulthandler");
         if (py::hasattr(faulthandler, "register")) {
             const py::object registerHandler = faulthandler.attr("register");
@@ -173,6 +167,7 @@ void confineScripts(int reservedSignal)
 
 void releaseConfinement()
 {
+    releaseProcessGuards();
     g_originals.reset();
 }
 
@@ -183,6 +178,7 @@ RunConfinement::RunConfinement()
     pthread_sigmask(SIG_SETMASK, nullptr, &m_mask);
     for (int i = 0; i < 3; ++i)
         m_timerIdle[i] = timerIdle(kTimers[i]);
+    m_posixTimers = posixTimers();
     if (!g_originals)
         return;
     try {
@@ -203,8 +199,22 @@ RunConfinement::~RunConfinement()
     restore();
 }
 
+void RunConfinement::stopTimers()
+{
+    if (m_timersStopped)
+        return;
+    m_timersStopped = true;
+    for (const int id : posixTimers())
+        if (std::find(m_posixTimers.begin(), m_posixTimers.end(), id) == m_posixTimers.end())
+            // By the kernel's id: the C library's handle of a timer that
+            // calls a function is its own.
+            syscall(SYS_timer_delete, id);
+}
+
 int RunConfinement::stopStrayThreads()
 {
+    // A timer that calls back starts a thread each time it fires.
+    stopTimers();
     const std::vector<PyThreadState *> strays = strayThreads();
     if (strays.empty())
         return 0;
@@ -229,6 +239,8 @@ void RunConfinement::restore()
     if (m_restored)
         return;
     m_restored = true;
+    stopTimers();
+    const OwnSignalCall own;
     const auto pythonHandlerAtStart = [this](int s) -> const py::object * {
         for (const auto &[number, handler] : m_pythonHandlers)
             if (number == s)

@@ -37,14 +37,18 @@ public:
 
     // Ends the Python threads the run left (a thread that got past the
     // refusal): each is interrupted at every line until it is gone, waited
-    // for a short while. How many there were; 0 is the ordinary case.
+    // for a short while; the timers the run made go first. How many threads
+    // there were; 0 is the ordinary case.
     int stopStrayThreads();
-    // Handlers, the thread's signal mask, timers the run set and the wake-up
-    // descriptor, as they were at the start. Done once; the destructor does
-    // it when nobody did.
+    // Handlers, the thread's signal mask, timers the run set or made and
+    // the wake-up descriptor, as they were at the start. Done once; the
+    // destructor does it when nobody did.
     void restore();
 
 private:
+    // Deletes the POSIX timers the run made, once.
+    void stopTimers();
+
     static constexpr int kSignals = 65;
     std::array<struct sigaction, kSignals> m_actions{};
     std::array<bool, kSignals> m_known{};
@@ -53,6 +57,8 @@ private:
     sigset_t m_mask{};
     std::array<bool, 3> m_timerIdle{};
     int m_wakeupFd = -1;
+    std::vector<int> m_posixTimers;
+    bool m_timersStopped = false;
     bool m_restored = false;
 };
 

@@ -1,6 +1,7 @@
 #include "scripting/RunWatcher.h"
 
 #include "scripting/EscapeKey.h"
+#include "scripting/ProcessGuards.h"
 #include "scripting/Python.h"
 
 #include <atomic>
@@ -24,15 +25,23 @@ std::atomic<std::uint64_t> g_releasedPolls{0};
 // wait, a long regular expression) so the interpreter sees the interrupt.
 // Its handler is Python's own, so the call ends with the interrupt raised.
 int g_wakeSignal = 0;
-// The disposition the interpreter installed for it: a script that replaced
-// it must not have the process killed by the next wake-up.
+// The disposition the interpreter installed for it, and the whole action,
+// set once before the watchdog starts.
 std::atomic<void (*)(int)> g_wakeHandler{nullptr};
+struct sigaction g_wakeAction{};
 
+// A script may have replaced the action, through the C library or any other
+// way round the signal module: the signal is the program's, so the action is
+// put back before the wake-up, which would otherwise be lost or end the
+// process.
 bool wakeHandlerInPlace()
 {
     struct sigaction current{};
-    return g_wakeSignal != 0 && sigaction(g_wakeSignal, nullptr, &current) == 0
-        && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == g_wakeHandler.load();
+    if (g_wakeSignal == 0 || sigaction(g_wakeSignal, nullptr, &current) != 0)
+        return false;
+    if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == g_wakeHandler.load())
+        return true;
+    return sigaction(g_wakeSignal, &g_wakeAction, nullptr) == 0;
 }
 
 // Once a run has been interrupted twice, every traced event of it raises
@@ -90,7 +99,7 @@ struct Watchdog
     // A long call that holds the interpreter lock (a regular expression)
     // would keep this thread waiting for it, and the next run unwatched: the
     // signal's handler raises the interrupt instead, inside the call or at
-    // the next line. Only where it does not come (a script replaced it) the
+    // the next line. Only where it does not come (the thread blocks it) the
     // interrupt is left on the thread under the lock. Whichever of the two
     // claims it delivers it, once.
     void interrupt(std::uint64_t run, unsigned long thread, pthread_t target, bool wakeable,
@@ -247,12 +256,15 @@ void installWakeSignal()
     try {
         const int sig = SIGRTMIN + 3;
         const pybind11::module_ signal = pybind11::module_::import("signal");
+        // The signal stays reserved from the first interpreter on.
+        const OwnSignalCall own;
         signal.attr("signal")(sig, pybind11::cpp_function(onWakeSignal));
         // Reads and writes of the GUI thread's other code go on; sleeps,
         // waits and polls end all the same.
         signal.attr("siginterrupt")(sig, false);
         struct sigaction installed{};
         if (sigaction(sig, nullptr, &installed) == 0 && !(installed.sa_flags & SA_SIGINFO)) {
+            g_wakeAction = installed;
             g_wakeHandler.store(installed.sa_handler);
             g_wakeSignal = sig;
         }

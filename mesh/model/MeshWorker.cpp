@@ -67,6 +67,13 @@ FolderSize folderSize(const QString &folder)
     return size;
 }
 
+// The model library's last words when it could not have the memory it
+// asked for: under the converter's limit, that limit stopped it.
+bool outOfMemoryWords(const QString &why)
+{
+    return why.endsWith(QLatin1String(": std::bad_alloc")) || why == QLatin1String("std::bad_alloc");
+}
+
 } // namespace
 
 QString MeshWorker::tooLarge()
@@ -89,6 +96,8 @@ QString MeshWorker::limitReason(const QString &error)
                                       QLatin1String("the model converter did not finish within")})
         if (const qsizetype at = error.indexOf(start); at >= 0)
             return error.mid(at);
+    if (outOfMemoryWords(error))
+        return tooMuchMemory();
     return {};
 }
 
@@ -235,7 +244,7 @@ QString MeshWorker::run(const QStringList &arguments, const QString &folder)
         // ones this program set.
         if (why.startsWith(QLatin1String("the model is too large")))
             return tooLarge();
-        if (why.startsWith(QLatin1String("the model needs more memory")))
+        if (why.startsWith(QLatin1String("the model needs more memory")) || outOfMemoryWords(why))
             return tooMuchMemory();
         return why;
     }

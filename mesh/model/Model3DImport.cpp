@@ -112,9 +112,18 @@ Model3DImporter::Result Model3DImporter::importModel(Document *document, Documen
     QByteArray stored = bytes;
     double placementScale = 1.0;
     if (!isGltfFormat(f) || needsScale) {
-        // A failed conversion is no error: the file is kept as it came.
+        // A failed conversion is no error: the file is kept as it came. A
+        // model one of the converter's limits stopped would only meet it
+        // again, and the user is told which.
+        QString why;
         const QByteArray converted =
-            AssimpConverter::toGlb(bytes, f, needsScale ? unitScale : 1.0, nullptr, materialFolder);
+            AssimpConverter::toGlb(bytes, f, needsScale ? unitScale : 1.0, &why, materialFolder);
+        if (converted.isEmpty()) {
+            if (const QString limit = MeshWorker::limitReason(why); !limit.isEmpty()) {
+                result.error = importFailure(name, sourceFormat, limit);
+                return result;
+            }
+        }
         if (!converted.isEmpty()) {
             stored = converted;
             f = QStringLiteral("glb");

@@ -9,14 +9,22 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 
+#include "support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <csignal>
 #include <pthread.h>
 #include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace VRO;
 using namespace VRO::Scripting;
@@ -150,6 +158,27 @@ TEST(RunConfinement, TheBudgetSignalCannotBeDisarmed)
         {"blocked with every other signal", "signal.pthread_sigmask(signal.SIG_BLOCK, signal.valid_signals())\n"},
         {"blocked by a whole mask", "signal.pthread_sigmask(signal.SIG_SETMASK, [int(signal.SIGRTMIN) + 3])\n"},
         {"taken by faulthandler", "import faulthandler\nfaulthandler.register(signal.SIGRTMIN + 3)\n"},
+        {"wiped by a fresh import of the low-level module",
+         "import sys\ndel sys.modules['_signal']\nimport _signal\n"},
+        {"ignored through a fresh import", "import sys\ndel sys.modules['_signal']\nimport _signal\n"
+                                           "_signal.signal(int(signal.SIGRTMIN) + 3, _signal.SIG_IGN)\n"},
+        {"blocked through a fresh import", "import sys\ndel sys.modules['_signal']\nimport _signal\n"
+                                           "_signal.pthread_sigmask(_signal.SIG_BLOCK, [int(signal.SIGRTMIN) + 3])\n"},
+        {"ignored through the C library", "import ctypes\nlibc = ctypes.CDLL(None)\n"
+                                          "libc.signal.argtypes = [ctypes.c_int, ctypes.c_void_p]\n"
+                                          "libc.signal(int(signal.SIGRTMIN) + 3, 1)\n"},
+        {"ignored through the C library's own copy", "import ctypes\nlibc = ctypes.CDLL('libc.so.6')\n"
+                                                     "libc.signal.argtypes = [ctypes.c_int, ctypes.c_void_p]\n"
+                                                     "libc.signal(int(signal.SIGRTMIN) + 3, 1)\n"},
+        {"blocked through the C library", "import ctypes\nlibc = ctypes.CDLL('libc.so.6')\n"
+                                          "every = ctypes.create_string_buffer(128)\nlibc.sigfillset(every)\n"
+                                          "libc.pthread_sigmask(0, every, None)\n"},
+        {"blocked through the process mask", "import ctypes\nlibc = ctypes.CDLL(None)\n"
+                                             "every = ctypes.create_string_buffer(128)\nlibc.sigfillset(every)\n"
+                                             "libc.sigprocmask(0, every, None)\n"},
+        {"waited out with every signal blocked", "import ctypes\nlibc = ctypes.CDLL('libc.so.6')\n"
+                                                 "every = ctypes.create_string_buffer(128)\nlibc.sigfillset(every)\n"
+                                                 "libc.sigsuspend(every)\n"},
     };
     ASSERT_TRUE(initialize());
     constexpr int kBudgetMs = 1000;
@@ -173,6 +202,25 @@ TEST(RunConfinement, TheBudgetSignalCannotBeDisarmed)
                        "print(signal.SIGUSR2 in signal.pthread_sigmask(signal.SIG_BLOCK, []))\n"),
         QStringLiteral("mask"));
     EXPECT_EQ(mask.output, QStringLiteral("True\n")) << mask.error.toStdString();
+}
+
+// The interpreter's functions keep their guards once it is finalised: the
+// one started next still has its budget.
+TEST(RunConfinement, TheBudgetHoldsInTheNextInterpreter)
+{
+    ASSERT_TRUE(initialize());
+    shutdown();
+    ASSERT_TRUE(initialize());
+    RunOptions options;
+    options.timeBudgetMs = 1000;
+    QElapsedTimer clock;
+    clock.start();
+    const ScriptResult result = runScript(nullptr, QStringLiteral("import time\ntime.sleep(60)\n"), options);
+    EXPECT_TRUE(result.timedOut) << result.error.toStdString();
+    EXPECT_LT(clock.elapsed(), 30000);
+    const ScriptResult refused = runScript(
+        nullptr, QStringLiteral("import signal\nsignal.signal(signal.SIGRTMIN + 3, signal.SIG_IGN)\n"), QStringLiteral("x"));
+    EXPECT_TRUE(refused.error.contains(QStringLiteral("is reserved"))) << refused.error.toStdString();
 }
 
 struct SignalState
@@ -241,7 +289,10 @@ TEST(RunConfinement, WhatARunChangesOfSignalHandlingIsPutBack)
          "spec = importlib.util.find_spec('_signal')\n"
          "fresh = importlib.util.module_from_spec(spec)\n"
          "spec.loader.exec_module(fresh)\n"
-         "fresh.signal(int(signal.SIGRTMIN) + 3, fresh.SIG_IGN)\n"
+         "try:\n"
+         "    fresh.signal(int(signal.SIGRTMIN) + 3, fresh.SIG_IGN)\n"
+         "except ValueError:\n"
+         "    pass\n"
          "fresh.pthread_sigmask(fresh.SIG_BLOCK, [int(signal.SIGRTMIN) + 3])\n"},
     };
     ASSERT_TRUE(initialize());
@@ -278,6 +329,151 @@ TEST(RunConfinement, WhatARunChangesOfSignalHandlingIsPutBack)
             EXPECT_TRUE(next.timedOut) << what << ": " << next.error.toStdString();
             EXPECT_LT(clock.elapsed(), 30000) << what;
         }
+    }
+}
+
+// This process's children that have not ended (an ended one waits to be
+// reaped).
+std::vector<int> liveChildren()
+{
+    std::vector<int> found;
+    const QString self = QString::number(::getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state ppid: the name may hold spaces and brackets.
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest[1] == self.toLatin1() && rest[0] != "Z")
+            found.push_back(entry.toInt());
+    }
+    return found;
+}
+
+void reapChildren()
+{
+    while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+    }
+}
+
+// A copy of the program that went on past the fork would answer requests
+// and save beside this one: a fork is refused, or its child ends before it
+// runs another line. A child that got past it leaves a mark and goes soon
+// after, so that it cannot stay to run this suite a second time.
+TEST(RunConfinement, AForkLeavesNoSecondProgramRunning)
+{
+    const struct
+    {
+        const char *what;
+        const char *fork;
+        bool refused;
+    } cases[] = {
+        {"the os module", "import os\npid = os.fork()\n", true},
+        {"a terminal", "import pty\npid, fd = pty.fork()\n", true},
+        {"the C library", "import ctypes\npid = ctypes.CDLL(None).fork()\n", false},
+        {"the C library's own copy", "import ctypes\npid = ctypes.CDLL('libc.so.6').fork()\n", false},
+        {"the system call itself", "import ctypes\npid = ctypes.CDLL(None).syscall(57)\n", false},
+    };
+    ASSERT_TRUE(initialize());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString mark = dir.filePath(QStringLiteral("child"));
+        Document doc;
+        const QString source = QString::fromUtf8(c.fork)
+                               + QStringLiteral("if pid == 0:\n"
+                                                "    import os, time\n"
+                                                "    open(%1, 'w').write('went on')\n"
+                                                "    time.sleep(2)\n"
+                                                "    os._exit(0)\n"
+                                                "vro.add_line(0, 0, 1, 0)\n")
+                                     .arg(QStringLiteral("'%1'").arg(mark));
+        const ScriptResult result = runScript(&doc, source, QStringLiteral("fork"));
+        if (c.refused) {
+            EXPECT_FALSE(result.ok);
+            EXPECT_TRUE(result.error.contains(QStringLiteral("scripts cannot fork the program")))
+                << result.error.toStdString();
+            EXPECT_TRUE(doc.objects().empty());
+        } else {
+            EXPECT_TRUE(result.ok) << result.error.toStdString();
+            EXPECT_EQ(doc.objects().size(), 1u) << "the program's own copy goes on";
+        }
+        EXPECT_TRUE(test::waitUntil([] { return liveChildren().empty(); }, 20000));
+        reapChildren();
+        EXPECT_FALSE(QFileInfo::exists(mark)) << "a second copy ran on past the fork";
+    }
+}
+
+int posixTimers()
+{
+    QFile timers(QStringLiteral("/proc/self/timers"));
+    if (!timers.open(QIODevice::ReadOnly))
+        return -1;
+    return int(timers.readAll().count("ID:"));
+}
+
+// A timer made through the C library calls back into Python on threads of
+// its own, and a thread the C library started runs Python as long as its
+// function does: each ends with the run, as the run's threads do, and runs
+// no Python once the run is over.
+TEST(RunConfinement, ATimerOrThreadARunMadeInCEndsWithIt)
+{
+    const struct
+    {
+        const char *what;
+        const char *start;
+    } cases[] = {
+        {"a timer",
+         "class Event(ctypes.Structure):\n"
+         "    _fields_ = [('value', ctypes.c_void_p), ('signo', ctypes.c_int),\n"
+         "                ('notify', ctypes.c_int), ('function', ctypes.c_void_p),\n"
+         "                ('attribute', ctypes.c_void_p),\n"
+         "                ('pad', ctypes.c_int * 8)]\n"
+         "# Kept past the run, as a script that means its timer to outlive it would.\n"
+         "builtins._kept_tick = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(lambda value: ticks.append(1))\n"
+         "event = Event(None, 0, 2, ctypes.cast(builtins._kept_tick, ctypes.c_void_p), None)\n"
+         "timer = ctypes.c_void_p()\n"
+         "assert libc.timer_create(1, ctypes.byref(event), ctypes.byref(timer)) == 0\n"
+         "every = (ctypes.c_long * 4)(0, 5000000, 0, 5000000)\n"
+         "assert libc.timer_settime(timer, 0, every, None) == 0\n"},
+        {"a thread",
+         "def work(value):\n"
+         "    while True:\n"
+         "        ticks.append(1)\n"
+         "        time.sleep(0.005)\n"
+         "builtins._kept_work = ctypes.CFUNCTYPE(ctypes.c_void_p, ctypes.c_void_p)(work)\n"
+         "thread = ctypes.c_ulong()\n"
+         "assert libc.pthread_create(ctypes.byref(thread), None, builtins._kept_work, None) == 0\n"},
+    };
+    ASSERT_TRUE(initialize());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = posixTimers();
+        ASSERT_GE(before, 0);
+        const ScriptResult result = runScript(
+            nullptr,
+            QStringLiteral("import builtins, ctypes, time\n"
+                           "libc = ctypes.CDLL(None)\n"
+                           "ticks = []\n")
+                + QString::fromUtf8(c.start)
+                + QStringLiteral("waited = time.monotonic()\n"
+                                 "while not ticks and time.monotonic() - waited < 20:\n"
+                                 "    time.sleep(0.01)\n"
+                                 "print(bool(ticks))\n"),
+            QStringLiteral("in C"));
+        // A call of the timer's that was under way as the run ended is one
+        // of its threads left running: the run then fails as such a run does.
+        EXPECT_TRUE(result.ok || result.error.contains(QStringLiteral("left threads running")))
+            << result.error.toStdString();
+        EXPECT_TRUE(result.output.startsWith(QStringLiteral("True\n"))) << "it ran during its run";
+        EXPECT_EQ(posixTimers(), before);
+        EXPECT_TRUE(test::waitUntil([] {
+            const PyGILState_STATE gil = PyGILState_Ensure();
+            const int others = otherPythonThreads();
+            PyGILState_Release(gil);
+            return others == 0;
+        }));
     }
 }
 

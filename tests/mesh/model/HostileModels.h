@@ -163,21 +163,44 @@ inline QByteArray daePlacingOneMesh(int nodes, int triangles)
                    "</COLLADA>\n";
 }
 
+inline void appendFloat(QByteArray &out, float v)
+{
+    QByteArray b(4, 0);
+    qToLittleEndian(v, b.data());
+    out += b;
+}
+
+// A binary PLY of `triangles` triangles, each with vertices of its own:
+// well-formed, only large.
+inline QByteArray binaryPly(int triangles)
+{
+    QByteArray out = "ply\nformat binary_little_endian 1.0\nelement vertex " + QByteArray::number(3 * triangles)
+                     + "\nproperty float x\nproperty float y\nproperty float z\nelement face "
+                     + QByteArray::number(triangles) + "\nproperty list uchar int vertex_indices\nend_header\n";
+    out.reserve(out.size() + 49 * qsizetype(triangles));
+    for (int t = 0; t < triangles; ++t) {
+        const float x = float(t % 1000), y = float(t / 1000);
+        for (float v : {x, y, 0.f, x + 1, y, 0.f, x, y + 1, 0.f})
+            appendFloat(out, v);
+    }
+    for (int t = 0; t < triangles; ++t) {
+        out += char(3);
+        for (int k = 0; k < 3; ++k)
+            out += le32(quint32(3 * t + k));
+    }
+    return out;
+}
+
 // A binary STL of `triangles` distinct triangles: well-formed, only large.
 inline QByteArray binaryStl(int triangles)
 {
     QByteArray out(80, ' ');
     out += le32(quint32(triangles));
     out.reserve(out.size() + 50 * qsizetype(triangles));
-    auto f32 = [&out](float v) {
-        QByteArray b(4, 0);
-        qToLittleEndian(v, b.data());
-        out += b;
-    };
     for (int t = 0; t < triangles; ++t) {
         const float x = float(t % 1000), y = float(t / 1000);
         for (float v : {0.f, 0.f, 1.f, x, y, 0.f, x + 1, y, 0.f, x, y + 1, 0.f})
-            f32(v);
+            appendFloat(out, v);
         out += QByteArray(2, '\0');
     }
     return out;

@@ -248,25 +248,82 @@ TEST(ModelConverterProcess, AModelConvertingIntoMoreThanTheBoundIsTooLarge)
 }
 
 // A well-formed model that needs more memory than a conversion may have is
-// not called damaged: the import says which limit it met.
+// not called damaged: the import says which limit it met. One the limit
+// stops before it becomes a binary glTF (a PLY, which the view's converter
+// does not read as it came) is not kept to be converted again.
 TEST(ModelConverterProcess, AModelPastTheMemoryLimitIsSaidToBeSo)
 {
     Limits limits;
     MeshWorker::kAddressSpaceBytes = qint64(400) << 20;
     const QString needs = QStringLiteral("the model needs more memory than a conversion may use (400 MB)");
-    const QByteArray stl = binaryStl(3000000);
-    QString why;
-    EXPECT_TRUE(AssimpConverter::toGlb(stl, QStringLiteral("stl"), 1.0, &why).isEmpty());
-    EXPECT_EQ(why, needs);
+    const struct
+    {
+        const char *format;
+        QByteArray model;
+    } rows[] = {
+        {"stl", binaryStl(3000000)},
+        {"ply", binaryPly(3000000)},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.format);
+        const QString format = QString::fromLatin1(row.format);
+        QString why;
+        EXPECT_TRUE(AssimpConverter::toGlb(row.model, format, 1.0, &why).isEmpty());
+        EXPECT_EQ(why, needs);
 
-    BalsamCache::LocalScope scope;
-    Document document;
-    DocumentAssetStore store;
-    const Model3DImporter::Result r =
-        Model3DImporter::importModel(&document, &store, stl, QStringLiteral("stl"), {}, QStringLiteral("hall"), 1.0);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, QStringLiteral("Could not import hall (STL): ") + needs + QLatin1Char('.'));
-    EXPECT_TRUE(document.objects().empty());
+        BalsamCache::LocalScope scope;
+        Document document;
+        DocumentAssetStore store;
+        const Model3DImporter::Result r =
+            Model3DImporter::importModel(&document, &store, row.model, format, {}, QStringLiteral("hall"), 1.0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error,
+                  QStringLiteral("Could not import hall (%1): ").arg(format.toUpper()) + needs + QLatin1Char('.'));
+        EXPECT_TRUE(document.objects().empty());
+        EXPECT_TRUE(store.allAssets().isEmpty());
+    }
+}
+
+// Where the model library met the converter's memory limit itself, the
+// converter's last words are its own ("std::bad_alloc", the words of a
+// converter without the sanitizers): the import says which limit it met all
+// the same. A message that merely mentions them is not taken for it.
+TEST(ModelConverterProcess, TheModelLibrarysOwnWordsForTheMemoryLimitAreSaidToBeSo)
+{
+    const QString needs = MeshWorker::tooMuchMemory();
+    const QString unread =
+        QStringLiteral("it could not be read; it may be damaged, cut short or not a model of its kind");
+    const struct
+    {
+        const char *converter; // the failure the cache's converter gives
+        QString said;
+    } rows[] = {
+        {"in-process convert failed: std::bad_alloc", needs},
+        {"in-process convert failed: the model cannot be read: std::bad_alloc", needs},
+        {"in-process convert failed: the model cannot be read: std::exception: std::bad_alloc", needs},
+        {"in-process convert failed: std::bad_alloc is what the file calls itself", unread},
+        {"in-process convert failed: the model cannot be read: std::bad_allocation", unread},
+        {"in-process convert failed: unsupported file extension ply", unread},
+        {"", unread},
+    };
+    const QByteArray stl = binaryStl(12);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.converter);
+        BalsamCache::LocalScope scope;
+        BalsamCache::instance().setConverter([&row](const QByteArray &, const QString &, const QString &) {
+            MeshConversionResult r;
+            r.error = QString::fromUtf8(row.converter);
+            return r;
+        });
+        Document document;
+        DocumentAssetStore store;
+        const Model3DImporter::Result r = Model3DImporter::importModel(&document, &store, stl, QStringLiteral("stl"),
+                                                                       {}, QStringLiteral("hall"), 1.0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, QStringLiteral("Could not import hall (STL): ") + row.said + QLatin1Char('.'));
+        EXPECT_TRUE(document.objects().empty());
+        EXPECT_TRUE(store.allAssets().isEmpty());
+    }
 }
 
 // A converter whose program ends (killed, so that nothing of its own runs)
