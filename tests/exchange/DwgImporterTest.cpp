@@ -33,6 +33,7 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "tests/render2d/providers/ProviderTestSupport.h"
 
+#include "support/FifoReaderWatch.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +484,45 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
 // whole and breaks only where the drawing does: a single-line text stays on
 // one line, a paragraph text breaks between words, and the box is tall
 // enough for every line it lays out (a line below the box is cut off).
+// Everything a drawing gives is text: the images, backgrounds and style
+// sheets its HTML names are never read while the import measures it, so a
+// text naming a pipe cannot hang the import.
+TEST_F(DwgImporterTest, FilesNamedInATextsHtmlAreNeverOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("named.png"));
+    struct Case
+    {
+        const char *what;
+        QString html;
+    };
+    const Case cases[] = {
+        {"an image", "<p>a<img src=\"" + pipe + "\">z</p>"},
+        {"an image in a font name as an older reader wrote it",
+         "<p><span style=\"font-family:\"><img src=\"" + pipe + "\"><b x=\";\">Hello</span></p>"},
+        {"a paragraph background", "<p style=\"background-image:url(" + pipe + ")\">c</p>"},
+        {"a cell background", "<table><tr><td background=\"" + pipe + "\">t</td></tr></table>"},
+        {"a style sheet", "<html><head><link rel=\"stylesheet\" href=\"" + pipe + "\"></head><body>s</body></html>"},
+    };
+    for (const char *type : {"TEXT", "MTEXT"}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(type) + ": " + c.what);
+            test::FifoReaderWatch watch(pipe);
+            ASSERT_TRUE(watch.made());
+            QJsonObject entity{{"type", type}, {"height", 2.5}, {"html", c.html}};
+            if (QLatin1String(type) == QLatin1String("MTEXT"))
+                entity.insert("width", 40);
+            Fixture f;
+            auto *text = dynamic_cast<TextObject *>(f.convert(entity));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->richText(), c.html);
+            EXPECT_TRUE(std::isfinite(text->height()) && text->height() > 0.0);
+            EXPECT_FALSE(watch.opened());
+        }
+    }
+}
+
 TEST_F(DwgImporterTest, ImportedTextsShowWholeInThePlan)
 {
     struct Case
