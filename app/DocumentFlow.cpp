@@ -619,6 +619,11 @@ bool DocumentFlow::open(const QString &path, bool showErrors)
     port.traceReady(QStringLiteral("file-open"), true);
     if (barBegun && bar)
         bar->finish();
+    if (documents.activeStore()->isHeldElsewhere())
+        port.showWarning(tr("\"%1\" is open in another window, so it opened read-only: save your changes under "
+                            "another name.")
+                             .arg(fileInfo.fileName()),
+                         10000);
     queuePostOpenInit(session);
     return true;
 }

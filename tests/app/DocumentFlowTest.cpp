@@ -592,3 +592,46 @@ TEST(DocumentFlow, ADeckTooLargeForItsLegsOpensWithoutThemAndSaysSo)
         EXPECT_EQ(legless, c.warning.isEmpty() ? 0 : (c.decks.size() == 1 ? 1 : 2));
     }
 }
+
+// Two windows of the program on one drawing: the second opens it read-only
+// and says so, and neither window's save ever replaces the other's work.
+TEST(DocumentFlow, ADrawingOpenInAnotherWindowOpensReadOnlyAndItsSaveReplacesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("Shared.VRO")), QStringLiteral("Truss"));
+    const int onDisk = storedLayers(path);
+    Rig first;
+    Rig second;
+    ASSERT_TRUE(first.flow.open(path, true));
+    EXPECT_TRUE(first.shown.warnings.isEmpty());
+    ASSERT_TRUE(second.flow.open(path, true));
+    ASSERT_EQ(second.shown.warnings.size(), 1);
+    EXPECT_TRUE(second.shown.warnings[0].contains(QStringLiteral("\"Shared.VRO\" is open in another window")))
+        << second.shown.warnings[0].toStdString();
+    EXPECT_TRUE(second.documents.activeStore()->isReadOnly());
+
+    const auto addLayer = [](Rig &rig, const QString &name) {
+        Document *doc = rig.documents.active();
+        doc->openTransaction(QStringLiteral("Add"));
+        doc->addDesignLayer(name);
+        doc->commitTransaction();
+        doc->setModified(true);
+    };
+    QString error;
+    addLayer(first, QStringLiteral("First's"));
+    ASSERT_TRUE(first.flow.save(&error)) << error.toStdString();
+    EXPECT_EQ(storedLayers(path), onDisk + 1);
+
+    addLayer(second, QStringLiteral("Second's"));
+    addLayer(second, QStringLiteral("Second's too"));
+    EXPECT_FALSE(second.flow.save(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("open in another window"))) << error.toStdString();
+    EXPECT_EQ(storedLayers(path), onDisk + 1) << "the first window's work stays";
+    EXPECT_TRUE(second.documents.active()->isModified()) << "the second window's work is not thrown away";
+
+    // Saved under another name, the second window's work is kept whole.
+    const QString mine = dir.filePath(QStringLiteral("Mine.VRO"));
+    ASSERT_TRUE(second.flow.saveAs(mine, &error)) << error.toStdString();
+    EXPECT_EQ(storedLayers(mine), onDisk + 2);
+    EXPECT_EQ(storedLayers(path), onDisk + 1);
+}
