@@ -34,6 +34,7 @@
 #include "tests/render2d/providers/ProviderTestSupport.h"
 
 #include "support/FifoReaderWatch.h"
+#include "support/FileNamingHtml.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -480,10 +481,6 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     EXPECT_EQ(untagged->label(), defaults.label());
 }
 
-// Laid out by the plan view itself, an imported text shows every word
-// whole and breaks only where the drawing does: a single-line text stays on
-// one line, a paragraph text breaks between words, and the box is tall
-// enough for every line it lays out (a line below the box is cut off).
 // Everything a drawing gives is text: the images, backgrounds and style
 // sheets its HTML names are never read while the import measures it, so a
 // text naming a pipe cannot hang the import.
@@ -492,21 +489,11 @@ TEST_F(DwgImporterTest, FilesNamedInATextsHtmlAreNeverOpened)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString pipe = dir.filePath(QStringLiteral("named.png"));
-    struct Case
-    {
-        const char *what;
-        QString html;
-    };
-    const Case cases[] = {
-        {"an image", "<p>a<img src=\"" + pipe + "\">z</p>"},
-        {"an image in a font name as an older reader wrote it",
-         "<p><span style=\"font-family:\"><img src=\"" + pipe + "\"><b x=\";\">Hello</span></p>"},
-        {"a paragraph background", "<p style=\"background-image:url(" + pipe + ")\">c</p>"},
-        {"a cell background", "<table><tr><td background=\"" + pipe + "\">t</td></tr></table>"},
-        {"a style sheet", "<html><head><link rel=\"stylesheet\" href=\"" + pipe + "\"></head><body>s</body></html>"},
-    };
+    std::vector<test::FileNamingHtml> cases = test::htmlNamingFile(pipe);
+    cases.push_back({"an image in a font name as an older reader wrote it",
+                     "<p><span style=\"font-family:\"><img src=\"" + pipe + "\"><b x=\";\">Hello</span></p>"});
     for (const char *type : {"TEXT", "MTEXT"}) {
-        for (const Case &c : cases) {
+        for (const test::FileNamingHtml &c : cases) {
             SCOPED_TRACE(std::string(type) + ": " + c.what);
             test::FifoReaderWatch watch(pipe);
             ASSERT_TRUE(watch.made());
@@ -523,6 +510,10 @@ TEST_F(DwgImporterTest, FilesNamedInATextsHtmlAreNeverOpened)
     }
 }
 
+// Laid out by the plan view itself, an imported text shows every word
+// whole and breaks only where the drawing does: a single-line text stays on
+// one line, a paragraph text breaks between words, and the box is tall
+// enough for every line it lays out (a line below the box is cut off).
 TEST_F(DwgImporterTest, ImportedTextsShowWholeInThePlan)
 {
     struct Case
