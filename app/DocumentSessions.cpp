@@ -130,7 +130,7 @@ bool DocumentSessions::finishOpen(DocumentSession &session, Document *doc, Docum
             : QCoreApplication::translate("DocumentSessions",
                                           "%1 stage decks are too large for their legs: they are drawn without them.")
                   .arg(decksWithoutLegs);
-        *warning = warning->isEmpty() ? legs : *warning + QLatin1Char('\n') + legs;
+        *warning = warning->isEmpty() ? legs : *warning + QLatin1Char(' ') + legs;
     }
     return true;
 }

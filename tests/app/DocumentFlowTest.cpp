@@ -602,9 +602,15 @@ TEST(DocumentFlow, ADrawingOpenInAnotherWindowOpensReadOnlyAndItsSaveReplacesNot
     const int onDisk = storedLayers(path);
     Rig first;
     Rig second;
-    ASSERT_TRUE(first.flow.open(path, true));
+    const auto opened = [&path](Rig &rig) {
+        if (!rig.flow.open(path, true))
+            return false;
+        DocumentSession *session = rig.documents.activeSession();
+        return test::waitUntil([session] { return !session->postOpenInitPending; }, 15000);
+    };
+    ASSERT_TRUE(opened(first));
     EXPECT_TRUE(first.shown.warnings.isEmpty());
-    ASSERT_TRUE(second.flow.open(path, true));
+    ASSERT_TRUE(opened(second));
     ASSERT_EQ(second.shown.warnings.size(), 1);
     EXPECT_TRUE(second.shown.warnings[0].contains(QStringLiteral("\"Shared.VRO\" is open in another window")))
         << second.shown.warnings[0].toStdString();
