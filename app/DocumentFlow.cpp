@@ -144,6 +144,13 @@ void DocumentFlow::runPostOpenInit(DocumentSession &session, Document *document,
     QString warning;
     if (!documents.finishOpen(session, document, store, &warning))
         return;
+    // Told with whatever else the open found: the warning line shows only the last it was given.
+    if (store && store->isHeldElsewhere()) {
+        const QString held = tr("\"%1\" is open in another window, so it opened read-only: save your changes under "
+                                "another name.")
+                                 .arg(QFileInfo(session.filePath).fileName());
+        warning = warning.isEmpty() ? held : held + QLatin1Char(' ') + warning;
+    }
     if (!warning.isEmpty())
         port.showWarning(warning, 8000);
     if (document == binder.bound())

@@ -6,6 +6,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/SoftGoodsObject.h"
+#include "scene/data/rig/StageObject.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
@@ -94,6 +95,7 @@ bool DocumentSessions::finishOpen(DocumentSession &session, Document *doc, Docum
     session.postOpenInitPending = false;
     if (!doc)
         return false;
+    int decksWithoutLegs = 0;
     {
         lifecycle::Span span(QStringLiteral("post-open:link-deps"), QString());
         doc->registerLinkDependencies();
@@ -103,13 +105,16 @@ bool DocumentSessions::finishOpen(DocumentSession &session, Document *doc, Docum
         // connection of the file is in place.
         lifecycle::Span span(QStringLiteral("post-open:rig-follow"), QString());
         // Told by C++ type: a cast of each object reads its cold private data.
-        ClassKinds<2> kinds({&HoistObject::staticMetaObject, &SoftGoodsObject::staticMetaObject});
+        ClassKinds<3> kinds(
+            {&HoistObject::staticMetaObject, &SoftGoodsObject::staticMetaObject, &StageObject::staticMetaObject});
         for (const auto &object : doc->objects()) {
             const unsigned kind = kinds.of(object.get());
-            if (kind & ClassKinds<2>::bit(0))
-                ClassKinds<2>::as<HoistObject>(object.get())->syncHostConnection();
-            else if (kind & ClassKinds<2>::bit(1))
-                ClassKinds<2>::as<SoftGoodsObject>(object.get())->syncHostConnections();
+            if (kind & ClassKinds<3>::bit(0))
+                ClassKinds<3>::as<HoistObject>(object.get())->syncHostConnection();
+            else if (kind & ClassKinds<3>::bit(1))
+                ClassKinds<3>::as<SoftGoodsObject>(object.get())->syncHostConnections();
+            else if ((kind & ClassKinds<3>::bit(2)) && ClassKinds<3>::as<StageObject>(object.get())->legsLeftOut())
+                ++decksWithoutLegs;
         }
     }
     {
@@ -117,6 +122,15 @@ bool DocumentSessions::finishOpen(DocumentSession &session, Document *doc, Docum
         if (store && store->isOpen() && !store->loadUndoRedoStacks(doc) && warning)
             *warning = QCoreApplication::translate("DocumentSessions", "Undo history could not be read: %1")
                            .arg(store->lastError());
+    }
+    if (decksWithoutLegs > 0 && warning) {
+        const QString legs = decksWithoutLegs == 1
+            ? QCoreApplication::translate("DocumentSessions",
+                                          "A stage deck is too large for its legs: it is drawn without them.")
+            : QCoreApplication::translate("DocumentSessions",
+                                          "%1 stage decks are too large for their legs: they are drawn without them.")
+                  .arg(decksWithoutLegs);
+        *warning = warning->isEmpty() ? legs : *warning + QLatin1Char(' ') + legs;
     }
     return true;
 }

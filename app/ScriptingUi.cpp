@@ -25,6 +25,7 @@
 #include "tools/PlacementTools.h"
 #include "tools/Tool.h"
 #include "ui/pickers/TrussPickerPopup.h"
+#include "widgets/theme/PlainToolTip.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -127,7 +128,7 @@ public:
                 QAction *action = plugins->addAction(pluginText(plugin));
                 action->setCheckable(true);
                 action->setChecked(plugin.enabled);
-                action->setToolTip(plugin.error.isEmpty() ? plugin.description : plugin.error);
+                action->setToolTip(plainToolTip(plugin.error.isEmpty() ? plugin.description : plugin.error));
                 markUserText(action);
                 const QString id = plugin.id;
                 connect(action, &QAction::toggled, this,

@@ -21,7 +21,10 @@ namespace {
 
 QLabel *namedLabel(const QString &text, const char *objectName, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
+    // Asset names are text, never markup.
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName(QLatin1String(objectName));
     return label;
 }

@@ -6,6 +6,7 @@
 #include "library/LibraryRoles.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryTypeFilter.h"
+#include "widgets/theme/PlainToolTip.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
 
@@ -167,7 +168,7 @@ void LibraryPickerDialog::populate()
                 continue;
         }
         auto *tile = new QListWidgetItem(item.name);
-        tile->setToolTip(item.name);
+        tile->setToolTip(plainToolTip(item.name));
         tile->setData(LibraryRoles::ItemIdRole, item.id);
         tile->setData(LibraryRoles::SourceIdRole, item.sourceId);
         tile->setData(LibraryRoles::ContentTypeRole, item.contentType);

@@ -4,6 +4,7 @@
 #include "scene/data/document/Document.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
+#include "widgets/theme/PlainToolTip.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/UiTheme.h"
 
@@ -102,7 +103,7 @@ void TexturePickerDialog::populate()
         if (!asset)
             continue;
         auto *item = new QListWidgetItem(asset->icon(), meta.name, m_list);
-        item->setToolTip(meta.name);
+        item->setToolTip(plainToolTip(meta.name));
         item->setData(Qt::UserRole, meta.id);
     }
 }

@@ -20,8 +20,13 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <atomic>
+#include <cerrno>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace VRO {
 namespace {
@@ -200,6 +205,83 @@ private:
 
 } // namespace
 
+namespace {
+
+const char *const kHeldElsewhere = "The document is open in another window, so it opened read-only: save your "
+                                   "changes under another name";
+
+} // namespace
+
+// Which store may write a document file: an exclusive lock on the file
+// itself, taken on its own descriptor and kept while the store has the file
+// open. SQLite's locks are of another kind and never meet it, and the lock
+// goes with the process, however it ends.
+bool DocumentStore::holdFile(const QString &path)
+{
+    releaseFile();
+    m_heldElsewhere = false;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return true; // SQLite tells why the file cannot be opened
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        m_lockFd = fd;
+        return true;
+    }
+    const bool held = errno == EWOULDBLOCK;
+    ::close(fd);
+    m_heldElsewhere = held;
+    return !held;
+}
+
+void DocumentStore::releaseFile()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    m_lockFd = -1;
+}
+
+// What SQLite counts of other connections' commits: a change since the last
+// read or write means rows this store never saw.
+qint64 DocumentStore::dataVersion()
+{
+    Stmt version(m_db, QStringLiteral("PRAGMA data_version"));
+    return version.isPrepared() && version.step() == Stmt::Row ? version.columnInt64(0) : -1;
+}
+
+std::size_t DocumentStore::rowKey(QByteArrayView id)
+{
+    return qHash(id);
+}
+
+std::size_t DocumentStore::rowKey(QStringView id)
+{
+    // Ids are short and plain: no allocation for them in the save's loop.
+    char ascii[64];
+    if (id.size() <= qsizetype(sizeof ascii)) {
+        qsizetype n = 0;
+        for (const QChar c : id) {
+            if (c.unicode() >= 0x80)
+                break;
+            ascii[n++] = char(c.unicode());
+        }
+        if (n == id.size())
+            return rowKey(QByteArrayView(ascii, n));
+    }
+    return rowKey(QByteArrayView(id.toUtf8()));
+}
+
+bool DocumentStore::holdsOnlyKnownRows()
+{
+    Stmt ids(m_db, QStringLiteral("SELECT id FROM objects"));
+    if (!ids.isPrepared())
+        return false;
+    int rc;
+    while ((rc = ids.step()) == Stmt::Row)
+        if (!m_rowKeys.count(rowKey(ids.columnView(0))))
+            return false;
+    return rc == Stmt::Done;
+}
+
 DocumentStore::DocumentStore() = default;
 
 DocumentStore::~DocumentStore()
@@ -241,8 +323,11 @@ bool DocumentStore::open(const QString &path)
         qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
         return false;
     }
-    if (!openConnection(path, Sqlite::OpenMode::ReadWrite))
+    const bool writable = holdFile(path);
+    if (!openConnection(path, writable ? Sqlite::OpenMode::ReadWrite : Sqlite::OpenMode::ReadOnly)) {
+        releaseFile();
         return false;
+    }
     // Only the object table makes a document; another program's database
     // is not written into.
     Stmt tables(m_db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'objects'"));
@@ -264,9 +349,12 @@ bool DocumentStore::open(const QString &path)
         qWarning() << "DocumentStore: failed to open" << path << "-" << m_lastError;
         m_db.close();
         m_path.clear();
+        releaseFile();
         return false;
     }
-    qDebug() << "DocumentStore: opened" << path << (m_readOnly ? "(read-only)" : "");
+    m_dataVersion = dataVersion();
+    qDebug() << "DocumentStore: opened" << path
+             << (m_heldElsewhere ? "(read-only: open in another window)" : m_readOnly ? "(read-only)" : "");
     return true;
 }
 
@@ -280,18 +368,33 @@ bool DocumentStore::create(const QString &path)
         return false;
     }
     const bool existed = QFileInfo::exists(path);
-    if (!openConnection(path, Sqlite::OpenMode::ReadWriteCreate))
+    // A file another window holds is its document: a new one never lands on it.
+    if (existed && !holdFile(path)) {
+        m_lastError = QString::fromLatin1(kHeldElsewhere);
+        qWarning() << "DocumentStore: failed to create" << path << "-" << m_lastError;
         return false;
+    }
+    if (!openConnection(path, Sqlite::OpenMode::ReadWriteCreate)) {
+        releaseFile();
+        return false;
+    }
     m_createdFile = !existed;
+    if (!existed && !holdFile(path)) {
+        m_lastError = QString::fromLatin1(kHeldElsewhere);
+        removeCreatedFile();
+        return false;
+    }
     if (!refuseForeignSchema()) {
         m_db.close();
         m_path.clear();
+        releaseFile();
         return false;
     }
     if (!ensureSchema()) {
         removeCreatedFile();
         return false;
     }
+    m_dataVersion = dataVersion();
     qDebug() << "DocumentStore: opened" << path;
     return true;
 }
@@ -304,6 +407,7 @@ void DocumentStore::removeCreatedFile()
     m_db.close();
     m_path.clear();
     m_createdFile = false;
+    releaseFile();
     // A journal left without its database would be played into the next
     // file of that name.
     for (const QString &name : {path, path + QStringLiteral("-journal"), path + QStringLiteral("-wal"),
@@ -355,8 +459,12 @@ bool DocumentStore::openWholeFile(files::OutputFile &output, const QString &path
     // The output rule's refusals come first: a FIFO is never opened to be read.
     if (const QString refused = files::outputRefusal(path); !refused.isEmpty())
         m_lastError = refused;
+    else if (!holdFile(path))
+        m_lastError = QString::fromLatin1(kHeldElsewhere);
     else if (documentsOnly)
         m_lastError = notADocument(path);
+    // The file is replaced, not written: its hold only had to be free.
+    releaseFile();
     if (m_lastError.isEmpty() && !output.open())
         m_lastError = QFile::decodeName(output.error().c_str());
     return m_lastError.isEmpty();
@@ -433,12 +541,16 @@ bool DocumentStore::ensureSchema()
 void DocumentStore::close()
 {
     m_createdFile = false;
-    if (!m_db.isOpen())
+    if (!m_db.isOpen()) {
+        releaseFile();
         return;
+    }
     qDebug() << "DocumentStore: closing" << m_path;
     lifecycle::Span span(QStringLiteral("store close"), QString());
     m_db.close();
     m_path.clear();
+    // Let go only once SQLite closed its own descriptors of the file.
+    releaseFile();
     span.end();
 }
 
@@ -453,7 +565,8 @@ bool DocumentStore::save(const Document *doc)
         return false;
     }
     if (m_readOnly) {
-        m_lastError = QStringLiteral("The document file is read-only");
+        m_lastError = m_heldElsewhere ? QString::fromLatin1(kHeldElsewhere)
+                                      : QStringLiteral("The document file is read-only");
         return false;
     }
     const auto &objects = doc->objects();
@@ -477,6 +590,14 @@ bool DocumentStore::save(const Document *doc)
         removeCreatedFile();
         return false;
     };
+    // Read inside the transaction: no other writer comes between the check
+    // and the rewrite. Another connection's commit may have changed no row
+    // (a schema change); a row this store never read would be dropped.
+    if (dataVersion() != m_dataVersion && !holdsOnlyKnownRows())
+        return fail(QStringLiteral("The document file was changed by another program since it was opened: save "
+                                   "your changes under another name so that neither is lost"));
+    std::unordered_set<std::size_t> written;
+    written.reserve(objects.size() + doc->unreadObjects().size());
 
     if (!m_db.exec(QStringLiteral("DELETE FROM objects")))
         return fail(m_db.lastError());
@@ -516,6 +637,7 @@ bool DocumentStore::save(const Document *doc)
             });
             const qint64 t0 = timer.nsecsElapsed();
             for (const EncodedRow &row : batch.rows) {
+                written.insert(rowKey(QStringView(row.id)));
                 insert.reset();
                 if (!insert.bind(1, row.id) || !insert.bind(2, row.typeName) || !insert.bind(3, row.data)
                     || !insert.exec()) {
@@ -560,6 +682,11 @@ bool DocumentStore::save(const Document *doc)
     }
     stats.commitNs = timer.nsecsElapsed() - mark;
     m_createdFile = false;
+    m_dataVersion = dataVersion();
+    for (const Document::UnreadObject &row : doc->unreadObjects())
+        written.insert(rowKey(QByteArrayView(row.id.typeId() == QMetaType::QByteArray ? row.id.toByteArray()
+                                                                                       : row.id.toString().toUtf8())));
+    m_rowKeys = std::move(written);
     m_saveStats = stats;
     qDebug() << "DocumentStore: save complete";
     return true;

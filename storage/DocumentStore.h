@@ -6,7 +6,9 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 namespace VRO {
@@ -80,19 +82,27 @@ public:
 
     // Opens an existing document file. A missing or empty file, a file that
     // is no document, and one carrying triggers or views of its own are
-    // refused and left as they are. A write-protected file opens read-only.
+    // refused and left as they are. A write-protected file opens read-only,
+    // and so does one that another store (in this program or another) holds
+    // open for writing: isHeldElsewhere() tells.
     bool open(const QString &path);
     // Opens the file for a new document, creating it when missing; a path
-    // that names no plain file is refused. A file this call created is
-    // removed again when it or the first save fails, so a failed save of a
-    // new document leaves nothing behind.
+    // that names no plain file, or a file another store holds open, is
+    // refused. A file this call created is removed again when it or the
+    // first save fails, so a failed save of a new document leaves nothing
+    // behind.
     bool create(const QString &path);
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     bool isReadOnly() const { return m_db.isOpen() && m_readOnly; }
+    // Opened read-only because another store holds the file for writing.
+    bool isHeldElsewhere() const { return m_db.isOpen() && m_heldElsewhere; }
     QString path() const { return m_path; }
     QString lastError() const { return m_lastError; }
 
+    // Rewrites the file with the document. Refused when the file is
+    // read-only, and when another program changed it since this store read
+    // or last wrote it, so that no row written meanwhile is dropped.
     bool save(const Document *doc);
     bool load(Document *doc, bool loadUndoStacks, bool registerLinks);
     bool loadUndoRedoStacks(Document *doc);
@@ -128,6 +138,16 @@ public:
 
 private:
     bool openConnection(const QString &path, Sqlite::OpenMode mode);
+    // Takes the file's hold for this store: false when another store has it
+    // (m_heldElsewhere), true also when the file cannot be opened at all.
+    bool holdFile(const QString &path);
+    void releaseFile();
+    qint64 dataVersion();
+    // The key of an object row's id as the file holds it (its text's bytes).
+    static std::size_t rowKey(QByteArrayView id);
+    static std::size_t rowKey(QStringView id);
+    // True when every object row of the file is one this store read or wrote.
+    bool holdsOnlyKnownRows();
     // Closes the file and removes it and its journal when this store made it.
     void removeCreatedFile();
     bool refuseForeignSchema();
@@ -149,6 +169,10 @@ private:
     QString m_path;
     QString m_lastError;
     bool m_readOnly = false;
+    bool m_heldElsewhere = false;
+    int m_lockFd = -1; // the descriptor holding the file, or -1
+    qint64 m_dataVersion = -1; // as of the last open, read or write
+    std::unordered_set<std::size_t> m_rowKeys; // of the rows last read or written
     bool m_createdFile = false; // made by create() and never saved whole
     SaveStats m_saveStats;
     LoadStats m_loadStats;

@@ -344,7 +344,9 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         const qsizetype chunk = rowCount > 0 ? chunkSize(rowCount) : 4096;
         qsizetype begin = 0;
         int rc;
+        m_rowKeys.clear();
         while ((rc = select.step()) == Stmt::Row) {
+            m_rowKeys.insert(rowKey(select.columnView(0)));
             Row &row = rows.emplace_back();
             row.textId = select.columnType(0) == 3;
             row.textType = select.columnType(1) == 3;

@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/KeybindingsManager.h"
+#include "widgets/theme/PlainToolTip.h"
 
 #include <QCoreApplication>
 #include <QIcon>
@@ -110,9 +111,9 @@ void Tool::buildTooltip()
     }
     const QKeySequence first = bound.isEmpty() ? shortcut() : bound.first();
     if (first.isEmpty())
-        setToolTip(text());
+        setToolTip(plainToolTip(text()));
     else
-        setToolTip(QStringLiteral("%1  (%2)").arg(text(), first.toString(QKeySequence::PortableText)));
+        setToolTip(plainToolTip(QStringLiteral("%1  (%2)").arg(text(), first.toString(QKeySequence::PortableText))));
 }
 
 void Tool::setInsertionMode(int index)

@@ -8,6 +8,7 @@
 #include "library/CloudCatalogSource.h"
 #include "library/LibrarySource.h"
 #include "library/LibraryTypeFilter.h"
+#include "widgets/theme/PlainToolTip.h"
 
 #include <QCompleter>
 #include <QHash>
@@ -62,7 +63,7 @@ void LibraryPanel::rebuildSavedFilterMenu()
         menu->addSeparator();
         for (const auto &[name, query] : saved) {
             QAction *apply = menu->addAction(name);
-            apply->setToolTip(query);
+            apply->setToolTip(plainToolTip(query));
             connect(apply, &QAction::triggered, this, [this, query = query] { ui.search->setText(query); });
         }
         menu->addSeparator();
@@ -93,9 +94,9 @@ void LibraryPanel::addRequestAssetTile(const QString &text)
 {
     auto *tile = new QListWidgetItem(ui.grid);
     tile->setText(QStringLiteral("Request \u201c%1\u201d").arg(text));
-    tile->setToolTip(
+    tile->setToolTip(plainToolTip(
         QStringLiteral("Can't find it? Ask for \u201c%1\u201d to be added to the VRO Library.\nClick to send a request.")
-            .arg(text));
+            .arg(text)));
     tile->setData(LibraryRoles::RequestTileRole, true);
     tile->setData(LibraryRoles::FolderPathRole, text);
     tile->setFlags(Qt::ItemIsEnabled);

@@ -13,6 +13,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "storage/DocumentAssetStore.h"
+#include "widgets/theme/PlainToolTip.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -314,7 +315,7 @@ public:
         case LibraryRoles::QuantityRole:
             return item.quantity;
         case Qt::ToolTipRole:
-            return toolTipText();
+            return plainToolTip(toolTipText());
         case Qt::DisplayRole:
         case Qt::EditRole: {
             // The caption is the item's name until someone sets a text: a
@@ -473,7 +474,7 @@ void LibraryPanel::addFolderTiles(LibrarySource *source, const QString &folder, 
         tile->setData(LibraryRoles::IsFolderRole, true);
         tile->setData(LibraryRoles::SourceIdRole, source->sourceId());
         tile->setData(LibraryRoles::FolderPathRole, path);
-        tile->setToolTip(name);
+        tile->setToolTip(plainToolTip(name));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/dwg/ImportedTextBox.h"
 
 #include "render2d/providers/TextLayout.h"
+#include "scene/data/drawing/UnlinkedTextDocument.h"
 #include "scene/data/drawing/TextObject.h"
 
 #include <QFontMetricsF>
@@ -19,7 +20,9 @@ ImportedTextBox measureImportedText(const TextObject &text, const QString &html,
     // the box holds either.
     const double units = TextLayout::effectivePointSize(text) * TextLayout::kUnitsPerPoint;
     const double pt = (std::ceil(std::min(units, 1e6)) + 0.5) / TextLayout::kUnitsPerPoint;
-    QTextDocument layout;
+    // The drawing's text names files as images, backgrounds and style
+    // sheets; none of them is read while the box is measured.
+    UnlinkedTextDocument layout;
     layout.setDocumentMargin(0.0);
     layout.setUseDesignMetrics(true);
     const QFont font = TextLayout::objectFont(text, pt);

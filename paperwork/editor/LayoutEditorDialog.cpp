@@ -12,6 +12,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
+#include "widgets/theme/PlainToolTip.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QAction>
@@ -419,7 +420,7 @@ void LayoutEditorDialog::buildPartTray()
     const LibraryContentRegistry &registry = LibraryContentRegistry::instance();
     for (const LibraryItem &part : std::as_const(parts)) {
         auto *item = new QListWidgetItem(part.name, partTray);
-        item->setToolTip(part.name);
+        item->setToolTip(plainToolTip(part.name));
         item->setData(Qt::UserRole + 1, part.id);
         item->setData(Qt::UserRole + 2, part.sourceId);
         item->setData(Qt::UserRole + 3, part.contentType);

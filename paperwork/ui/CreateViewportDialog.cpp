@@ -7,6 +7,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "widgets/editors/RatioSpin.h"
+#include "widgets/theme/PlainToolTip.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QCheckBox>
@@ -34,9 +35,12 @@ class ElidingLabel : public QLabel
 {
 public:
     ElidingLabel(const QString &text, QWidget *parent)
-        : QLabel(text, parent)
+        : QLabel(parent)
         , m_full(text)
     {
+        // A document's names are text, never markup.
+        setTextFormat(Qt::PlainText);
+        setText(text);
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         setMinimumWidth(24);
     }
@@ -235,7 +239,7 @@ QWidget *CreateViewportDialog::buildVisibilityColumn(const QString &title, const
         // A long name gives way to the buttons: it is shortened with an
         // ellipsis, whole in its tooltip, and the row never scrolls sideways.
         auto *name = new ElidingLabel(item.text, row);
-        name->setToolTip(item.text.trimmed());
+        name->setToolTip(plainToolTip(item.text.trimmed()));
         rowLayout->addWidget(name, 1);
         QList<QPushButton *> buttons;
         for (const VisOption &option : k_visOptions) {

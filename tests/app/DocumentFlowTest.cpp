@@ -8,7 +8,11 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/rig/EquipmentObject.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/StageObject.h"
 #include "settings/AppConfig.h"
 #include "storage/DocumentStore.h"
 
@@ -40,6 +44,7 @@ struct Shown
     int activeTab = -2;
     QStringList openFailures;
     QStringList errors;
+    QStringList warnings;
     QList<Document *> historyLoaded;
     QList<Document *> inViews;
     PaperProperties *viewsSheet = nullptr;
@@ -87,7 +92,7 @@ DocumentFlow::Port fakePort(Shown &shown)
         shown.activeTab = active;
     };
     port.showError = [&shown](const QString &text) { shown.errors << text; };
-    port.showWarning = [](const QString &, int) {};
+    port.showWarning = [&shown](const QString &text, int) { shown.warnings << text; };
     port.openFailed = [&shown](const QString &text) { shown.openFailures << text; };
     port.traceReady = [](const QString &, bool) {};
     port.windowVisible = [&shown] { return shown.visible; };
@@ -534,4 +539,105 @@ TEST(DocumentFlow, SavingWritesTheSettledDrawingAndNeverOverAFileAnotherTabShows
     EXPECT_EQ(rig.shown.tabs[1], std::make_pair(QStringLiteral("Third.VRO"), third));
     EXPECT_EQ(rig.config.lastFilePath, third);
     EXPECT_EQ(storedLayers(third), layersBefore);
+}
+
+// A drawing may hold a deck of any size: one past the bound of its legs
+// opens, drawn without them, and the window says so once the open is done.
+TEST(DocumentFlow, ADeckTooLargeForItsLegsOpensWithoutThemAndSaysSo)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *what;
+        std::vector<std::pair<double, double>> decks; // width, depth
+        QString warning;
+    };
+    const Case cases[] = {
+        {"a deck of its usual size", {{20000, 10000}}, QString()},
+        {"a 10 km deck", {{1e8, 1e8}}, QStringLiteral("A stage deck is too large for its legs: it is drawn without them.")},
+        {"two huge decks beside one of its size", {{1e8, 1e8}, {20000, 10000}, {1e300, 1e300}},
+         QStringLiteral("2 stage decks are too large for their legs: they are drawn without them.")},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("Decks%1.VRO").arg(++n));
+        {
+            Document doc;
+            doc.openTransaction(QStringLiteral("Place"));
+            ObjectType *type = ensureEquipmentObjectType(&doc, QStringLiteral("Stage Deck"));
+            for (const auto &[width, depth] : c.decks) {
+                auto *plan = doc.addObject<EquipmentObject>(nullptr, type);
+                plan->applySchemaFromType(type);
+                plan->setSchemaFloat(QStringLiteral("width"), width);
+                plan->setSchemaFloat(QStringLiteral("depth"), depth);
+                ASSERT_NE(StageObject::build(&doc, plan, glm::dvec3(0.0)), nullptr);
+            }
+            doc.commitTransaction();
+            DocumentStore store;
+            ASSERT_TRUE(store.create(path) && store.save(&doc)) << store.lastError().toStdString();
+        }
+        Rig rig;
+        ASSERT_TRUE(rig.flow.open(path, true));
+        DocumentSession *opened = rig.documents.activeSession();
+        ASSERT_TRUE(test::waitUntil([&] { return !opened->postOpenInitPending; }, 15000));
+        EXPECT_EQ(rig.shown.warnings, c.warning.isEmpty() ? QStringList() : QStringList{c.warning});
+        int legless = 0, decks = 0;
+        for (const auto &object : rig.documents.active()->objects())
+            if (auto *stage = qobject_cast<StageObject *>(object.get())) {
+                ++decks;
+                legless += stage->legsLeftOut();
+            }
+        EXPECT_EQ(decks, int(c.decks.size()));
+        EXPECT_EQ(legless, c.warning.isEmpty() ? 0 : (c.decks.size() == 1 ? 1 : 2));
+    }
+}
+
+// Two windows of the program on one drawing: the second opens it read-only
+// and says so, and neither window's save ever replaces the other's work.
+TEST(DocumentFlow, ADrawingOpenInAnotherWindowOpensReadOnlyAndItsSaveReplacesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("Shared.VRO")), QStringLiteral("Truss"));
+    const int onDisk = storedLayers(path);
+    Rig first;
+    Rig second;
+    const auto opened = [&path](Rig &rig) {
+        if (!rig.flow.open(path, true))
+            return false;
+        DocumentSession *session = rig.documents.activeSession();
+        return test::waitUntil([session] { return !session->postOpenInitPending; }, 15000);
+    };
+    ASSERT_TRUE(opened(first));
+    EXPECT_TRUE(first.shown.warnings.isEmpty());
+    ASSERT_TRUE(opened(second));
+    ASSERT_EQ(second.shown.warnings.size(), 1);
+    EXPECT_TRUE(second.shown.warnings[0].contains(QStringLiteral("\"Shared.VRO\" is open in another window")))
+        << second.shown.warnings[0].toStdString();
+    EXPECT_TRUE(second.documents.activeStore()->isReadOnly());
+
+    const auto addLayer = [](Rig &rig, const QString &name) {
+        Document *doc = rig.documents.active();
+        doc->openTransaction(QStringLiteral("Add"));
+        doc->addDesignLayer(name);
+        doc->commitTransaction();
+        doc->setModified(true);
+    };
+    QString error;
+    addLayer(first, QStringLiteral("First's"));
+    ASSERT_TRUE(first.flow.save(&error)) << error.toStdString();
+    EXPECT_EQ(storedLayers(path), onDisk + 1);
+
+    addLayer(second, QStringLiteral("Second's"));
+    addLayer(second, QStringLiteral("Second's too"));
+    EXPECT_FALSE(second.flow.save(&error));
+    EXPECT_TRUE(error.contains(QStringLiteral("open in another window"))) << error.toStdString();
+    EXPECT_EQ(storedLayers(path), onDisk + 1) << "the first window's work stays";
+    EXPECT_TRUE(second.documents.active()->isModified()) << "the second window's work is not thrown away";
+
+    // Saved under another name, the second window's work is kept whole.
+    const QString mine = dir.filePath(QStringLiteral("Mine.VRO"));
+    ASSERT_TRUE(second.flow.saveAs(mine, &error)) << error.toStdString();
+    EXPECT_EQ(storedLayers(mine), onDisk + 2);
+    EXPECT_EQ(storedLayers(path), onDisk + 1);
 }

@@ -34,6 +34,8 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "tests/render2d/providers/ProviderTestSupport.h"
 
+#include "support/FifoReaderWatch.h"
+#include "support/FileNamingHtml.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
@@ -483,6 +485,35 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     auto *untagged = dynamic_cast<TextObject *>(f.convert(record(R"({"type":"DYNTEXT"})")));
     ASSERT_NE(untagged, nullptr);
     EXPECT_EQ(untagged->label(), defaults.label());
+}
+
+// Everything a drawing gives is text: the images, backgrounds and style
+// sheets its HTML names are never read while the import measures it, so a
+// text naming a pipe cannot hang the import.
+TEST_F(DwgImporterTest, FilesNamedInATextsHtmlAreNeverOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("named.png"));
+    std::vector<test::FileNamingHtml> cases = test::htmlNamingFile(pipe);
+    cases.push_back({"an image in a font name as an older reader wrote it",
+                     "<p><span style=\"font-family:\"><img src=\"" + pipe + "\"><b x=\";\">Hello</span></p>"});
+    for (const char *type : {"TEXT", "MTEXT"}) {
+        for (const test::FileNamingHtml &c : cases) {
+            SCOPED_TRACE(std::string(type) + ": " + c.what);
+            test::FifoReaderWatch watch(pipe);
+            ASSERT_TRUE(watch.made());
+            QJsonObject entity{{"type", type}, {"height", 2.5}, {"html", c.html}};
+            if (QLatin1String(type) == QLatin1String("MTEXT"))
+                entity.insert("width", 40);
+            Fixture f;
+            auto *text = dynamic_cast<TextObject *>(f.convert(entity));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->richText(), c.html);
+            EXPECT_TRUE(std::isfinite(text->height()) && text->height() > 0.0);
+            EXPECT_FALSE(watch.opened());
+        }
+    }
 }
 
 // Laid out by the plan view itself, an imported text shows every word

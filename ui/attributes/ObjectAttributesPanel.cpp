@@ -29,6 +29,7 @@
 #include "ui/organisation/NewObjectTypeDialog.h"
 #include "widgets/editors/AttributeWidgetBuilder.h"
 #include "widgets/editors/UiMetrics.h"
+#include "widgets/theme/PlainToolTip.h"
 #include "widgets/theme/ThemeManager.h"
 #include "widgets/theme/ThemedIcon.h"
 
@@ -115,9 +116,11 @@ bool askAboutNestedObjects(QWidget *parent, bool layer, const QString &target,
     QDialog dialog(parent);
     dialog.setWindowTitle(QObject::tr("Change Child Objects?"));
     auto *layout = new QVBoxLayout(&dialog);
-    auto *question = new QLabel(QObject::tr("Also move this object's child objects onto the %1 \u201c%2\u201d?")
-                                    .arg(layer ? QObject::tr("design layer") : QObject::tr("class"), target),
-                                &dialog);
+    auto *question = new QLabel(&dialog);
+    // The name is the document's text, never markup.
+    question->setTextFormat(Qt::PlainText);
+    question->setText(QObject::tr("Also move this object's child objects onto the %1 \u201c%2\u201d?")
+                          .arg(layer ? QObject::tr("design layer") : QObject::tr("class"), target));
     question->setWordWrap(true);
     layout->addWidget(question);
     auto *table = new QTableWidget(int(counts.size()), 2, &dialog);
@@ -546,7 +549,9 @@ QWidget *derivedRow(QWidget *parent, const QString &key, const QString &label, c
     auto *layout = new QHBoxLayout(row);
     applyRowChrome(layout, row);
     QLabel *name = rowLabel(label, row);
-    auto *text = new QLabel(value, row);
+    auto *text = new QLabel(row);
+    text->setTextFormat(Qt::PlainText);
+    text->setText(value);
     text->setObjectName(QStringLiteral("derived-") + key);
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -678,7 +683,7 @@ QWidget *ObjectAttributesPanel::buildOrganisationRow(int which, SceneObject *obj
             const std::vector<ObjectType *> all(sceneRegistry->objectTypes().begin(), sceneRegistry->objectTypes().end());
             for (ObjectType *type : ObjectType::flattenedHierarchy(all)) {
                 combo->addItem(QString(type->depth() * 2, QLatin1Char(' ')) + type->name());
-                combo->setItemData(combo->count() - 1, type->displayPath(), Qt::ToolTipRole);
+                combo->setItemData(combo->count() - 1, plainToolTip(type->displayPath()), Qt::ToolTipRole);
                 entries << type;
             }
         } else {

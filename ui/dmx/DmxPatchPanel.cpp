@@ -6,6 +6,7 @@
 #include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "settings/ConfigFile.h"
+#include "widgets/theme/PlainToolTip.h"
 #include "widgets/theme/ThemeManager.h"
 
 #include <QApplication>
@@ -1243,7 +1244,7 @@ void DmxPatchPanel::applyCollisionVisuals(QTreeWidgetItem *item, const DmxCollis
         colour.setAlpha(70);
         background = QBrush(colour);
     }
-    const QVariant tip = collision.message.isEmpty() ? QVariant() : QVariant(collision.message);
+    const QVariant tip = collision.message.isEmpty() ? QVariant() : QVariant(plainToolTip(collision.message));
     // Most re-checks find what is already shown; unchanged cells stay untouched.
     for (int c = 0; c < ColumnCount; ++c) {
         if (item->data(c, Qt::BackgroundRole) != background)

@@ -3,6 +3,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "widgets/theme/PlainToolTip.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -101,7 +102,7 @@ NewObjectTypeDialog::NewObjectTypeDialog(Document *document, Scene *scene, Objec
             if (type && (candidate == type || type->isAncestorOf(candidate)))
                 continue;
             parentCombo->addItem(QString(candidate->depth() * 2, QLatin1Char(' ')) + candidate->name());
-            parentCombo->setItemData(parentCombo->count() - 1, candidate->displayPath(), Qt::ToolTipRole);
+            parentCombo->setItemData(parentCombo->count() - 1, plainToolTip(candidate->displayPath()), Qt::ToolTipRole);
             candidates << candidate;
         }
     }

@@ -1,6 +1,7 @@
 #include "ui/palette/ToolSetWidget.h"
 
 #include "tools/ToolSet.h"
+#include "widgets/theme/PlainToolTip.h"
 
 namespace VRO {
 
@@ -14,7 +15,7 @@ ToolSetWidget::ToolSetWidget(ToolSet *toolSet, QWidget *parent)
     setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     const QString name = toolSet ? toolSet->name() : QString();
     setText(name);
-    setToolTip(name);
+    setToolTip(plainToolTip(name));
 }
 
 void ToolSetWidget::setActive(bool active)

@@ -3,6 +3,7 @@
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 #include "settings/ConfigFile.h"
 #include "widgets/theme/PlainMessageBox.h"
+#include "widgets/theme/PlainToolTip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1261,7 +1262,7 @@ void SchemaEditorDialog::rebuildPalette()
         QString tip = QStringLiteral("%1 \u2014 used %2\u00d7").arg(key, QString::number(count));
         if (!d.desc.isEmpty())
             tip += QLatin1Char('\n') + d.desc;
-        item->setData(Qt::ToolTipRole, tip);
+        item->setData(Qt::ToolTipRole, plainToolTip(tip));
         QListWidget *list = group ? m_groupsPalette : m_attributesPalette;
         list->addItem(item);
         if (key == (group ? groupKey : attributeKey))

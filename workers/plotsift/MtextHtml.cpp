@@ -128,6 +128,23 @@ std::string_view firstCharacter(std::string_view s)
     return s.substr(0, n);
 }
 
+// A family name as the style attribute can hold it: a drawing names any
+// bytes, and a quote, an angle bracket or a semicolon would end the
+// attribute, open markup or add a property that names a file. Letters of
+// every script, digits, spaces and the marks font names use are kept.
+std::string cssFamily(std::string_view name)
+{
+    std::string out;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == ' '
+            || c == '-' || c == '_' || c == '.')
+            out.push_back(c);
+    }
+    const size_t first = out.find_first_not_of(' ');
+    return first == std::string::npos ? std::string() : out.substr(first, out.find_last_not_of(' ') + 1 - first);
+}
+
 std::vector<std::string_view> split(std::string_view s, char sep)
 {
     std::vector<std::string_view> parts;
@@ -387,9 +404,9 @@ private:
             }
         }
         std::string style;
-        if (!parts[0].empty()) {
+        if (const std::string family = cssFamily(shxFontFamily(parts[0])); !family.empty()) {
             style += "font-family:";
-            style += shxFontFamily(parts[0]);
+            style += family;
             style += ';';
         }
         if (bold)

@@ -1,9 +1,13 @@
 #include "workers/plotsweep/SweepRun.h"
 
 #include "platform/dwg/dwg.h"
+#include "platform/files/OutputFile.h"
 #include "workers/common/DrawingText.h"
 
 #include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
 
 namespace VRO::worker {
 namespace {
@@ -50,6 +54,25 @@ const char *statusOf(const DrawingSummary &s)
     if (!s.readOk)
         return "FAIL";
     return s.errorText.empty() ? "OK" : "OK*";
+}
+
+// The report replaces the file only once written whole, and never lands on a
+// FIFO, a device or a folder planted under its name, links followed.
+bool writeReport(const fs::path &path, const std::string &report)
+{
+    files::OutputFile output(path.string());
+    if (!output.open())
+        return false;
+    size_t done = 0;
+    while (done < report.size()) {
+        const ssize_t n = ::write(output.handle(), report.data() + done, report.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += size_t(n);
+    }
+    return output.commit();
 }
 
 } // namespace
@@ -202,17 +225,10 @@ int runPlotsweep(int argc, char **argv, std::FILE *out, std::FILE *err, const st
         summaries.push_back(summarizeDrawing(drawing, out));
 
     const std::string report = reportText(summaries);
-    if (std::FILE *file = std::fopen(reportPath.c_str(), "w")) {
-        const bool written = std::fwrite(report.data(), 1, report.size(), file) == report.size();
-        // A full disk shows only when the text is flushed.
-        const bool closed = std::fclose(file) == 0;
-        if (written && closed)
-            print(out, "\nReport written to: " + quotedPath(reportPath) + "\n");
-        else
-            print(err, "Could not write report file.\n");
-    } else {
+    if (writeReport(reportPath, report))
+        print(out, "\nReport written to: " + quotedPath(reportPath) + "\n");
+    else
         print(err, "Could not write report file.\n");
-    }
     print(out, "\n" + report);
     std::fflush(out);
     return 0;

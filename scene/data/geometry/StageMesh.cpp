@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 
 namespace VRO::StageMesh {
 
@@ -26,6 +29,11 @@ constexpr double kCornerCosine = 0.9063077870366499; // cos 25°
 constexpr double kFallbackStep = 0.05;
 constexpr int kFallbackSteps = 21;
 constexpr double kPi = 3.14159265358979323846;
+// Each place is tried against every edge of the outline: with the places
+// bounded, so is the work on a footprint of many points.
+constexpr double kOutlineWorkPerPlace = 1024;
+// Cells per side of the grid that finds a place's neighbours.
+constexpr double kNeighbourCells = 65536;
 
 bool finite(double v)
 {
@@ -194,11 +202,36 @@ std::vector<glm::dvec3> deck(const Params &params, Extrude extrude)
 
 // Places legs one candidate at a time: inside, clear of the edge, and clear
 // of every leg placed before.
+struct Bounds
+{
+    double minX, maxX, minY, maxY;
+};
+
+Bounds boundsOf(const QList<QPointF> &pts)
+{
+    double minX = pts.front().x(), maxX = minX;
+    double minY = pts.front().y(), maxY = minY;
+    for (const QPointF &p : pts) {
+        minX = std::min(minX, p.x());
+        maxX = std::max(maxX, p.x());
+        minY = std::min(minY, p.y());
+        maxY = std::max(maxY, p.y());
+    }
+    return {minX, maxX, minY, maxY};
+}
+
+// Places legs one candidate at a time: inside, clear of the edge, and clear
+// of every leg placed before.
 class LegPlacer
 {
 public:
-    LegPlacer(const QList<QPointF> &outline, double clearance, double minGap, double legHeight, double radius)
-        : m_outline(outline), m_clearance(clearance), m_minGap(minGap), m_legHeight(legHeight), m_radius(radius)
+    // `bounds` holds every place tried: the neighbour grid spans it.
+    LegPlacer(const QList<QPointF> &outline, const Bounds &bounds, double clearance, double minGap, double legHeight,
+              double radius)
+        : m_outline(outline), m_originX(bounds.minX), m_originY(bounds.minY), m_clearance(clearance),
+          m_minGap(minGap), m_cell(std::max({minGap, (bounds.maxX - bounds.minX) / kNeighbourCells,
+                                             (bounds.maxY - bounds.minY) / kNeighbourCells})),
+          m_legHeight(legHeight), m_radius(radius)
     {
     }
 
@@ -206,25 +239,77 @@ public:
     {
         if (!insideOutline(m_outline, q) || !(distanceToOutline(m_outline, q) >= m_clearance))
             return;
-        for (const QPointF &leg : m_placed)
-            if (std::hypot(leg.x() - q.x(), leg.y() - q.y()) < m_minGap)
-                return;
-        m_placed.push_back(q);
+        // A leg closer than the gap lies in the cell of q or one beside it:
+        // a cell is at least the gap wide.
+        const std::int64_t cx = cellOf(q.x() - m_originX), cy = cellOf(q.y() - m_originY);
+        for (std::int64_t x = cx - 1; x <= cx + 1; ++x)
+            for (std::int64_t y = cy - 1; y <= cy + 1; ++y) {
+                const auto cell = m_cells.find(key(x, y));
+                if (cell == m_cells.end())
+                    continue;
+                for (const QPointF &leg : cell->second)
+                    if (std::hypot(leg.x() - q.x(), leg.y() - q.y()) < m_minGap)
+                        return;
+            }
+        m_cells[key(cx, cy)].push_back(q);
+        ++m_count;
         appendTube(m_mesh, {q.x(), q.y(), 0.0}, {q.x(), q.y(), m_legHeight}, m_radius);
     }
 
-    qsizetype count() const { return m_placed.size(); }
+    qsizetype count() const { return m_count; }
     std::vector<glm::dvec3> take() { return std::move(m_mesh); }
 
 private:
+    std::int64_t cellOf(double offset) const
+    {
+        return std::int64_t(std::clamp(std::floor(offset / m_cell), -1.0, kNeighbourCells + 1.0));
+    }
+    static std::int64_t key(std::int64_t x, std::int64_t y)
+    {
+        return (x + 2) * std::int64_t(kNeighbourCells + 8) + (y + 2);
+    }
+
     const QList<QPointF> &m_outline;
+    double m_originX;
+    double m_originY;
     double m_clearance;
     double m_minGap;
+    double m_cell;
     double m_legHeight;
     double m_radius;
-    QList<QPointF> m_placed;
+    qsizetype m_count = 0;
+    std::unordered_map<std::int64_t, std::vector<QPointF>> m_cells;
     std::vector<glm::dvec3> m_mesh;
 };
+
+// Null when the deck stands on no legs at all; else its leg spacing.
+std::optional<double> legSpacingOf(const Params &params)
+{
+    if (!params.legs || !usableOutline(params.outline) || !finite(params.height) || !finite(params.deckThickness)
+        || !finite(params.legDiameter))
+        return std::nullopt;
+    if (params.height - params.deckThickness <= kTiny || params.legDiameter <= kTiny)
+        return std::nullopt;
+    const double minGap = kLegSpacingFactor * params.legDiameter;
+    return params.legSpacing > kSpacingEpsilon && finite(params.legSpacing)
+        ? std::max({kMinLegSpacing, minGap, params.legSpacing})
+        : std::max(minGap, kDefaultLegSpacing);
+}
+
+// Counted in doubles: a count of places can pass any integer.
+bool legPlacesWithinBound(const QList<QPointF> &pts, double spacing)
+{
+    const qsizetype n = pts.size();
+    double places = double(n);
+    for (qsizetype j = 0; j < n; ++j) {
+        const QPointF &a = pts[j];
+        const QPointF &b = pts[(j + 1) % n];
+        places += std::floor(std::hypot(b.x() - a.x(), b.y() - a.y()) / spacing);
+    }
+    const Bounds box = boundsOf(pts);
+    places += std::floor((box.maxX - box.minX) / spacing) * std::floor((box.maxY - box.minY) / spacing);
+    return places <= kMaxLegPlaces && places * double(n) <= kMaxLegPlaces * kOutlineWorkPerPlace;
+}
 
 } // namespace
 
@@ -321,6 +406,14 @@ std::vector<glm::dvec3> buildRailings(const Params &params)
     const double top = params.height + params.railingHeight;
     const double mid = params.height + params.railingHeight / 2.0;
 
+    // The railed edges, moved in by the inset, with their lengths.
+    struct Edge
+    {
+        QPointF a, b;
+        double length;
+    };
+    std::vector<Edge> edges;
+    double posts = 0.0;
     for (qsizetype j = 0; j < n; ++j) {
         const QPointF &p0 = pts[j];
         const QPointF &p1 = pts[(j + 1) % n];
@@ -334,13 +427,21 @@ std::vector<glm::dvec3> buildRailings(const Params &params)
         const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
         if (!(length >= kTiny) || !finite(length))
             continue;
+        edges.push_back({a, b, length});
+        posts += std::floor(length / spacing);
+    }
+    const bool withPosts = posts <= kMaxLegPlaces;
 
+    for (const Edge &edge : edges) {
+        const QPointF &a = edge.a;
+        const QPointF &b = edge.b;
+        const double length = edge.length;
         appendTube(out, {a.x(), a.y(), top}, {b.x(), b.y(), top}, r);
         appendTube(out, {a.x(), a.y(), mid}, {b.x(), b.y(), mid}, r);
         appendTube(out, {a.x(), a.y(), params.height}, {a.x(), a.y(), top}, r);
         appendTube(out, {b.x(), b.y(), params.height}, {b.x(), b.y(), top}, r);
         // Multiplying instead of summing keeps the count exact on long edges.
-        for (double k = 1.0;; k += 1.0) {
+        for (double k = 1.0; withPosts; k += 1.0) {
             const double s = k * spacing;
             if (!(s < length - kSpacingEpsilon))
                 break;
@@ -351,14 +452,19 @@ std::vector<glm::dvec3> buildRailings(const Params &params)
     return out;
 }
 
+bool legsLeftOut(const Params &params)
+{
+    const std::optional<double> spacing = legSpacingOf(params);
+    return spacing && !legPlacesWithinBound(params.outline, *spacing);
+}
+
 std::vector<glm::dvec3> buildLegs(const Params &params)
 {
-    if (!params.legs || !usableOutline(params.outline) || !finite(params.height) || !finite(params.deckThickness)
-        || !finite(params.legDiameter))
+    const std::optional<double> spacingOf = legSpacingOf(params);
+    if (!spacingOf || !legPlacesWithinBound(params.outline, *spacingOf))
         return {};
+    const double spacing = *spacingOf;
     const double legHeight = params.height - params.deckThickness;
-    if (legHeight <= kTiny || params.legDiameter <= kTiny)
-        return {};
 
     const QList<QPointF> &pts = params.outline;
     const qsizetype n = pts.size();
@@ -366,11 +472,9 @@ std::vector<glm::dvec3> buildLegs(const Params &params)
     const double radius = params.legDiameter / 2.0;
     const double clearance = radius + kMinHalfSize;
     const double minGap = kLegSpacingFactor * params.legDiameter;
-    const double spacing = params.legSpacing > kSpacingEpsilon && finite(params.legSpacing)
-        ? std::max({kMinLegSpacing, minGap, params.legSpacing})
-        : std::max(minGap, kDefaultLegSpacing);
+    const Bounds bounds = boundsOf(pts);
 
-    LegPlacer placer(pts, clearance, minGap, legHeight, radius);
+    LegPlacer placer(pts, bounds, clearance, minGap, legHeight, radius);
 
     // Corner legs, then legs along the edge that starts at the corner.
     for (qsizetype j = 0; j < n; ++j) {
@@ -394,14 +498,8 @@ std::vector<glm::dvec3> buildLegs(const Params &params)
         }
     }
 
-    double minX = pts.front().x(), maxX = minX;
-    double minY = pts.front().y(), maxY = minY;
-    for (const QPointF &p : pts) {
-        minX = std::min(minX, p.x());
-        maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y());
-        maxY = std::max(maxY, p.y());
-    }
+    const double minX = bounds.minX, maxX = bounds.maxX;
+    const double minY = bounds.minY, maxY = bounds.maxY;
 
     for (double row = 1.0;; row += 1.0) {
         const double y = minY + row * spacing;

@@ -48,6 +48,17 @@ int railingSide(const QPointF &normal);
 // 250 are raised to 250.
 QList<QPointF> deckOutline(const QString &shape, double width, double depth, int segments);
 
+// The most places the leg layout tries (corners, points along the edges, the
+// grid inside), and the most posts a railing gets between its corners: a
+// document can hold a deck of any size, and its open has to end. A deck
+// whose legs need more places gets none; one whose railings need more
+// posts gets its rails and corner posts alone.
+inline constexpr int kMaxLegPlaces = 20000;
+
+// True when the deck would stand on legs but is past the bound above, so
+// buildLegs gives none.
+bool legsLeftOut(const Params &params);
+
 std::vector<glm::dvec3> buildDeck(const Params &params);
 std::vector<glm::dvec3> buildDeckEdges(const Params &params);
 std::vector<glm::dvec3> buildLegs(const Params &params);

@@ -4,6 +4,8 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 
+#include <QDebug>
+
 #include <array>
 
 namespace VRO {
@@ -69,6 +71,11 @@ void StageObject::regenerateGeometry()
         setMeshOf(m_deckMesh, StageMesh::buildDeck(params), edges);
     }
     setMeshOf(m_legsMesh, StageMesh::buildLegs(params), {});
+    const bool leftOut = StageMesh::legsLeftOut(params);
+    if (leftOut && !m_legsLeftOut)
+        qWarning() << "StageObject:" << id().toString() << "is drawn without legs: it would need more than"
+                   << StageMesh::kMaxLegPlaces << "places for them";
+    m_legsLeftOut = leftOut;
     setMeshOf(m_railingMesh, StageMesh::buildRailings(params), {});
     {
         const std::vector<glm::dvec3> edges = StageMesh::buildFacadeEdges(params);

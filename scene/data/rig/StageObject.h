@@ -38,6 +38,9 @@ public:
     void syncPlanConnection();
     // Rebuilds the four meshes from the parameters.
     void regenerateGeometry();
+    // The deck stands on legs but is too large for them: its legs mesh is
+    // empty (StageMesh::kMaxLegPlaces).
+    bool legsLeftOut() const { return m_legsLeftOut; }
 
     AttributeLink &planObjectLink() { return m_planObject; }
     AttributeLink &deckMeshLink() { return m_deckMesh; }
@@ -55,6 +58,7 @@ protected:
 private:
     QMetaObject::Connection m_planConnection;
     bool m_regenerating = false;
+    bool m_legsLeftOut = false;
 };
 
 } // namespace VRO

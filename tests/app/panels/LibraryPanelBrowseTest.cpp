@@ -6,6 +6,8 @@
 #include "library/LibraryTypeFilter.h"
 #include "library/VROFolderSource.h"
 #include "render2d/previews/AssetPreviewEntries.h"
+#include "support/FifoReaderWatch.h"
+#include "support/ShownTooltip.h"
 #include "support/WaitUntil.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
@@ -22,7 +24,9 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 
 using namespace VRO;
 
@@ -393,4 +397,45 @@ TEST(LibraryPanelBrowse, AMountKeepsTheSpacesOfItsFolderName)
     EXPECT_EQ(panel.librarySource(id), nullptr);
     EXPECT_TRUE(QSettings().value(key).toStringList().isEmpty()) << "the mount does not come back at the next start";
     QSettings().remove(key);
+}
+
+// A name from a document or a library is text: resting the pointer on a tile
+// whose name looks like markup shows the name as it stands, and no file it
+// names is read (a pipe there would hang the window).
+TEST(LibraryPanelBrowse, ATilesTooltipShowsItsNameAsItStands)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString pipe = dir.filePath(QStringLiteral("named.png"));
+    const QString names[] = {
+        "<img src=\"" + pipe + "\">Hostile chair",
+        "<table background=\"" + pipe + "\"><tr><td>Table</td></tr></table>",
+        QStringLiteral("<b>Bold</b> desk"),
+    };
+    for (const QString &name : names) {
+        SCOPED_TRACE(name.toStdString());
+        test::FifoReaderWatch watch(pipe);
+        ASSERT_TRUE(watch.made());
+        Document doc;
+        LibraryPanel panel;
+        panel.resize(400, 600);
+        showPanel(panel);
+        panel.setDocument(&doc);
+        addAsset(doc, name);
+        panel.refreshAssets();
+        QListWidget *grid = panel.itemList();
+        ASSERT_EQ(grid->count(), 1);
+        const QPoint at = grid->visualItemRect(grid->item(0)).center();
+        QWidget *viewport = grid->viewport();
+        QToolTip::hideText();
+        // The pointer comes to rest on the tile, and Qt asks for its tooltip.
+        QTest::mouseMove(viewport, at);
+        QHelpEvent rest(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport, &rest);
+        ASSERT_TRUE(test::waitUntil([] { return QToolTip::isVisible(); }, 5000));
+        const QString tip = QToolTip::text();
+        EXPECT_FALSE(watch.opened());
+        EXPECT_EQ(test::shownTooltip(tip).section(QLatin1Char('\n'), 0, 0), name) << tip.toStdString();
+        QToolTip::hideText();
+    }
 }

@@ -10,6 +10,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "tests/support/FifoReaderWatch.h"
+#include "tests/support/FileNamingHtml.h"
 
 #include <QDir>
 #include <QSet>
@@ -750,19 +751,7 @@ TEST_F(TextProviderTest, FilesNamedInTheRichTextAreNeverOpened)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString pipe = dir.filePath(QStringLiteral("named.png"));
-    struct Case
-    {
-        const char *what;
-        QString html;
-    };
-    const Case cases[] = {
-        {"a paragraph background", "<p style=\"background-image:url(" + pipe + ")\">c</p>"},
-        {"a body background", "<body background=\"" + pipe + "\">b</body>"},
-        {"a cell background", "<table><tr><td background=\"" + pipe + "\">t</td></tr></table>"},
-        {"an image", "<p>a<img src=\"" + pipe + "\">z</p>"},
-        {"a style sheet", "<html><head><link rel=\"stylesheet\" href=\"" + pipe + "\"></head><body>s</body></html>"},
-    };
-    for (const Case &c : cases) {
+    for (const test::FileNamingHtml &c : test::htmlNamingFile(pipe)) {
         SCOPED_TRACE(c.what);
         test::FifoReaderWatch watch(pipe);
         ASSERT_TRUE(watch.made());

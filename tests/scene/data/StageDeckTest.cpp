@@ -240,3 +240,34 @@ TEST_F(StageDeckTest, CancelledEditRestoresTheMeshes)
     EXPECT_EQ(deck->meshContentHash(), hash);
     EXPECT_DOUBLE_EQ(stage->plan()->schemaFloat("width", 0), 20000.0);
 }
+
+// A deck widened past the bound of its legs keeps its other meshes, stands on
+// no legs and says so; brought back within it, it stands on legs again.
+TEST_F(StageDeckTest, ADeckTooLargeForItsLegsIsDrawnWithoutThem)
+{
+    StageObject *stage = buildStage();
+    ASSERT_FALSE(meshOf(stage->legsMeshLink())->meshVertices().empty());
+    EXPECT_FALSE(stage->legsLeftOut());
+    struct Case
+    {
+        const char *name;
+        double width, depth;
+        bool leftOut;
+    };
+    const Case cases[] = {
+        {"10 km square", 1e8, 1e8, true},
+        {"1 km square", 1e7, 1e7, true},
+        {"1e307 wide", 1e307, 1e307, true},
+        {"back to its size", 20000, 10000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        doc->openTransaction(QStringLiteral("Edit"));
+        stage->plan()->setSchemaFloat("width", c.width);
+        stage->plan()->setSchemaFloat("depth", c.depth);
+        doc->commitTransaction();
+        EXPECT_EQ(stage->legsLeftOut(), c.leftOut);
+        EXPECT_EQ(meshOf(stage->legsMeshLink())->meshVertices().empty(), c.leftOut);
+        EXPECT_FALSE(meshOf(stage->deckMeshLink())->meshVertices().empty());
+    }
+}

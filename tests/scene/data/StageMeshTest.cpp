@@ -6,7 +6,12 @@
 
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 #include <functional>
 #include <limits>
 
@@ -299,4 +304,71 @@ TEST(StageMesh, ConcurrentCallsMatchSequentialOnes)
     ASSERT_EQ(parallel.size(), decks.size());
     for (qsizetype i = 0; i < decks.size(); ++i)
         EXPECT_EQ(parallel[i], run(decks[i]));
+}
+
+namespace {
+
+// The builder's answer, or a failure once `seconds` pass without one: the
+// builder is left running and the suite ends, as a hung open would.
+template <typename Answer>
+Answer withinSeconds(const char *what, int seconds, std::function<Answer()> build)
+{
+    auto promise = std::make_shared<std::promise<Answer>>();
+    std::future<Answer> answer = promise->get_future();
+    std::thread([promise, build] { promise->set_value(build()); }).detach();
+    if (answer.wait_for(std::chrono::seconds(seconds)) != std::future_status::ready) {
+        ADD_FAILURE() << what << ": no answer within " << seconds << " s";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    return answer.get();
+}
+
+} // namespace
+
+// A document can hold a deck of any size: past a bound on the places tried
+// the deck gets no legs (and says so) rather than an open that never ends.
+TEST(StageMesh, LegsAreBoundedAndAHugeDeckEndsWithoutThem)
+{
+    struct Case
+    {
+        const char *what;
+        SM::Params params;
+        bool leftOut;
+    };
+    SM::Params finest = rectangle(1e6, 1e6); // 100 m square at the finest spacing
+    finest.legSpacing = 1e-3;
+    SM::Params thin = rectangle(1e8, 10000); // 10 km long, 1 m deep: legs along its edges
+    SM::Params edges;
+    edges.outline = {{-1e307, -1e307}, {1e307, -1e307}, {1e307, 1e307}, {-1e307, 1e307}};
+    const Case cases[] = {
+        {"a 10 km deck", rectangle(1e8, 1e8), true},
+        {"a 1 km deck", rectangle(1e7, 1e7), true},
+        {"a 100 m deck at the finest spacing", finest, true},
+        {"corners at 1e307", edges, true},
+        {"a 150 m deck", rectangle(1.5e6, 1.5e6), false},
+        {"a 10 km long, 1 m deep deck", thin, false},
+        {"the default deck", rectangle(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const Soup legs = withinSeconds<Soup>(c.what, 60, [p = c.params] { return SM::buildLegs(p); });
+        EXPECT_EQ(SM::legsLeftOut(c.params), c.leftOut);
+        EXPECT_EQ(legs.empty(), c.leftOut);
+        SM::Params off = c.params;
+        off.legs = false;
+        EXPECT_FALSE(SM::legsLeftOut(off)) << "a deck without legs leaves none out";
+    }
+    const std::vector<Tube> along = tubes(SM::buildLegs(thin));
+    EXPECT_GT(along.size(), std::size_t(2 * 1e8 / 12000) - 4);
+
+    // Railings on the same decks end too, their posts bounded.
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SM::Params p = c.params;
+        p.railings = {true, true, true, true};
+        const Soup railings = withinSeconds<Soup>(c.what, 60, [p] { return SM::buildRailings(p); });
+        EXPECT_FALSE(railings.empty());
+        EXPECT_LE(railings.size(), kTube * std::size_t(SM::kMaxLegPlaces + 4 * 4));
+    }
 }

@@ -278,3 +278,35 @@ TEST(MtextHtml, FirstHeightAndCuts)
     EXPECT_EQ(cutUtf8(dash, 2), "ab");
     EXPECT_EQ(cutUtf8("\xF0\x9F\x98\x80", 3), "");
 }
+
+// A font code names any bytes: the name stays a value of the span's style,
+// so nothing in it opens markup, ends the attribute or adds a property.
+TEST(MtextHtml, FontNamesStayInsideTheStyle)
+{
+    struct Case {
+        const char *what;
+        std::string text, html;
+    };
+    const Case cases[] = {
+        {"markup and quotes", R"({\f"><img src="/dev/zero"><b x=";Hello})",
+         R"(<p><span style="font-family:img srcdevzerob x;">Hello</span></p>)"},
+        {"a second property", R"(\fArial;background-image:url(/tmp/p);x)",
+         R"(<p><span style="font-family:Arial;">background-image:url(/tmp/p);x</span></p>)"},
+        {"a property after a semicolon-free name", "\\fA;b:url(x)|b1;y",
+         R"(<p><span style="font-family:A;">b:url(x)|b1;y</span></p>)"},
+        {"CSS marks and an entity", R"(\fA'B\"C&amp{}()/,*;x)", R"(<p><span style="font-family:ABCamp;">x</span></p>)"},
+        {"control bytes", std::string("\\fA\n\tB\r\x01;x"), R"(<p><span style="font-family:AB;">x</span></p>)"},
+        {"nothing left of the name: bold alone", R"(\f"<>|b1;x)", R"(<p><span style="font-weight:bold;">x</span></p>)"},
+        {"nothing left at all", R"(\f"<>;x)", "<p>x</p>"},
+        {"spaces around", R"(\f  Times New Roman  ;x)", R"(<p><span style="font-family:Times New Roman;">x</span></p>)"},
+        {"names of other scripts are kept", "\\f\xE5\xAE\x8B\xE4\xBD\x93-GB_2.0|c134;x",
+         "<p><span style=\"font-family:\xE5\xAE\x8B\xE4\xBD\x93-GB_2.0;\">x</span></p>"},
+    };
+    for (const Case &c : cases) {
+        MtextParseResult r;
+        const std::string html = mtextToHtml(c.text, 1, r);
+        EXPECT_EQ(html, c.html) << c.what;
+        EXPECT_TRUE(validUtf8(withoutQuotes(html))) << c.what;
+        EXPECT_EQ(html.find("<img"), std::string::npos) << c.what;
+    }
+}

@@ -7,6 +7,8 @@
 #include "workers/common/DrawingText.h"
 #include "workers/plotsweep/SweepRun.h"
 
+#include "tests/support/WaitUntil.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
@@ -15,9 +17,16 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace VRO::worker;
 namespace fs = std::filesystem;
@@ -303,6 +312,82 @@ TEST_F(PlotsweepRun, FolderArgumentsAndTheirFailures)
     }
     EXPECT_FALSE(QFile::exists(dir.filePath("o4/conversion_report.md")));
     EXPECT_TRUE(QFileInfo(dir.filePath("o4")).isDir()) << "the output folder is made before the input is listed";
+}
+
+// What may lie under the report's name: the report lands only on a plain file
+// or a new name, written whole, and the run never waits on what it finds.
+TEST_F(PlotsweepRun, APlantedReportNameIsNeitherWaitedOnNorWrittenThrough)
+{
+    const std::string root = dir.path().toStdString();
+    const std::string in = root + "/in";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(in)));
+    const std::string fifo = root + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    writeFile(dir.filePath("elsewhere.md"), 5);
+    // A writer let go from a FIFO below gets EPIPE instead of ending the suite.
+    ::signal(SIGPIPE, SIG_IGN);
+    const std::string empty = kHead + "\n**Converted:** 0  |  **Failed:** 0\n";
+
+    struct Case {
+        const char *what;
+        const char *folder;
+        const char *plant; // what conversion_report.md is made as
+        bool written;
+    };
+    const Case cases[] = {
+        {"a FIFO under the report's name", "fifo-here", "fifo", false},
+        {"a link to a FIFO", "fifo-link", "link:fifo", false},
+        {"a link to an endless device", "zero-link", "link:/dev/zero", false},
+        {"a link to a folder", "folder-link", "link:in", false},
+        {"a dangling link", "dangling", "link:gone/none.md", false},
+        {"a link to a plain file is followed and the file replaced whole", "file-link", "link:elsewhere.md", true},
+    };
+    for (const Case &c : cases) {
+        const std::string folder = root + "/" + c.folder;
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+        const std::string report = folder + "/conversion_report.md";
+        const std::string plant = c.plant;
+        if (plant == "fifo") {
+            ASSERT_EQ(::mkfifo(report.c_str(), 0600), 0) << c.what;
+        } else {
+            std::string target = plant.substr(5);
+            if (target.front() != '/')
+                target = root + "/" + target;
+            ASSERT_EQ(::symlink(target.c_str(), report.c_str()), 0) << c.what;
+        }
+        std::atomic<bool> done{false};
+        SweepOutput r;
+        std::thread run([&] {
+            r = sweep({in, folder}, root);
+            done = true;
+        });
+        const bool ended = VRO::test::waitUntil([&] { return done.load(); }, 10000);
+        if (!ended) {
+            // A writer waiting on a FIFO is let go by a reader, so the
+            // thread can be joined and the case reported.
+            for (const std::string &f : {report, fifo}) {
+                const int reader = ::open(f.c_str(), O_RDONLY | O_NONBLOCK);
+                if (reader >= 0)
+                    ::close(reader);
+            }
+        }
+        run.join();
+        EXPECT_TRUE(ended) << c.what << ": the run waited on the report's name";
+        EXPECT_EQ(r.code, 0) << c.what;
+        if (c.written) {
+            EXPECT_EQ(r.err, "") << c.what;
+            EXPECT_EQ(readFile(dir.filePath("elsewhere.md")), empty) << c.what;
+            struct stat link {};
+            EXPECT_TRUE(::lstat(report.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) << c.what;
+        } else {
+            EXPECT_EQ(r.err, "Could not write report file.\n") << c.what;
+            EXPECT_EQ(r.out, "\n" + empty) << c.what;
+        }
+        // Nothing but the planted name is left in the folder: no temporary file.
+        EXPECT_EQ(QDir(QString::fromStdString(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+                  QStringList{QStringLiteral("conversion_report.md")})
+            << c.what;
+    }
 }
 
 } // namespace
