@@ -7,6 +7,7 @@
 #include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
@@ -20,7 +21,9 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/RiggedLoad.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
 #include "support/WaitUntil.h"
 #include "tools/PlacementTools.h"
 #include "tools/ToolSet.h"
@@ -134,6 +137,19 @@ struct ExampleWindow
         LibraryPanel *panel = window.sidePanels().library();
         panel->refreshAssets();
         if (!panel->revealItem(QStringLiteral("document"), itemId))
+            return nullptr;
+        for (int i = 0; i < panel->itemList()->count(); ++i)
+            if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)
+                return panel->itemList()->item(i);
+        return nullptr;
+    }
+
+    // The Library dock's tile of a user library row.
+    QListWidgetItem *userLibraryTile(const QString &itemId) const
+    {
+        LibraryPanel *panel = window.sidePanels().library();
+        panel->refreshUserLibrary();
+        if (!panel->revealItem(QStringLiteral("global"), itemId))
             return nullptr;
         for (int i = 0; i < panel->itemList()->count(); ++i)
             if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)
@@ -264,6 +280,86 @@ TEST(RigFixtures, AFixtureDraggedFromTheLibraryOntoTheTrussHangsOnIt)
         w.doc->undo();
         EXPECT_EQ(fixturesOf(*w.doc).size(), before) << "one undo takes the drop back";
     }
+}
+
+// Aimed at the middle of the truss, between its chords, as a designer drops
+// onto what the plan shows: a fixture type of the user library (which the
+// Library brings into the drawing on the drop) and one of the drawing both
+// hang on a bottom chord there, and the truss carries them. On the floor
+// beside the truss the fixture stands at z 0.
+TEST(RigFixtures, AFixtureDroppedOnTheMiddleOfTheTrussHangsOnItAndOnTheFloorStands)
+{
+    ExampleWindow w;
+    ASSERT_NE(w.truss, nullptr);
+    // Kept in the user library as a GDTF import keeps the type it brings in.
+    const QByteArray archive = spotArchive();
+    const GdtfLibraryImporter::Result row = GdtfLibraryImporter::keepInLibrary(
+        archive, GdtfImporter::parse(archive, nullptr, true), w.window.userLibraryStore());
+    ASSERT_TRUE(row.ok) << row.error.toStdString();
+    Asset *own = exampleFixtureType(w);
+    ASSERT_NE(own, nullptr);
+    const std::vector<glm::dvec3> line = w.truss->centreLineWorld();
+    const auto centreAt = [&](double x) {
+        const double t = (x - line.front().x) / (line.back().x - line.front().x);
+        return line.front() + t * (line.back() - line.front());
+    };
+    const double chordZ = w.chordAt(0.0).point.z;
+    const std::size_t hungAtStart = riggedLoadOf(w.truss).hung.size();
+    ASSERT_GT(chordZ, 5 * kMetre);
+    struct Case
+    {
+        const char *what;
+        std::function<QListWidgetItem *()> tile;
+        glm::dvec3 at;
+        bool onTruss;
+        double weight;
+    } const cases[] = {
+        {"a user library type on the truss", [&] { return w.userLibraryTile(row.assetId); }, centreAt(2 * kMetre), true,
+         12.0},
+        {"the drawing's own type on the truss", [&] { return w.documentTile(own->id().toString()); },
+         centreAt(-3 * kMetre), true, -1.0},
+        {"a user library type on the floor", [&] { return w.userLibraryTile(row.assetId); },
+         centreAt(kMetre) + glm::dvec3(0.0, -4 * kMetre, -centreAt(kMetre).z), false, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QListWidgetItem *tile = c.tile();
+        ASSERT_NE(tile, nullptr) << "the Library does not show it";
+        const RiggedLoad before = riggedLoadOf(w.truss);
+        const qsizetype count = fixturesOf(*w.doc).size();
+        const QStringList steps = w.doc->undoStackNames();
+        const QPoint screen = w.screenOf(c.at);
+        const QPointF dropped = w.view->camera.screenToWorld(QPointF(screen));
+        w.dropTile(tile, screen);
+        LightingDevice *placed = w.awaitNewFixture(count);
+        ASSERT_NE(placed, nullptr) << "no fixture came of the drop";
+        EXPECT_EQ(w.doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+        const glm::dvec3 world = placed->worldTransform().location;
+        EXPECT_NEAR(world.x, dropped.x(), 1.0);
+        const RiggedLoad after = riggedLoadOf(w.truss);
+        if (!c.onTruss) {
+            EXPECT_FALSE(Ops::hangOf(w.doc, placed)) << "a fixture on the floor hangs from nothing";
+            EXPECT_NEAR(world.y, dropped.y(), 1.0);
+            EXPECT_NEAR(world.z, 0.0, 1e-6);
+            EXPECT_EQ(after.hung.size(), before.hung.size());
+            continue;
+        }
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(w.doc, placed);
+        ASSERT_TRUE(hang) << "the fixture looks hung but stands on the floor at z " << world.z;
+        EXPECT_EQ(hang->member, w.truss);
+        EXPECT_NEAR(world.z, chordZ, 1.0) << "not at the bottom chord's height";
+        EXPECT_EQ(std::count(after.hung.begin(), after.hung.end(), placed), 1)
+            << "the truss does not list the fixture among its hung objects";
+        if (c.weight > 0.0)
+            EXPECT_NEAR(after.totalWeight - before.totalWeight, c.weight, 1e-6) << "the truss's load ignores it";
+        // The plan draws it above the truss, on the chord it hangs on.
+        w.expectHungAbove(placed, chordSnapAt(w.truss, hang->offset / w.truss->memberLength(), RigMemberObject::Bottom,
+                                              -1, QPointF(world.x, world.y))
+                                      .value_or(ChordSnap{}));
+    }
+    for (int i = 0; i < 3; ++i)
+        w.doc->undo();
+    EXPECT_EQ(riggedLoadOf(w.truss).hung.size(), hungAtStart) << "undo leaves a fixture on the truss";
 }
 
 TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTheTruss)
