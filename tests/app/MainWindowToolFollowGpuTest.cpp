@@ -20,7 +20,9 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "library/DataTagsWindow.h"
@@ -47,6 +49,7 @@
 #include "ui/ContextStrokeFillBar.h"
 #include "ui/pickers/FixturePickerPopup.h"
 #include "ui/pickers/TrussPickerPopup.h"
+#include "ui/palette/ToolOptionWidgets.h"
 
 #include "RegisteredTypes.h"
 #include "Window3DTestSupport.h"
@@ -60,6 +63,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -376,6 +380,59 @@ TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
     w.choose<TrussTool>();
     ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(list->count(), k_genericTrussRowCount);
+}
+
+// Trusses from the picker go up at the Elevation typed in the options bar,
+// as those drawn end to end do.
+TEST(ToolFollow, PickedTrussesLandAtTheElevationTypedInTheOptionsBar)
+{
+    Window w;
+    TrussTool *tool = w.choose<TrussTool>();
+    ASSERT_NE(tool, nullptr);
+    TrussPickerPopup *picker = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        picker = w.window.findChild<TrussPickerPopup *>();
+        return picker && picker->isVisible();
+    }));
+    auto *list = picker->findChild<QListWidget *>();
+    ASSERT_NE(list, nullptr);
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < list->count() && !row; ++i)
+        if (list->item(i)->text().endsWith(QStringLiteral("— 10m")))
+            row = list->item(i);
+    ASSERT_NE(row, nullptr) << "the picker lists no 10 m truss";
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    ASSERT_TRUE(test::waitUntil([&] { return tool->hasProfile; })) << "choosing the row gave the tool no truss";
+    picker->hide();
+
+    // The bar's Elevation field, typed as a user types it.
+    QLineEdit *elevation = nullptr;
+    for (ToolNumericOptionWidget *options : w.window.findChildren<ToolNumericOptionWidget *>())
+        for (const ToolNumericOptionWidget::Field &field : options->fields())
+            if (field.key == QLatin1String("elevation") && field.edit->isVisible())
+                elevation = field.edit;
+    ASSERT_NE(elevation, nullptr) << "the options bar shows no Elevation";
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    elevation->setFocus(Qt::MouseFocusReason);
+    elevation->selectAll();
+    QTest::keyClicks(elevation, QStringLiteral("6000 mm"));
+    QTest::keyClick(elevation, Qt::Key_Return);
+    ASSERT_NEAR(tool->numericOption(QStringLiteral("elevation")), 60000.0, 1e-6) << "6 000 mm was not taken";
+
+    const QStringList before = w.steps();
+    QList<UniqueId> placed;
+    QObject::connect(tool, &Tool::objectInserted, tool, [&](DocumentObject *o) { placed << o->id(); });
+    w.clickAt(QPoint(0, -120));
+    w.clickAt(QPoint(0, 120));
+    ASSERT_TRUE(test::waitUntil([&] { return placed.size() == 2; })) << "the clicks placed " << placed.size();
+    for (const UniqueId &id : placed) {
+        auto *member = qobject_cast<RigMemberObject *>(w.doc->objectById(id));
+        ASSERT_NE(member, nullptr);
+        EXPECT_NEAR(member->memberLength(), 100000.0, 1e-6);
+        EXPECT_NEAR(member->location().z, 60000.0, 1e-6) << "the truss ignores its Elevation";
+    }
+    EXPECT_EQ(w.steps().size(), before.size() + 2);
 }
 
 // Reads the file back and counts fixtures and truss or pipe members.
