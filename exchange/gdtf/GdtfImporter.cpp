@@ -34,7 +34,8 @@ QStringList GdtfImporter::GdtfFixture::breakNotes() const
             continue;
         QStringList parts;
         for (const QPair<int, int> &b : m.breakFootprints)
-            parts << QStringLiteral("break %1: %2 channels").arg(b.first).arg(b.second);
+            parts << (b.second == 1 ? QStringLiteral("break %1: 1 channel").arg(b.first)
+                                    : QStringLiteral("break %1: %2 channels").arg(b.first).arg(b.second));
         notes << QStringLiteral("DMX mode \"%1\" spans %2 DMX breaks (%3). Its Channel Footprint counts the first "
                                 "break, patched at the fixture's address; each further break needs an address of "
                                 "its own.")

@@ -406,7 +406,7 @@ TEST(GdtfParseTest, ReferencedCellsCountOncePerReferenceAtTheirBreakOffsets)
     const QStringList notes = f.breakNotes();
     ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
     EXPECT_TRUE(notes[0].contains(QStringLiteral("\"RGB + Master\" spans 2 DMX breaks (break 1: 48 channels, "
-                                                 "break 2: 1 channels)")))
+                                                 "break 2: 1 channel)")))
         << notes[0].toStdString();
 }
 
