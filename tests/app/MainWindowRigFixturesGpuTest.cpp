@@ -414,6 +414,71 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
     w.expectHungAbove(placed, chord);
 }
 
+// A drawing never saved keeps an imported fixture type's archive in its own
+// store: the Lighting Device tool shows its ghost and places it there, as a
+// double-click on its Library tile does.
+TEST(RigFixtures, BeforeTheFirstSaveTheLightingDeviceToolPlacesAnImportedType)
+{
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    ASSERT_NE(doc, nullptr);
+    DocumentStore *store = window.sessions().activeStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_FALSE(store->isOpen()) << "not a drawing that was never saved";
+    // What the GDTF import keeps in an untitled drawing.
+    doc->openTransaction(QStringLiteral("Import GDTF Fixture"));
+    Asset *type = GdtfLibraryImporter::ensureDocumentResource(doc, spotArchive(), QStringLiteral("rig-spot"),
+                                                              &store->assetStore(), nullptr);
+    doc->commitTransaction();
+    ASSERT_NE(type, nullptr);
+    ASSERT_FALSE(GdtfLibraryImporter::isUnstoredResource(type)) << "the archive was not kept";
+
+    LightingDeviceTool *tool = nullptr;
+    ToolSet *set = nullptr;
+    for (ToolSet *candidate : window.currentWorkbench()->toolSets())
+        for (Tool *each : candidate->tools())
+            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
+                tool = found;
+                set = candidate;
+            }
+    ASSERT_NE(tool, nullptr);
+    window.onSearchedToolChosen(set, tool);
+    FixturePickerPopup *picker = nullptr;
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            picker = window.findChild<FixturePickerPopup *>();
+            return picker && picker->isVisible();
+        },
+        20000));
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < picker->resultList->count(); ++i)
+        if (picker->resultList->item(i)->text() == type->name())
+            row = picker->resultList->item(i);
+    ASSERT_NE(row, nullptr) << "the picker does not list the imported type";
+    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, picker->resultList->visualItemRect(row).center());
+    Canvas2DView *view = window.viewFrames().designCanvas();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->rect().center();
+    QCursor::setPos(view->mapToGlobal(at));
+    QTest::mouseMove(view, at);
+    ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture() && tool->ghostObject(); }, 20000))
+        << "the tool shows no ghost of the type";
+
+    const QStringList steps = doc->undoStackNames();
+    QPointer<SceneObject> ghost = tool->ghostObject();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return doc->undoStackNames().size() > steps.size(); }, 20000))
+        << "the click placed nothing";
+    EXPECT_EQ(doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+    ASSERT_TRUE(ghost) << "the placed fixture is gone";
+    EXPECT_NE(qobject_cast<LightingDevice *>(ghost.data()), nullptr);
+    doc->undo();
+    EXPECT_FALSE(ghost) << "one undo takes the placement back";
+}
+
 // Put down in the 3D view, by a drop on the truss, or by a double-click on
 // the Library tile while the view's middle lies on the truss: the fixture
 // hangs on it as the plan's drop hangs it.
