@@ -41,6 +41,7 @@
 #include "tools/PlacementTools.h"
 #include "tools/PushPullTool.h"
 #include "tools/SelectTool.h"
+#include "tools/snapping/SnapControls.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
@@ -70,6 +71,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <set>
@@ -433,6 +435,46 @@ TEST(ToolFollow, PickedTrussesLandAtTheElevationTypedInTheOptionsBar)
         EXPECT_NEAR(member->location().z, 60000.0, 1e-6) << "the truss ignores its Elevation";
     }
     EXPECT_EQ(w.steps().size(), before.size() + 2);
+}
+
+// Snapping switched on while the Stage Deck tool is in use: the next deck,
+// put down 44 mm into the first and 54 mm out of line, goes flush against
+// it and in line, as a designer lays decks side by side.
+TEST(ToolFollow, ADeckPutDownAgainstAnotherButtsOntoItOnceSnappingIsOn)
+{
+    Window w;
+    StageDeckTool *tool = w.choose<StageDeckTool>();
+    ASSERT_NE(tool, nullptr);
+    QToolButton *master = w.window.snapControls()->toggle(SnapControlsWidget::Master);
+    ASSERT_NE(master, nullptr);
+    if (master->isChecked())
+        QTest::mouseClick(master, Qt::LeftButton);
+    ASSERT_FALSE(master->isChecked());
+    // 2 m x 1 m decks; 12 pixels of reach are 60 mm at this zoom.
+    w.view->camera.zoom = 0.02;
+    w.view->camera.center = QPointF(10000, 0);
+    const auto placeAt = [&](const QPointF &world) {
+        const QPoint at = w.view->camera.worldToScreen(world).toPoint();
+        QCursor::setPos(w.view->mapToGlobal(at));
+        QTest::mouseMove(w.view, at);
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    QList<UniqueId> decks;
+    QObject::connect(tool, &Tool::objectInserted, tool, [&](DocumentObject *o) { decks << o->id(); });
+    placeAt({0, 0});
+    ASSERT_TRUE(test::waitUntil([&] { return decks.size() == 1; }));
+    auto *first = qobject_cast<SceneObject *>(w.doc->objectById(decks[0]));
+    ASSERT_NE(first, nullptr);
+
+    QTest::mouseClick(master, Qt::LeftButton);
+    ASSERT_TRUE(master->isChecked());
+    placeAt({first->location().x + 20000 - 440, first->location().y + 540});
+    ASSERT_TRUE(test::waitUntil([&] { return decks.size() == 2; }));
+    auto *second = qobject_cast<SceneObject *>(w.doc->objectById(decks[1]));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->location().x - first->location().x, 20000, 1.0) << "the decks overlap or stand apart";
+    EXPECT_NEAR(second->location().y - first->location().y, 0, 1.0) << "the decks are out of line";
 }
 
 // Reads the file back and counts fixtures and truss or pipe members.
