@@ -134,22 +134,21 @@ struct ExampleWindow
     // The Library dock's tile of a document item, shown as the user finds it.
     QListWidgetItem *documentTile(const QString &itemId) const
     {
-        LibraryPanel *panel = window.sidePanels().library();
-        panel->refreshAssets();
-        if (!panel->revealItem(QStringLiteral("document"), itemId))
-            return nullptr;
-        for (int i = 0; i < panel->itemList()->count(); ++i)
-            if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)
-                return panel->itemList()->item(i);
-        return nullptr;
+        window.sidePanels().library()->refreshAssets();
+        return tileOf(QStringLiteral("document"), itemId);
     }
 
     // The Library dock's tile of a user library row.
     QListWidgetItem *userLibraryTile(const QString &itemId) const
     {
+        window.sidePanels().library()->refreshUserLibrary();
+        return tileOf(QStringLiteral("global"), itemId);
+    }
+
+    QListWidgetItem *tileOf(const QString &sourceId, const QString &itemId) const
+    {
         LibraryPanel *panel = window.sidePanels().library();
-        panel->refreshUserLibrary();
-        if (!panel->revealItem(QStringLiteral("global"), itemId))
+        if (!panel->revealItem(sourceId, itemId))
             return nullptr;
         for (int i = 0; i < panel->itemList()->count(); ++i)
             if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)

@@ -161,6 +161,16 @@ struct Window : ShownMainWindow
         QTest::mouseClick(view, Qt::LeftButton, {}, local);
         QCoreApplication::processEvents();
     }
+    // The truss picker once it shows, or null with a failure.
+    TrussPickerPopup *shownTrussPicker() const
+    {
+        TrussPickerPopup *picker = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            picker = window.findChild<TrussPickerPopup *>();
+            return picker && picker->isVisible();
+        }));
+        return picker && picker->isVisible() ? picker : nullptr;
+    }
     int objectCount() const { return int(doc->objects().size()); }
     QStringList steps() const { return doc->undoStackNames(); }
 
@@ -344,11 +354,8 @@ TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
     ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
     Window w;
     w.choose<TrussTool>();
-    TrussPickerPopup *picker = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        picker = w.window.findChild<TrussPickerPopup *>();
-        return picker && picker->isVisible();
-    }));
+    TrussPickerPopup *picker = w.shownTrussPicker();
+    ASSERT_NE(picker, nullptr);
     auto *list = picker->findChild<QListWidget *>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), k_genericTrussRowCount);
@@ -391,11 +398,8 @@ TEST(ToolFollow, PickedTrussesLandAtTheElevationTypedInTheOptionsBar)
     Window w;
     TrussTool *tool = w.choose<TrussTool>();
     ASSERT_NE(tool, nullptr);
-    TrussPickerPopup *picker = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        picker = w.window.findChild<TrussPickerPopup *>();
-        return picker && picker->isVisible();
-    }));
+    TrussPickerPopup *picker = w.shownTrussPicker();
+    ASSERT_NE(picker, nullptr);
     auto *list = picker->findChild<QListWidget *>();
     ASSERT_NE(list, nullptr);
     QListWidgetItem *row = nullptr;

@@ -58,6 +58,12 @@ struct Window : ShownMainWindow
         }));
         return picker;
     }
+    // The rows of the fixture picker once it shows.
+    QListWidget *pickerRows()
+    {
+        FixturePickerPopup *picker = shownPicker();
+        return picker ? picker->findChild<QListWidget *>() : nullptr;
+    }
     // Placed ones: the copy on the pointer is none.
     int fixtures(const LightingDeviceTool *tool) const
     {
@@ -153,9 +159,7 @@ TEST(StarterLibrary, EachStartOfTheToolWithAUserLibraryTypeLeavesTheDrawingsLibr
 
     LightingDeviceTool *tool = w.choose<LightingDeviceTool>();
     ASSERT_NE(tool, nullptr);
-    FixturePickerPopup *picker = w.shownPicker();
-    ASSERT_NE(picker, nullptr);
-    auto *list = picker->findChild<QListWidget *>();
+    QListWidget *list = w.pickerRows();
     ASSERT_NE(list, nullptr);
     const int row = int(rowNames(*list).indexOf(QStringLiteral("Example Wash")));
     ASSERT_GE(row, 0);
