@@ -456,7 +456,8 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
             } else if (insideModes && el == QLatin1String("DMXChannel")) {
                 channelGeometry = text(a, QLatin1String("Geometry"));
                 if (!modeRecords.isEmpty())
-                    modeRecords.last().channels.append({channelGeometry, channelBreak(a.value(QLatin1String("DMXBreak"))),
+                    modeRecords.last().channels.append({channelGeometry,
+                                                        channelBreak(a.value(QLatin1String("DMXBreak"))),
                                                         highestOffset(text(a, QLatin1String("Offset")))});
             } else if (insideModes
                        && (el == QLatin1String("LogicalChannel") || el == QLatin1String("ChannelFunction"))) {

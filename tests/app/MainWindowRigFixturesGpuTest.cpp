@@ -242,6 +242,48 @@ Asset *exampleFixtureType(const ExampleWindow &w)
     return nullptr;
 }
 
+// Takes the Lighting Device tool up as a search does and clicks the row
+// of that name in the picker that opens; null, with a failure, when the tool,
+// the picker or the row is missing.
+LightingDeviceTool *chooseInFixturePicker(MainWindow &window, const QString &name)
+{
+    LightingDeviceTool *tool = nullptr;
+    ToolSet *set = nullptr;
+    for (ToolSet *candidate : window.currentWorkbench()->toolSets())
+        for (Tool *each : candidate->tools())
+            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
+                tool = found;
+                set = candidate;
+            }
+    if (!tool) {
+        ADD_FAILURE() << "no Lighting Device tool";
+        return nullptr;
+    }
+    window.onSearchedToolChosen(set, tool);
+    FixturePickerPopup *picker = nullptr;
+    const bool shown = test::waitUntil(
+        [&] {
+            picker = window.findChild<FixturePickerPopup *>();
+            return picker && picker->isVisible();
+        },
+        20000);
+    if (!shown) {
+        ADD_FAILURE() << "the fixture picker does not open";
+        return nullptr;
+    }
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < picker->resultList->count(); ++i)
+        if (picker->resultList->item(i)->text() == name)
+            row = picker->resultList->item(i);
+    if (!row) {
+        ADD_FAILURE() << "the picker lists " << picker->resultList->count() << " fixtures, not " << name.toStdString();
+        return nullptr;
+    }
+    const QPoint at = picker->resultList->visualItemRect(row).center();
+    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, at);
+    return tool;
+}
+
 } // namespace
 
 TEST(RigFixtures, AFixtureDraggedFromTheLibraryOntoTheTrussHangsOnIt)
@@ -368,32 +410,9 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
     Asset *type = exampleFixtureType(w);
     ASSERT_NE(type, nullptr);
 
-    LightingDeviceTool *tool = nullptr;
-    ToolSet *set = nullptr;
-    for (ToolSet *candidate : w.window.currentWorkbench()->toolSets())
-        for (Tool *each : candidate->tools())
-            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
-                tool = found;
-                set = candidate;
-            }
-    ASSERT_NE(tool, nullptr);
-    w.window.onSearchedToolChosen(set, tool);
-
     // The picker opens by itself and lists the document's fixture type.
-    FixturePickerPopup *picker = nullptr;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            picker = w.window.findChild<FixturePickerPopup *>();
-            return picker && picker->isVisible();
-        },
-        20000));
-    QListWidgetItem *row = nullptr;
-    for (int i = 0; i < picker->resultList->count(); ++i)
-        if (picker->resultList->item(i)->text() == type->name())
-            row = picker->resultList->item(i);
-    ASSERT_NE(row, nullptr) << "the picker lists " << picker->resultList->count() << " fixtures, not the example's";
-    const QRect rowRect = picker->resultList->visualItemRect(row);
-    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, rowRect.center());
+    LightingDeviceTool *tool = chooseInFixturePicker(w.window, type->name());
+    ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture() && tool->ghostObject(); }, 20000))
         << "choosing the row gave the tool nothing to place";
 
@@ -435,29 +454,8 @@ TEST(RigFixtures, BeforeTheFirstSaveTheLightingDeviceToolPlacesAnImportedType)
     ASSERT_NE(type, nullptr);
     ASSERT_FALSE(GdtfLibraryImporter::isUnstoredResource(type)) << "the archive was not kept";
 
-    LightingDeviceTool *tool = nullptr;
-    ToolSet *set = nullptr;
-    for (ToolSet *candidate : window.currentWorkbench()->toolSets())
-        for (Tool *each : candidate->tools())
-            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
-                tool = found;
-                set = candidate;
-            }
+    LightingDeviceTool *tool = chooseInFixturePicker(window, type->name());
     ASSERT_NE(tool, nullptr);
-    window.onSearchedToolChosen(set, tool);
-    FixturePickerPopup *picker = nullptr;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            picker = window.findChild<FixturePickerPopup *>();
-            return picker && picker->isVisible();
-        },
-        20000));
-    QListWidgetItem *row = nullptr;
-    for (int i = 0; i < picker->resultList->count(); ++i)
-        if (picker->resultList->item(i)->text() == type->name())
-            row = picker->resultList->item(i);
-    ASSERT_NE(row, nullptr) << "the picker does not list the imported type";
-    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, picker->resultList->visualItemRect(row).center());
     Canvas2DView *view = window.viewFrames().designCanvas();
     ASSERT_NE(view, nullptr);
     const QPoint at = view->rect().center();

@@ -439,7 +439,8 @@ TEST(GdtfParseTest, FootprintsOfDamagedBreaksAndReferences)
     };
     const Case cases[] = {
         {"two cells, coarse and fine",
-         geometries(cell("<Break DMXOffset=\"1\"/>", "A") + cell("<Break DMXOffset=\"3\"/>", "B")) + modeOf(ch("1,2", "Cell")),
+         geometries(cell("<Break DMXOffset=\"1\"/>", "A") + cell("<Break DMXOffset=\"3\"/>", "B"))
+             + modeOf(ch("1,2", "Cell")),
          4, {{1, 4}}},
         {"a channel on a part inside the referenced geometry",
          geometries(cell("<Break DMXOffset=\"5\"/>")) + modeOf(ch("2", "Lens")), 6, {{1, 6}}},
@@ -457,8 +458,9 @@ TEST(GdtfParseTest, FootprintsOfDamagedBreaksAndReferences)
         {"channels on break 2 only", geometries("") + modeOf(ch("6", "Bar", "2")), 6, {{2, 6}}},
         {"virtual channels only", geometries(cell("<Break DMXOffset=\"30\"/>")) + modeOf(ch("None", "Cell")), 0, {}},
         {"the mode's own root is never repeated",
-         "<Geometries><Geometry Name=\"Bar\"><GeometryReference Name=\"Self\" Geometry=\"Bar\"><Break DMXOffset=\"40\"/>"
-         "</GeometryReference></Geometry></Geometries>" + modeOf(ch("2", "Bar")),
+         "<Geometries><Geometry Name=\"Bar\"><GeometryReference Name=\"Self\" Geometry=\"Bar\">"
+         "<Break DMXOffset=\"40\"/></GeometryReference></Geometry></Geometries>"
+             + modeOf(ch("2", "Bar")),
          2, {{1, 2}}},
         {"references under another mode's root do not count",
          "<Geometries><Geometry Name=\"Bar\"/><Geometry Name=\"Other\">" + cell("<Break DMXOffset=\"20\"/>")
@@ -477,7 +479,8 @@ TEST(GdtfParseTest, FootprintsOfDamagedBreaksAndReferences)
         {"breaks beyond a byte are damaged",
          geometries(cell("<Break DMXBreak=\"300\" DMXOffset=\"9\"/>")) + modeOf(ch("2", "Cell", "256")), 2, {{1, 2}}},
         {"a Break outside any reference is no offset",
-         "<Geometries><Geometry Name=\"Bar\"><Break DMXOffset=\"50\"/></Geometry></Geometries>" + modeOf(ch("1", "Bar")),
+         "<Geometries><Geometry Name=\"Bar\"><Break DMXOffset=\"50\"/></Geometry></Geometries>"
+             + modeOf(ch("1", "Bar")),
          1, {{1, 1}}},
         {"a channel outside any mode", "<DMXModes><DMXChannel Offset=\"9\" Geometry=\"Bar\"/></DMXModes>", -1, {}},
     };

@@ -219,8 +219,8 @@ pixel_models = ('<Model Name="Bar" Length="1" Width="0.05" Height="0.05" Primiti
                 '<Model Name="Cell" Length="0.06" Width="0.05" Height="0.05" PrimitiveType="Cube"/>')
 pixel_geo = ('<Geometry Name="Bar" Model="Bar" Position="%s">' % IDENT
              + "".join('<GeometryReference Name="Cell %d" Geometry="Cell" Position="%s">'
-                       '<Break DMXOffset="%d" DMXBreak="1"/></GeometryReference>' % (i + 1, pos(x=-0.45 + 0.06 * i), 3 * i + 1)
-                       for i in range(16))
+                       '<Break DMXOffset="%d" DMXBreak="1"/></GeometryReference>'
+                       % (i + 1, pos(x=-0.45 + 0.06 * i), 3 * i + 1) for i in range(16))
              + '</Geometry><Geometry Name="Cell" Model="Cell" Position="%s"/>' % IDENT)
 pixel_cell = [channel("1", "Cell"), channel("2", "Cell"), channel("3", "Cell")]
 desc_pixel = description(name="Pixel Bar 16", long_name="Pixel Bar 16", type_id="00000000-0000-0000-0000-000000000016",
