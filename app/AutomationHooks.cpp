@@ -99,7 +99,8 @@ LightingDevice *AutomationHooks::placeDocumentFixture(const QString &itemId, con
     auto *asset = !doc || assetId.isNull() ? nullptr : qobject_cast<Asset *>(doc->objectById(assetId));
     auto *archive =
         asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId"))) : nullptr;
-    if (!archive || archive->value().isEmpty() || !documentStore || !documentStore->isOpen())
+    // A drawing never saved keeps its archives in its store all the same.
+    if (!archive || archive->value().isEmpty() || !documentStore)
         return nullptr;
     // Inside the caller's transaction the placement joins it; alone it is
     // one step, and nothing placed leaves no step.

@@ -134,7 +134,7 @@ void MainWindow::connectViewport3DDrops(Viewport3D *view)
 void MainWindow::placeLibraryItem(const QString &source, const QString &item, const QPointF &at)
 {
     if (panels.library())
-        panels.library()->placeItemAt(source, item, at);
+        panels.library()->placeItemAt(source, item, at, true);
 }
 
 void MainWindow::showPlacementFailure(const QString &text)

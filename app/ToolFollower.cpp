@@ -17,6 +17,7 @@
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "storage/DocumentAssetStore.h"
 #include "tools/PlacementTools.h"
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
@@ -27,12 +28,40 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QSet>
 #include <QTimer>
 #include <QWidget>
 
 #include <tuple>
 
 namespace VRO {
+
+namespace {
+
+QSet<QString> storedIds(const DocumentAssetStore *store)
+{
+    QSet<QString> ids;
+    if (store)
+        for (const AssetMetadata &meta : store->allAssets())
+            ids.insert(meta.id);
+    return ids;
+}
+
+// Whether any asset of the drawing names the stored file (its archive, its
+// part meshes, an image): such a file stays, whoever stored it.
+bool namedByTheDrawing(const Document &doc, const QString &id)
+{
+    for (const auto &object : doc.objects()) {
+        if (!qobject_cast<const Asset *>(object.get()))
+            continue;
+        for (const Attribute *attribute : object->attributes())
+            if (const auto *text = dynamic_cast<const AttributeString *>(attribute); text && text->value().contains(id))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
 
 namespace {
 
@@ -276,6 +305,8 @@ void ToolFollower::armGhost(LightingDeviceTool *tool)
     QElapsedTimer timer;
     timer.start();
     AddedObjectCollector collected(doc);
+    DocumentAssetStore *store = library->assetStore();
+    const QSet<QString> storedBefore = storedIds(store);
     const QPointF position = ghostWorldPos(tool);
     doc->openTransaction(QStringLiteral("Fixture Preview"));
     // The document's own fixture types are no import: they are placed from it.
@@ -299,6 +330,7 @@ void ToolFollower::armGhost(LightingDeviceTool *tool)
     failedItem.clear();
     ghostTool = tool;
     ghostIds = collected.ids;
+    ghostStoreIds = (storedIds(store) - storedBefore).values();
     ghostFixture = collected.firstFixture;
     tool->setGhost(collected.firstFixture, position);
     if (placementDiagEnabled())
@@ -337,6 +369,7 @@ void ToolFollower::commitGhost(LightingDeviceTool *tool, const QPointF &point)
         doc->commitTransaction();
 
     ghostIds.clear();
+    ghostStoreIds.clear();
     ghostFixture = nullptr;
     ghostTool = nullptr;
     tool->clearGhost();
@@ -358,6 +391,7 @@ void ToolFollower::discardGhost()
     if (tool)
         tool->clearGhost();
     const QList<UniqueId> ids = std::exchange(ghostIds, {});
+    const QList<QString> files = std::exchange(ghostStoreIds, {});
     ghostFixture = nullptr;
     ghostTool = nullptr;
     if (Document *doc = port.document()) {
@@ -368,6 +402,11 @@ void ToolFollower::discardGhost()
             for (const UniqueId &id : ids)
                 doc->recordExistingCreation(id);
         doc->removeObjects(ids);
+        // Left behind, each start of the tool would list the type once more.
+        if (LibraryPanel *library = port.library(); library && library->assetStore())
+            for (const QString &id : files)
+                if (!namedByTheDrawing(*doc, id))
+                    library->assetStore()->removeAsset(id);
     }
     if (duplicating)
         finishPlacementDuplicate();

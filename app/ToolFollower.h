@@ -122,6 +122,8 @@ private:
 
     QPointer<LightingDeviceTool> ghostTool;
     QList<UniqueId> ghostIds;
+    // Files the ghost's import put into the drawing's store: they go with it.
+    QList<QString> ghostStoreIds;
     QPointer<SceneObject> ghostFixture;
     QString failedItem;
 

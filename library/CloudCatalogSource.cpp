@@ -625,6 +625,7 @@ void CloudCatalogSource::onBundleReady(const QString &id)
     if (ok && place.valid && place.document && place.assetStore) {
         cacheSource->activeAssetStore = place.assetStore;
         cacheSource->placeAt = place.at;
+        cacheSource->hangOnRig = place.hang;
         cacheSource->importItem(id, place.document.data());
         cacheSource->activeAssetStore = activeAssetStore;
     }
@@ -754,7 +755,7 @@ bool CloudCatalogSource::importItem(const QString &itemId, Document *document)
         if (!index.contains(itemId))
             return false;
         if (!cachedRows.contains(itemId) && !bundleOnDisk(itemId)) {
-            pendingPlaces.insert(itemId, PendingPlace{document, activeAssetStore, placeAt, true});
+            pendingPlaces.insert(itemId, PendingPlace{document, activeAssetStore, placeAt, hangOnRig, true});
             startBundleDownload(itemId);
             return true;
         }
@@ -763,6 +764,7 @@ bool CloudCatalogSource::importItem(const QString &itemId, Document *document)
     }
     cacheSource->activeAssetStore = activeAssetStore;
     cacheSource->placeAt = placeAt;
+    cacheSource->hangOnRig = hangOnRig;
     return cacheSource->importItem(itemId, document);
 }
 

@@ -119,6 +119,7 @@ public:
     // Written by the host before importItem, as for the user library.
     DocumentAssetStore *activeAssetStore = nullptr;
     QPointF placeAt;
+    bool hangOnRig = false;
 
 signals:
     void downloadProgress(const QString &itemId, qint64 received, qint64 total);
@@ -131,6 +132,7 @@ private:
         QPointer<Document> document;
         DocumentAssetStore *assetStore = nullptr;
         QPointF at;
+        bool hang = false;
         bool valid = false;
     };
 

@@ -425,9 +425,12 @@ bool GlobalLibrarySource::importFixture(const QString &itemId, Document *documen
     if (resource) {
         if (diag)
             stage.restart();
-        device = GdtfLibraryImporter::placeFixtureFromResource(
-            document, resource, glm::dvec3(placeAt.x(), placeAt.y(), 0.0), activeAssetStore,
-            meshes.isEmpty() ? nullptr : &meshes, fixture.get(), -1);
+        const glm::dvec3 at(placeAt.x(), placeAt.y(), 0.0);
+        const GdtfLibraryImporter::PreconvertedMeshes *converted = meshes.isEmpty() ? nullptr : &meshes;
+        device = hangOnRig ? GdtfLibraryImporter::placeFixtureHanging(document, resource, at, activeAssetStore,
+                                                                      nullptr, converted, fixture.get())
+                           : GdtfLibraryImporter::placeFixtureFromResource(document, resource, at, activeAssetStore,
+                                                                           converted, fixture.get(), -1);
         if (diag)
             logPlacementStage(itemId, "place-build", stage.nsecsElapsed(),
                               QStringLiteral("ok=%1").arg(device ? 1 : 0));

@@ -79,9 +79,11 @@ public:
 
     // Written by the host: the open document's asset store (fixtures and
     // 3D models need it) and the plan point of the next import; (0, 0)
-    // keeps the stored positions of rebuilt rows.
+    // keeps the stored positions of rebuilt rows. With hangOnRig a fixture
+    // put down over a truss or pipe hangs on its chord there, as a drop does.
     DocumentAssetStore *activeAssetStore = nullptr;
     QPointF placeAt;
+    bool hangOnRig = false;
 
 private:
     bool importFixture(const QString &itemId, Document *document);

@@ -93,6 +93,20 @@ const Edge *facingEdge(const QList<Edge> &edges, const QPointF &normal)
     return nullptr;
 }
 
+// How far the moving edge that faces `e` lies from e's line, when the two
+// run alongside each other for some length; infinite otherwise.
+double facingGap(const QList<Edge> &moving, const Edge &e)
+{
+    const Edge *q = facingEdge(moving, e.normal);
+    if (!q)
+        return std::numeric_limits<double>::infinity();
+    const double a = dot(q->start - e.start, e.direction);
+    const double b = dot(q->end - e.start, e.direction);
+    if (!(std::min(a, b) < e.length && std::max(a, b) > 0.0))
+        return std::numeric_limits<double>::infinity();
+    return std::abs(dot(q->start - e.start, e.normal));
+}
+
 QPointF flushOffset(const QPointF &edgeStart, const Band &band)
 {
     return -dot(edgeStart - band.start, band.normal) * band.normal;
@@ -129,11 +143,14 @@ Result snap(const QPolygonF &moving, const QPointF &point, const QList<QPolygonF
         for (const Edge &e : edges) {
             const QPointF rel = point - e.start;
             const double t = dot(e.direction, rel);
-            if (t < 0.0 || t > e.length)
+            const double cursor = std::abs(dot(e.normal, rel));
+            const bool byCursor = t >= 0.0 && t <= e.length && cursor <= depth;
+            // A deck as large as its neighbour has its middle far from the
+            // edge it meets: the edge it brings within reach counts as well.
+            const double gap = facingGap(movingEdges, e);
+            if (!byCursor && !(gap <= tolerance))
                 continue;
-            const double dist = std::abs(dot(e.normal, rel));
-            if (dist > depth)
-                continue;
+            const double dist = gap <= tolerance ? std::min(gap, byCursor ? cursor : gap) : cursor;
             // An edge with a deck just outside it is a seam, not a border.
             const QPointF probe = (e.start + e.end) / 2.0 + (tolerance / 2.0) * e.normal;
             bool covered = false;

@@ -198,7 +198,11 @@ RigMemberObject *TrussTool::commitLibraryPiece(const ConnectionFace *face, const
     std::optional<ConnectionFace> joined;
     if (face)
         joined = *face;
-    return Ops::placeTruss(document, profile, libraryLength(), joined, point, 0.0,
+    // Butted onto a face the piece takes the face's height; free, the Elevation.
+    double elevation = numericOption(QStringLiteral("elevation"));
+    if (!std::isfinite(elevation))
+        elevation = 0.0;
+    return Ops::placeTruss(document, profile, libraryLength(), joined, point, elevation,
                            boolOption(QStringLiteral("insertConnections")), placementRotation);
 }
 

@@ -91,8 +91,10 @@ public:
     const LibraryRebuildPacing &rebuildPacing() const { return pacing; }
 
     // Placing and downloads (LibraryPanelPlacement.cpp).
-    void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at);
-    bool importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at);
+    // With `hangOnRig` (a drop) a fixture put down over a truss or pipe
+    // hangs on its chord there; without it, it stands at the point.
+    void placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at, bool hangOnRig = false);
+    bool importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at, bool hangOnRig = false);
     QString ensureDraggedFixtureResource(const QString &sourceId, const QString &itemId);
     QByteArray draggedItemPreview(const QString &sourceId, const QString &itemId) const;
     bool itemNeedsDownload(const QString &sourceId, const QString &itemId) const;

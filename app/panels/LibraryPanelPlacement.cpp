@@ -19,7 +19,7 @@ namespace VRO {
 
 // Writes the point (and the asset store) into a source that places
 // rows, then imports; (0, 0) keeps a rebuilt row's stored positions.
-bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at)
+bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, const QPointF &at, bool hangOnRig)
 {
     Document *doc = document();
     if (!source || !doc || !source->canImport())
@@ -28,14 +28,16 @@ bool LibraryPanel::importItemAt(LibrarySource *source, const QString &itemId, co
     if (auto *user = qobject_cast<GlobalLibrarySource *>(source)) {
         user->activeAssetStore = assets;
         user->placeAt = at;
+        user->hangOnRig = hangOnRig;
     } else if (auto *catalogue = qobject_cast<CloudCatalogSource *>(source)) {
         catalogue->activeAssetStore = assets;
         catalogue->placeAt = at;
+        catalogue->hangOnRig = hangOnRig;
     }
     return source->importItem(itemId, doc);
 }
 
-void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at)
+void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, const QPointF &at, bool hangOnRig)
 {
     DragDropLog::placement(QStringLiteral("panel"), QStringLiteral("import-and-place"),
                            QStringLiteral("source=%1 item=%2 %3").arg(sourceId, itemId, DragDropLog::pointText(at)));
@@ -52,7 +54,7 @@ void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, c
             DragDropLog::note(QStringLiteral("placeItemAt: source %1 cannot import \u2014 nothing placed").arg(sourceId));
             continue;
         }
-        if (importItemAt(source, itemId, at)) {
+        if (importItemAt(source, itemId, at, hangOnRig)) {
             DragDropLog::note(QStringLiteral("placeItemAt: importItem OK"));
         } else {
             DragDropLog::note(QStringLiteral("placeItemAt: importItem FAILED for item ") + itemId);

@@ -26,6 +26,26 @@ int GdtfImporter::GdtfFixture::maxFootprint() const
     return best;
 }
 
+QStringList GdtfImporter::GdtfFixture::breakNotes() const
+{
+    QStringList notes;
+    for (const DmxMode &m : modes) {
+        if (m.breakFootprints.size() < 2)
+            continue;
+        QStringList parts;
+        for (const QPair<int, int> &b : m.breakFootprints)
+            parts << (b.second == 1 ? QStringLiteral("break %1: 1 channel").arg(b.first)
+                                    : QStringLiteral("break %1: %2 channels").arg(b.first).arg(b.second));
+        notes << QStringLiteral("DMX mode \"%1\" spans %2 DMX breaks (%3). Its Channel Footprint counts the first "
+                                "break, patched at the fixture's address; each further break needs an address of "
+                                "its own.")
+                     .arg(m.name)
+                     .arg(m.breakFootprints.size())
+                     .arg(parts.join(QStringLiteral(", ")));
+    }
+    return notes;
+}
+
 bool GdtfImporter::GdtfFixture::hasRenderableMesh() const
 {
     // Bytes in a glTF slot that are no glTF at all render nothing.
@@ -100,18 +120,164 @@ void parsePosition(const QString &position, std::array<double, 12> &local)
     local = {p[0], p[4], p[8], p[3], p[1], p[5], p[9], p[7], p[2], p[6], p[10], p[11]};
 }
 
-void readOffsets(const QString &offset, int &largest)
+// Addresses beyond any universe are damaged input; the sum of two offsets
+// stays far from overflowing at this bound.
+constexpr qint64 kMaxDmxAddress = 1 << 20;
+
+// A positive offset below the bound, else 0.
+int dmxNumber(QStringView text)
 {
-    if (offset.isEmpty() || offset == QLatin1String("None"))
-        return;
-    const QStringList pieces = offset.split(QLatin1Char(','));
-    for (const QString &piece : pieces) {
-        bool ok = false;
-        const int v = piece.trimmed().toInt(&ok, 10);
-        if (ok && v > largest)
-            largest = v;
-    }
+    bool ok = false;
+    const qint64 v = text.trimmed().toLongLong(&ok, 10);
+    return ok && v >= 1 && v <= kMaxDmxAddress ? int(v) : 0;
 }
+
+// A DMX break is a byte in the schema; anything else is damaged.
+int breakNumber(QStringView text)
+{
+    const int v = dmxNumber(text);
+    return v <= 255 ? v : 0;
+}
+
+// The highest of a channel's comma-separated offsets; 0 for "None".
+int highestOffset(const QString &offset)
+{
+    int largest = 0;
+    if (offset.isEmpty() || offset == QLatin1String("None"))
+        return largest;
+    for (const QStringView piece : QStringView(offset).split(QLatin1Char(',')))
+        largest = std::max(largest, dmxNumber(piece));
+    return largest;
+}
+
+// A channel of a mode as far as its addresses go.
+struct ModeChannel
+{
+    QString geometry;
+    // 0 stands for "Overwrite": the break each geometry reference names last.
+    int dmxBreak = 1;
+    int highestOffset = 0;
+};
+
+struct ModeRecord
+{
+    QString name;
+    QString geometry;
+    QList<ModeChannel> channels;
+};
+
+int channelBreak(QStringView text)
+{
+    if (text.trimmed() == QLatin1String("Overwrite"))
+        return 0;
+    const int v = breakNumber(text);
+    return v > 0 ? v : 1;
+}
+
+// What the geometry references to one geometry give its channels: per
+// break the highest offset, and the same for the break each reference
+// names last (what "Overwrite" channels use).
+struct ReferencedOffsets
+{
+    bool referenced = false;
+    QHash<int, qint64> highest;
+    QHash<int, qint64> highestLast;
+
+    void add(const QList<QPair<int, int>> &breaks)
+    {
+        referenced = true;
+        for (const QPair<int, int> &b : breaks) {
+            qint64 &slot = highest[b.first];
+            slot = std::max(slot, qint64(b.second));
+        }
+        const QPair<int, int> last = breaks.isEmpty() ? QPair<int, int>(1, 1) : breaks.constLast();
+        qint64 &slot = highestLast[last.first];
+        slot = std::max(slot, qint64(last.second));
+    }
+};
+
+// Counts each mode's addresses per break. The references are summed up
+// once, by the geometry they repeat and the top-level geometry they lie
+// in, so a mode costs its channels and the breaks they reach.
+class FootprintCounter
+{
+public:
+    FootprintCounter(const QList<GdtfImporter::GeoPart> &parts, const QHash<int, QList<QPair<int, int>>> &breaks)
+    {
+        std::vector<int> top(std::size_t(parts.size()));
+        for (int i = 0; i < parts.size(); ++i) {
+            int at = i;
+            // Parents always come before their children, so the walk ends.
+            while (parts[at].parent >= 0 && parts[at].parent < at)
+                at = parts[at].parent;
+            top[std::size_t(i)] = at;
+            // The first part of a name is the one channels mean.
+            if (!rootByName.contains(parts[i].name))
+                rootByName.insert(parts[i].name, parts[at].name);
+        }
+        for (int i = 0; i < parts.size(); ++i) {
+            const GdtfImporter::GeoPart &part = parts[i];
+            if (!part.isReference)
+                continue;
+            const QList<QPair<int, int>> own = breaks.value(i);
+            byTargetAndRoot[{part.referencedGeometry, parts[top[std::size_t(i)]].name}].add(own);
+            byTarget[part.referencedGeometry].add(own);
+        }
+    }
+
+    void count(const ModeRecord &record, GdtfImporter::DmxMode &mode) const
+    {
+        QHash<int, qint64> highest;
+        const auto raise = [&highest](int dmxBreak, qint64 address) {
+            qint64 &slot = highest[dmxBreak];
+            slot = std::max(slot, std::min(address, kMaxDmxAddress));
+        };
+        // Overwrite channels by the geometry they repeat: their highest offset.
+        QHash<QString, int> overwrites;
+        for (const ModeChannel &channel : record.channels) {
+            if (channel.highestOffset <= 0)
+                continue;
+            const QString root = rootByName.value(channel.geometry, channel.geometry);
+            const ReferencedOffsets refs = referencesTo(root, record.geometry);
+            if (!refs.referenced) {
+                raise(channel.dmxBreak > 0 ? channel.dmxBreak : 1, channel.highestOffset);
+            } else if (channel.dmxBreak == 0) {
+                int &slot = overwrites[root];
+                slot = std::max(slot, channel.highestOffset);
+            } else {
+                // A reference without an offset for the break patches from 1.
+                raise(channel.dmxBreak, refs.highest.value(channel.dmxBreak, 1) + channel.highestOffset - 1);
+            }
+        }
+        for (auto it = overwrites.constBegin(); it != overwrites.constEnd(); ++it) {
+            const ReferencedOffsets refs = referencesTo(it.key(), record.geometry);
+            for (auto base = refs.highestLast.constBegin(); base != refs.highestLast.constEnd(); ++base)
+                raise(base.key(), base.value() + it.value() - 1);
+        }
+        QList<int> used = highest.keys();
+        std::sort(used.begin(), used.end());
+        for (int dmxBreak : used)
+            mode.breakFootprints.append({dmxBreak, int(highest.value(dmxBreak))});
+        mode.footprint = mode.breakFootprints.isEmpty() ? 0 : mode.breakFootprints.first().second;
+    }
+
+private:
+    // The references to the geometry under the mode's root (anywhere when
+    // the mode names no root of the file).
+    ReferencedOffsets referencesTo(const QString &geometry, const QString &modeRoot) const
+    {
+        // A mode's own root is patched as itself, never through references.
+        if (geometry.isEmpty() || geometry == modeRoot)
+            return {};
+        if (modeRoot.isEmpty() || !rootByName.contains(modeRoot))
+            return byTarget.value(geometry);
+        return byTargetAndRoot.value({geometry, modeRoot});
+    }
+
+    QHash<QString, QString> rootByName;
+    QHash<QPair<QString, QString>, ReferencedOffsets> byTargetAndRoot;
+    QHash<QString, ReferencedOffsets> byTarget;
+};
 
 QString quoted(const QString &s)
 {
@@ -183,9 +349,8 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
     QList<int> parentStack;
     QHash<QString, GeoModel> models;
     bool insideModes = false;
-    QString modeName;
-    QString modeGeometry;
-    int modeLargest = 0;
+    QList<ModeRecord> modeRecords;
+    QHash<int, QList<QPair<int, int>>> referenceBreaks;
     QString channelGeometry;
     bool photometricsTaken = false;
     QString limitError;
@@ -275,13 +440,25 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
                 }
             } else if (el == QLatin1String("DMXModes")) {
                 insideModes = true;
+            } else if (el == QLatin1String("Break")) {
+                // Only a geometry reference gives its cells' channels offsets.
+                const int at = parentStack.isEmpty() ? -1 : parentStack.back();
+                if (at >= 0 && f.parts[at].isReference) {
+                    const QStringView dmxBreak = a.value(QLatin1String("DMXBreak"));
+                    const QStringView offset = a.value(QLatin1String("DMXOffset"));
+                    const int b = dmxBreak.isEmpty() ? 1 : breakNumber(dmxBreak);
+                    const int o = offset.isEmpty() ? 1 : dmxNumber(offset);
+                    if (b > 0 && o > 0)
+                        referenceBreaks[at].append({b, o});
+                }
             } else if (insideModes && el == QLatin1String("DMXMode")) {
-                modeName = text(a, QLatin1String("Name"));
-                modeGeometry = text(a, QLatin1String("Geometry"));
-                modeLargest = 0;
+                modeRecords.append({text(a, QLatin1String("Name")), text(a, QLatin1String("Geometry")), {}});
             } else if (insideModes && el == QLatin1String("DMXChannel")) {
                 channelGeometry = text(a, QLatin1String("Geometry"));
-                readOffsets(text(a, QLatin1String("Offset")), modeLargest);
+                if (!modeRecords.isEmpty())
+                    modeRecords.last().channels.append({channelGeometry,
+                                                        channelBreak(a.value(QLatin1String("DMXBreak"))),
+                                                        highestOffset(text(a, QLatin1String("Offset")))});
             } else if (insideModes
                        && (el == QLatin1String("LogicalChannel") || el == QLatin1String("ChannelFunction"))) {
                 const QStringView attr = a.value(QLatin1String("Attribute"));
@@ -313,8 +490,6 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
                     parentStack.pop_back();
             } else if (el == QLatin1String("DMXModes")) {
                 insideModes = false;
-            } else if (insideModes && el == QLatin1String("DMXMode")) {
-                f.modes.push_back(DmxMode{modeName, modeLargest, modeGeometry});
             }
         }
     }
@@ -324,6 +499,14 @@ GdtfImporter::GdtfFixture GdtfImporter::parseDescriptionXml(const QByteArray &xm
         f.error = QStringLiteral("description.xml parse error: %1")
                       .arg(limitError.isEmpty() ? reader.errorString() : limitError);
         return f;
+    }
+
+    // References may come after the modes that use them: counted at the end.
+    FootprintCounter counter(f.parts, referenceBreaks);
+    for (const ModeRecord &record : std::as_const(modeRecords)) {
+        DmxMode mode{record.name, 0, record.geometry, {}};
+        counter.count(record, mode);
+        f.modes.push_back(mode);
     }
 
     for (GeoPart &p : f.parts) {

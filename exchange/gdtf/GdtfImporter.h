@@ -26,8 +26,14 @@ public:
     struct DmxMode
     {
         QString name;
+        // Channels patched from the fixture's address: the highest address
+        // of the mode's first DMX break, each channel of a referenced
+        // geometry counted once per reference at that reference's offset.
         int footprint = 0;
         QString geometry;
+        // (DMX break, its highest address) for every break the mode uses,
+        // by break; more than one entry needs an address for each break.
+        QList<QPair<int, int>> breakFootprints;
     };
 
     struct GeoPart
@@ -94,6 +100,9 @@ public:
         QHash<QString, QString> modelRefusals;
 
         int maxFootprint() const;
+        // A sentence for each mode whose channels span several DMX breaks;
+        // empty when every mode patches from one address.
+        QStringList breakNotes() const;
         bool hasRenderableMesh() const;
         QStringList modeNames() const;
     };

@@ -11,6 +11,7 @@
 #include "mesh/model/GltfCompliance.h"
 #include "mesh/model/InProcessConverter.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "exchange/gdtf/GdtfOwnThumbnail.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
 #include "scene/data/document/Document.h"
@@ -250,7 +251,9 @@ GdtfLibraryImporter::Result storeLibraryRows(const LibraryRows &rows, const QByt
         return result;
     const GdtfImporter::GdtfFixture &fixture = rows.fixture;
     const QString id = result.assetId;
-    if (!store->exportAsset(id, result.name, rows.geometryJson, rows.thumbnail, QStringLiteral("Lighting Device"),
+    // Nothing to project and no symbol: the picture the file carries of itself.
+    const QByteArray thumbnail = rows.thumbnail.isEmpty() ? GdtfOwnThumbnail::card(gdtf, 256) : rows.thumbnail;
+    if (!store->exportAsset(id, result.name, rows.geometryJson, thumbnail, QStringLiteral("Lighting Device"),
                             result.folder, gdtf, QStringLiteral("gdtf"))) {
         // No row was written: there is none to name.
         result.error = store->lastError();

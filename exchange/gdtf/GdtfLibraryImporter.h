@@ -88,8 +88,11 @@ public:
     // it hangs on the bottom chord there at the chord's height, as the
     // Lighting Device tool hangs it; elsewhere it stands at the position.
     // Inside the caller's transaction.
+    // `preconverted` and `fixture` as for placeFixtureFromResource.
     static LightingDevice *placeFixtureHanging(Document *document, Asset *resourceAsset, const glm::dvec3 &position,
-                                               DocumentAssetStore *store, bool *cutShort = nullptr);
+                                               DocumentAssetStore *store, bool *cutShort = nullptr,
+                                               const PreconvertedMeshes *preconverted = nullptr,
+                                               const GdtfImporter::GdtfFixture *fixture = nullptr);
 
     // --- the user library
     struct Result

@@ -336,18 +336,19 @@ LightingDevice *GdtfLibraryImporter::placeFixtureFromResource(Document *document
 
 LightingDevice *GdtfLibraryImporter::placeFixtureHanging(Document *document, Asset *resourceAsset,
                                                          const glm::dvec3 &position, DocumentAssetStore *store,
-                                                         bool *cutShort)
+                                                         bool *cutShort, const PreconvertedMeshes *preconverted,
+                                                         const GdtfImporter::GdtfFixture *fixture)
 {
     RigMemberCache members;
     const std::optional<ChordSnap> chord =
         document ? findChordSnap(QPointF(position.x, position.y), document, members, RigMemberObject::Bottom)
                  : std::nullopt;
     const glm::dvec3 at = chord ? glm::dvec3(chord->point.x, chord->point.y, 0.0) : position;
-    LightingDevice *fixture =
-        placeFixtureFromResource(document, resourceAsset, at, store, nullptr, nullptr, -1, cutShort);
-    if (fixture && chord)
-        attachToChord(fixture, *chord, document, true);
-    return fixture;
+    LightingDevice *placed =
+        placeFixtureFromResource(document, resourceAsset, at, store, preconverted, fixture, -1, cutShort);
+    if (placed && chord)
+        attachToChord(placed, *chord, document, true);
+    return placed;
 }
 
 } // namespace VRO

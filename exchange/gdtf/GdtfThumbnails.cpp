@@ -4,6 +4,7 @@
 
 #include "mesh/model/BalsamCache.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "exchange/gdtf/GdtfOwnThumbnail.h"
 #include "render2d/previews/AssetThumbnail.h"
 #include "render2d/previews/TiledPathFill.h"
 #include "render2d/providers/ProjectedLineArtCache.h"
@@ -245,6 +246,8 @@ int GdtfLibraryImporter::refreshThumbnails(const QString &dbPath, QTextStream *o
                     if (Asset *symbol = gdtf_detail::buildSymbolAsset(&scratch, fixture))
                         png = gdtf_detail::pngBytes(renderAssetThumbnail(symbol, 256));
                 }
+                if (png.isEmpty())
+                    png = GdtfOwnThumbnail::card(archive, 256);
                 if (png.isEmpty())
                     reason = QStringLiteral("nothing projected and no usable symbol");
             }

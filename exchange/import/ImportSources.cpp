@@ -477,6 +477,8 @@ ImportReport GdtfImportSource::scan(const QString &path, const ImportContext &)
         report.details.append({QObject::tr("Revision"), fixture.revision});
     if (const QStringList modes = fixture.modeNames(); !modes.isEmpty())
         report.details.append({QObject::tr("Modes"), modes.join(QStringLiteral(", "))});
+    for (const QString &note : fixture.breakNotes())
+        report.details.append({QObject::tr("DMX Breaks"), note});
     report.categories.append({QObject::tr("DMX Modes"), int(fixture.modes.size()), 0, QObject::tr("DMX Mode")});
     report.ok = true;
     return report;
@@ -488,6 +490,7 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
     if (!document)
         return failedOutcome(QObject::tr("No document to import into."));
     ImportOutcome outcome;
+    outcome.notes = fixture.breakNotes();
     if (context.assetStore) {
         // The same key an MVR import files this fixture type under, so either
         // road finds the resource the other made.
@@ -560,6 +563,7 @@ ImportOutcome GdtfImportSource::placeInUntitledDocument(const ImportContext &con
     }
     document->commitTransaction();
     ImportOutcome outcome;
+    outcome.notes = fixture.breakNotes();
     outcome.ok = true;
     outcome.createdObjects.append(device);
     outcome.refreshLibrary = true;

@@ -7,6 +7,7 @@
 #include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "exchange/zip/Crc32.h"
 #include "exchange/zip/ZipWriter.h"
@@ -20,7 +21,9 @@
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/RiggedLoad.h"
 #include "storage/DocumentStore.h"
+#include "storage/UserLibraryStore.h"
 #include "support/WaitUntil.h"
 #include "tools/PlacementTools.h"
 #include "tools/ToolSet.h"
@@ -131,9 +134,21 @@ struct ExampleWindow
     // The Library dock's tile of a document item, shown as the user finds it.
     QListWidgetItem *documentTile(const QString &itemId) const
     {
+        window.sidePanels().library()->refreshAssets();
+        return tileOf(QStringLiteral("document"), itemId);
+    }
+
+    // The Library dock's tile of a user library row.
+    QListWidgetItem *userLibraryTile(const QString &itemId) const
+    {
+        window.sidePanels().library()->refreshUserLibrary();
+        return tileOf(QStringLiteral("global"), itemId);
+    }
+
+    QListWidgetItem *tileOf(const QString &sourceId, const QString &itemId) const
+    {
         LibraryPanel *panel = window.sidePanels().library();
-        panel->refreshAssets();
-        if (!panel->revealItem(QStringLiteral("document"), itemId))
+        if (!panel->revealItem(sourceId, itemId))
             return nullptr;
         for (int i = 0; i < panel->itemList()->count(); ++i)
             if (panel->itemList()->item(i)->data(LibraryRoles::ItemIdRole).toString() == itemId)
@@ -227,6 +242,48 @@ Asset *exampleFixtureType(const ExampleWindow &w)
     return nullptr;
 }
 
+// Takes the Lighting Device tool up as a search does and clicks the row
+// of that name in the picker that opens; null, with a failure, when the tool,
+// the picker or the row is missing.
+LightingDeviceTool *chooseInFixturePicker(MainWindow &window, const QString &name)
+{
+    LightingDeviceTool *tool = nullptr;
+    ToolSet *set = nullptr;
+    for (ToolSet *candidate : window.currentWorkbench()->toolSets())
+        for (Tool *each : candidate->tools())
+            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
+                tool = found;
+                set = candidate;
+            }
+    if (!tool) {
+        ADD_FAILURE() << "no Lighting Device tool";
+        return nullptr;
+    }
+    window.onSearchedToolChosen(set, tool);
+    FixturePickerPopup *picker = nullptr;
+    const bool shown = test::waitUntil(
+        [&] {
+            picker = window.findChild<FixturePickerPopup *>();
+            return picker && picker->isVisible();
+        },
+        20000);
+    if (!shown) {
+        ADD_FAILURE() << "the fixture picker does not open";
+        return nullptr;
+    }
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < picker->resultList->count(); ++i)
+        if (picker->resultList->item(i)->text() == name)
+            row = picker->resultList->item(i);
+    if (!row) {
+        ADD_FAILURE() << "the picker lists " << picker->resultList->count() << " fixtures, not " << name.toStdString();
+        return nullptr;
+    }
+    const QPoint at = picker->resultList->visualItemRect(row).center();
+    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, at);
+    return tool;
+}
+
 } // namespace
 
 TEST(RigFixtures, AFixtureDraggedFromTheLibraryOntoTheTrussHangsOnIt)
@@ -266,6 +323,86 @@ TEST(RigFixtures, AFixtureDraggedFromTheLibraryOntoTheTrussHangsOnIt)
     }
 }
 
+// Aimed at the middle of the truss, between its chords, as a designer drops
+// onto what the plan shows: a fixture type of the user library (which the
+// Library brings into the drawing on the drop) and one of the drawing both
+// hang on a bottom chord there, and the truss carries them. On the floor
+// beside the truss the fixture stands at z 0.
+TEST(RigFixtures, AFixtureDroppedOnTheMiddleOfTheTrussHangsOnItAndOnTheFloorStands)
+{
+    ExampleWindow w;
+    ASSERT_NE(w.truss, nullptr);
+    // Kept in the user library as a GDTF import keeps the type it brings in.
+    const QByteArray archive = spotArchive();
+    const GdtfLibraryImporter::Result row = GdtfLibraryImporter::keepInLibrary(
+        archive, GdtfImporter::parse(archive, nullptr, true), w.window.userLibraryStore());
+    ASSERT_TRUE(row.ok) << row.error.toStdString();
+    Asset *own = exampleFixtureType(w);
+    ASSERT_NE(own, nullptr);
+    const std::vector<glm::dvec3> line = w.truss->centreLineWorld();
+    const auto centreAt = [&](double x) {
+        const double t = (x - line.front().x) / (line.back().x - line.front().x);
+        return line.front() + t * (line.back() - line.front());
+    };
+    const double chordZ = w.chordAt(0.0).point.z;
+    const std::size_t hungAtStart = riggedLoadOf(w.truss).hung.size();
+    ASSERT_GT(chordZ, 5 * kMetre);
+    struct Case
+    {
+        const char *what;
+        std::function<QListWidgetItem *()> tile;
+        glm::dvec3 at;
+        bool onTruss;
+        double weight;
+    } const cases[] = {
+        {"a user library type on the truss", [&] { return w.userLibraryTile(row.assetId); }, centreAt(2 * kMetre), true,
+         12.0},
+        {"the drawing's own type on the truss", [&] { return w.documentTile(own->id().toString()); },
+         centreAt(-3 * kMetre), true, -1.0},
+        {"a user library type on the floor", [&] { return w.userLibraryTile(row.assetId); },
+         centreAt(kMetre) + glm::dvec3(0.0, -4 * kMetre, -centreAt(kMetre).z), false, 0.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QListWidgetItem *tile = c.tile();
+        ASSERT_NE(tile, nullptr) << "the Library does not show it";
+        const RiggedLoad before = riggedLoadOf(w.truss);
+        const qsizetype count = fixturesOf(*w.doc).size();
+        const QStringList steps = w.doc->undoStackNames();
+        const QPoint screen = w.screenOf(c.at);
+        const QPointF dropped = w.view->camera.screenToWorld(QPointF(screen));
+        w.dropTile(tile, screen);
+        LightingDevice *placed = w.awaitNewFixture(count);
+        ASSERT_NE(placed, nullptr) << "no fixture came of the drop";
+        EXPECT_EQ(w.doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+        const glm::dvec3 world = placed->worldTransform().location;
+        EXPECT_NEAR(world.x, dropped.x(), 1.0);
+        const RiggedLoad after = riggedLoadOf(w.truss);
+        if (!c.onTruss) {
+            EXPECT_FALSE(Ops::hangOf(w.doc, placed)) << "a fixture on the floor hangs from nothing";
+            EXPECT_NEAR(world.y, dropped.y(), 1.0);
+            EXPECT_NEAR(world.z, 0.0, 1e-6);
+            EXPECT_EQ(after.hung.size(), before.hung.size());
+            continue;
+        }
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(w.doc, placed);
+        ASSERT_TRUE(hang) << "the fixture looks hung but stands on the floor at z " << world.z;
+        EXPECT_EQ(hang->member, w.truss);
+        EXPECT_NEAR(world.z, chordZ, 1.0) << "not at the bottom chord's height";
+        EXPECT_EQ(std::count(after.hung.begin(), after.hung.end(), placed), 1)
+            << "the truss does not list the fixture among its hung objects";
+        if (c.weight > 0.0)
+            EXPECT_NEAR(after.totalWeight - before.totalWeight, c.weight, 1e-6) << "the truss's load ignores it";
+        // The plan draws it above the truss, on the chord it hangs on.
+        w.expectHungAbove(placed, chordSnapAt(w.truss, hang->offset / w.truss->memberLength(), RigMemberObject::Bottom,
+                                              -1, QPointF(world.x, world.y))
+                                      .value_or(ChordSnap{}));
+    }
+    for (int i = 0; i < 3; ++i)
+        w.doc->undo();
+    EXPECT_EQ(riggedLoadOf(w.truss).hung.size(), hungAtStart) << "undo leaves a fixture on the truss";
+}
+
 TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTheTruss)
 {
     ExampleWindow w;
@@ -273,32 +410,9 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
     Asset *type = exampleFixtureType(w);
     ASSERT_NE(type, nullptr);
 
-    LightingDeviceTool *tool = nullptr;
-    ToolSet *set = nullptr;
-    for (ToolSet *candidate : w.window.currentWorkbench()->toolSets())
-        for (Tool *each : candidate->tools())
-            if (auto *found = qobject_cast<LightingDeviceTool *>(each); found && !tool) {
-                tool = found;
-                set = candidate;
-            }
-    ASSERT_NE(tool, nullptr);
-    w.window.onSearchedToolChosen(set, tool);
-
     // The picker opens by itself and lists the document's fixture type.
-    FixturePickerPopup *picker = nullptr;
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            picker = w.window.findChild<FixturePickerPopup *>();
-            return picker && picker->isVisible();
-        },
-        20000));
-    QListWidgetItem *row = nullptr;
-    for (int i = 0; i < picker->resultList->count(); ++i)
-        if (picker->resultList->item(i)->text() == type->name())
-            row = picker->resultList->item(i);
-    ASSERT_NE(row, nullptr) << "the picker lists " << picker->resultList->count() << " fixtures, not the example's";
-    const QRect rowRect = picker->resultList->visualItemRect(row);
-    QTest::mouseClick(picker->resultList->viewport(), Qt::LeftButton, {}, rowRect.center());
+    LightingDeviceTool *tool = chooseInFixturePicker(w.window, type->name());
+    ASSERT_NE(tool, nullptr);
     ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture() && tool->ghostObject(); }, 20000))
         << "choosing the row gave the tool nothing to place";
 
@@ -316,6 +430,50 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
     auto *placed = qobject_cast<LightingDevice *>(ghost.data());
     ASSERT_NE(placed, nullptr) << "the click placed no fixture";
     w.expectHungAbove(placed, chord);
+}
+
+// A drawing never saved keeps an imported fixture type's archive in its own
+// store: the Lighting Device tool shows its ghost and places it there, as a
+// double-click on its Library tile does.
+TEST(RigFixtures, BeforeTheFirstSaveTheLightingDeviceToolPlacesAnImportedType)
+{
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    ASSERT_NE(doc, nullptr);
+    DocumentStore *store = window.sessions().activeStore();
+    ASSERT_NE(store, nullptr);
+    ASSERT_FALSE(store->isOpen()) << "not a drawing that was never saved";
+    // What the GDTF import keeps in an untitled drawing.
+    doc->openTransaction(QStringLiteral("Import GDTF Fixture"));
+    Asset *type = GdtfLibraryImporter::ensureDocumentResource(doc, spotArchive(), QStringLiteral("rig-spot"),
+                                                              &store->assetStore(), nullptr);
+    doc->commitTransaction();
+    ASSERT_NE(type, nullptr);
+    ASSERT_FALSE(GdtfLibraryImporter::isUnstoredResource(type)) << "the archive was not kept";
+
+    LightingDeviceTool *tool = chooseInFixturePicker(window, type->name());
+    ASSERT_NE(tool, nullptr);
+    Canvas2DView *view = window.viewFrames().designCanvas();
+    ASSERT_NE(view, nullptr);
+    const QPoint at = view->rect().center();
+    QCursor::setPos(view->mapToGlobal(at));
+    QTest::mouseMove(view, at);
+    ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture() && tool->ghostObject(); }, 20000))
+        << "the tool shows no ghost of the type";
+
+    const QStringList steps = doc->undoStackNames();
+    QPointer<SceneObject> ghost = tool->ghostObject();
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    ASSERT_TRUE(test::waitUntil([&] { return doc->undoStackNames().size() > steps.size(); }, 20000))
+        << "the click placed nothing";
+    EXPECT_EQ(doc->undoStackNames(), steps + QStringList{QStringLiteral("Place Fixture")});
+    ASSERT_TRUE(ghost) << "the placed fixture is gone";
+    EXPECT_NE(qobject_cast<LightingDevice *>(ghost.data()), nullptr);
+    doc->undo();
+    EXPECT_FALSE(ghost) << "one undo takes the placement back";
 }
 
 // Put down in the 3D view, by a drop on the truss, or by a double-click on

@@ -21,7 +21,9 @@
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/document/SceneUnits.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "library/DataTagsWindow.h"
@@ -42,6 +44,7 @@
 #include "tools/PushPullTool.h"
 #include "tools/RescaleDialog.h"
 #include "tools/SelectTool.h"
+#include "tools/snapping/SnapControls.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
@@ -50,6 +53,7 @@
 #include "ui/ContextStrokeFillBar.h"
 #include "ui/pickers/FixturePickerPopup.h"
 #include "ui/pickers/TrussPickerPopup.h"
+#include "ui/palette/ToolOptionWidgets.h"
 
 #include "RegisteredTypes.h"
 #include "Window3DTestSupport.h"
@@ -74,6 +78,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <functional>
 #include <set>
@@ -162,6 +167,16 @@ struct Window : ShownMainWindow
         QTest::mouseMove(view, local);
         QTest::mouseClick(view, Qt::LeftButton, {}, local);
         QCoreApplication::processEvents();
+    }
+    // The truss picker once it shows, or null with a failure.
+    TrussPickerPopup *shownTrussPicker() const
+    {
+        TrussPickerPopup *picker = nullptr;
+        EXPECT_TRUE(test::waitUntil([&] {
+            picker = window.findChild<TrussPickerPopup *>();
+            return picker && picker->isVisible();
+        }));
+        return picker && picker->isVisible() ? picker : nullptr;
     }
     int objectCount() const { return int(doc->objects().size()); }
     QStringList steps() const { return doc->undoStackNames(); }
@@ -346,11 +361,8 @@ TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
     ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
     Window w;
     w.choose<TrussTool>();
-    TrussPickerPopup *picker = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] {
-        picker = w.window.findChild<TrussPickerPopup *>();
-        return picker && picker->isVisible();
-    }));
+    TrussPickerPopup *picker = w.shownTrussPicker();
+    ASSERT_NE(picker, nullptr);
     auto *list = picker->findChild<QListWidget *>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->count(), k_genericTrussRowCount);
@@ -384,6 +396,96 @@ TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
     w.choose<TrussTool>();
     ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(list->count(), k_genericTrussRowCount);
+}
+
+// Trusses from the picker go up at the Elevation typed in the options bar,
+// as those drawn end to end do.
+TEST(ToolFollow, PickedTrussesLandAtTheElevationTypedInTheOptionsBar)
+{
+    Window w;
+    TrussTool *tool = w.choose<TrussTool>();
+    ASSERT_NE(tool, nullptr);
+    TrussPickerPopup *picker = w.shownTrussPicker();
+    ASSERT_NE(picker, nullptr);
+    auto *list = picker->findChild<QListWidget *>();
+    ASSERT_NE(list, nullptr);
+    QListWidgetItem *row = nullptr;
+    for (int i = 0; i < list->count() && !row; ++i)
+        if (list->item(i)->text().endsWith(QStringLiteral("— 10m")))
+            row = list->item(i);
+    ASSERT_NE(row, nullptr) << "the picker lists no 10 m truss";
+    list->scrollToItem(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(row).center());
+    ASSERT_TRUE(test::waitUntil([&] { return tool->hasProfile; })) << "choosing the row gave the tool no truss";
+    picker->hide();
+
+    // The bar's Elevation field, typed as a user types it.
+    QLineEdit *elevation = nullptr;
+    for (ToolNumericOptionWidget *options : w.window.findChildren<ToolNumericOptionWidget *>())
+        for (const ToolNumericOptionWidget::Field &field : options->fields())
+            if (field.key == QLatin1String("elevation") && field.edit->isVisible())
+                elevation = field.edit;
+    ASSERT_NE(elevation, nullptr) << "the options bar shows no Elevation";
+    SceneUnits::instance()->setUnit(SceneUnits::Millimetres);
+    elevation->setFocus(Qt::MouseFocusReason);
+    elevation->selectAll();
+    QTest::keyClicks(elevation, QStringLiteral("6000 mm"));
+    QTest::keyClick(elevation, Qt::Key_Return);
+    ASSERT_NEAR(tool->numericOption(QStringLiteral("elevation")), 60000.0, 1e-6) << "6 000 mm was not taken";
+
+    const QStringList before = w.steps();
+    QList<UniqueId> placed;
+    QObject::connect(tool, &Tool::objectInserted, tool, [&](DocumentObject *o) { placed << o->id(); });
+    w.clickAt(QPoint(0, -120));
+    w.clickAt(QPoint(0, 120));
+    ASSERT_TRUE(test::waitUntil([&] { return placed.size() == 2; })) << "the clicks placed " << placed.size();
+    for (const UniqueId &id : placed) {
+        auto *member = qobject_cast<RigMemberObject *>(w.doc->objectById(id));
+        ASSERT_NE(member, nullptr);
+        EXPECT_NEAR(member->memberLength(), 100000.0, 1e-6);
+        EXPECT_NEAR(member->location().z, 60000.0, 1e-6) << "the truss ignores its Elevation";
+    }
+    EXPECT_EQ(w.steps().size(), before.size() + 2);
+}
+
+// Snapping switched on while the Stage Deck tool is in use: the next deck,
+// put down 44 mm into the first and 54 mm out of line, goes flush against
+// it and in line, as a designer lays decks side by side.
+TEST(ToolFollow, ADeckPutDownAgainstAnotherButtsOntoItOnceSnappingIsOn)
+{
+    Window w;
+    StageDeckTool *tool = w.choose<StageDeckTool>();
+    ASSERT_NE(tool, nullptr);
+    QToolButton *master = w.window.snapControls()->toggle(SnapControlsWidget::Master);
+    ASSERT_NE(master, nullptr);
+    if (master->isChecked())
+        QTest::mouseClick(master, Qt::LeftButton);
+    ASSERT_FALSE(master->isChecked());
+    // 2 m x 1 m decks; 12 pixels of reach are 60 mm at this zoom.
+    w.view->camera.zoom = 0.02;
+    w.view->camera.center = QPointF(10000, 0);
+    const auto placeAt = [&](const QPointF &world) {
+        const QPoint at = w.view->camera.worldToScreen(world).toPoint();
+        QCursor::setPos(w.view->mapToGlobal(at));
+        QTest::mouseMove(w.view, at);
+        QTest::mouseClick(w.view, Qt::LeftButton, {}, at);
+        QCoreApplication::processEvents();
+    };
+    QList<UniqueId> decks;
+    QObject::connect(tool, &Tool::objectInserted, tool, [&](DocumentObject *o) { decks << o->id(); });
+    placeAt({0, 0});
+    ASSERT_TRUE(test::waitUntil([&] { return decks.size() == 1; }));
+    auto *first = qobject_cast<SceneObject *>(w.doc->objectById(decks[0]));
+    ASSERT_NE(first, nullptr);
+
+    QTest::mouseClick(master, Qt::LeftButton);
+    ASSERT_TRUE(master->isChecked());
+    placeAt({first->location().x + 20000 - 440, first->location().y + 540});
+    ASSERT_TRUE(test::waitUntil([&] { return decks.size() == 2; }));
+    auto *second = qobject_cast<SceneObject *>(w.doc->objectById(decks[1]));
+    ASSERT_NE(second, nullptr);
+    EXPECT_NEAR(second->location().x - first->location().x, 20000, 1.0) << "the decks overlap or stand apart";
+    EXPECT_NEAR(second->location().y - first->location().y, 0, 1.0) << "the decks are out of line";
 }
 
 // Reads the file back and counts fixtures and truss or pipe members.

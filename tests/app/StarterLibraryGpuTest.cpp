@@ -6,10 +6,12 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "app/StatusOverlay.h"
+#include "library/DocumentSource.h"
 #include "library/GlobalLibrarySource.h"
 #include "library/LibraryRoles.h"
 #include "storage/DocumentStore.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
 #include "tools/PlacementTools.h"
@@ -24,8 +26,10 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace VRO;
@@ -53,6 +57,12 @@ struct Window : ShownMainWindow
             return picker && picker->isVisible();
         }));
         return picker;
+    }
+    // The rows of the fixture picker once it shows.
+    QListWidget *pickerRows()
+    {
+        FixturePickerPopup *picker = shownPicker();
+        return picker ? picker->findChild<QListWidget *>() : nullptr;
     }
     // Placed ones: the copy on the pointer is none.
     int fixtures(const LightingDeviceTool *tool) const
@@ -122,6 +132,54 @@ TEST(StarterLibrary, ANewDrawingsFixturePickerOffersTheExamplesTypesOnceAndTheyP
     for (const UserLibraryEntry &entry : w.window.userLibraryStore()->entries())
         rows += entry.type == QLatin1String("Lighting Device");
     EXPECT_EQ(rows, 1);
+}
+
+// The Lighting Device tool taken up again and again, in the example, with a
+// type of the user library: each ghost brings the type in and takes it away
+// again, so the drawing's library lists the type no more often than before.
+TEST(StarterLibrary, EachStartOfTheToolWithAUserLibraryTypeLeavesTheDrawingsLibraryAsItWas)
+{
+    ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
+    Window w;
+    QTemporaryDir dir;
+    const QString show = dir.filePath(QStringLiteral("Example.VRO"));
+    ASSERT_TRUE(QFile::copy(ShippedTemplates::examplePath(), show));
+    QFile::setPermissions(show, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_TRUE(w.window.openFile(show, false));
+    w.doc = w.window.document();
+    DocumentSource *own = w.window.sidePanels().library()->documentSource();
+    ASSERT_NE(own, nullptr);
+    const auto listed = [&] {
+        QStringList tiles;
+        for (const LibraryItem &item : own->items(QString()))
+            tiles << item.name;
+        return tiles;
+    };
+    const QStringList before = listed();
+
+    LightingDeviceTool *tool = w.choose<LightingDeviceTool>();
+    ASSERT_NE(tool, nullptr);
+    QListWidget *list = w.pickerRows();
+    ASSERT_NE(list, nullptr);
+    const int row = int(rowNames(*list).indexOf(QStringLiteral("Example Wash")));
+    ASSERT_GE(row, 0);
+    list->scrollToItem(list->item(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
+    ASSERT_TRUE(tool->hasFixture());
+    Canvas2DView *view = w.window.viewFrames().designCanvas();
+    const QPoint at = view->rect().center();
+    for (int start = 0; start < 3; ++start) {
+        SCOPED_TRACE(start);
+        if (start > 0)
+            w.choose<LightingDeviceTool>();
+        QCursor::setPos(view->mapToGlobal(at + QPoint(start, 0)));
+        QTest::mouseMove(view, at + QPoint(start, 0));
+        ASSERT_TRUE(test::waitUntil([&] { return tool->ghostObject() != nullptr; })) << "no ghost";
+        w.choose<SelectTool>();
+        ASSERT_TRUE(test::waitUntil([&] { return !tool->ghostObject(); }));
+        EXPECT_EQ(listed().join(", ").toStdString(), before.join(", ").toStdString())
+            << "the drawing's library grew by the ghost's type";
+    }
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
@@ -125,6 +126,30 @@ TEST_F(GdtfLibraryTest, ImportRefusals)
         EXPECT_TRUE(refused.name.isEmpty()) << refused.name.toStdString();
         EXPECT_TRUE(refused.folder.isEmpty()) << refused.folder.toStdString();
     }
+}
+
+// A type with nothing to project and no symbol still has the picture its
+// file brings of itself: its tile shows that, fitted into the card.
+TEST_F(GdtfLibraryTest, ATypeWithNothingToDrawShowsThePictureItsFileCarries)
+{
+    QImage picture(600, 300, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const QByteArray xml = "<?xml version=\"1.0\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"G-7 Spot\" "
+                           "LongName=\"G-7 Spot\" Manufacturer=\"Maker\" Thumbnail=\"G-7 Spot\" "
+                           "FixtureTypeID=\"7a7a7a7a-0000-4000-8000-000000000007\"><DMXModes><DMXMode Name=\"M\"/>"
+                           "</DMXModes></FixtureType></GDTF>";
+    const QByteArray gdtf = makeZip({{"description.xml", xml, true}, {"G-7 Spot.png", png, true}});
+    const GdtfLibraryImporter::Result kept =
+        GdtfLibraryImporter::keepInLibrary(gdtf, GdtfImporter::parse(gdtf, nullptr, true), &store);
+    ASSERT_TRUE(kept.ok) << kept.error.toStdString();
+    const QImage tile = QImage::fromData(store.thumbnail(kept.assetId), "PNG");
+    ASSERT_FALSE(tile.isNull()) << "the tile has no picture";
+    EXPECT_EQ(tile.size(), QSize(256, 128));
+    EXPECT_EQ(tile.pixelColor(128, 64), QColor(Qt::darkGreen));
 }
 
 TEST_F(GdtfLibraryTest, ImportWritesRowSourceAndJobs)

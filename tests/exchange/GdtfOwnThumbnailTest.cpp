@@ -89,3 +89,46 @@ TEST(GdtfOwnThumbnail, DamagedAndHostileFilesGiveNoPicture)
     for (const auto &c : cases)
         EXPECT_TRUE(GdtfOwnThumbnail::read(c.archive).isNull()) << c.label;
 }
+
+// The fixture type names its picture: the Thumbnail of its description is
+// the file at the archive's root, with ".png"; "thumbnail.png" stands in
+// where it names none or names nothing that reads. A name is a file name,
+// never a path into the archive.
+TEST(GdtfOwnThumbnail, TheFixtureTypeNamesItsPicture)
+{
+    const QByteArray png = encoded(QSize(8, 8), "PNG");
+    const QByteArray other = encoded(QSize(16, 4), "PNG");
+    const auto described = [](const QByteArray &thumbnail) {
+        return QByteArray("<?xml version=\"1.0\"?><GDTF DataVersion=\"1.2\"><FixtureType Name=\"G-7\" Thumbnail=\"")
+               + thumbnail + "\"/></GDTF>";
+    };
+    const struct
+    {
+        const char *label;
+        QByteArray description;
+        std::string entry;
+        QByteArray bytes;
+        QSize size; // (0, 0): no picture
+    } cases[] = {
+        {"a name of its own", described("G-7 Spot"), "G-7 Spot.png", png, QSize(8, 8)},
+        {"the named file before thumbnail.png", described("pic"), "pic.png", other, QSize(16, 4)},
+        {"a name that is a path", described("wheels/gobo"), "wheels/gobo.png", png, QSize(0, 0)},
+        {"a name out of the archive", described("../gobo"), "../gobo.png", png, QSize(0, 0)},
+        {"a name with a backslash", described("wheels\\gobo"), "wheels\\gobo.png", png, QSize(0, 0)},
+        {"a named file that is no PNG", described("pic"), "pic.png", encoded(QSize(8, 8), "JPG"), QSize(0, 0)},
+        {"a description with a type declaration",
+         "<?xml version=\"1.0\"?><!DOCTYPE GDTF [<!ENTITY n \"pic\">]><GDTF><FixtureType Thumbnail=\"&n;\"/></GDTF>",
+         "pic.png", png, QSize(0, 0)},
+        {"a description cut short", described("pic").left(60), "pic.png", png, QSize(0, 0)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(GdtfOwnThumbnail::read(makeZip({{"description.xml", c.description, true}, {c.entry, c.bytes, true}}))
+                      .size(),
+                  c.size);
+    }
+    // Where the named file reads as nothing, the root's thumbnail.png does.
+    const QByteArray both = makeZip({{"description.xml", described("missing"), true},
+                                     {"thumbnail.png", other, true}});
+    EXPECT_EQ(GdtfOwnThumbnail::read(both).size(), QSize(16, 4));
+}

@@ -388,3 +388,113 @@ TEST(GdtfParseTest, ArchiveBudgetBoundsTheTotalUnpacked)
     EXPECT_TRUE(archive.extract(nullptr).isEmpty());
     EXPECT_EQ(VRO::GdtfArchive(zip).budgetLeft(), VRO::GdtfArchive::kDefaultBudget);
 }
+
+// A cell's channels given once count once per geometry reference, from that
+// reference's offset: 16 RGB cells patch 48 channels, and a master dimmer
+// on another DMX break makes a mode that needs two addresses.
+TEST(GdtfParseTest, ReferencedCellsCountOncePerReferenceAtTheirBreakOffsets)
+{
+    const GdtfImporter::GdtfFixture f = GdtfImporter::parse(gdtfFixture("pixelbar.gdtf"), nullptr, true);
+    ASSERT_TRUE(f.ok) << f.error.toStdString();
+    ASSERT_EQ(f.modes.size(), 2);
+    EXPECT_EQ(f.modes[0].name, "RGB");
+    EXPECT_EQ(f.modes[0].footprint, 48);
+    EXPECT_EQ(f.modes[0].breakFootprints, (QList<QPair<int, int>>{{1, 48}}));
+    EXPECT_EQ(f.modes[1].footprint, 48);
+    EXPECT_EQ(f.modes[1].breakFootprints, (QList<QPair<int, int>>{{1, 48}, {2, 1}}));
+    EXPECT_EQ(f.maxFootprint(), 48);
+    const QStringList notes = f.breakNotes();
+    ASSERT_EQ(notes.size(), 1) << notes.join('\n').toStdString();
+    EXPECT_TRUE(notes[0].contains(QStringLiteral("\"RGB + Master\" spans 2 DMX breaks (break 1: 48 channels, "
+                                                 "break 2: 1 channel)")))
+        << notes[0].toStdString();
+}
+
+// Offsets, breaks and references as damaged or hostile files give them: the
+// footprint stays what the channels that can be patched make, and never
+// overflows.
+TEST(GdtfParseTest, FootprintsOfDamagedBreaksAndReferences)
+{
+    const auto cell = [](const QByteArray &breaks, const QByteArray &name = "C") {
+        return "<GeometryReference Name=\"" + name + "\" Geometry=\"Cell\">" + breaks + "</GeometryReference>";
+    };
+    const auto geometries = [](const QByteArray &references) {
+        return "<Geometries><Geometry Name=\"Bar\">" + references
+               + "</Geometry><Geometry Name=\"Cell\"><Beam Name=\"Lens\"/></Geometry></Geometries>";
+    };
+    const auto modeOf = [](const QByteArray &channels, const QByteArray &root = "Bar") {
+        return "<DMXModes><DMXMode Name=\"m\" Geometry=\"" + root + "\"><DMXChannels>" + channels
+               + "</DMXChannels></DMXMode></DMXModes>";
+    };
+    const auto ch = [](const QByteArray &offset, const QByteArray &geometry, const QByteArray &dmxBreak = "1") {
+        return "<DMXChannel DMXBreak=\"" + dmxBreak + "\" Offset=\"" + offset + "\" Geometry=\"" + geometry + "\"/>";
+    };
+    using Breaks = QList<QPair<int, int>>;
+    struct Case
+    {
+        const char *what;
+        QByteArray inner;
+        int footprint;
+        Breaks breaks;
+    };
+    const Case cases[] = {
+        {"two cells, coarse and fine",
+         geometries(cell("<Break DMXOffset=\"1\"/>", "A") + cell("<Break DMXOffset=\"3\"/>", "B"))
+             + modeOf(ch("1,2", "Cell")),
+         4, {{1, 4}}},
+        {"a channel on a part inside the referenced geometry",
+         geometries(cell("<Break DMXOffset=\"5\"/>")) + modeOf(ch("2", "Lens")), 6, {{1, 6}}},
+        {"modes listed before the geometries", modeOf(ch("3", "Cell")) + geometries(cell("<Break DMXOffset=\"10\"/>")),
+         12, {{1, 12}}},
+        {"a reference without breaks patches from 1", geometries(cell("")) + modeOf(ch("3", "Cell")), 3, {{1, 3}}},
+        {"a reference of another break only", geometries(cell("<Break DMXBreak=\"2\" DMXOffset=\"7\"/>"))
+                                                   + modeOf(ch("1", "Cell")),
+         1, {{1, 1}}},
+        {"overwrite takes each reference's last break",
+         geometries(cell("<Break DMXBreak=\"1\" DMXOffset=\"1\"/><Break DMXBreak=\"3\" DMXOffset=\"9\"/>"))
+             + modeOf(ch("1", "Cell") + ch("2", "Cell", "Overwrite")),
+         1, {{1, 1}, {3, 10}}},
+        {"unreferenced overwrite is break 1", geometries("") + modeOf(ch("4", "Bar", "Overwrite")), 4, {{1, 4}}},
+        {"channels on break 2 only", geometries("") + modeOf(ch("6", "Bar", "2")), 6, {{2, 6}}},
+        {"virtual channels only", geometries(cell("<Break DMXOffset=\"30\"/>")) + modeOf(ch("None", "Cell")), 0, {}},
+        {"the mode's own root is never repeated",
+         "<Geometries><Geometry Name=\"Bar\"><GeometryReference Name=\"Self\" Geometry=\"Bar\">"
+         "<Break DMXOffset=\"40\"/></GeometryReference></Geometry></Geometries>"
+             + modeOf(ch("2", "Bar")),
+         2, {{1, 2}}},
+        {"references under another mode's root do not count",
+         "<Geometries><Geometry Name=\"Bar\"/><Geometry Name=\"Other\">" + cell("<Break DMXOffset=\"20\"/>")
+             + "</Geometry><Geometry Name=\"Cell\"/></Geometries>" + modeOf(ch("3", "Cell")),
+         3, {{1, 3}}},
+        {"a channel naming no geometry", geometries(cell("<Break DMXOffset=\"5\"/>")) + modeOf(ch("2", "Missing")), 2,
+         {{1, 2}}},
+        {"damaged offsets and breaks are skipped",
+         geometries(cell("<Break DMXOffset=\"-4\"/><Break DMXOffset=\"x\"/><Break DMXBreak=\"0\" DMXOffset=\"9\"/>"))
+             + modeOf(ch(" 2 , abc,-7,", "Cell") + ch("1", "Bar", "nonsense")),
+         2, {{1, 2}}},
+        {"offsets beyond any universe are refused, not wrapped",
+         geometries(cell("<Break DMXOffset=\"2147483647\"/>", "A") + cell("<Break DMXOffset=\"1048576\"/>", "B"))
+             + modeOf(ch("99999999999", "Bar") + ch("1048576", "Cell")),
+         1048576, {{1, 1048576}}},
+        {"breaks beyond a byte are damaged",
+         geometries(cell("<Break DMXBreak=\"300\" DMXOffset=\"9\"/>")) + modeOf(ch("2", "Cell", "256")), 2, {{1, 2}}},
+        {"a Break outside any reference is no offset",
+         "<Geometries><Geometry Name=\"Bar\"><Break DMXOffset=\"50\"/></Geometry></Geometries>"
+             + modeOf(ch("1", "Bar")),
+         1, {{1, 1}}},
+        {"a channel outside any mode", "<DMXModes><DMXChannel Offset=\"9\" Geometry=\"Bar\"/></DMXModes>", -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const GdtfImporter::GdtfFixture f = GdtfImporter::parseDescriptionXml(minimalDescription(c.inner));
+        ASSERT_TRUE(f.ok) << f.error.toStdString();
+        if (c.footprint < 0) {
+            EXPECT_TRUE(f.modes.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(f.modes.size(), 1);
+        EXPECT_EQ(f.modes[0].footprint, c.footprint);
+        EXPECT_EQ(f.modes[0].breakFootprints, c.breaks);
+        EXPECT_EQ(f.breakNotes().size(), c.breaks.size() > 1 ? 1 : 0);
+    }
+}

@@ -205,6 +205,31 @@ desc_modes = description(name="Multi", long_name="Multi", models=mode_models, ge
                          modes=mode("A", "RootA", [channel("1", "RootA")]) + mode("B", "RootB", [channel("None", "RootB")]))
 put("desc_modes.xml", desc_modes.encode())
 
+# A bar of 16 RGB cells: the cell's three channels are given once and
+# repeated through a geometry reference per cell, each with its offset.
+# "RGB" patches 48 channels from one address; "RGB + Master" adds a master
+# dimmer on a second DMX break.
+def break_channel(offset, geometry, dmx_break):
+    return ('<DMXChannel DMXBreak="%s" Offset="%s" Highlight="None" Geometry="%s"><LogicalChannel Attribute="Dimmer">'
+            '<ChannelFunction Name="Dim" Attribute="Dimmer" DMXFrom="0/1" Default="0/1"/></LogicalChannel>'
+            '</DMXChannel>') % (dmx_break, offset, geometry)
+
+
+pixel_models = ('<Model Name="Bar" Length="1" Width="0.05" Height="0.05" PrimitiveType="Cube"/>'
+                '<Model Name="Cell" Length="0.06" Width="0.05" Height="0.05" PrimitiveType="Cube"/>')
+pixel_geo = ('<Geometry Name="Bar" Model="Bar" Position="%s">' % IDENT
+             + "".join('<GeometryReference Name="Cell %d" Geometry="Cell" Position="%s">'
+                       '<Break DMXOffset="%d" DMXBreak="1"/></GeometryReference>'
+                       % (i + 1, pos(x=-0.45 + 0.06 * i), 3 * i + 1) for i in range(16))
+             + '</Geometry><Geometry Name="Cell" Model="Cell" Position="%s"/>' % IDENT)
+pixel_cell = [channel("1", "Cell"), channel("2", "Cell"), channel("3", "Cell")]
+desc_pixel = description(name="Pixel Bar 16", long_name="Pixel Bar 16", type_id="00000000-0000-0000-0000-000000000016",
+                         models=pixel_models, geometries=pixel_geo,
+                         modes=mode("RGB", "Bar", pixel_cell)
+                         + mode("RGB + Master", "Bar", pixel_cell + [break_channel("1", "Bar", 2)]))
+put("desc_pixel.xml", desc_pixel.encode())
+gdtf("pixelbar.gdtf", desc_pixel, {})
+
 # Archive oddities.
 gdtf("wrongcase.gdtf", desc_head, {}, desc_name="Description.xml")
 gdtf("infolder.gdtf", desc_head, {}, desc_name="sub/description.xml")

@@ -113,6 +113,40 @@ TEST(DeckEdgeSnap, FlushSlideCornerAndRefusals)
     }
 }
 
+// A deck put down beside another of its size: its cursor, the deck's middle,
+// lies a whole deck away from the edge it meets, but the edge it brings lies
+// within reach of that edge, so it goes flush and in line there.
+TEST(DeckEdgeSnap, AnEdgeWithinReachOfAnotherDecksEdgeSnapsWhereverTheCursorIs)
+{
+    const QPolygonF first = deckAt({0, 0}, 20000, 10000);
+    struct Case
+    {
+        const char *name;
+        QPointF centre;
+        double tolerance;
+        bool found;
+        QPointF offset;
+    };
+    const Case cases[] = {
+        {"44 mm into it and 54 mm out of line", {20000 - 440, 540}, 600, true, {440, -540}},
+        {"a gap of 50 mm closes", {20500, 0}, 600, true, {-500, 0}},
+        {"below it, 30 mm apart", {3000, 10300}, 600, true, {-3000, -300}},
+        {"overlapping by more than the reach", {20000 - 700, 0}, 600, false, {}},
+        {"apart by more than the reach", {20700, 0}, 600, false, {}},
+        {"beside it but past its end", {20000, 10500}, 600, false, {}},
+        {"turned 10 degrees", {20000, 0}, 600, false, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const double turn = QByteArray(c.name).startsWith("turned") ? 10.0 : 0.0;
+        const DeckEdgeSnap::Result r =
+            DeckEdgeSnap::snap(deckAt(c.centre, 20000, 10000, turn), c.centre, {first}, c.tolerance);
+        EXPECT_EQ(r.found, c.found);
+        EXPECT_NEAR(r.offset.x(), c.offset.x(), 1e-6);
+        EXPECT_NEAR(r.offset.y(), c.offset.y(), 1e-6);
+    }
+}
+
 TEST(DeckEdgeSnap, BandDepthIsTheLargerOfMinimumAndAThirdOfTheWidth)
 {
     const struct

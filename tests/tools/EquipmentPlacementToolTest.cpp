@@ -282,6 +282,24 @@ TEST_F(HoistToolTest, OverAChordTheHoistSnapsAndHangs)
     }
 }
 
+// A click on the middle of a wide truss, between its top chords, is a click
+// on the truss: the hoist attaches to its nearest top chord, not the floor.
+TEST_F(HoistToolTest, AClickOnTheCentreLineOfAWideTrussAttachesTheHoist)
+{
+    RigMemberObject *truss = nullptr;
+    setUpStep([&] { truss = makeTruss(&doc, QStringLiteral("Square"), 100000, {0, 0, 60000}, 0.0, 5207, 5207); });
+    const double topChord = 60000 + 5207 / 2.0;
+    hover(*view, px({2000, 0}));
+    ASSERT_TRUE(tool.activeChordSnap()->has_value()) << "the preview does not see the truss under the cursor";
+    expectStep("Place Hoist", [&] { click(*view, px({2000, 0})); });
+    auto *hoist = byId<HoistObject>(placedId);
+    ASSERT_NE(hoist, nullptr);
+    ASSERT_EQ(hangingConnectionsOf(&doc, hoist).size(), 1u) << "a free hoist, its chain to the floor";
+    EXPECT_EQ(hangingConnectionsOf(&doc, hoist).front()->toObject().linkedId(), truss->id());
+    EXPECT_NEAR(worldLocation(hoist).z + hoist->chainEndLocal().z, topChord, 1e-6) << "the hook is not on a chord";
+    EXPECT_NEAR(worldLocation(hoist).x, 2000, 25.0) << "one pixel is 20 su here";
+}
+
 TEST_F(HoistToolTest, TheWheelRotationReachesTheHoist)
 {
     wheel(*view, 360, Qt::ControlModifier);

@@ -10,6 +10,8 @@
 
 #include "support/WaitUntil.h"
 
+#include <QLineF>
+#include <QPolygonF>
 #include <QSignalSpy>
 
 #include <cmath>
@@ -1201,18 +1203,25 @@ TEST_F(RigPlacementTest, ChordSearchMatchesAFullScanForTurnedRolledAndScaledMemb
     int found = 0;
     for (int k = 0; k < 4000; ++k) {
         const QPointF p(-6000 + (k * 7919) % 40000, -6000 + (k * 104729) % 34000);
-        // The reference: every chord of every member, nearest strictly first.
+        // The reference: every chord of every member, nearest strictly first;
+        // any chord of a member whose plan outline holds the point is in reach.
         const RigMemberObject *expected = nullptr;
         double best = std::numeric_limits<double>::max();
         glm::dvec2 foot(0.0);
         for (RigMemberObject *m : cache.members(&doc)) {
+            const std::vector<glm::dvec3> line = m->centreLineWorld();
+            const QPointF s(line.front().x, line.front().y), e(line.back().x, line.back().y);
+            const QPointF n = QLineF(s, e).normalVector().unitVector().p2() - s;
+            const QPointF w = n * (m->memberWidth() / 2.0);
+            const bool over = QLineF(s, e).length() > 1e-9
+                              && QPolygonF({s + w, e + w, e - w, s - w}).containsPoint(p, Qt::OddEvenFill);
             for (const RigMemberObject::AttachmentChord &c : m->attachmentChordsWorld(RigMemberObject::Bottom)) {
                 const glm::dvec2 a(c.chordStart), b(c.chordEnd), q(p.x(), p.y());
                 const glm::dvec2 f = b - a;
                 const double g = glm::dot(f, f);
                 const double t = g >= 1e-12 ? std::clamp(glm::dot(q - a, f) / g, 0.0, 1.0) : 0.0;
                 const double d = glm::length(q - (a + t * f));
-                if (d <= c.radius + 1000.0 && d < best) {
+                if ((over || d <= c.radius + 1000.0) && d < best) {
                     best = d;
                     expected = m;
                     foot = a + t * f;

@@ -836,8 +836,15 @@ QString ScheduleQuery::hostName(const DocumentObject *object, Document *document
     if (!scene || !document)
         return QString();
     for (const Connection *connection : hangingConnectionsOf(document, scene)) {
-        if (const DocumentObject *host = connection->toObject().linkedObject())
-            return host->label();
+        const DocumentObject *host = connection->toObject().linkedObject();
+        if (!host)
+            continue;
+        // A truss or pipe is its type until the designer names the position.
+        const auto *named = dynamic_cast<const AttributeString *>(
+            DataTagFields::fieldHost(host)->attributeByName(QStringLiteral("positionName")));
+        if (const QString name = named ? named->value().trimmed() : QString(); !name.isEmpty())
+            return name;
+        return host->label();
     }
     return QString();
 }

@@ -71,6 +71,24 @@ bool chordsMayReach(const RigMemberObject *member, const glm::dvec2 &p)
     return !(centreDistance - extent > profile.chordDiameter / 2.0 + captureBand);
 }
 
+// True when the plan point lies over the member's plan outline (the centre
+// line widened by half the member's width, as memberPlanOutline draws it):
+// aimed at the member itself, however far apart its chords lie.
+bool overPlanOutline(const RigMemberObject *member, const glm::dvec2 &p)
+{
+    const std::vector<glm::dvec3> line = member->centreLineWorld();
+    if (line.size() < 2)
+        return false;
+    const glm::dvec2 s(line[0]);
+    const glm::dvec2 f = glm::dvec2(line[1]) - s;
+    const double g = glm::dot(f, f);
+    if (!(g >= 1e-18))
+        return false;
+    const double t = glm::dot(p - s, f) / g;
+    const double across = std::abs(f.x * (p.y - s.y) - f.y * (p.x - s.x)) / std::sqrt(g);
+    return t >= 0.0 && t <= 1.0 && across <= member->memberWidth() / 2.0;
+}
+
 } // namespace
 
 std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *document, RigMemberCache &cache,
@@ -85,8 +103,11 @@ std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *docum
     double bestT = 0.0;
     glm::dvec2 bestFoot(0.0);
     for (const RigMemberObject *member : cache.members(document)) {
+        // The quick rejection never drops a point over the outline: the
+        // section's extent it allows for is at least half the width.
         if (!chordsMayReach(member, p))
             continue;
+        const bool over = overPlanOutline(member, p);
         for (const RigMemberObject::AttachmentChord &chord : member->attachmentChordsWorld(side)) {
             const glm::dvec2 a(chord.chordStart);
             const glm::dvec2 b(chord.chordEnd);
@@ -98,7 +119,7 @@ std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *docum
             const glm::dvec2 foot = a + t * f;
             const double d = glm::length(p - foot);
             // Strictly nearer: of equally near chords the first found wins.
-            if (!(d <= chord.radius + captureBand) || !(d < best))
+            if (!(over || d <= chord.radius + captureBand) || !(d < best))
                 continue;
             best = d;
             bestMember = member;

@@ -14,7 +14,8 @@ namespace VRO {
 class RigMemberCache;
 
 // Nearest chord on that side whose centre line lies within its radius plus
-// 1000 su of the plan point; of equally near chords the first found wins.
+// 1000 su of the plan point, or of a member whose plan outline holds the
+// point; of equally near chords the first found wins.
 std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *document, RigMemberCache &cache,
                                        RigMemberObject::ChordSide side);
 

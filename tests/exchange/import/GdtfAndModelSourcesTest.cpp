@@ -293,6 +293,36 @@ TEST(GdtfImportSource, UnsavedDocumentPlacesOneFixtureInOneStep)
     EXPECT_EQ(refused.error, QStringLiteral("Could not add the fixture to the library."));
 }
 
+// A mode whose channels need two DMX addresses says so before the import
+// and after it; its Channel Footprint is the first break's.
+TEST(GdtfImportSource, AModeSpanningTwoBreaksIsNamedInTheScanAndTheOutcome)
+{
+    registerDocumentTypes();
+    QTemporaryDir files;
+    const QByteArray channels = "<DMXChannel DMXBreak=\"1\" Offset=\"1,2\" Geometry=\"Bar\"/>"
+                                "<DMXChannel DMXBreak=\"2\" Offset=\"5\" Geometry=\"Bar\"/>";
+    const QByteArray xml = "<GDTF DataVersion=\"1.2\"><FixtureType Name=\"Split\" LongName=\"Split Bar\">"
+                           "<Geometries><Geometry Name=\"Bar\"/></Geometries><DMXModes>"
+                           "<DMXMode Name=\"Two\" Geometry=\"Bar\"><DMXChannels>" + channels
+                           + "</DMXChannels></DMXMode></DMXModes></FixtureType></GDTF>";
+    const QString path = writeFile(files, "split.gdtf", storedZip({{"description.xml", xml}}));
+    Document document;
+    ImportContext context;
+    context.document = &document;
+    ImportReport report;
+    const ImportOutcome outcome = importGdtf(path, context, &report);
+    ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+    const QString note = QStringLiteral("DMX mode \"Two\" spans 2 DMX breaks (break 1: 2 channels, break 2: 5 "
+                                        "channels). Its Channel Footprint counts the first break, patched at the "
+                                        "fixture's address; each further break needs an address of its own.");
+    EXPECT_TRUE(report.details.contains({QStringLiteral("DMX Breaks"), note}));
+    EXPECT_TRUE(outcome.notes.contains(note)) << outcome.notes.join('\n').toStdString();
+    ASSERT_EQ(outcome.createdObjects.size(), 1);
+    const Attribute *footprint = outcome.createdObjects[0]->attributeByName(QStringLiteral("footprint"));
+    ASSERT_NE(footprint, nullptr);
+    EXPECT_EQ(footprint->toVariant().toInt(), 2);
+}
+
 // An imported type is the designer's in every drawing, not only in the one
 // it came into: kept in the user library under its library key, once however
 // often it is imported, into a saved drawing or an unsaved one.

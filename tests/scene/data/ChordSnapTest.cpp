@@ -64,6 +64,39 @@ TEST_F(ChordSnapTest, CapturesWithinTheBandBeyondTheTube)
     EXPECT_FALSE(findChordSnap({0, 0}, nullptr, cache, Top));
 }
 
+// A wide truss's chords lie further apart than the band reaches from its
+// middle: a point over its plan outline still lands on its nearest chord.
+TEST_F(ChordSnapTest, APointOverAWideTrussLandsOnItsNearestChord)
+{
+    // 20.5in box, 8 m along X at 6 m: chords at y = +-2603.5.
+    RigMemberObject *box = makeTruss(doc.get(), QStringLiteral("Square"), 80000, {0, 0, 60000}, 0.0, 5207, 5207);
+    const double half = 5207 / 2.0;
+    const struct
+    {
+        const char *name;
+        QPointF cursor;
+        RigMemberObject::ChordSide side;
+        bool snaps;
+        glm::dvec3 point;
+    } cases[] = {
+        {"centre line, bottom: the first chord of equals", {1000, 0}, Bottom, true, {1000, -half, 60000 - half}},
+        {"centre line, top", {-3000, 0}, Top, true, {-3000, half, 60000 + half}},
+        {"nearer the far side", {0, 900}, Bottom, true, {0, half, 60000 - half}},
+        {"on the outline's edge", {0, -half}, Bottom, true, {0, -half, 60000 - half}},
+        {"past the end, beyond the band", {41300, 0}, Bottom, false, {}},
+        {"beside the truss, beyond the band", {0, half + 250 + 1000.001}, Bottom, false, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<ChordSnap> snap = findChordSnap(c.cursor, doc.get(), cache, c.side);
+        ASSERT_EQ(snap.has_value(), c.snaps);
+        if (!snap)
+            continue;
+        EXPECT_EQ(snap->memberId, box->id());
+        expectVecNear(snap->point, c.point, 1e-6);
+    }
+}
+
 TEST_F(ChordSnapTest, NearestChordWinsAndTiesKeepTheFirst)
 {
     RigMemberObject *north = makePipe(doc.get(), 10000, 500, {0, 1000, 0});

@@ -13,6 +13,7 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "tests/scene/data/RigTestFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,40 @@ TEST_F(ScheduleEvaluationTest, NumbersAndKeysReadAsSpecified)
     ScheduleQuery::attributeNumber(spot, "@name", ok);
     EXPECT_FALSE(ok);
     EXPECT_EQ(ScheduleQuery::hostName(spot, nullptr), QString());
+}
+
+// A truss is its type until the designer names it: the Position column
+// reads the name typed on it, and the truss's label where it has none.
+TEST_F(ScheduleEvaluationTest, TheHostOfAHungFixtureIsTheTrussesNameWhereItHasOne)
+{
+    struct Case
+    {
+        const char *what;
+        const char *positionName;
+        const char *host;
+    } const cases[] = {
+        {"a named truss", "Truss 1", "Truss 1"},
+        {"a name with spaces around", "  Truss 2 ", "Truss 2"},
+        {"an unnamed truss", "", "Straight Truss"},
+        {"a name of spaces only", "   ", "Straight Truss"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        RigMemberObject *truss = VRO::testing::makeTruss(&doc, QStringLiteral("Square"), 30000);
+        ASSERT_NE(truss, nullptr);
+        truss->setLabel(QStringLiteral("Straight Truss"));
+        VRO::testing::setSchemaText(truss->twoD(), QStringLiteral("positionName"), QString::fromUtf8(c.positionName));
+        LightingDevice *spot = fixture({"", "1", "Spot", 1, 1, 1, 575});
+        auto *hanging = doc.addObject<Connection>();
+        hanging->setConnectionType(QStringLiteral("hanging"));
+        hanging->fromObject().setLink(spot);
+        hanging->toObject().setLink(truss);
+        EXPECT_EQ(ScheduleQuery::hostName(spot, &doc), QString::fromUtf8(c.host));
+        EXPECT_EQ(ScheduleQuery::fieldDisplay(spot, &doc, QStringLiteral("@host")), QString::fromUtf8(c.host));
+    }
+    // A host without the field keeps its label.
+    LightingDevice *onPipe = fixture({"1st Electric", "2", "Spot", 2, 1, 2, 575});
+    EXPECT_EQ(ScheduleQuery::hostName(onPipe, &doc), QStringLiteral("1st Electric"));
 }
 
 TEST_F(ScheduleEvaluationTest, IndividualRowsGroupSortAndTotal)
