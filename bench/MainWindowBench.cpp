@@ -1,5 +1,6 @@
 // Opening a large drawing into the main window, switching tabs between two
-// large drawings, and the program's start to its first painted frame.
+// large drawings, closing a large drawing, and the program's start to its
+// first painted frame.
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -147,6 +148,50 @@ void BM_TabSwitch50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Letting go of a large drawing: closing its tab, which puts an empty
+// drawing in its place, and the window's end with the drawing open, which is
+// what Quit does after the drawing is kept.
+void BM_CloseLarge100k(benchmark::State &state)
+{
+    ensureApplication();
+    static Drawing drawing(100000, QStringLiteral("close.VRO"));
+    if (!drawing.ok) {
+        state.SkipWithError(drawing.error.toStdString().c_str());
+        return;
+    }
+    double closeMs = 0;
+    double quitMs = 0;
+    for (auto _ : state) {
+        for (const bool quit : {false, true}) {
+            auto window = std::make_unique<MainWindow>();
+            window->benchMode = true;
+            showUntilReady(*window);
+            if (!window->openFile(drawing.file, false)) {
+                state.SkipWithError("open failed");
+                return;
+            }
+            QApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            if (quit) {
+                window.reset();
+                quitMs += double(clock.nsecsElapsed()) / 1e6;
+                continue;
+            }
+            if (!window->closeSession(0)) {
+                state.SkipWithError("close failed");
+                return;
+            }
+            closeMs += double(clock.nsecsElapsed()) / 1e6;
+            window.reset();
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["close_ms"] = closeMs / n;
+    state.counters["quit_ms"] = quitMs / n;
+}
+BENCHMARK(BM_CloseLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 #ifdef VRO_TARNWICK_PATH
 // Tarnwick started as a user starts it after the welcome note was put away
