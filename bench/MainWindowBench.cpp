@@ -6,6 +6,7 @@
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "storage/DocumentStore.h"
 
 #include <benchmark/benchmark.h>
@@ -64,7 +65,9 @@ void showUntilReady(MainWindow &window)
 class Drawing
 {
 public:
-    Drawing(int count, const QString &name)
+    // `spread`: rectangles on a grid instead, every fourth one large, as
+    // the blocks and frames of an imported plan are among its details.
+    Drawing(int count, const QString &name, bool spread = false)
         : file(dir.filePath(name))
     {
         static const QString types[] = {QStringLiteral("LineObject"), QStringLiteral("RectangleObject"),
@@ -72,8 +75,15 @@ public:
         Document doc;
         doc.reserveObjects(size_t(count));
         for (int i = 0; i < count; ++i) {
-            std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(types[i % std::size(types)]));
+            std::unique_ptr<DocumentObject> object(
+                DocumentObjectFactory::create(spread ? QStringLiteral("RectangleObject") : types[i % std::size(types)]));
             object->setLabel(QStringLiteral("Object %1").arg(i));
+            if (spread) {
+                auto *rect = static_cast<RectangleObject *>(object.get());
+                const double side = i % 4 == 0 ? 7000.0 : 20.0;
+                rect->setLocation({100.0 * (i % 300), 100.0 * (i / 300), 0});
+                rect->setCorner2({side, side, 0});
+            }
             doc.addObject(std::move(object));
         }
         doc.clearUndos();
@@ -155,7 +165,7 @@ BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_CloseLarge100k(benchmark::State &state)
 {
     ensureApplication();
-    static Drawing drawing(100000, QStringLiteral("close.VRO"));
+    static Drawing drawing(100000, QStringLiteral("close.VRO"), true);
     if (!drawing.ok) {
         state.SkipWithError(drawing.error.toStdString().c_str());
         return;
