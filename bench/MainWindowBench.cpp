@@ -1,6 +1,6 @@
 // Opening a large drawing into the main window, switching tabs between two
-// large drawings, closing a large drawing, and the program's start to its
-// first painted frame.
+// large drawings, closing a large drawing, the memory of a run that opens
+// and closes drawings, and the program's start to its first painted frame.
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -202,6 +202,60 @@ void BM_CloseLarge100k(benchmark::State &state)
     state.counters["quit_ms"] = quitMs / n;
 }
 BENCHMARK(BM_CloseLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The process's resident memory in megabytes, 0 when it cannot be read.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A long run that opens drawings one after another in one window, each
+// closed before the next: what a closed drawing held must be given back, so
+// the memory after the last close stays near the memory after the first.
+// VRO_BENCH_DOCS names the drawings (separated by ':', opened in turn 13
+// times); without it, three generated drawings take turns.
+void BM_OpenCloseMemory(benchmark::State &state)
+{
+    ensureApplication();
+    static Drawing first(30000, QStringLiteral("memory-a.VRO"), true);
+    static Drawing second(60000, QStringLiteral("memory-b.VRO"));
+    static Drawing third(20000, QStringLiteral("memory-c.VRO"), true);
+    QStringList docs = qEnvironmentVariable("VRO_BENCH_DOCS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (docs.isEmpty())
+        docs = {first.file, second.file, third.file};
+    double peakOpen = 0, firstClosed = 0, lastClosed = 0;
+    for (auto _ : state) {
+        MainWindow window;
+        window.benchMode = true;
+        showUntilReady(window);
+        for (int i = 0; i < 13; ++i) {
+            if (!window.openFile(docs[i % docs.size()], false)) {
+                state.SkipWithError("open failed");
+                return;
+            }
+            window.flushPostOpenInit();
+            QApplication::processEvents();
+            peakOpen = std::max(peakOpen, residentMegabytes());
+            if (!window.closeSession(0)) {
+                state.SkipWithError("close failed");
+                return;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            (i == 0 ? firstClosed : lastClosed) = residentMegabytes();
+        }
+    }
+    state.counters["peak_open_mb"] = peakOpen;
+    state.counters["first_closed_mb"] = firstClosed;
+    state.counters["last_closed_mb"] = lastClosed;
+}
+BENCHMARK(BM_OpenCloseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef VRO_TARNWICK_PATH
 // Tarnwick started as a user starts it after the welcome note was put away
