@@ -10,6 +10,7 @@
 #include "diagnostics/usage/UsageMetrics.h"
 #include "ops/SheetOps.h"
 #include "platform/turns/TurnQueue.h"
+#include "render2d/providers/ModelCaches.h"
 #include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -23,15 +24,21 @@
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scripting/ScriptHost.h"
 #include "settings/AppConfig.h"
+#include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 #include "storage/LoadTimeModel.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <cstdio>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace VRO {
 
@@ -452,6 +459,7 @@ bool DocumentFlow::close(int index)
         showTitle();
         config.lastFilePath.clear();
         showTabs();
+        releaseWhatClosedDocumentsHeld();
         return true;
     }
     if (index == documents.activeIndex()) {
@@ -471,7 +479,26 @@ bool DocumentFlow::close(int index)
     Q_ASSERT(erased);
     Q_UNUSED(erased);
     showTabs();
+    releaseWhatClosedDocumentsHeld();
     return true;
+}
+
+void DocumentFlow::releaseWhatClosedDocumentsHeld()
+{
+    QSet<QString> held;
+    const auto hold = [&held](const DocumentStore *store) {
+        if (store)
+            for (const AssetMetadata &meta : store->assetStore().allAssets())
+                held.insert(meta.id);
+    };
+    hold(documents.activeStore());
+    for (const auto &session : documents.all())
+        hold(session->parkedStore.get());
+    ModelCaches::releaseAllBut(held);
+#if defined(__GLIBC__)
+    // The allocator keeps what a large drawing freed for itself otherwise.
+    malloc_trim(0);
+#endif
 }
 
 bool DocumentFlow::open(const QString &path, bool showErrors)

@@ -139,6 +139,9 @@ public:
     bool refuseWhileRunHolds(const Document *document);
 
 private:
+    // What only closed drawings held of the process-wide model caches goes,
+    // and the memory freed with them goes back to the system.
+    void releaseWhatClosedDocumentsHeld();
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
 

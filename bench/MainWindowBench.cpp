@@ -1,10 +1,12 @@
 // Opening a large drawing into the main window, switching tabs between two
-// large drawings, and the program's start to its first painted frame.
+// large drawings, closing a large drawing, the memory of a run that opens
+// and closes drawings, and the program's start to its first painted frame.
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
 #include "scene/data/document/DocumentObjectFactory.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "storage/DocumentStore.h"
 
 #include <benchmark/benchmark.h>
@@ -63,7 +65,9 @@ void showUntilReady(MainWindow &window)
 class Drawing
 {
 public:
-    Drawing(int count, const QString &name)
+    // `spread`: rectangles on a grid instead, every fourth one large, as
+    // the blocks and frames of an imported plan are among its details.
+    Drawing(int count, const QString &name, bool spread = false)
         : file(dir.filePath(name))
     {
         static const QString types[] = {QStringLiteral("LineObject"), QStringLiteral("RectangleObject"),
@@ -71,8 +75,15 @@ public:
         Document doc;
         doc.reserveObjects(size_t(count));
         for (int i = 0; i < count; ++i) {
-            std::unique_ptr<DocumentObject> object(DocumentObjectFactory::create(types[i % std::size(types)]));
+            std::unique_ptr<DocumentObject> object(
+                DocumentObjectFactory::create(spread ? QStringLiteral("RectangleObject") : types[i % std::size(types)]));
             object->setLabel(QStringLiteral("Object %1").arg(i));
+            if (spread) {
+                auto *rect = static_cast<RectangleObject *>(object.get());
+                const double side = i % 4 == 0 ? 7000.0 : 20.0;
+                rect->setLocation({100.0 * (i % 300), 100.0 * (i / 300), 0});
+                rect->setCorner2({side, side, 0});
+            }
             doc.addObject(std::move(object));
         }
         doc.clearUndos();
@@ -147,6 +158,104 @@ void BM_TabSwitch50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Letting go of a large drawing: closing its tab, which puts an empty
+// drawing in its place, and the window's end with the drawing open, which is
+// what Quit does after the drawing is kept.
+void BM_CloseLarge100k(benchmark::State &state)
+{
+    ensureApplication();
+    static Drawing drawing(100000, QStringLiteral("close.VRO"), true);
+    if (!drawing.ok) {
+        state.SkipWithError(drawing.error.toStdString().c_str());
+        return;
+    }
+    double closeMs = 0;
+    double quitMs = 0;
+    for (auto _ : state) {
+        for (const bool quit : {false, true}) {
+            auto window = std::make_unique<MainWindow>();
+            window->benchMode = true;
+            showUntilReady(*window);
+            if (!window->openFile(drawing.file, false)) {
+                state.SkipWithError("open failed");
+                return;
+            }
+            QApplication::processEvents();
+            QElapsedTimer clock;
+            clock.start();
+            if (quit) {
+                window.reset();
+                quitMs += double(clock.nsecsElapsed()) / 1e6;
+                continue;
+            }
+            if (!window->closeSession(0)) {
+                state.SkipWithError("close failed");
+                return;
+            }
+            closeMs += double(clock.nsecsElapsed()) / 1e6;
+            window.reset();
+        }
+    }
+    const double n = double(state.iterations());
+    state.counters["close_ms"] = closeMs / n;
+    state.counters["quit_ms"] = quitMs / n;
+}
+BENCHMARK(BM_CloseLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The process's resident memory in megabytes, 0 when it cannot be read.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A long run that opens drawings one after another in one window, each
+// closed before the next: what a closed drawing held must be given back, so
+// the memory after the last close stays near the memory after the first.
+// VRO_BENCH_DOCS names the drawings (separated by ':', opened in turn 13
+// times); without it, three generated drawings take turns.
+void BM_OpenCloseMemory(benchmark::State &state)
+{
+    ensureApplication();
+    static Drawing first(30000, QStringLiteral("memory-a.VRO"), true);
+    static Drawing second(60000, QStringLiteral("memory-b.VRO"));
+    static Drawing third(20000, QStringLiteral("memory-c.VRO"), true);
+    QStringList docs = qEnvironmentVariable("VRO_BENCH_DOCS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (docs.isEmpty())
+        docs = {first.file, second.file, third.file};
+    double peakOpen = 0, firstClosed = 0, lastClosed = 0;
+    for (auto _ : state) {
+        MainWindow window;
+        window.benchMode = true;
+        showUntilReady(window);
+        for (int i = 0; i < 13; ++i) {
+            if (!window.openFile(docs[i % docs.size()], false)) {
+                state.SkipWithError("open failed");
+                return;
+            }
+            window.flushPostOpenInit();
+            QApplication::processEvents();
+            peakOpen = std::max(peakOpen, residentMegabytes());
+            if (!window.closeSession(0)) {
+                state.SkipWithError("close failed");
+                return;
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            (i == 0 ? firstClosed : lastClosed) = residentMegabytes();
+        }
+    }
+    state.counters["peak_open_mb"] = peakOpen;
+    state.counters["first_closed_mb"] = firstClosed;
+    state.counters["last_closed_mb"] = lastClosed;
+}
+BENCHMARK(BM_OpenCloseMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 #ifdef VRO_TARNWICK_PATH
 // Tarnwick started as a user starts it after the welcome note was put away

@@ -269,8 +269,7 @@ Canvas2DView::~Canvas2DView()
         lifecycle::Span span(QStringLiteral("shutdown canvas teardown"), QString::number(viewProviders.size()));
         // Providers first: some let go of their render records as they go,
         // which must still exist then.
-        parts->providers.clear();
-        renderer.clear();
+        renderer.clearAfter([this] { parts->providers.clear(); });
     }
     renderer.releaseResources();
     // The parts go before the fields, as they did when declared after them.
@@ -296,8 +295,7 @@ void Canvas2DView::setDocument(Document *newDocument)
     if (document)
         disconnect(document, nullptr, this, nullptr);
     parts->sheetViewports.markStale();
-    parts->providers.clear();
-    renderer.clear();
+    renderer.clearAfter([this] { parts->providers.clear(); });
     selection.clear();
     parts->sharedSelection.clear();
     parts->snapping.hideMarker();

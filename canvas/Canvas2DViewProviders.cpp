@@ -177,8 +177,7 @@ void Canvas2DView::rebuildViewProviders()
     viewProviders.clear();
     selection.clear();
     parts->sharedSelection.clear();
-    ProviderTable::destroy(old);
-    renderer.clear();
+    renderer.clearAfter([&old] { ProviderTable::destroy(old); });
     ActorViewProvider::invalidateGeometryCache();
     if (!document) {
         update();

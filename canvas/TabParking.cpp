@@ -1,8 +1,8 @@
 #include "canvas/TabParking.h"
 
+#include "canvas/ProviderTable.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
-#include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Document.h"
@@ -18,11 +18,7 @@ struct ParkedCanvasView
     {
         for (const QMetaObject::Connection &c : std::as_const(watches))
             QObject::disconnect(c);
-        // Groups let go of their children first, whatever the hash order.
-        for (ViewProvider *p : std::as_const(providers))
-            if (auto *group = qobject_cast<GroupViewProvider *>(p))
-                group->abandonChildren();
-        qDeleteAll(providers);
+        renderer.clearAfter([this] { ProviderTable::destroy(providers.values()); });
     }
 
     // Declared first, so that it outlives the providers drawing into it.

@@ -1,5 +1,6 @@
 #include "render2d/Scene2DRenderer.h"
 
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/Rhi.h"
 
 #include <QElapsedTimer>
@@ -117,6 +118,7 @@ void Scene2DRenderer::releaseResources()
 
 void Scene2DRenderer::clear()
 {
+    droppingAll = false;
     spatialIndex.clear();
     rankTree.clear();
     tileMembers.clear();
@@ -448,6 +450,8 @@ void Scene2DRenderer::endLiftMarkingTiles()
 
 void Scene2DRenderer::remove(const UniqueId &idRef)
 {
+    if (droppingAll)
+        return;
     // Callers often pass the record's own id field, which dies with the record.
     const UniqueId id = idRef;
     if (liftActive || liftPending)
@@ -501,6 +505,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
     }
     spatialIndex.remove(id);
     if (r) {
+        lifecycle::count("render2d.record.removed");
         records.remove(id);
         pendingIndexRecordsGone = true;
         // Its GPU resources go now, with the device that made them.

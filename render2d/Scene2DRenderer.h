@@ -238,6 +238,16 @@ public:
     Renderable2D *renderable(const UniqueId &id, bool create);
     void touch(const UniqueId &id);
     void remove(const UniqueId &id);
+    // Clears, with `dropProviders` run first to let go of the providers that
+    // draw here: their removes on the way only wait for the clear, so that
+    // letting go of a large drawing costs no index or tile work per record.
+    template<typename Drop>
+    void clearAfter(Drop &&dropProviders)
+    {
+        droppingAll = true;
+        dropProviders();
+        clear();
+    }
     void setTileKey(Renderable2D &r, qint64 key);
     void rerank();
     // The depth of the record ranked n of count, and its depth-table pair.
@@ -509,6 +519,8 @@ public:
     // Spatial index.
     SpatialIndex2D spatialIndex;
     qint32 bulkIndexDepth = 0;
+    // Inside clearAfter: a remove leaves its record to the clear.
+    bool droppingAll = false;
     // Touched during a bulk load, with the record each had then; once a
     // record went meanwhile, the ids are looked up again.
     std::vector<std::pair<UniqueId, Renderable2D *>> pendingIndexIds;

@@ -133,12 +133,21 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
         for (quint32 i : p.faceIndices)
             fillIndices.append(i + base);
     }
+    // A model's edges mostly share a colour: its ink is worked out once per
+    // run of them, not per segment, which on a large rig took seconds.
+    QColor inkOf;
+    bool inked = false;
+    float cr = 0.0f, cg = 0.0f, cb = 0.0f, ca = 0.0f;
     for (const Payload::Segment &s : p.segments) {
-        const QColor ink = r.isChrome ? s.color : InkContrast::lineArt(s.color, lineArtBackground);
-        const float cr = float(ink.redF());
-        const float cg = float(ink.greenF());
-        const float cb = float(ink.blueF());
-        const float ca = float(ink.alphaF() * o);
+        if (!inked || s.color != inkOf) {
+            inkOf = s.color;
+            inked = true;
+            const QColor ink = (r.isChrome ? s.color : InkContrast::lineArt(s.color, lineArtBackground)).toRgb();
+            cr = float(ink.redF());
+            cg = float(ink.greenF());
+            cb = float(ink.blueF());
+            ca = float(ink.alphaF() * o);
+        }
         const float half = float(double(s.width) * 0.5 * d.dpr);
         const float d0 = vertexDepth(d, placedHeight(s.z0, at.dz), true);
         const float d1 = vertexDepth(d, placedHeight(s.z1, at.dz), true);

@@ -288,6 +288,22 @@ void MeshSoupCache::clear()
     ++generation;
 }
 
+int MeshSoupCache::releaseAllBut(const QSet<QString> &heldAssetIds)
+{
+    int released = 0;
+    for (auto it = entries.begin(); it != entries.end();) {
+        const QString &key = it.key();
+        const QStringView assetId = QStringView(key).left(key.indexOf(QLatin1Char('|')));
+        if (it->state != Pending && !heldAssetIds.contains(assetId.toString())) {
+            it = entries.erase(it);
+            ++released;
+        } else {
+            ++it;
+        }
+    }
+    return released;
+}
+
 void MeshSoupCache::removeAsset(const QString &assetId)
 {
     if (assetId.isEmpty())

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMultiHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <glm/vec3.hpp>
@@ -62,6 +63,9 @@ public:
     bool isPending(const QString &assetId, const QString &partKey) const;
     void clear();
     void removeAsset(const QString &assetId);
+    // Lets go of the finished soups of every asset not in `heldAssetIds`
+    // (builds still running are left to end); returns how many went.
+    int releaseAllBut(const QSet<QString> &heldAssetIds);
     // Entries of every state, for memory checks.
     int size() const { return int(entries.size()); }
 

@@ -14,9 +14,13 @@
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/StageObject.h"
 #include "settings/AppConfig.h"
+#include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
+#include "storage/ImageAsset.h"
 
 #include "RegisteredTypes.h"
+#include "mesh/soup/GlbTestData.h"
+#include "mesh/soup/MeshSoupCache.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -640,4 +644,68 @@ TEST(DocumentFlow, ADrawingOpenInAnotherWindowOpensReadOnlyAndItsSaveReplacesNot
     ASSERT_TRUE(second.flow.saveAs(mine, &error)) << error.toStdString();
     EXPECT_EQ(storedLayers(mine), onDisk + 2);
     EXPECT_EQ(storedLayers(path), onDisk + 1);
+}
+
+namespace {
+
+// A drawing whose one asset is a model; returns the asset's id.
+QString writeDrawingWithModel(const QString &path, float shift)
+{
+    Document doc;
+    doc.addDesignLayer(QStringLiteral("Models"));
+    DocumentStore store;
+    EXPECT_TRUE(store.create(path));
+    const QString id = store.assetStore().importRawData(VRO::test::triangleGlb(shift),
+                                                        QStringLiteral("model/gltf-binary"), QStringLiteral("model"));
+    EXPECT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    return id;
+}
+
+// The soup of a model asset of `store`, once built.
+MeshSoupCache::Soup settledSoup(const QString &id, DocumentStore *store)
+{
+    MeshSoupCache *cache = MeshSoupCache::instance();
+    MeshSoupCache::Soup soup;
+    const auto bytes = [store, id] {
+        const auto asset = store->assetStore().asset<ImageAsset>(id);
+        return asset ? asset->data : QByteArray();
+    };
+    VRO::test::waitUntil([&] {
+        soup = cache->soupFor(id, QStringLiteral("glb"), QString(), bytes);
+        return soup != nullptr || !cache->isPending(id, QString());
+    });
+    return soup;
+}
+
+} // namespace
+
+// What a closed drawing held of the shared model soups is given back, while
+// the models of the drawings still open stay at hand.
+TEST(DocumentFlow, ClosingADrawingLetsGoOfTheModelsOnlyItHeld)
+{
+    QTemporaryDir dir;
+    const QString firstPath = dir.filePath(QStringLiteral("First.VRO"));
+    const QString secondPath = dir.filePath(QStringLiteral("Second.VRO"));
+    const QString firstModel = writeDrawingWithModel(firstPath, 1.0f);
+    const QString secondModel = writeDrawingWithModel(secondPath, 2.0f);
+    MeshSoupCache::instance()->clear();
+    Rig rig;
+    ASSERT_TRUE(rig.flow.open(firstPath, false));
+    const MeshSoupCache::Soup firstSoup = settledSoup(firstModel, rig.documents.activeStore());
+    ASSERT_TRUE(rig.flow.open(secondPath, false));
+    MeshSoupCache::Soup secondSoup = settledSoup(secondModel, rig.documents.activeStore());
+    ASSERT_NE(firstSoup, nullptr);
+    ASSERT_NE(secondSoup, nullptr);
+    const std::weak_ptr<const std::vector<glm::dvec3>> secondWatch = secondSoup;
+    secondSoup.reset();
+
+    // The shown tab goes; the first drawing, parked before, is shown again.
+    ASSERT_TRUE(rig.flow.close(1));
+    EXPECT_TRUE(secondWatch.expired()) << "the closed drawing's model is still held";
+    EXPECT_EQ(settledSoup(firstModel, rig.documents.activeStore()), firstSoup);
+
+    const std::weak_ptr<const std::vector<glm::dvec3>> firstWatch = firstSoup;
+    ASSERT_TRUE(rig.flow.close(0));
+    EXPECT_EQ(firstWatch.use_count(), 1) << "only this test holds the last drawing's model";
+    EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
 }

@@ -366,3 +366,34 @@ TEST_F(MeshSoupCacheTest, ThreadScopesGiveAThreadCachesOfItsOwn)
               mine.get());
     EXPECT_TRUE(BalsamCache::instance().componentQml(QStringLiteral("c")).isEmpty());
 }
+
+// A closed drawing's models are given back: the soups of assets no open
+// drawing holds go, those still held stay at hand, and a build still running
+// ends and is announced as usual.
+TEST_F(MeshSoupCacheTest, SoupsOfAssetsNoLongerHeldAreLetGo)
+{
+    const MeshSoupCache::Soup kept = settle(QStringLiteral("kept"), triangleGlb(1.0f));
+    MeshSoupCache::Soup gone = settle(QStringLiteral("gone"), triangleGlb(2.0f));
+    ASSERT_NE(kept, nullptr);
+    ASSERT_NE(gone, nullptr);
+    const std::weak_ptr<const std::vector<glm::dvec3>> goneWatch = gone;
+    gone.reset();
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const QByteArray runningBytes = triangleGlb(3.0f);
+    EXPECT_EQ(cache->soupFor(QStringLiteral("running"), QString(), QString(), [runningBytes] { return runningBytes; }),
+              nullptr);
+    const bool running = cache->isPending(QStringLiteral("running"), QString());
+
+    EXPECT_EQ(cache->releaseAllBut({QStringLiteral("kept")}), 1);
+    EXPECT_TRUE(goneWatch.expired()) << "the cache still holds the closed drawing's soup";
+    EXPECT_EQ(cache->soupFor(QStringLiteral("kept"), QString(), QString(), [] { return QByteArray(); }), kept);
+    EXPECT_EQ(cache->soupFor(QStringLiteral("gone"), QString(), QString(), [] { return QByteArray(); }), nullptr);
+    if (running) {
+        drain();
+        EXPECT_GE(ready.count(), 1);
+        EXPECT_NE(cache->soupFor(QStringLiteral("running"), QString(), QString(), [] { return QByteArray(); }),
+                  nullptr);
+    }
+    EXPECT_EQ(cache->releaseAllBut({}), running ? 2 : 1);
+    EXPECT_EQ(cache->size(), 0);
+}
