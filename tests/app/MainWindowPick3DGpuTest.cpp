@@ -540,16 +540,27 @@ TEST(MainWindowPick3D, ResetGivesTheSameViewEveryTime)
 }
 
 // View Selection in the 3D view brings the camera round the selected
-// fixture, which then fills a good share of the view, seen as before.
+// fixture, which then fills a good share of the view, seen as before and
+// with the truss it hangs from.
 TEST(MainWindowPick3D, ViewSelectionFramesAFixtureInThe3DView)
 {
     RigScene s;
     ASSERT_NO_FATAL_FAILURE(s.open());
+    RigParts rig;
+    ASSERT_NO_FATAL_FAILURE(rig.find(s.doc));
     const QList<LightingDevice *> fixtures = objectsOf<LightingDevice>(s.doc);
     ASSERT_FALSE(fixtures.isEmpty());
     LightingDevice *fixture = fixtures.last();
     glm::dvec3 lo, hi;
     ASSERT_TRUE(meshBounds(fixture, lo, hi));
+    // The truss's four chords at the fixture, and a little way along it on
+    // either side.
+    std::vector<glm::dvec3> truss;
+    const double r = rig.chordRadius, mid = (lo.x + hi.x) / 2;
+    for (const double x : {mid - 2000, mid, mid + 2000})
+        for (const double y : {rig.trussLo.y + r, rig.trussHi.y - r})
+            for (const double z : {rig.trussLo.z + r, rig.trussHi.z - r})
+                truss.emplace_back(x, y, z);
     DocumentControlsPanel *controls = s.window.sidePanels().documentControls();
     ASSERT_NE(controls, nullptr);
     for (const bool ortho : {false, true}) {
@@ -585,6 +596,12 @@ TEST(MainWindowPick3D, ViewSelectionFramesAFixtureInThe3DView)
         EXPECT_LE(rightEdge, w + 2.0);
         EXPECT_NEAR((top + bottom) / 2, h / 2, 0.1 * h);
         EXPECT_NEAR((left + rightEdge) / 2, w / 2, 0.1 * w);
+        for (const glm::dvec3 &p : truss) {
+            const QVector3D at = s.projected(p);
+            EXPECT_TRUE(at.z() > 0 && at.x() >= 0 && at.y() >= 0 && at.x() <= w && at.y() <= h)
+                << "the truss at x " << p.x << ", y " << p.y << ", z " << p.z << " is drawn at (" << at.x() << ", "
+                << at.y() << ")";
+        }
     }
 }
 
