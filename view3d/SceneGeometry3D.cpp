@@ -23,6 +23,16 @@ void SceneGeometry3D::setHasData(bool on)
     Q_EMIT hasDataChanged();
 }
 
+QSSGRenderGraphObject *SceneGeometry3D::updateSpatialNode(QSSGRenderGraphObject *node)
+{
+    if (!node && m_hasData) {
+        setVertexData(vertexData());
+        setIndexData(indexData());
+        setBounds(boundsMin(), boundsMax());
+    }
+    return QQuick3DGeometry::updateSpatialNode(node);
+}
+
 bool SceneGeometry3D::replaceBuffers(const QByteArray &vertices, const QByteArray &indices, int stride,
                                      const QVector3D &boundsMin, const QVector3D &boundsMax)
 {

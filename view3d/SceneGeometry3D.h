@@ -67,6 +67,12 @@ Q_SIGNALS:
     void hasDataChanged();
     void extentChanged();
 
+protected:
+    // A render node made anew, for a model that takes this geometry up again after the last model that drew it
+    // went (a delegate remade when its list changed), is handed the buffers again: Qt Quick 3D would leave it
+    // empty.
+    QSSGRenderGraphObject *updateSpatialNode(QSSGRenderGraphObject *node) override;
+
 private:
     // Clears and sets the buffers; false, emptied, when either is empty.
     bool replaceBuffers(const QByteArray &vertices, const QByteArray &indices, int stride, const QVector3D &boundsMin,

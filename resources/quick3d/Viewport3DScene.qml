@@ -1418,13 +1418,14 @@ Item {
             orbitPinned = true
             viewport.setCursorHidden(true)
         }
-        // The cursor goes back to the pinned point; the next move is
-        // measured from there.
+        // The cursor goes back to the pinned point. Moves made before the
+        // warp takes effect still come from where the cursor was, so each is
+        // measured from the one before; only the warp's own move at the
+        // pinned point starts the measure there.
         function warpToPin() {
             var p = viewport.warpCursorTo(pinGlobal.x, pinGlobal.y)
             var local = mapFromItem(null, p.x, p.y)
-            last = Qt.point(local.x, local.y)
-            pinLocal = last
+            pinLocal = Qt.point(local.x, local.y)
             warpPending = true
         }
         onPressed: function(mouse) {
@@ -1563,7 +1564,6 @@ Item {
                 last = Qt.point(mouse.x, mouse.y)
                 return
             }
-            warpPending = false
             if (orbitReleaseWait.running && mouse.buttons === Qt.NoButton
                     && Math.max(Math.abs(mouse.x - pinLocal.x), Math.abs(mouse.y - pinLocal.y)) >= root.dragThreshold
                     && !viewport.middleButtonPhysicallyDown())

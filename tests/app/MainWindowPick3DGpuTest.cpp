@@ -1,9 +1,15 @@
 // Clicking the rig of the example project in the window's 3D view: what is
 // drawn in front under the pointer is what the click selects, a fixture
-// before the deck behind it, a truss before empty space.
+// before the deck behind it, a truss before empty space; and what the
+// document holds stays drawn when a fixture of an imported type is hung.
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
+#include "app/DocumentSessions.h"
 #include "canvas/Canvas2DView.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "storage/DocumentStore.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/SceneGroup.h"
@@ -19,6 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
+#include <QProcess>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
@@ -532,16 +540,27 @@ TEST(MainWindowPick3D, ResetGivesTheSameViewEveryTime)
 }
 
 // View Selection in the 3D view brings the camera round the selected
-// fixture, which then fills a good share of the view, seen as before.
+// fixture, which then fills a good share of the view, seen as before and
+// with the truss it hangs from.
 TEST(MainWindowPick3D, ViewSelectionFramesAFixtureInThe3DView)
 {
     RigScene s;
     ASSERT_NO_FATAL_FAILURE(s.open());
+    RigParts rig;
+    ASSERT_NO_FATAL_FAILURE(rig.find(s.doc));
     const QList<LightingDevice *> fixtures = objectsOf<LightingDevice>(s.doc);
     ASSERT_FALSE(fixtures.isEmpty());
     LightingDevice *fixture = fixtures.last();
     glm::dvec3 lo, hi;
     ASSERT_TRUE(meshBounds(fixture, lo, hi));
+    // The truss's four chords at the fixture, and a little way along it on
+    // either side.
+    std::vector<glm::dvec3> truss;
+    const double r = rig.chordRadius, mid = (lo.x + hi.x) / 2;
+    for (const double x : {mid - 2000, mid, mid + 2000})
+        for (const double y : {rig.trussLo.y + r, rig.trussHi.y - r})
+            for (const double z : {rig.trussLo.z + r, rig.trussHi.z - r})
+                truss.emplace_back(x, y, z);
     DocumentControlsPanel *controls = s.window.sidePanels().documentControls();
     ASSERT_NE(controls, nullptr);
     for (const bool ortho : {false, true}) {
@@ -577,5 +596,139 @@ TEST(MainWindowPick3D, ViewSelectionFramesAFixtureInThe3DView)
         EXPECT_LE(rightEdge, w + 2.0);
         EXPECT_NEAR((top + bottom) / 2, h / 2, 0.1 * h);
         EXPECT_NEAR((left + rightEdge) / 2, w / 2, 0.1 * w);
+        for (const glm::dvec3 &p : truss) {
+            const QVector3D at = s.projected(p);
+            EXPECT_TRUE(at.z() > 0 && at.x() >= 0 && at.y() >= 0 && at.x() <= w && at.y() <= h)
+                << "the truss at x " << p.x << ", y " << p.y << ", z " << p.z << " is drawn at (" << at.x() << ", "
+                << at.y() << ")";
+        }
     }
+}
+
+namespace {
+
+// Something other than the view's background is drawn round the pixel: the
+// scene's edges and shading leave no drawn object the background's colour
+// across a few pixels.
+bool drawnAt(const QImage &image, const QPoint &at, const QColor &background)
+{
+    int drawn = 0;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (!image.rect().contains(p))
+                continue;
+            const QColor c = image.pixelColor(p);
+            drawn += std::abs(c.red() - background.red()) + std::abs(c.green() - background.green())
+                             + std::abs(c.blue() - background.blue())
+                         > 24;
+        }
+    return drawn >= 13;
+}
+
+// The document points of `points` the view leaves undrawn, as text.
+std::string undrawn(RigScene &s, const std::vector<std::pair<std::string, glm::dvec3>> &points)
+{
+    s.settleLayout();
+    test::settleFrames(s.view);
+    const QImage image = s.view->quickWindow()->grabWindow();
+    const qreal scale = s.view->quickWindow()->devicePixelRatio();
+    std::string missing;
+    for (const auto &[what, p] : points) {
+        const QVector3D at = s.projected(p);
+        if (!drawnAt(image, QPoint(qRound(at.x() * scale), qRound(at.y() * scale)), s.view->backgroundColor()))
+            missing += (missing.empty() ? "" : ", ") + what;
+    }
+    return missing;
+}
+
+// A moving head of its own models, as the exchange suites' fixture script
+// writes it, imported as a user imports a GDTF file.
+QByteArray movingHeadArchive(const QTemporaryDir &dir)
+{
+    QProcess python;
+    python.start(QStringLiteral(VRO_PYTHON), {QStringLiteral(VRO_GDTF_FIXTURE_SCRIPT), dir.path()});
+    EXPECT_TRUE(python.waitForFinished(120000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QFile file(dir.filePath(QStringLiteral("head.gdtf")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The deck and every fixture of the example stay drawn in 3D once a fixture
+// type is imported and one of it hung on the truss, and the new one is drawn
+// with them.
+TEST(MainWindowPick3D, AnImportedFixtureTypeHungInThe3DViewLeavesEverythingDrawn)
+{
+    RigScene s;
+    ASSERT_NO_FATAL_FAILURE(s.open());
+    RigParts rig;
+    ASSERT_NO_FATAL_FAILURE(rig.find(s.doc));
+    const QList<StageObject *> stages = objectsOf<StageObject>(s.doc);
+    ASSERT_EQ(stages.size(), 1);
+    glm::dvec3 deckLo, deckHi;
+    ASSERT_TRUE(meshBounds(stages.first(), deckLo, deckHi));
+    // The deck's top 1.5 m either side of its middle and 1 m before and
+    // behind it, clear of the rig above.
+    std::vector<std::pair<std::string, glm::dvec3>> deck;
+    for (const double dx : {-15000.0, 15000.0})
+        for (const double dy : {-10000.0, 10000.0})
+            deck.emplace_back("the deck at " + std::to_string(int(dx)) + ", " + std::to_string(int(dy)),
+                              glm::dvec3((deckLo.x + deckHi.x) / 2 + dx, (deckLo.y + deckHi.y) / 2 + dy, deckHi.z));
+    // From the audience the fixtures hang before nothing but the background.
+    std::vector<std::pair<std::string, glm::dvec3>> fixtures;
+    for (size_t i = 0; i < rig.fixtureBoxes.size(); ++i) {
+        const auto &[lo, hi] = rig.fixtureBoxes[i];
+        fixtures.emplace_back("fixture " + std::to_string(i),
+                              glm::dvec3((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, lo.z + 700));
+    }
+    const glm::dvec3 deckMiddle = (deckLo + deckHi) * 0.5;
+    const glm::dvec3 rigMiddle = (rig.trussLo + rig.trussHi) * 0.5;
+    const auto seeDeck = [&] { s.look(0, -50, deckMiddle, true); };
+    const auto seeRig = [&] { s.look(0, 0, rigMiddle - glm::dvec3(0, 0, 3000), true); };
+    ASSERT_NO_FATAL_FAILURE(seeDeck());
+    ASSERT_EQ(undrawn(s, deck), "") << "before the import";
+    ASSERT_NO_FATAL_FAILURE(seeRig());
+    std::erase_if(fixtures, [&](const auto &fixture) { return !s.shows(fixture.second); });
+    ASSERT_GE(fixtures.size(), 3u) << "the rig is in the view";
+    ASSERT_EQ(undrawn(s, fixtures), "") << "before the import";
+
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    const QByteArray archive = movingHeadArchive(scratch);
+    ASSERT_FALSE(archive.isEmpty());
+    DocumentStore *store = s.window.sessions().activeStore();
+    ASSERT_NE(store, nullptr);
+    Asset *type = GdtfLibraryImporter::ensureDocumentResource(s.doc, archive, QStringLiteral("moving-head"),
+                                                              &store->assetStore(), nullptr);
+    ASSERT_NE(type, nullptr);
+    // Dropped on the truss's front bottom chord, between two fixtures.
+    const double x = (rig.fixtureBoxes[2].first.x + rig.fixtureBoxes[3].second.x) / 2;
+    const std::vector<glm::dvec3> line = rig.truss->centreLineWorld();
+    const double t = (x - line.front().x) / (line.back().x - line.front().x);
+    const glm::dvec3 centre = line.front() + t * (line.back() - line.front());
+    const std::optional<ChordSnap> chord =
+        chordSnapAt(rig.truss, t, RigMemberObject::Bottom, -1, QPointF(x, centre.y + 10000));
+    ASSERT_TRUE(chord.has_value());
+    const qsizetype before = objectsOf<LightingDevice>(s.doc).size();
+    const QVector3D hit = s.view->bakedFromDoc(chord->point);
+    const QVector3D from = s.view->bakedFromDoc(chord->point + glm::dvec3(0.0, 0.0, 200000.0));
+    s.view->dragPlaceCommit(true, hit, from, hit - from, type->id().toString());
+    ASSERT_TRUE(test::waitUntil([&] { return objectsOf<LightingDevice>(s.doc).size() > before; }, 20000))
+        << "no fixture came of the drop";
+    glm::dvec3 lo, hi;
+    ASSERT_TRUE(test::waitUntil([&] { return meshBounds(objectsOf<LightingDevice>(s.doc).constLast(), lo, hi); }))
+        << "the new fixture has no mesh parts";
+    fixtures.emplace_back("the new fixture", (lo + hi) * 0.5);
+
+    // What the view shows settles over a few rebuilds; what it drops stays
+    // dropped.
+    std::string missing;
+    ASSERT_NO_FATAL_FAILURE(seeDeck());
+    EXPECT_TRUE(test::waitUntil([&] { return (missing = undrawn(s, deck)).empty(); }, 20000))
+        << "after the import, not drawn: " << missing;
+    ASSERT_NO_FATAL_FAILURE(seeRig());
+    EXPECT_TRUE(test::waitUntil([&] { return (missing = undrawn(s, fixtures)).empty(); }, 20000))
+        << "after the import, not drawn: " << missing;
 }

@@ -437,3 +437,40 @@ TEST_F(Viewport3DCameraGpuTest, TheMiddleOrbitPinsTheHiddenCursorAndResumesNearI
     EXPECT_EQ(calls.warps.size(), warps);
     EXPECT_EQ(calls.hidden.size(), hides);
 }
+
+// The moves of a quick middle drag often come before the pinning warp has
+// taken the cursor back: each is then a step from the one before, and the
+// camera turns by the distance dragged, never on to the back or the bottom.
+TEST_F(Viewport3DCameraGpuTest, AMiddleDragTurnsByTheDistanceDraggedWhenTheWarpLags)
+{
+    ASSERT_TRUE(laidOut());
+    QQuickView *window = view.quickWindow();
+    const struct
+    {
+        const char *what;
+        QPoint step;
+        int steps;
+    } drags[] = {
+        {"40 px to the right", {8, 0}, 5},
+        {"120 px to the left", {-10, 0}, 12},
+        {"60 px up", {0, -10}, 6},
+        {"90 px up", {0, -9}, 10},
+        {"80 px down and to the right", {8, 6}, 10},
+    };
+    const QPoint from(150, 100);
+    for (const auto &d : drags) {
+        SCOPED_TRACE(d.what);
+        root()->setProperty("yaw", 45.0);
+        root()->setProperty("pitch", -35.264);
+        QTest::mousePress(window, Qt::MiddleButton, {}, from);
+        for (int i = 1; i <= d.steps; ++i)
+            QTest::mouseMove(window, from + d.step * i);
+        const QPoint dragged = d.step * d.steps;
+        QTest::mouseRelease(window, Qt::MiddleButton, {}, from + dragged);
+        const double turned = std::remainder(root()->property("yaw").toDouble() - 45.0, 360.0);
+        EXPECT_NEAR(turned, -0.4 * dragged.x(), 1.0) << "yaw";
+        EXPECT_NEAR(root()->property("pitch").toDouble(), -35.264 - 0.4 * dragged.y(), 1.0) << "pitch";
+        // Ended, so that the next drag starts an orbit of its own.
+        ASSERT_TRUE(test::waitUntil([&] { return calls.hidden.size() % 2 == 0; }));
+    }
+}
