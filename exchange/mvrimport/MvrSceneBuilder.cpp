@@ -5,6 +5,7 @@
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrPhrases.h"
+#include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrScene.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "mesh/model/Model3DImporter.h"
@@ -23,8 +24,11 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/StageObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 
@@ -307,6 +311,7 @@ public:
         , scene(input.scene)
         , gdtfScan(input.gdtfScan)
         , geometryScan(input.geometryScan)
+        , rig(input.rig)
         , updateExisting(input.updateExisting)
         , keepLayers(input.keepLayers)
         , placeholders(input.placeholders)
@@ -328,6 +333,7 @@ public:
     const MvrScene *scene = nullptr;
     const MvrGdtfResolver::ScanResult *gdtfScan = nullptr;
     const MvrGeometryIngest::ScanResult *geometryScan = nullptr;
+    const MvrRigData *rig = nullptr;
     bool updateExisting = true;
     bool keepLayers = true;
     bool placeholders = true;
@@ -363,6 +369,9 @@ public:
     ObjectType *focusPointType = nullptr;
     ObjectType *videoScreenType = nullptr;
     ObjectType *projectorType = nullptr;
+    ObjectType *deckType = nullptr;
+    // The objects this run made, by their file UUID, for the rig's hangs.
+    QHash<QString, SceneObject *> builtByUuid;
     QSet<SceneObject *> newObjects;
     QSet<QString> stampedUuids;
     QList<std::function<void()>> deferred;
@@ -450,6 +459,13 @@ public:
     SceneObject *buildFocusPoint(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     SceneObject *buildSupport(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     SceneObject *buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
+    SceneObject *buildTruss(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                            const MvrRigObject &record);
+    SceneObject *buildDeck(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                           const MvrRigObject &record);
+    const MvrRigObject *rigRecord(const MvrObject &o) const;
+    void applyRigValues(EquipmentObject *plan, const MvrRigObject &record);
+    void applyRigHangs();
     ObjectType *typeForKind(int kind) const;
     QList<MeshPart> meshParts(const MvrObject &o) const;
     std::span<const MvrFlatGeometry> flatOf(const MvrObject &o) const;
@@ -636,6 +652,14 @@ void Builder::ensureObjectTypes()
     focusPointType = ensure(MvrObject::FocusPoint, MvrKeys::kTypeFocusPoint);
     videoScreenType = ensure(MvrObject::VideoScreen, MvrKeys::kTypeVideoScreen);
     projectorType = ensure(MvrObject::Projector, MvrKeys::kTypeProjector);
+    bool decks = false;
+    for (const MvrLayer &layer : scene->layers)
+        MvrScene::forEachObject(layer.objects, [&](const MvrObject &o) {
+            const MvrRigObject *record = rigRecord(o);
+            decks = decks || (record && record->kind == MvrRigObject::Deck);
+        });
+    if (decks)
+        deckType = ensureEquipmentObjectType(document, QStringLiteral("Stage Deck"));
 }
 
 // Walks every object before its children, layer by layer.
@@ -658,7 +682,8 @@ void Builder::prepareMeshes()
     walkScene(*scene, [&](const MvrObject &o) {
         const bool counts = (isMeshKind(o.kind) && o.kind != MvrObject::SceneObject)
                          || (o.kind == MvrObject::SceneObject && scenery);
-        if (!counts)
+        // A truss or deck of the rig entry builds its own shape.
+        if (!counts || rigRecord(o))
             return;
         for (const MvrFlatGeometry &g : flatOf(o)) {
             if (!g.entryName.isEmpty() && !seen.contains(g.entryName)) {
@@ -992,6 +1017,8 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
         SceneObject *result = buildObject(o, world, ctx, stored);
         if (result && !stored && !rebuilt.isEmpty())
             restoreRebuilt(o.uuid, result, !ctx.inGroup);
+        if (result && !stored && !o.uuid.isEmpty() && !builtByUuid.contains(o.uuid))
+            builtByUuid.insert(o.uuid, result);
         if (result) {
             addFramePoint(world);
             progressPlaced(o.kind == MvrObject::Fixture);
@@ -1035,6 +1062,12 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         case MvrObject::Support:
             return buildSupport(o, world, ctx);
         default:
+            if (const MvrRigObject *record = rigRecord(o)) {
+                SceneObject *built = record->kind == MvrRigObject::Truss ? buildTruss(o, world, ctx, *record)
+                                                                         : buildDeck(o, world, ctx, *record);
+                if (built)
+                    return built;
+            }
             return buildMeshContainer(o, world, ctx);
         }
     }
@@ -1288,9 +1321,162 @@ SceneObject *Builder::buildSupport(const MvrObject &o, const MvrMatrix &world, c
     if (EquipmentObject *plan = hoist->equipment()) {
         setLabel(plan, o.name);
         setObjectKeys(plan, o);
+        if (const MvrRigObject *record = rigRecord(o)) {
+            applyRigValues(plan, *record);
+            hoist->regenerateMesh();
+        }
     }
     applyLayerAndClass(hoist, o, ctx.layer, false);
     return hoist;
+}
+
+const MvrRigObject *Builder::rigRecord(const MvrObject &o) const
+{
+    if (!rig || o.uuid.isEmpty())
+        return nullptr;
+    const auto it = rig->objects.constFind(o.uuid);
+    if (it == rig->objects.constEnd())
+        return nullptr;
+    // A record names what the element was; one that disagrees is not used.
+    const bool fits = (it->kind == MvrRigObject::Truss && o.kind == MvrObject::Truss)
+                   || (it->kind == MvrRigObject::Hoist && o.kind == MvrObject::Support)
+                   || (it->kind == MvrRigObject::Deck && o.kind == MvrObject::SceneObject);
+    return fits ? &*it : nullptr;
+}
+
+const AttributeDefinition *findDefinition(const std::vector<AttributeDefinition> &definitions, const QString &key,
+                                          int depth)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            if (depth < 64)
+                if (const AttributeDefinition *found = findDefinition(definition.children, key, depth + 1))
+                    return found;
+            continue;
+        }
+        if (definition.key == key)
+            return &definition;
+    }
+    return nullptr;
+}
+
+// Only values the plan's own schema declares, of its type, within its
+// choices; everything else in the record is passed over.
+void Builder::applyRigValues(EquipmentObject *plan, const MvrRigObject &record)
+{
+    for (const MvrRigObject::Value &v : record.values) {
+        const AttributeDefinition *definition = findDefinition(plan->schema(), v.key, 0);
+        Attribute *attribute = plan->attributeByName(v.key);
+        if (!definition || !attribute || definition->readOnly || definition->shape == AttributeShape::List)
+            continue;
+        const int type = v.value.typeId();
+        QVariant value;
+        switch (definition->type) {
+        case AttributeType::Float:
+            if (type == QMetaType::Double || type == QMetaType::LongLong)
+                value = v.value.toDouble();
+            break;
+        case AttributeType::Int:
+            if (type == QMetaType::LongLong && v.value.toLongLong() >= INT_MIN && v.value.toLongLong() <= INT_MAX)
+                value = int(v.value.toLongLong());
+            break;
+        case AttributeType::Bool:
+            if (type == QMetaType::Bool)
+                value = v.value.toBool();
+            break;
+        case AttributeType::Text:
+            if (type == QMetaType::QString
+                && (definition->shape != AttributeShape::Choice || definition->options.isEmpty()
+                    || definition->options.contains(v.value)))
+                value = v.value.toString();
+            break;
+        default:
+            break;
+        }
+        if (value.isValid())
+            attribute->fromVariant(value);
+    }
+}
+
+SceneObject *Builder::buildTruss(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                                 const MvrRigObject &record)
+{
+    if (!trussType)
+        return nullptr;
+    const Transform3D t = freshLocal(world, ctx);
+    const QString label = o.name.isEmpty() ? trussType->name() : o.name;
+    // The file names the truss, not its plan half, which reads as its type.
+    auto *equipment = document->addObject<EquipmentObject>(nullptr, trussType);
+    equipment->setLabel(trussType->name());
+    equipment->applySchemaFromType(trussType);
+    applyRigValues(equipment, record);
+    RigMemberObject *member = RigMemberObject::wrapGeneric(document, equipment, t.location, 0.0);
+    if (!member) {
+        document->removeObjects({equipment->id()});
+        return nullptr;
+    }
+    newObjects.insert(equipment);
+    newObjects.insert(member);
+    ++added[MvrObject::Truss];
+    applyTf(member, t, false);
+    member->setLabel(label);
+    stampAndParent(member, o, ctx.parentUuid);
+    setObjectKeys(member, o);
+    applyLayerAndClass(member, o, ctx.layer, false);
+    return member;
+}
+
+SceneObject *Builder::buildDeck(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                                const MvrRigObject &record)
+{
+    if (!deckType)
+        return nullptr;
+    const Transform3D t = freshLocal(world, ctx);
+    const QString label = o.name.isEmpty() ? deckType->name() : o.name;
+    auto *plan = document->addObject<EquipmentObject>(nullptr, deckType);
+    plan->setLabel(deckType->name());
+    plan->applySchemaFromType(deckType);
+    applyRigValues(plan, record);
+    StageObject *deck = StageObject::build(document, plan, t.location);
+    if (!deck) {
+        document->removeObjects({plan->id()});
+        return nullptr;
+    }
+    forEachInTree(deck, [this](SceneObject *member) { newObjects.insert(member); });
+    ++added[MvrObject::SceneObject];
+    applyTf(deck, t, false);
+    deck->setLabel(label);
+    stampAndParent(deck, o, ctx.parentUuid);
+    setObjectKeys(deck, o);
+    applyLayerAndClass(deck, o, ctx.layer, false);
+    return deck;
+}
+
+// Hangs what the file's rig entry hung, between objects this run made; each
+// keeps the placement the file gave it.
+void Builder::applyRigHangs()
+{
+    if (!rig)
+        return;
+    QSet<const SceneObject *> hung;
+    for (const MvrRigHang &h : rig->hangs) {
+        SceneObject *object = builtByUuid.value(h.object);
+        SceneObject *host = builtByUuid.value(h.host);
+        // Loads hang on trusses and hoists, nothing else.
+        const bool rigHost = dynamic_cast<RigMemberObject *>(host) || dynamic_cast<HoistObject *>(host);
+        if (!object || !rigHost || object == host || hung.contains(object))
+            continue;
+        RigDropTarget target;
+        target.targetId = host->id();
+        target.localPoint = h.to;
+        target.point = glm::dvec3(host->worldMatrix() * glm::dvec4(h.to, 1.0));
+        if (!rehostHangingConnection(document, object, target, h.from, false, {}))
+            continue;
+        hung.insert(object);
+        // A hoist follows its host by its own means, set up when recomputed.
+        if (const RigConnectable *connectable = asRigConnectable(object); connectable && !connectable->followsHostRigidly())
+            object->recompute();
+    }
 }
 
 SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx)
@@ -1884,6 +2070,7 @@ ImportOutcome Builder::run()
     deferred.clear();
     for (const auto &action : actions)
         action();
+    applyRigHangs();
     document->commitTransaction();
     document->setActiveDesignLayer(previousLayer);
     document->setActiveDepartment(previousDepartment);
