@@ -465,6 +465,9 @@ public:
                            const MvrRigObject &record);
     const MvrRigObject *rigRecord(const MvrObject &o) const;
     void applyRigValues(EquipmentObject *plan, const MvrRigObject &record);
+    EquipmentObject *newRigPlan(ObjectType *type, const MvrRigObject &record);
+    SceneObject *finishRigObject(SceneObject *object, const MvrObject &o, const Transform3D &t, const PlaceCtx &ctx,
+                                 const QString &typeName);
     void applyRigHangs();
     ObjectType *typeForKind(int kind) const;
     QList<MeshPart> meshParts(const MvrObject &o) const;
@@ -1398,32 +1401,44 @@ void Builder::applyRigValues(EquipmentObject *plan, const MvrRigObject &record)
     }
 }
 
+// A new plan half of the type with the record's values. The file names the
+// object it belongs to, not the plan, which reads as its type.
+EquipmentObject *Builder::newRigPlan(ObjectType *type, const MvrRigObject &record)
+{
+    auto *plan = document->addObject<EquipmentObject>(nullptr, type);
+    plan->setLabel(type->name());
+    plan->applySchemaFromType(type);
+    applyRigValues(plan, record);
+    newObjects.insert(plan);
+    return plan;
+}
+
+SceneObject *Builder::finishRigObject(SceneObject *object, const MvrObject &o, const Transform3D &t,
+                                      const PlaceCtx &ctx, const QString &typeName)
+{
+    forEachInTree(object, [this](SceneObject *member) { newObjects.insert(member); });
+    ++added[size_t(o.kind)];
+    applyTf(object, t, false);
+    object->setLabel(o.name.isEmpty() ? typeName : o.name);
+    stampAndParent(object, o, ctx.parentUuid);
+    setObjectKeys(object, o);
+    applyLayerAndClass(object, o, ctx.layer, false);
+    return object;
+}
+
 SceneObject *Builder::buildTruss(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
                                  const MvrRigObject &record)
 {
     if (!trussType)
         return nullptr;
     const Transform3D t = freshLocal(world, ctx);
-    const QString label = o.name.isEmpty() ? trussType->name() : o.name;
-    // The file names the truss, not its plan half, which reads as its type.
-    auto *equipment = document->addObject<EquipmentObject>(nullptr, trussType);
-    equipment->setLabel(trussType->name());
-    equipment->applySchemaFromType(trussType);
-    applyRigValues(equipment, record);
+    EquipmentObject *equipment = newRigPlan(trussType, record);
     RigMemberObject *member = RigMemberObject::wrapGeneric(document, equipment, t.location, 0.0);
     if (!member) {
         document->removeObjects({equipment->id()});
         return nullptr;
     }
-    newObjects.insert(equipment);
-    newObjects.insert(member);
-    ++added[MvrObject::Truss];
-    applyTf(member, t, false);
-    member->setLabel(label);
-    stampAndParent(member, o, ctx.parentUuid);
-    setObjectKeys(member, o);
-    applyLayerAndClass(member, o, ctx.layer, false);
-    return member;
+    return finishRigObject(member, o, t, ctx, trussType->name());
 }
 
 SceneObject *Builder::buildDeck(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
@@ -1432,24 +1447,13 @@ SceneObject *Builder::buildDeck(const MvrObject &o, const MvrMatrix &world, cons
     if (!deckType)
         return nullptr;
     const Transform3D t = freshLocal(world, ctx);
-    const QString label = o.name.isEmpty() ? deckType->name() : o.name;
-    auto *plan = document->addObject<EquipmentObject>(nullptr, deckType);
-    plan->setLabel(deckType->name());
-    plan->applySchemaFromType(deckType);
-    applyRigValues(plan, record);
+    EquipmentObject *plan = newRigPlan(deckType, record);
     StageObject *deck = StageObject::build(document, plan, t.location);
     if (!deck) {
         document->removeObjects({plan->id()});
         return nullptr;
     }
-    forEachInTree(deck, [this](SceneObject *member) { newObjects.insert(member); });
-    ++added[MvrObject::SceneObject];
-    applyTf(deck, t, false);
-    deck->setLabel(label);
-    stampAndParent(deck, o, ctx.parentUuid);
-    setObjectKeys(deck, o);
-    applyLayerAndClass(deck, o, ctx.layer, false);
-    return deck;
+    return finishRigObject(deck, o, t, ctx, deckType->name());
 }
 
 // Hangs what the file's rig entry hung, between objects this run made; each
