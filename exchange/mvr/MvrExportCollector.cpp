@@ -314,7 +314,8 @@ void appendTransformed(std::vector<glm::dvec3> &soup, const std::vector<glm::dve
 }
 
 // The schema values of a rig object's plan half that a user sets: plain
-// numbers, flags and texts, not derived ones or links.
+// numbers, flags and texts, not derived ones or links, nor the MVR identity
+// the scene's elements carry themselves.
 void collectRigValues(const EquipmentObject *plan, const std::vector<AttributeDefinition> &definitions,
                       QList<MvrRigObject::Value> &out, int depth)
 {
@@ -322,7 +323,8 @@ void collectRigValues(const EquipmentObject *plan, const std::vector<AttributeDe
         if (out.size() >= MvrRigData::kMaxValues || depth > kMaxDepth)
             return;
         if (!definition.children.empty()) {
-            collectRigValues(plan, definition.children, out, depth + 1);
+            if (definition.key != QLatin1String(MvrBag::kGroup))
+                collectRigValues(plan, definition.children, out, depth + 1);
             continue;
         }
         if (definition.readOnly || definition.shape == AttributeShape::List)

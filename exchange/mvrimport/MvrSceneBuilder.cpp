@@ -1352,7 +1352,8 @@ const AttributeDefinition *findDefinition(const std::vector<AttributeDefinition>
 {
     for (const AttributeDefinition &definition : definitions) {
         if (!definition.children.empty()) {
-            if (depth < 64)
+            // The MVR identity is the scene's to set, never the rig entry's.
+            if (depth < 64 && definition.key != QLatin1String(MvrBag::kGroup))
                 if (const AttributeDefinition *found = findDefinition(definition.children, key, depth + 1))
                     return found;
             continue;

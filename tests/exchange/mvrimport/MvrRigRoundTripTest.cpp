@@ -5,6 +5,8 @@
 #include "tests/exchange/mvrimport/MvrImportTestSupport.h"
 
 #include "exchange/mvr/MvrExporter.h"
+#include "exchange/mvr/MvrIdentity.h"
+#include "scene/data/document/MvrAttributeGroup.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "ops/RiggingOps.h"
 #include "scene/data/organisation/Connection.h"
@@ -328,6 +330,7 @@ TEST(MvrRigRoundTrip, DamagedRigEntriesChangeOnlyWhatTheyMaySoundlyChange)
         layer.objects.push_back(truss);
         MvrObject hoist = mvrObject(MvrObject::Support, 3, QStringLiteral("Hoist"));
         hoist.matrix = at(0, 0, 9000);
+        hoist.fixtureId = QStringLiteral("H1");
         layer.objects.push_back(hoist);
         layer.objects.push_back(mvrObject(MvrObject::SceneObject, 4, QStringLiteral("Box")));
         scene.layers.append(layer);
@@ -363,7 +366,10 @@ TEST(MvrRigRoundTrip, DamagedRigEntriesChangeOnlyWhatTheyMaySoundlyChange)
                         "<Value key=\"crossSectionShape\" type=\"text\">Hexagonal</Value>"
                         "<Value key=\"totalWeight\" type=\"float\">99</Value>"
                         "<Value key=\"Location\" type=\"text\">x</Value>"
-                        "<Value key=\"nothing\" type=\"bool\">true</Value>"),
+                        "<Value key=\"nothing\" type=\"bool\">true</Value>"
+                        "<Value key=\"mvrUuid\" type=\"text\">" + id(9) + "</Value>"
+                        "<Value key=\"mvrParentUuid\" type=\"text\">" + id(2) + "</Value>")
+             + record(3, "hoist", "<Value key=\"mvrFixtureId\" type=\"text\">X9</Value>"),
          true, 2000, false},
         {"hangs on what is not there", "VRO Quillet", record(1, "truss", width) + hang(2, 77) + hang(78, 1), true,
          2000, false},
@@ -387,6 +393,8 @@ TEST(MvrRigRoundTrip, DamagedRigEntriesChangeOnlyWhatTheyMaySoundlyChange)
             EXPECT_EQ(member->crossSectionShape(), RigMesh::Square);
             EXPECT_GT(member->memberLength(), 0.0);
             EXPECT_LT(glm::length(member->worldMatrix()[3] - glm::dvec4(0, 0, 60000, 1)), 1.0);
+            EXPECT_EQ(MvrIdentity::storedUuid(member), mvrId(1)) << "the scene's identity stands";
+            EXPECT_EQ(MvrIdentity::value(member, QString::fromLatin1(MvrBag::kParentUuid)).toString(), QString());
         }
         const std::vector<LightingDevice *> devices = drawing.all<LightingDevice>("LightingDevice");
         ASSERT_EQ(devices.size(), 1u) << "the fixture stays a fixture";
@@ -396,6 +404,10 @@ TEST(MvrRigRoundTrip, DamagedRigEntriesChangeOnlyWhatTheyMaySoundlyChange)
         auto *hoist = labelled<HoistObject>(drawing, "HoistObject", QStringLiteral("Hoist"));
         ASSERT_NE(hoist, nullptr);
         EXPECT_TRUE(hangingConnectionsOf(&drawing.doc, hoist).empty());
+        ASSERT_NE(hoist->equipment(), nullptr);
+        EXPECT_EQ(MvrIdentity::value(hoist->equipment(), QString::fromLatin1(MvrBag::kFixtureId)).toString(),
+                  QStringLiteral("H1"))
+            << "the scene's keys stand";
         if (member)
             EXPECT_TRUE(hangingConnectionsOf(&drawing.doc, member).empty()) << "a truss never hangs on its load";
         EXPECT_EQ(drawing.all<StageObject>("StageObject").size(), 0u);
