@@ -910,6 +910,10 @@ void Builder::log(const QString &line)
 bool Builder::compatible(const MvrObject &o, const SceneObject *stored) const
 {
     const QString type = stored->typeName();
+    // A truss or deck of ours, which the rig entry names as what it was.
+    const bool member = type == QLatin1String("RigMemberObject");
+    if ((member || type == QLatin1String("StageObject")) && rigRecord(o))
+        return member == (o.kind == MvrObject::Truss);
     switch (o.kind) {
     case MvrObject::SceneObject:
     case MvrObject::Truss:
@@ -1744,6 +1748,9 @@ bool Builder::needsRebuild(const MvrObject &o, const SceneObject *stored) const
     case MvrObject::Projector: {
         const QList<MeshPart> parts = meshParts(o);
         const QString type = stored->typeName();
+        // Ours builds its shape itself, from its own sizes.
+        if (type == QLatin1String("RigMemberObject") || type == QLatin1String("StageObject"))
+            return false;
         if (parts.isEmpty()) {
             if (typeForKind(o.kind) || !o.gdtfSpec.trimmed().isEmpty())
                 return type != QLatin1String("EquipmentObject");

@@ -142,7 +142,7 @@ struct Source
 };
 
 // Writes the source with the program's exporter and builds the file into a
-// fresh drawing with the program's importer.
+// drawing with the program's importer: a fresh one, or the source itself.
 bool roundTrip(Source &source, MvrDrawing &into, QStringList *notes = nullptr)
 {
     QTemporaryDir dir;
@@ -152,8 +152,6 @@ bool roundTrip(Source &source, MvrDrawing &into, QStringList *notes = nullptr)
     const MvrExportResult written =
         MvrExporter::exportToMvr(&source.drawing.doc, source.drawing.space, &source.drawing.assets, path, {});
     EXPECT_TRUE(written.ok) << written.error.toStdString();
-    if (notes)
-        *notes = written.notes;
     QFile file(path);
     if (!written.ok || !file.open(QIODevice::ReadOnly))
         return false;
@@ -179,6 +177,8 @@ bool roundTrip(Source &source, MvrDrawing &into, QStringList *notes = nullptr)
     const ScannedMvr scanned(scene, files);
     const ImportOutcome outcome = into.build(scanned.input());
     EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    if (notes)
+        *notes = outcome.notes;
     return outcome.ok;
 }
 
@@ -412,4 +412,33 @@ TEST(MvrRigRoundTrip, DamagedRigEntriesChangeOnlyWhatTheyMaySoundlyChange)
             EXPECT_TRUE(hangingConnectionsOf(&drawing.doc, member).empty()) << "a truss never hangs on its load";
         EXPECT_EQ(drawing.all<StageObject>("StageObject").size(), 0u);
     }
+}
+
+TEST(MvrRigRoundTrip, AFileReadBackIntoItsOwnDrawingUpdatesTheRigInPlace)
+{
+    Source source;
+    ASSERT_EQ(source.trusses.size(), std::size(kTrusses));
+    ASSERT_NE(source.deck, nullptr);
+    const auto count = [&](const char *typeName) {
+        return std::count_if(source.drawing.doc.objects().begin(), source.drawing.doc.objects().end(),
+                             [&](const auto &o) { return o->typeName() == QLatin1String(typeName); });
+    };
+    const auto members = count("RigMemberObject");
+    const auto decks = count("StageObject");
+    const auto devices = count("LightingDevice");
+    const auto connections = count("Connection");
+    std::vector<size_t> loads;
+    for (const RigMemberObject *truss : source.trusses)
+        loads.push_back(Ops::hungOn(&source.drawing.doc, truss).size());
+    QStringList notes;
+    ASSERT_TRUE(roundTrip(source, source.drawing, &notes));
+
+    EXPECT_EQ(count("RigMemberObject"), members);
+    EXPECT_EQ(count("StageObject"), decks);
+    EXPECT_EQ(count("LightingDevice"), devices);
+    EXPECT_EQ(count("Connection"), connections) << "no hang is made twice";
+    for (const QString &note : notes)
+        EXPECT_FALSE(note.contains(QStringLiteral("different kind"))) << note.toStdString();
+    for (size_t t = 0; t < source.trusses.size(); ++t)
+        EXPECT_EQ(Ops::hungOn(&source.drawing.doc, source.trusses[t]).size(), loads[t]) << kTrusses[t].name;
 }
