@@ -166,7 +166,8 @@ MvrRigData MvrRigData::fromXml(const QByteArray &bytes, int *rejected)
         }
         root = xml.isStartElement();
     }
-    if (!root || xml.name() != QLatin1String("QuilletRig") || xml.attributes().value(QLatin1String("ver")) != QLatin1String("1")) {
+    if (!root || xml.name() != QLatin1String("QuilletRig")
+        || xml.attributes().value(QLatin1String("ver")) != QLatin1String("1")) {
         bad = 1;
         return give({});
     }

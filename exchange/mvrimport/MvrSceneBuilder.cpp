@@ -459,15 +459,10 @@ public:
     SceneObject *buildFocusPoint(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     SceneObject *buildSupport(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     SceneObject *buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
-    SceneObject *buildTruss(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
-                            const MvrRigObject &record);
-    SceneObject *buildDeck(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
-                           const MvrRigObject &record);
+    SceneObject *buildRigObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                                const MvrRigObject &record);
     const MvrRigObject *rigRecord(const MvrObject &o) const;
     void applyRigValues(EquipmentObject *plan, const MvrRigObject &record);
-    EquipmentObject *newRigPlan(ObjectType *type, const MvrRigObject &record);
-    SceneObject *finishRigObject(SceneObject *object, const MvrObject &o, const Transform3D &t, const PlaceCtx &ctx,
-                                 const QString &typeName);
     void applyRigHangs();
     ObjectType *typeForKind(int kind) const;
     QList<MeshPart> meshParts(const MvrObject &o) const;
@@ -1069,12 +1064,9 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         case MvrObject::Support:
             return buildSupport(o, world, ctx);
         default:
-            if (const MvrRigObject *record = rigRecord(o)) {
-                SceneObject *built = record->kind == MvrRigObject::Truss ? buildTruss(o, world, ctx, *record)
-                                                                         : buildDeck(o, world, ctx, *record);
-                if (built)
+            if (const MvrRigObject *record = rigRecord(o))
+                if (SceneObject *built = buildRigObject(o, world, ctx, *record))
                     return built;
-            }
             return buildMeshContainer(o, world, ctx);
         }
     }
@@ -1406,59 +1398,38 @@ void Builder::applyRigValues(EquipmentObject *plan, const MvrRigObject &record)
     }
 }
 
-// A new plan half of the type with the record's values. The file names the
-// object it belongs to, not the plan, which reads as its type.
-EquipmentObject *Builder::newRigPlan(ObjectType *type, const MvrRigObject &record)
+// A truss or deck around a new plan half with the record's values. The file
+// names the object, not its plan, which reads as its type.
+SceneObject *Builder::buildRigObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                                     const MvrRigObject &record)
 {
+    const bool truss = record.kind == MvrRigObject::Truss;
+    ObjectType *type = truss ? trussType : deckType;
+    if (!type)
+        return nullptr;
+    const Transform3D t = freshLocal(world, ctx);
     auto *plan = document->addObject<EquipmentObject>(nullptr, type);
     plan->setLabel(type->name());
     plan->applySchemaFromType(type);
     applyRigValues(plan, record);
+    SceneObject *object = nullptr;
+    if (truss)
+        object = RigMemberObject::wrapGeneric(document, plan, t.location, 0.0);
+    else
+        object = StageObject::build(document, plan, t.location);
+    if (!object) {
+        document->removeObjects({plan->id()});
+        return nullptr;
+    }
     newObjects.insert(plan);
-    return plan;
-}
-
-SceneObject *Builder::finishRigObject(SceneObject *object, const MvrObject &o, const Transform3D &t,
-                                      const PlaceCtx &ctx, const QString &typeName)
-{
     forEachInTree(object, [this](SceneObject *member) { newObjects.insert(member); });
     ++added[size_t(o.kind)];
     applyTf(object, t, false);
-    object->setLabel(o.name.isEmpty() ? typeName : o.name);
+    object->setLabel(o.name.isEmpty() ? type->name() : o.name);
     stampAndParent(object, o, ctx.parentUuid);
     setObjectKeys(object, o);
     applyLayerAndClass(object, o, ctx.layer, false);
     return object;
-}
-
-SceneObject *Builder::buildTruss(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
-                                 const MvrRigObject &record)
-{
-    if (!trussType)
-        return nullptr;
-    const Transform3D t = freshLocal(world, ctx);
-    EquipmentObject *equipment = newRigPlan(trussType, record);
-    RigMemberObject *member = RigMemberObject::wrapGeneric(document, equipment, t.location, 0.0);
-    if (!member) {
-        document->removeObjects({equipment->id()});
-        return nullptr;
-    }
-    return finishRigObject(member, o, t, ctx, trussType->name());
-}
-
-SceneObject *Builder::buildDeck(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
-                                const MvrRigObject &record)
-{
-    if (!deckType)
-        return nullptr;
-    const Transform3D t = freshLocal(world, ctx);
-    EquipmentObject *plan = newRigPlan(deckType, record);
-    StageObject *deck = StageObject::build(document, plan, t.location);
-    if (!deck) {
-        document->removeObjects({plan->id()});
-        return nullptr;
-    }
-    return finishRigObject(deck, o, t, ctx, deckType->name());
 }
 
 // Hangs what the file's rig entry hung, between objects this run made; each
@@ -1483,7 +1454,8 @@ void Builder::applyRigHangs()
             continue;
         hung.insert(object);
         // A hoist follows its host by its own means, set up when recomputed.
-        if (const RigConnectable *connectable = asRigConnectable(object); connectable && !connectable->followsHostRigidly())
+        const RigConnectable *connectable = asRigConnectable(object);
+        if (connectable && !connectable->followsHostRigidly())
             object->recompute();
     }
 }

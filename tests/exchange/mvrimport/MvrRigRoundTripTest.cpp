@@ -193,7 +193,8 @@ T *labelled(const MvrDrawing &drawing, const char *typeName, const QString &labe
 
 QString departmentOf(const SceneObject *object)
 {
-    const auto *department = object ? qobject_cast<const Department *>(object->departmentLink().linkedObject()) : nullptr;
+    const auto *department =
+        object ? qobject_cast<const Department *>(object->departmentLink().linkedObject()) : nullptr;
     return department ? department->name() : QString();
 }
 
