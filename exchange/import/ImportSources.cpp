@@ -941,6 +941,7 @@ ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
 
     p.gdtf = MvrGdtfResolver::scan(p.scene, archive);
     p.geometry = MvrGeometryIngest::scan(p.scene, archive);
+    p.rig = MvrRigData::read(archive, p.scene);
     p.kindCounts = counts;
     SceneFacts facts;
     const QHash<QString, int> classIndex = p.scene.classIndex();
@@ -1088,6 +1089,7 @@ ImportOutcome MvrImportSource::apply(const ImportReport &, const ImportParams &p
     input.scene = &p.scene;
     input.gdtfScan = &p.gdtf;
     input.geometryScan = &p.geometry;
+    input.rig = &p.rig;
     input.fileName = p.fileName;
     MvrSceneBuilder::applyOptions(input, params);
     if (context.assetStore || !context.unsavedAssetStore)

@@ -1,9 +1,11 @@
 #pragma once
 
-// What an MVR scan keeps for the review and the build: the scene and both
-// scan results by value, so apply needs neither the file nor the report.
+// What an MVR scan keeps for the review and the build: the scene, both scan
+// results and the rig entry by value, so apply needs neither the file nor
+// the report.
 
 #include "exchange/import/ImportSources.h"
+#include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrScene.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/mvr/MvrGeometryIngest.h"
@@ -22,6 +24,7 @@ struct MvrImportSource::Payload
     MvrScene scene;
     MvrGdtfResolver::ScanResult gdtf;
     MvrGeometryIngest::ScanResult geometry;
+    MvrRigData rig;
     QHash<QString, int> uuidKinds;
     std::array<int, 8> kindCounts{};
     int fixturesWithoutType = 0;

@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrPhrases.h"
+#include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrUuid.h"
 #include "mesh/model/AssimpConverter.h"
 #include "mesh/model/GltfCompliance.h"
@@ -18,6 +19,7 @@
 #include "scene/data/document/MvrAttributeGroup.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/DmxPatch.h"
@@ -25,6 +27,7 @@
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RigMesh.h"
@@ -310,6 +313,46 @@ void appendTransformed(std::vector<glm::dvec3> &soup, const std::vector<glm::dve
         soup.push_back(glm::dvec3(m * glm::dvec4(points[i], 1.0)));
 }
 
+// The schema values of a rig object's plan half that a user sets: plain
+// numbers, flags and texts, not derived ones or links, nor the MVR identity
+// the scene's elements carry themselves.
+void collectRigValues(const EquipmentObject *plan, const std::vector<AttributeDefinition> &definitions,
+                      QList<MvrRigObject::Value> &out, int depth)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (out.size() >= MvrRigData::kMaxValues || depth > kMaxDepth)
+            return;
+        if (!definition.children.empty()) {
+            if (definition.key != QLatin1String(MvrBag::kGroup))
+                collectRigValues(plan, definition.children, out, depth + 1);
+            continue;
+        }
+        if (definition.readOnly || definition.shape == AttributeShape::List)
+            continue;
+        const Attribute *attribute = plan->attributeByName(definition.key);
+        const QVariant value = attribute ? attribute->toVariant() : QVariant();
+        if (!value.isValid())
+            continue;
+        switch (definition.type) {
+        case AttributeType::Float:
+            if (std::isfinite(value.toDouble()))
+                out.append({definition.key, value.toDouble()});
+            break;
+        case AttributeType::Int:
+            out.append({definition.key, value.toLongLong()});
+            break;
+        case AttributeType::Bool:
+            out.append({definition.key, value.toBool()});
+            break;
+        case AttributeType::Text:
+            out.append({definition.key, value.toString().left(MvrRigData::kMaxTextLength)});
+            break;
+        default:
+            break;
+        }
+    }
+}
+
 class Collector
 {
 public:
@@ -386,6 +429,7 @@ public:
     QString writeModel(const BlobPart &part, const QString &name);
 
     void write(MvrArchiveWriter &w, MvrCollectResult &r);
+    void writeRigData();
 
 private:
     static Node *upOf(const Node *node) { return node->attachTo ? node->attachTo : node->parent; }
@@ -1469,12 +1513,50 @@ void Collector::write(MvrArchiveWriter &w, MvrCollectResult &r)
         walk(layer.objects);
 
     warnings(clashes, clashExample, clashNames, repeated);
+    writeRigData();
 
     r.counts = counts;
     r.objects = emitted;
     r.skipped = skipped + counts.twoDOnly + int(modelsLeftOut.size());
     writer = nullptr;
     result = nullptr;
+}
+
+// What the scene's elements cannot carry of the rig, for this program's own
+// reading of the file; other readers see the trusses, hoists and decks as
+// the elements above.
+void Collector::writeRigData()
+{
+    MvrRigData rig;
+    for (const auto &own : nodes) {
+        const Node &node = *own;
+        MvrRigObject entry;
+        const EquipmentObject *plan = nullptr;
+        if (const auto *member = qobject_cast<const RigMemberObject *>(node.object);
+            member && node.kind == MvrObject::Truss) {
+            entry.kind = MvrRigObject::Truss;
+            plan = member->equipment();
+        } else if (const auto *hoist = qobject_cast<const HoistObject *>(node.object);
+                   hoist && node.kind == MvrObject::Support) {
+            entry.kind = MvrRigObject::Hoist;
+            plan = hoist->equipment();
+        } else if (const auto *deck = qobject_cast<const StageObject *>(node.object);
+                   deck && node.kind == MvrObject::SceneObject) {
+            entry.kind = MvrRigObject::Deck;
+            plan = deck->plan();
+        }
+        if (plan && rig.objects.size() < MvrRigData::kMaxObjects) {
+            collectRigValues(plan, plan->schema(), entry.values, 0);
+            rig.objects.insert(node.uuid, entry);
+        }
+        for (const Connection *connection : hangingConnectionsOf(doc, node.object)) {
+            const Node *host = nodeOf.value(linked<SceneObject>(connection->toObject()));
+            if (host && host != &node && rig.hangs.size() < MvrRigData::kMaxHangs)
+                rig.hangs.append({node.uuid, host->uuid, connection->fromPoint(), connection->toPoint()});
+        }
+    }
+    if (!rig.isEmpty())
+        writer->add(QString::fromLatin1(MvrRigData::kEntryName), rig.toXml(), true);
 }
 
 } // namespace

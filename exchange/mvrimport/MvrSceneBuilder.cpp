@@ -5,6 +5,7 @@
 #include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrMat.h"
 #include "exchange/mvr/MvrPhrases.h"
+#include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrScene.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "mesh/model/Model3DImporter.h"
@@ -23,8 +24,11 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/HoistObject.h"
+#include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/rig/StageObject.h"
 #include "storage/DocumentAssetStore.h"
 #include "storage/ImageAsset.h"
 
@@ -307,6 +311,7 @@ public:
         , scene(input.scene)
         , gdtfScan(input.gdtfScan)
         , geometryScan(input.geometryScan)
+        , rig(input.rig)
         , updateExisting(input.updateExisting)
         , keepLayers(input.keepLayers)
         , placeholders(input.placeholders)
@@ -328,6 +333,7 @@ public:
     const MvrScene *scene = nullptr;
     const MvrGdtfResolver::ScanResult *gdtfScan = nullptr;
     const MvrGeometryIngest::ScanResult *geometryScan = nullptr;
+    const MvrRigData *rig = nullptr;
     bool updateExisting = true;
     bool keepLayers = true;
     bool placeholders = true;
@@ -363,6 +369,9 @@ public:
     ObjectType *focusPointType = nullptr;
     ObjectType *videoScreenType = nullptr;
     ObjectType *projectorType = nullptr;
+    ObjectType *deckType = nullptr;
+    // The objects this run made, by their file UUID, for the rig's hangs.
+    QHash<QString, SceneObject *> builtByUuid;
     QSet<SceneObject *> newObjects;
     QSet<QString> stampedUuids;
     QList<std::function<void()>> deferred;
@@ -450,6 +459,11 @@ public:
     SceneObject *buildFocusPoint(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     SceneObject *buildSupport(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
     SceneObject *buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx);
+    SceneObject *buildRigObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                                const MvrRigObject &record);
+    const MvrRigObject *rigRecord(const MvrObject &o) const;
+    void applyRigValues(EquipmentObject *plan, const MvrRigObject &record);
+    void applyRigHangs();
     ObjectType *typeForKind(int kind) const;
     QList<MeshPart> meshParts(const MvrObject &o) const;
     std::span<const MvrFlatGeometry> flatOf(const MvrObject &o) const;
@@ -636,6 +650,14 @@ void Builder::ensureObjectTypes()
     focusPointType = ensure(MvrObject::FocusPoint, MvrKeys::kTypeFocusPoint);
     videoScreenType = ensure(MvrObject::VideoScreen, MvrKeys::kTypeVideoScreen);
     projectorType = ensure(MvrObject::Projector, MvrKeys::kTypeProjector);
+    bool decks = false;
+    for (const MvrLayer &layer : scene->layers)
+        MvrScene::forEachObject(layer.objects, [&](const MvrObject &o) {
+            const MvrRigObject *record = rigRecord(o);
+            decks = decks || (record && record->kind == MvrRigObject::Deck);
+        });
+    if (decks)
+        deckType = ensureEquipmentObjectType(document, QStringLiteral("Stage Deck"));
 }
 
 // Walks every object before its children, layer by layer.
@@ -658,7 +680,8 @@ void Builder::prepareMeshes()
     walkScene(*scene, [&](const MvrObject &o) {
         const bool counts = (isMeshKind(o.kind) && o.kind != MvrObject::SceneObject)
                          || (o.kind == MvrObject::SceneObject && scenery);
-        if (!counts)
+        // A truss or deck of the rig entry builds its own shape.
+        if (!counts || rigRecord(o))
             return;
         for (const MvrFlatGeometry &g : flatOf(o)) {
             if (!g.entryName.isEmpty() && !seen.contains(g.entryName)) {
@@ -882,6 +905,10 @@ void Builder::log(const QString &line)
 bool Builder::compatible(const MvrObject &o, const SceneObject *stored) const
 {
     const QString type = stored->typeName();
+    // A truss or deck of ours, which the rig entry names as what it was.
+    const bool member = type == QLatin1String("RigMemberObject");
+    if ((member || type == QLatin1String("StageObject")) && rigRecord(o))
+        return member == (o.kind == MvrObject::Truss);
     switch (o.kind) {
     case MvrObject::SceneObject:
     case MvrObject::Truss:
@@ -992,6 +1019,8 @@ void Builder::buildList(const std::vector<MvrObject> &objects, const MvrMatrix &
         SceneObject *result = buildObject(o, world, ctx, stored);
         if (result && !stored && !rebuilt.isEmpty())
             restoreRebuilt(o.uuid, result, !ctx.inGroup);
+        if (result && !stored && !o.uuid.isEmpty() && !builtByUuid.contains(o.uuid))
+            builtByUuid.insert(o.uuid, result);
         if (result) {
             addFramePoint(world);
             progressPlaced(o.kind == MvrObject::Fixture);
@@ -1035,6 +1064,9 @@ SceneObject *Builder::buildObject(const MvrObject &o, const MvrMatrix &world, co
         case MvrObject::Support:
             return buildSupport(o, world, ctx);
         default:
+            if (const MvrRigObject *record = rigRecord(o))
+                if (SceneObject *built = buildRigObject(o, world, ctx, *record))
+                    return built;
             return buildMeshContainer(o, world, ctx);
         }
     }
@@ -1288,9 +1320,144 @@ SceneObject *Builder::buildSupport(const MvrObject &o, const MvrMatrix &world, c
     if (EquipmentObject *plan = hoist->equipment()) {
         setLabel(plan, o.name);
         setObjectKeys(plan, o);
+        if (const MvrRigObject *record = rigRecord(o)) {
+            applyRigValues(plan, *record);
+            hoist->regenerateMesh();
+        }
     }
     applyLayerAndClass(hoist, o, ctx.layer, false);
     return hoist;
+}
+
+const MvrRigObject *Builder::rigRecord(const MvrObject &o) const
+{
+    if (!rig || o.uuid.isEmpty())
+        return nullptr;
+    const auto it = rig->objects.constFind(o.uuid);
+    if (it == rig->objects.constEnd())
+        return nullptr;
+    // A record names what the element was; one that disagrees is not used.
+    const bool fits = (it->kind == MvrRigObject::Truss && o.kind == MvrObject::Truss)
+                   || (it->kind == MvrRigObject::Hoist && o.kind == MvrObject::Support)
+                   || (it->kind == MvrRigObject::Deck && o.kind == MvrObject::SceneObject);
+    return fits ? &*it : nullptr;
+}
+
+const AttributeDefinition *findDefinition(const std::vector<AttributeDefinition> &definitions, const QString &key,
+                                          int depth)
+{
+    for (const AttributeDefinition &definition : definitions) {
+        if (!definition.children.empty()) {
+            // The MVR identity is the scene's to set, never the rig entry's.
+            if (depth < 64 && definition.key != QLatin1String(MvrBag::kGroup))
+                if (const AttributeDefinition *found = findDefinition(definition.children, key, depth + 1))
+                    return found;
+            continue;
+        }
+        if (definition.key == key)
+            return &definition;
+    }
+    return nullptr;
+}
+
+// Only values the plan's own schema declares, of its type, within its
+// choices; everything else in the record is passed over.
+void Builder::applyRigValues(EquipmentObject *plan, const MvrRigObject &record)
+{
+    for (const MvrRigObject::Value &v : record.values) {
+        const AttributeDefinition *definition = findDefinition(plan->schema(), v.key, 0);
+        Attribute *attribute = plan->attributeByName(v.key);
+        if (!definition || !attribute || definition->readOnly || definition->shape == AttributeShape::List)
+            continue;
+        const int type = v.value.typeId();
+        QVariant value;
+        switch (definition->type) {
+        case AttributeType::Float:
+            if (type == QMetaType::Double || type == QMetaType::LongLong)
+                value = v.value.toDouble();
+            break;
+        case AttributeType::Int:
+            if (type == QMetaType::LongLong && v.value.toLongLong() >= INT_MIN && v.value.toLongLong() <= INT_MAX)
+                value = int(v.value.toLongLong());
+            break;
+        case AttributeType::Bool:
+            if (type == QMetaType::Bool)
+                value = v.value.toBool();
+            break;
+        case AttributeType::Text:
+            if (type == QMetaType::QString
+                && (definition->shape != AttributeShape::Choice || definition->options.isEmpty()
+                    || definition->options.contains(v.value)))
+                value = v.value.toString();
+            break;
+        default:
+            break;
+        }
+        if (value.isValid())
+            attribute->fromVariant(value);
+    }
+}
+
+// A truss or deck around a new plan half with the record's values. The file
+// names the object, not its plan, which reads as its type.
+SceneObject *Builder::buildRigObject(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx,
+                                     const MvrRigObject &record)
+{
+    const bool truss = record.kind == MvrRigObject::Truss;
+    ObjectType *type = truss ? trussType : deckType;
+    if (!type)
+        return nullptr;
+    const Transform3D t = freshLocal(world, ctx);
+    auto *plan = document->addObject<EquipmentObject>(nullptr, type);
+    plan->setLabel(type->name());
+    plan->applySchemaFromType(type);
+    applyRigValues(plan, record);
+    SceneObject *object = nullptr;
+    if (truss)
+        object = RigMemberObject::wrapGeneric(document, plan, t.location, 0.0);
+    else
+        object = StageObject::build(document, plan, t.location);
+    if (!object) {
+        document->removeObjects({plan->id()});
+        return nullptr;
+    }
+    newObjects.insert(plan);
+    forEachInTree(object, [this](SceneObject *member) { newObjects.insert(member); });
+    ++added[size_t(o.kind)];
+    applyTf(object, t, false);
+    object->setLabel(o.name.isEmpty() ? type->name() : o.name);
+    stampAndParent(object, o, ctx.parentUuid);
+    setObjectKeys(object, o);
+    applyLayerAndClass(object, o, ctx.layer, false);
+    return object;
+}
+
+// Hangs what the file's rig entry hung, between objects this run made; each
+// keeps the placement the file gave it.
+void Builder::applyRigHangs()
+{
+    if (!rig)
+        return;
+    QSet<const SceneObject *> hung;
+    for (const MvrRigHang &h : rig->hangs) {
+        SceneObject *object = builtByUuid.value(h.object);
+        SceneObject *host = builtByUuid.value(h.host);
+        // Loads hang on trusses and hoists, nothing else.
+        const bool rigHost = dynamic_cast<RigMemberObject *>(host) || dynamic_cast<HoistObject *>(host);
+        if (!object || !rigHost || object == host || hung.contains(object))
+            continue;
+        RigDropTarget target;
+        target.targetId = host->id();
+        target.localPoint = h.to;
+        target.point = glm::dvec3(host->worldMatrix() * glm::dvec4(h.to, 1.0));
+        if (!rehostHangingConnection(document, object, target, h.from, false, {}))
+            continue;
+        hung.insert(object);
+        // A hoist follows its host by its own means, set up when recomputed.
+        const RigConnectable *connectable = asRigConnectable(object);
+        if (connectable && !connectable->followsHostRigidly())
+            object->recompute();
+    }
 }
 
 SceneObject *Builder::buildMeshContainer(const MvrObject &o, const MvrMatrix &world, const PlaceCtx &ctx)
@@ -1553,6 +1720,9 @@ bool Builder::needsRebuild(const MvrObject &o, const SceneObject *stored) const
     case MvrObject::Projector: {
         const QList<MeshPart> parts = meshParts(o);
         const QString type = stored->typeName();
+        // Ours builds its shape itself, from its own sizes.
+        if (type == QLatin1String("RigMemberObject") || type == QLatin1String("StageObject"))
+            return false;
         if (parts.isEmpty()) {
             if (typeForKind(o.kind) || !o.gdtfSpec.trimmed().isEmpty())
                 return type != QLatin1String("EquipmentObject");
@@ -1884,6 +2054,7 @@ ImportOutcome Builder::run()
     deferred.clear();
     for (const auto &action : actions)
         action();
+    applyRigHangs();
     document->commitTransaction();
     document->setActiveDesignLayer(previousLayer);
     document->setActiveDepartment(previousDepartment);

@@ -14,6 +14,7 @@ namespace VRO {
 
 class Document;
 class SceneObject;
+struct MvrRigData;
 struct MvrScene;
 
 class MvrSceneBuilder
@@ -33,6 +34,9 @@ public:
         const MvrScene *scene = nullptr;
         const MvrGdtfResolver::ScanResult *gdtfScan = nullptr;
         const MvrGeometryIngest::ScanResult *geometryScan = nullptr;
+        // The rig entry of the archive, read only from files this program
+        // wrote; may be null.
+        const MvrRigData *rig = nullptr;
         QString fileName;
         bool updateExisting = true;
         bool keepLayers = true;

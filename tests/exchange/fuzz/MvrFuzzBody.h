@@ -2,11 +2,13 @@
 
 // One fuzz input through every reading path of the MVR code: as a scene
 // description (whose re-written form must read again), as matrix text, and
-// as an .mvr archive with every entry resolved and extracted. Shared by the
+// as the rig entry (whose re-written form must read again whole), and as an
+// .mvr archive with every entry resolved and extracted. Shared by the
 // libFuzzer target and the replay suite.
 
 #include "exchange/mvr/MvrArchiveReader.h"
 #include "exchange/mvr/MvrMat.h"
+#include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 
@@ -41,6 +43,14 @@ inline void mvrFuzzOne(const std::uint8_t *data, std::size_t size)
         __builtin_trap();
     }
 
+    int rejected = -1;
+    const VRO::MvrRigData rig = VRO::MvrRigData::fromXml(bytes, &rejected);
+    if (rejected < 0 || (rejected == 0 && !bytes.isEmpty() && rig.isEmpty() && !bytes.contains("QuilletRig")))
+        __builtin_trap();
+    const VRO::MvrRigData rigAgain = VRO::MvrRigData::fromXml(rig.toXml(), &rejected);
+    if (rejected != 0 || rigAgain.objects.size() != rig.objects.size() || rigAgain.hangs.size() != rig.hangs.size())
+        __builtin_trap();
+
     VRO::MvrArchiveReader archive;
     if (archive.open(bytes, &error, nullptr)) {
         QByteArray out;
@@ -52,6 +62,7 @@ inline void mvrFuzzOne(const std::uint8_t *data, std::size_t size)
             archive.resolve(name, true);
         }
         archive.sceneXml();
+        VRO::MvrRigData::read(archive, scene);
     }
 }
 

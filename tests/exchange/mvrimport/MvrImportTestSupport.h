@@ -4,6 +4,7 @@
 // does, and built into a document with a store.
 
 #include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
 #include "exchange/mvr/MvrGeometryIngest.h"
@@ -44,6 +45,7 @@ struct ScannedMvr
     VRO::MvrScene scene;
     VRO::MvrGdtfResolver::ScanResult gdtf;
     VRO::MvrGeometryIngest::ScanResult geometry;
+    VRO::MvrRigData rig;
 
     ScannedMvr(const VRO::MvrScene &s, const std::vector<ZipItem> &files = {})
         : scene(s)
@@ -54,6 +56,7 @@ struct ScannedMvr
         EXPECT_TRUE(archive.open(mvrArchive(s, files), &error, &unsupported)) << error.toStdString();
         gdtf = VRO::MvrGdtfResolver::scan(scene, archive);
         geometry = VRO::MvrGeometryIngest::scan(scene, archive);
+        rig = VRO::MvrRigData::read(archive, scene);
     }
 
     VRO::MvrSceneBuilder::Input input(const QString &fileName = QStringLiteral("rig.mvr")) const
@@ -62,6 +65,7 @@ struct ScannedMvr
         in.scene = &scene;
         in.gdtfScan = &gdtf;
         in.geometryScan = &geometry;
+        in.rig = &rig;
         in.fileName = fileName;
         return in;
     }
