@@ -2159,20 +2159,24 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
 // Each part is nine posts (100 by 100 by 350), so that once it is under 16
 // pixels across its short edges are cut by their own length while its long
 // ones, of the same class, still show.
-TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesDo)
+// Four parts of nine tall cubes each, 108 triangles, about 1 050 across.
+void addNineCubeParts(World &w)
 {
-    World w;
     std::vector<glm::dvec3> cubes;
-    for (int k = 0; k < 9; ++k) {
-        const std::vector<glm::dvec3> one = cubeSoup(100);
-        for (const glm::dvec3 &p : one)
+    for (int k = 0; k < 9; ++k)
+        for (const glm::dvec3 &p : cubeSoup(100))
             cubes.push_back(glm::dvec3(p.x, p.y, p.z * 3.5) + glm::dvec3((k % 3) * 300.0, (k / 3) * 300.0, 0));
-    }
     for (int i = 0; i < 4; ++i) {
         auto *part = w.h.add<SceneObject3D>();
         part->setMesh(cubes, {});
         part->setLocation({i * 1600.0, (i % 2) * 1200.0, 0});
     }
+}
+
+TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesDo)
+{
+    World w;
+    addNineCubeParts(w);
     Environment3D::instance()->setSunEnabled(false);
     auto instanced = showHiddenLine(w, true);
     auto merged = showHiddenLine(w, false);
@@ -2221,16 +2225,7 @@ TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesD
 TEST(Viewport3DContentGpu, AnInstancedPartAFewPixelsAcrossFillsItsBoxInsteadOfItsFills)
 {
     World w;
-    // Nine cubes a part, 108 triangles; about 1 050 across.
-    std::vector<glm::dvec3> cubes;
-    for (int k = 0; k < 9; ++k)
-        for (const glm::dvec3 &p : cubeSoup(100))
-            cubes.push_back(glm::dvec3(p.x, p.y, p.z * 3.5) + glm::dvec3((k % 3) * 300.0, (k / 3) * 300.0, 0));
-    for (int i = 0; i < 4; ++i) {
-        auto *part = w.h.add<SceneObject3D>();
-        part->setMesh(cubes, {});
-        part->setLocation({i * 1600.0, (i % 2) * 1200.0, 0});
-    }
+    addNineCubeParts(w);
     Environment3D::instance()->setSunEnabled(false);
     auto instanced = showHiddenLine(w, true);
     auto merged = showHiddenLine(w, false);
