@@ -622,7 +622,7 @@ Item {
                     instancing: modelData.fillTable
                     visible: hlGroup.tiny
                     pickable: false
-                    materials: [instanceColours]
+                    materials: [visible && root.closedFillsCulled(geometry) ? instanceColoursCulled : instanceColours]
                 }
                 Model {
                     geometry: hlGroup.lit ? modelData.opaque : modelData.opaqueUnlit
