@@ -139,8 +139,10 @@ void registerGenerators()
     registerBuiltIn(QStringLiteral("--perf-gen-rig"), [](const cli::Call &call) {
         Document *document = windowDocument(call);
         const QVariantMap &v = call.values;
+        const QStringList choice = text(call, "gdtfFiles").split(QLatin1Char(','), Qt::SkipEmptyParts);
         return document ? runPerfRigFixtureGen(document, text(call, "output"), v.value(QStringLiteral("count")).toInt(),
-                                               v.value(QStringLiteral("fixtures")).toInt(), text(call, "gdtfDir"))
+                                               v.value(QStringLiteral("fixtures")).toInt(), text(call, "gdtfDir"),
+                                               choice)
                         : 1;
     });
 }

@@ -661,7 +661,9 @@ Refusal readPerfGen(const Args &args, qsizetype, QVariantMap &values)
 Refusal readPerfGenRig(const Args &args, qsizetype, QVariantMap &values)
 {
     const std::initializer_list<const char *> usageText = {
-        "Usage: Tarnwick --perf-gen-rig <out.VRO> --gdtf-dir <dir> [--count <background>] [--fixtures <N>]",
+        "Usage: Tarnwick --perf-gen-rig <out.VRO> --gdtf-dir <dir> [--gdtf-files <name,...>] [--count <background>] "
+        "[--fixtures <N>]",
+        "  --gdtf-files   the folder's archives to take, by file name (wildcards allowed, comma separated)",
         "  --count, --fixtures   at most 10000000 each"};
     const QString output = args.text("--perf-gen-rig");
     if (output.isEmpty())
@@ -670,6 +672,7 @@ Refusal readPerfGenRig(const Args &args, qsizetype, QVariantMap &values)
         return overLimit("--count and --fixtures are at most 10000000", usageText);
     values[QStringLiteral("output")] = output;
     values[QStringLiteral("gdtfDir")] = args.text("--gdtf-dir");
+    values[QStringLiteral("gdtfFiles")] = args.text("--gdtf-files");
     values[QStringLiteral("fixtures")] = args.integer("--fixtures", 1000, 1);
     values[QStringLiteral("count")] = args.integer("--count", 2000, 0);
     return std::nullopt;

@@ -39,7 +39,7 @@ namespace VRO {
 //  "--store-roundtrip"      input
 //  "--perf-gen"             output, count, type, threed, instancing, instancingMixed, hlr,
 //                           noText, rand, gdtfDir
-//  "--perf-gen-rig"         output, gdtfDir, fixtures, count
+//  "--perf-gen-rig"         output, gdtfDir, gdtfFiles, fixtures, count
 //  "--perf-interact"        doc, scenario, gdtfDir, fixtureSource, fixtureItem, holdSeconds
 //  "--perf-bench"           output, doc, config, seconds (double), warmup, maxFrames,
 //                           view3d, hiddenLine

@@ -14,8 +14,10 @@ trap 'rm -rf "$scratch"' EXIT
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/home/.config" XDG_DATA_HOME="$scratch/home/.local/share" \
     XDG_CACHE_HOME="$scratch/home/.cache" XDG_RUNTIME_DIR="$scratch/run"
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-QT_QPA_PLATFORM=offscreen "$tarnwick" --perf-gen-rig "$scratch/rig.VRO" --gdtf-dir "$gdtf" --fixtures "$fixtures" \
-    >/dev/null 2>&1
+# VRO_BENCH_GDTF_FILES picks the folder's files the rig takes, as --gdtf-files does.
+choice=${VRO_BENCH_GDTF_FILES:-}
+QT_QPA_PLATFORM=offscreen "$tarnwick" --perf-gen-rig "$scratch/rig.VRO" --gdtf-dir "$gdtf" \
+    ${choice:+--gdtf-files "$choice"} --count 0 --fixtures "$fixtures" >/dev/null 2>&1
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 VRO_PERF_BENCH_MOVE_ONE=1 "$tarnwick" --perf-bench "$scratch/move.csv" --doc "$scratch/rig.VRO" --view3d \
     --max-frames "$pairs" 2>&1 \

@@ -22,7 +22,10 @@ chmod 700 "$work/home/run"
 export HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share"
 export XDG_CACHE_HOME="$work/home/.cache" XDG_RUNTIME_DIR="$work/home/run"
 doc="$work/rig$fixtures.VRO"
-[ -f "$doc" ] || "$bin" --perf-gen-rig "$doc" --gdtf-dir "$gdtf" --fixtures "$fixtures" >/dev/null
+# VRO_BENCH_GDTF_FILES picks the folder's files the rig takes, as --gdtf-files does.
+choice=${VRO_BENCH_GDTF_FILES:-}
+[ -f "$doc" ] || "$bin" --perf-gen-rig "$doc" --gdtf-dir "$gdtf" ${choice:+--gdtf-files "$choice"} --count 0 \
+    --fixtures "$fixtures" >/dev/null
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 opens=() full=() plan=() back=() step=()
 for i in $(seq "$runs"); do

@@ -1,13 +1,16 @@
 #!/bin/sh
 # The 3D view at the size of a rig against a bare Qt Quick 3D scene of as
 # many instanced boxes, alternated in one run on the same X server: for each
-# fixture count it generates the rig, counts what the 3D view draws a frame
-# with Mesa's primitive counter, sizes the bare boxes to the primitives per
-# fixture and the bare window to the 3D view, then prints each pair, the
-# medians, their ratio and the load.
+# fixture count it generates the rig (as a show hangs it, on rows of trusses,
+# and nothing else), counts what the 3D view draws a frame with Mesa's
+# primitive counter, sizes the bare boxes to the primitives per fixture, their
+# spread to the rig's extent and the bare window to the 3D view, then prints
+# each pair, the medians, their ratio and the load.
 # Needs DISPLAY (an Xvfb on llvmpipe), python3, balsam and Qt's pkg-config files.
 # Usage: bench/view3d_vs_bare.sh <build>/app/Tarnwick [pairs] [seconds] [fixtures...]
-# (VRO_BENCH_WORK keeps the rigs and the bare scenes between runs;
+# (VRO_BENCH_GDTF_DIR names the fixture types' folder, resources/fixtures by default, and
+#  VRO_BENCH_GDTF_FILES which of its files the rig takes, as --gdtf-files does;
+#  VRO_BENCH_WORK keeps the rigs and the bare scenes between runs;
 #  VRO_BENCH_HIDDEN_LINE=1 benches the hidden-line mode; VRO_BENCH_BEFORE=<another Tarnwick>
 #  runs it too in every round, for a before and after in one run.)
 set -eu
@@ -30,6 +33,10 @@ before=""
 [ -z "${VRO_BENCH_BEFORE:-}" ] || before=$(readlink -f "$VRO_BENCH_BEFORE")
 hl=""
 [ "${VRO_BENCH_HIDDEN_LINE:-0}" = 1 ] && hl="--hidden-line"
+gdtf=$(readlink -f "${VRO_BENCH_GDTF_DIR:-$here/../resources/fixtures}")
+choice=${VRO_BENCH_GDTF_FILES:-}
+# Rigs of other fixture types are other files.
+kind=$(printf '%s\n%s' "$gdtf" "$choice" | cksum | cut -d' ' -f1)
 
 driver="$work/bare3d_driver"
 [ -x "$driver" ] || c++ -O2 -fPIC "$floors/bare3d_driver.cpp" -o "$driver" \
@@ -50,9 +57,14 @@ median_frame() {
 }
 
 for n in "$@"; do
-    rig="$work/rig_$n.VRO"
-    [ -f "$rig" ] || "$tarnwick" --perf-gen-rig "$rig" --gdtf-dir "$here/../resources/fixtures" --fixtures "$n" \
-        >/dev/null 2>&1
+    rig="$work/rig_${kind}_$n.VRO"
+    if [ ! -f "$rig" ]; then
+        "$tarnwick" --perf-gen-rig "$rig" --gdtf-dir "$gdtf" ${choice:+--gdtf-files "$choice"} --count 0 \
+            --fixtures "$n" >"$rig.txt" 2>&1 || { cat "$rig.txt" >&2; exit 1; }
+    fi
+    # "W x D m": the bare boxes spread over as much.
+    extent=$(sed -n 's/^perf-gen-rig: .* rows, \([0-9.]*\) x \([0-9.]*\) m$/\1 \2/p' "$rig.txt")
+    [ -n "$extent" ] || { echo "no rig extent in $rig.txt" >&2; exit 1; }
     # What the 3D view draws a frame, counted by Mesa while the camera orbits;
     # a heavy rig draws a frame in seconds, so the count runs long enough to
     # hold several frames of the baked rig.
@@ -63,20 +75,21 @@ for n in "$@"; do
     prims=$(median_frame "$work/hud/primitives_generated")
     per=$(( prims / n ))
     w=${size%x*} h=${size#*x}
-    bare="$work/bare/bare_${n}_${per}_${w}x${h}.qml"
+    bare="$work/bare/bare_${n}_${per}_${w}x${h}_$(echo "$extent" | tr ' ' x).qml"
     if [ ! -f "$bare" ]; then
         python3 "$floors/make_bare3d.py" "$work/bare" "$n" "$per" "$w" "$h" "$seconds" >/dev/null
         if [ ! -f "$work/bare/meshes/box_$per.mesh" ]; then
             (cd "$work/bare" && QT_QPA_PLATFORM=offscreen "$balsam" "box_$per.obj" >/dev/null 2>&1 \
                 && mv meshes/defaultobject.mesh "meshes/box_$per.mesh")
         fi
+        python3 "$here/bare3d_extent.py" "$work/bare/bare_${n}_${per}_${w}x${h}.qml" "$bare" $extent
     fi
     # The bare scene's own count, so that both sides draw alike.
     rm -rf "$work/hud" && mkdir -p "$work/hud"
     GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
         "$driver" "$bare" 1 >/dev/null 2>&1
     bareprims=$(median_frame "$work/hud/primitives_generated")
-    echo "fixtures $n: 3D view $size, $prims primitives a frame ($per a fixture); bare $bareprims;" \
+    echo "fixtures $n ($extent m): 3D view $size, $prims primitives a frame ($per a fixture); bare $bareprims;" \
         "load: $(cut -d' ' -f1-3 /proc/loadavg)"
     for i in $(seq "$pairs"); do
         [ -z "$before" ] || echo "before $(project "$before" "$rig" "$seconds" | cut -d' ' -f1)"

@@ -28,6 +28,9 @@ struct HlModelInstances::Slot
     SceneGeometry3D *closedUnlit = nullptr;
     // The edge quads by the length of their edges, longest first.
     std::array<SceneGeometry3D *, v3d_detail::kEdgeClasses> edges{};
+    // The box of the fills, drawn in their stead where every placement is
+    // a few pixels across at most.
+    SceneGeometry3D *tiny = nullptr;
     AssetInstanceTable *fillTable = nullptr;
     AssetInstanceTable *edgeTable = nullptr;
 
@@ -36,6 +39,7 @@ struct HlModelInstances::Slot
         , closed(new SceneGeometry3D())
         , opaqueUnlit(new SceneGeometry3D())
         , closedUnlit(new SceneGeometry3D())
+        , tiny(new SceneGeometry3D())
         , fillTable(new AssetInstanceTable())
         , edgeTable(new AssetInstanceTable())
     {
@@ -53,7 +57,7 @@ struct HlModelInstances::Slot
     {
         for (QObject *o : {static_cast<QObject *>(opaque), static_cast<QObject *>(closed),
                            static_cast<QObject *>(opaqueUnlit), static_cast<QObject *>(closedUnlit),
-                           static_cast<QObject *>(fillTable), static_cast<QObject *>(edgeTable)})
+                           static_cast<QObject *>(tiny), static_cast<QObject *>(fillTable), static_cast<QObject *>(edgeTable)})
             f(o);
         for (SceneGeometry3D *g : edges)
             f(g);
@@ -71,6 +75,9 @@ struct HlModelInstances::Group
     // its classes[0]: its widths are factors and its lengths the art's, so a
     // placement's key is this times its own scales.
     v3d_detail::EdgeLengthClasses edgeClasses;
+    // The fills' box as twelve triangles, and its diagonal.
+    v3d_detail::Accum tinyBox;
+    float boxDiagonal = 0;
     std::vector<UniqueId> ids;
     std::vector<HlInstanceRow> rows;
     std::unique_ptr<Slot> slot;
@@ -79,6 +86,7 @@ struct HlModelInstances::Group
     bool geometryWritten = false;
     v3d_detail::Bounds3 written;
     std::array<float, v3d_detail::kEdgeClasses> writtenKeys{};
+    float writtenScale = 0;
 };
 
 namespace {
@@ -102,6 +110,52 @@ Entry tableEntryOf(const QMatrix4x4 &m, const QColor &color, const QVector4D &da
 QByteArray tableOf(const std::vector<Entry> &entries)
 {
     return QByteArray(reinterpret_cast<const char *>(entries.data()), qsizetype(entries.size() * sizeof(Entry)));
+}
+
+// The box of the fills' points as twelve triangles, white for the row's
+// colour to tint; empty without fills.
+v3d_detail::Accum boxOf(const HlInstanceGeometry &geometry, float &diagonal)
+{
+    Bounds3 box;
+    const auto take = [&box](const std::vector<float> &v, size_t stride) {
+        for (size_t i = 0; i + 2 < v.size(); i += stride)
+            if (std::isfinite(v[i]) && std::isfinite(v[i + 1]) && std::isfinite(v[i + 2]))
+                box.grow(v[i], v[i + 1], v[i + 2]);
+    };
+    take(geometry.fillsOpaque.v, v3d_detail::Accum::kFloats);
+    take(geometry.fillsClosed.v, v3d_detail::Accum::kFloats);
+    v3d_detail::Accum out;
+    diagonal = 0;
+    if (box.mn[0] > box.mx[0])
+        return out;
+    const QVector3D lo = box.minimum(), hi = box.maximum();
+    diagonal = (hi - lo).length();
+    // Each face: its axis, its side and two axes along it, wound outward.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int side = 0; side < 2; ++side) {
+            const int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            QVector3D normal;
+            normal[axis] = side ? 1.0f : -1.0f;
+            QVector3D corner[4];
+            for (int k = 0; k < 4; ++k) {
+                const bool du = k == 1 || k == 2, dw = k >= 2;
+                corner[k][axis] = side ? hi[axis] : lo[axis];
+                corner[k][u] = du ? hi[u] : lo[u];
+                corner[k][w] = dw ? hi[w] : lo[w];
+            }
+            uint32_t at[4];
+            for (int k = 0; k < 4; ++k)
+                at[k] = out.addV(corner[k].x(), corner[k].y(), corner[k].z(), normal.x(), normal.y(), normal.z(), 1, 1,
+                                 1, 1);
+            // (u, w, axis) is right-handed: counter-clockwise seen from
+            // outside on the high side, the other way on the low one.
+            if (side)
+                out.idx.insert(out.idx.end(), {at[0], at[1], at[2], at[0], at[2], at[3]});
+            else
+                out.idx.insert(out.idx.end(), {at[0], at[2], at[1], at[0], at[3], at[2]});
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -207,6 +261,7 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
         auto group = std::make_unique<Group>();
         group->geometry = build();
         group->edgeClasses = v3d_detail::edgeQuadsByLength(group->geometry.quads);
+        group->tinyBox = boxOf(group->geometry, group->boxDiagonal);
         // Unlit, a group's fills are all of one colour, so the order they
         // draw in shows nowhere: it is the one that shades fewest corners.
         group->opaqueUnlit = v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsOpaque));
@@ -337,7 +392,7 @@ void HlModelInstances::writeGroup(Group &group)
                 return false;
         return true;
     };
-    bool keyPassed = false;
+    bool keyPassed = scaleMax > group.writtenScale;
     for (size_t c = 0; c < kClasses; ++c)
         keyPassed = keyPassed || keys[c] > group.writtenKeys[c];
     if (!group.geometryWritten || !inside(placed, group.written) || keyPassed) {
@@ -347,6 +402,8 @@ void HlModelInstances::writeGroup(Group &group)
         v3d_detail::loadAccum(slot.closed, g.fillsClosed, false, &placed);
         v3d_detail::loadUnlitAccum(slot.opaqueUnlit, group.opaqueUnlit, placed);
         v3d_detail::loadUnlitAccum(slot.closedUnlit, group.closedUnlit, placed);
+        slot.tiny->setPartSpan(group.boxDiagonal * scaleMax);
+        v3d_detail::loadAccum(slot.tiny, group.tinyBox, false, &placed);
         const float span = group.edgeClasses.diagonalMax * scaleMax;
         for (size_t c = 0; c < kClasses; ++c) {
             const v3d_detail::EdgeQuadAccum &quads = group.edgeClasses.classes[c];
@@ -364,6 +421,7 @@ void HlModelInstances::writeGroup(Group &group)
         }
         group.written = placed;
         group.writtenKeys = keys;
+        group.writtenScale = scaleMax;
         group.geometryWritten = true;
         ++m_geometryWrites;
     }
@@ -413,6 +471,7 @@ QVariantMap HlModelInstances::entryOf(const Slot &slot)
             {QStringLiteral("opaqueUnlit"), QVariant::fromValue<QObject *>(slot.opaqueUnlit)},
             {QStringLiteral("closedUnlit"), QVariant::fromValue<QObject *>(slot.closedUnlit)},
             {QStringLiteral("edges"), edges},
+            {QStringLiteral("tiny"), QVariant::fromValue<QObject *>(slot.tiny)},
             {QStringLiteral("fillTable"), QVariant::fromValue<QObject *>(slot.fillTable)},
             {QStringLiteral("edgeTable"), QVariant::fromValue<QObject *>(slot.edgeTable)}};
 }
@@ -432,6 +491,8 @@ QVariantList HlModelInstances::captureCopies()
         to.closed->copyMeshFrom(*from.closed);
         to.opaqueUnlit->copyMeshFrom(*from.opaqueUnlit);
         to.closedUnlit->copyMeshFrom(*from.closedUnlit);
+        to.tiny->setPartSpan(from.tiny->edgeSpanMax());
+        to.tiny->copyMeshFrom(*from.tiny);
         for (size_t c = 0; c < to.edges.size(); ++c)
             to.edges[c]->copyEdgeQuadsFrom(*from.edges[c]);
         to.fillTable->copyFrom(from.fillTable);

@@ -48,6 +48,9 @@ public:
     void setSlimEdgeQuadData(QByteArray vertices, QByteArray indices, const QVector3D &boundsMin,
                              const QVector3D &boundsMax, float keyMax, float spanMax);
     void clearMeshData();
+    // The largest part diagonal fills draw, for the scene to tell when each
+    // part is a few pixels at most; told before the fills are set.
+    void setPartSpan(float spanMax) { setEdgeExtent(m_edgeKeyMax, spanMax, m_slimEdgeQuads); }
     // The other geometry's mesh-layout buffers (a capture scene's copy).
     void copyMeshFrom(const SceneGeometry3D &other);
     // The other geometry's edge-quad buffers, extent and key.

@@ -57,6 +57,19 @@ Item {
                 || span * dist >= 0.99 * 16 * wpp * depth
     }
 
+    // Every part a geometry draws is at most a few pixels across, however
+    // near its nearest placement lies: its fills would draw more triangles
+    // than they cover pixels.
+    function partsTiny(g) {
+        var span = g.edgeSpanMax
+        if (!(span > 0))
+            return false
+        if (ortho)
+            return span < 3 * wpp
+        var depth = boxDepth(g, false)
+        return depth > 0 && span * dist < 3 * wpp * depth
+    }
+
     // How far along the view lies the corner of a geometry's box nearest
     // the camera, or the farthest corner.
     function boxDepth(g, farthest) {
@@ -601,10 +614,20 @@ Item {
                 // Without light the fills' normals go unread: their
                 // corners are shared where they meet.
                 readonly property bool lit: root.instanceLighting !== DefaultMaterial.NoLighting
+                // Parts a few pixels across fill their boxes, which is what
+                // their fills cover there; their edges keep their own rule.
+                readonly property bool tiny: modelData.tiny.hasData && root.partsTiny(modelData.tiny)
+                Model {
+                    geometry: modelData.tiny
+                    instancing: modelData.fillTable
+                    visible: hlGroup.tiny
+                    pickable: false
+                    materials: [visible && root.closedFillsCulled(geometry) ? instanceColoursCulled : instanceColours]
+                }
                 Model {
                     geometry: hlGroup.lit ? modelData.opaque : modelData.opaqueUnlit
                     instancing: modelData.fillTable
-                    visible: geometry.hasData
+                    visible: geometry.hasData && !hlGroup.tiny
                     pickable: false
                     materials: [instanceColours]
                 }
@@ -612,7 +635,7 @@ Item {
                     geometry: hlGroup.lit ? modelData.closed : modelData.closedUnlit
                     instancing: modelData.fillTable
                     readonly property bool culled: geometry.hasData && root.closedFillsCulled(geometry)
-                    visible: geometry.hasData
+                    visible: geometry.hasData && !hlGroup.tiny
                     pickable: false
                     materials: [culled ? instanceColoursCulled : instanceColours]
                 }

@@ -635,15 +635,167 @@ TEST_F(PerfGen, RigFixturesHangThroughConnectionsThatSurviveAReopen)
         if (connection->toObject().linkedObject() == members.front())
             hung.insert(connection->fromObject().linkedObject());
     EXPECT_EQ(hung.size(), 3);
-    // Evenly spread along the 12 m chord, half a spacing in from its ends.
+    // Evenly spread along the chord, half a spacing in from its ends.
+    const auto chords = members.front()->attachmentChordsWorld(RigMemberObject::Bottom);
+    ASSERT_FALSE(chords.empty());
+    const double chord = glm::length(chords.front().chordEnd - chords.front().chordStart);
+    EXPECT_NEAR(chord, RigLayout::trussLength, 1);
     QList<double> xs;
     for (LightingDevice *device : devices) {
         EXPECT_TRUE(hung.contains(device));
-        xs << device->location().x;
+        xs << device->worldMatrix()[3].x;
     }
     std::sort(xs.begin(), xs.end());
-    EXPECT_NEAR(xs[1] - xs[0], 40000, 1);
-    EXPECT_NEAR(xs[2] - xs[1], 40000, 1);
+    EXPECT_NEAR(xs[0] - chords.front().chordStart.x, chord / 6, 1);
+    EXPECT_NEAR(xs[1] - xs[0], chord / 3, 1);
+    EXPECT_NEAR(xs[2] - xs[1], chord / 3, 1);
+}
+
+// A rig is laid out as a show hangs one: every fixture on a truss, no two
+// closer than a designer's spacing, rows a walkway apart, and the rig about
+// as wide as it is deep however many fixtures it holds.
+TEST_F(PerfGen, RigLayoutSpacesFixturesAsAShowDoes)
+{
+    EXPECT_TRUE(RigLayout::of(0).trusses.empty());
+    EXPECT_TRUE(RigLayout::of(-3).trusses.empty());
+    EXPECT_EQ(RigLayout::of(0).width(), 0.0);
+    struct Case
+    {
+        int fixtures, trusses, columns, rows;
+    };
+    for (const Case &c : {Case{1, 1, 1, 1}, Case{62, 1, 1, 1}, Case{63, 2, 1, 2}, Case{1000, 17, 1, 17},
+                          Case{5000, 81, 2, 41}, Case{20000, 323, 5, 65}}) {
+        SCOPED_TRACE(c.fixtures);
+        const RigLayout layout = RigLayout::of(c.fixtures);
+        ASSERT_EQ(int(layout.trusses.size()), c.trusses);
+        EXPECT_EQ(layout.columns, c.columns);
+        EXPECT_EQ(layout.rows, c.rows);
+        int total = 0, fewest = c.fixtures, most = 0;
+        glm::dvec2 lo(1e300), hi(-1e300);
+        QSet<QPair<qint64, qint64>> starts;
+        for (const RigLayout::Truss &truss : layout.trusses) {
+            total += truss.fixtures;
+            fewest = std::min(fewest, truss.fixtures), most = std::max(most, truss.fixtures);
+            EXPECT_GE(RigLayout::trussLength / truss.fixtures, RigLayout::fixturePitch);
+            const glm::dvec2 start(truss.position);
+            lo = glm::min(lo, start), hi = glm::max(hi, start + glm::dvec2(RigLayout::trussLength, 0));
+            // On the grid of columns and rows, each place taken once.
+            const double column = (start.x - layout.trusses.front().position.x) / RigLayout::columnPitch;
+            const double row = (start.y - layout.trusses.front().position.y) / RigLayout::rowPitch;
+            EXPECT_NEAR(column, std::round(column), 1e-9);
+            EXPECT_NEAR(row, std::round(row), 1e-9);
+            starts.insert({std::llround(column), std::llround(row)});
+            EXPECT_EQ(truss.position.z, 0.0);
+        }
+        EXPECT_EQ(starts.size(), layout.trusses.size());
+        EXPECT_EQ(total, c.fixtures);
+        EXPECT_LE(most - fewest, 1);
+        // Centred on the origin, the extent as told.
+        EXPECT_NEAR(lo.x + hi.x, 0.0, 1e-6);
+        EXPECT_NEAR(lo.y + hi.y, 0.0, 1e-6);
+        EXPECT_DOUBLE_EQ(hi.x - lo.x, layout.width());
+        EXPECT_DOUBLE_EQ(hi.y - lo.y, layout.depth());
+        if (c.trusses > 40)
+            EXPECT_LT(std::max(layout.width(), layout.depth()) / std::min(layout.width(), layout.depth()), 2.0);
+    }
+}
+
+// A generated rig of more fixtures than one truss holds: each fixture hangs
+// from its own truss's chord, a designer's spacing from its neighbours.
+TEST_F(PerfGen, RigFixturesHangSpacedOnRowsOfTrusses)
+{
+    const QString out = path(QStringLiteral("rows.VRO"));
+    Document document(nullptr);
+    QString printed;
+    {
+        StdStreamCapture capture(stdout);
+        ASSERT_EQ(runPerfRigFixtureGen(&document, out, 0, 130, gdtfFixtures() + QStringLiteral("/head.gdtf")), 0);
+        printed = QString::fromUtf8(capture.take());
+    }
+    EXPECT_TRUE(printed.contains(QStringLiteral("perf-gen-rig: 3 trusses in 1 columns and 3 rows, 25.00 x 4.00 m\n")))
+        << printed.toStdString();
+    EXPECT_TRUE(printed.contains(
+        QStringLiteral("perf-gen-rig: wrote 3 trusses + 130 fixtures (130 attached) + 0 background objects to %1\n")
+            .arg(out)));
+    const auto reopened = reopen(out);
+    const QList<RigMemberObject *> members = objectsOf<RigMemberObject>(*reopened);
+    ASSERT_EQ(members.size(), 3);
+    QHash<const DocumentObject *, QList<double>> along;
+    for (Connection *connection : objectsOf<Connection>(*reopened))
+        if (auto *device = qobject_cast<LightingDevice *>(connection->fromObject().linkedObject())) {
+            const auto *truss = qobject_cast<const RigMemberObject *>(connection->toObject().linkedObject());
+            ASSERT_NE(truss, nullptr);
+            // Under its own truss's row.
+            const glm::dvec3 at(device->worldMatrix()[3]);
+            EXPECT_NEAR(at.y, truss->location().y, RigLayout::rowPitch / 4);
+            along[truss] << at.x;
+        }
+    ASSERT_EQ(along.size(), 3);
+    int hung = 0;
+    for (QList<double> xs : along) {
+        hung += int(xs.size());
+        std::sort(xs.begin(), xs.end());
+        for (qsizetype k = 1; k < xs.size(); ++k)
+            EXPECT_GE(xs[k] - xs[k - 1], RigLayout::fixturePitch - 1);
+    }
+    EXPECT_EQ(hung, 130);
+}
+
+// The choice of a folder's archives by file name: every usable archive a
+// wildcard names is taken, in name order; a wildcard that names no usable
+// archive, or reaches out of the folder, writes nothing.
+TEST_F(PerfGen, RigTakesTheChosenArchivesOfAFolder)
+{
+    const QString folder = path(QStringLiteral("chosen/sub"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(vro_test::writeFile(folder + QStringLiteral("/a.gdtf"), "not a zip"));
+    ASSERT_TRUE(vro_test::writeFile(path(QStringLiteral("outside.gdtf")), readFile(gdtfFixtures() + "/head.gdtf")));
+    for (const char *name : {"B.gdtf", "c.gdtf", "D.gdtf", "e.gdtf"})
+        ASSERT_TRUE(QFile::copy(gdtfFixtures() + QStringLiteral("/head.gdtf"), folder + '/' + QLatin1String(name)));
+    struct Case
+    {
+        const char *name;
+        QStringList choice;
+        int code;
+        int symbols;
+    };
+    const Case cases[] = {
+        {"one by name, any case", {"b.GDTF"}, 0, 1},
+        {"two names", {"c.gdtf", "e.gdtf"}, 0, 2},
+        {"a wildcard past the three a folder gives", {"*.gdtf"}, 0, 4},
+        {"a name twice is one type", {"D.gdtf", "d*"}, 0, 1},
+        {"only a damaged archive", {"a.gdtf"}, 64, 0},
+        {"a damaged and a good one", {"a.gdtf", "B.gdtf"}, 64, 0},
+        {"a name found nowhere", {"B.gdtf", "missing.gdtf"}, 64, 0},
+        {"a path out of the folder", {"../../outside.gdtf"}, 64, 0},
+        {"a path into the folder", {"sub/B.gdtf"}, 64, 0},
+        {"an empty name", {""}, 64, 0},
+        {"an unclosed set", {"[B.gdtf"}, 64, 0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = path(QStringLiteral("chosen%1.VRO").arg(n++));
+        Document document(nullptr);
+        StdStreamCapture capture(stderr);
+        EXPECT_EQ(runPerfRigFixtureGen(&document, out, 0, 5, path(QStringLiteral("chosen")), c.choice), c.code);
+        const QString said = QString::fromUtf8(capture.take());
+        int symbols = 0;
+        for (Asset *asset : objectsOf<Asset>(document)) {
+            const Attribute *type = asset->attributeByName(QStringLiteral("EquipmentType"));
+            symbols += type && type->toVariant().toString() == QLatin1String("Lighting Device");
+        }
+        EXPECT_EQ(symbols, c.symbols);
+        EXPECT_EQ(QFileInfo::exists(out), c.code == 0);
+        if (c.code != 0) {
+            EXPECT_TRUE(said.contains(QStringLiteral("perf-gen-rig: no usable .gdtf archive of '%1' is named like")
+                                          .arg(path(QStringLiteral("chosen")))))
+                << said.toStdString();
+            EXPECT_TRUE(document.objects().empty());
+        } else {
+            EXPECT_EQ(objectsOf<LightingDevice>(document).size(), 5);
+        }
+    }
 }
 
 TEST_F(PerfGen, RigGeneratorWithoutArchivesWritesNothing)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
 #include <QSignalSpy>
 #include <QUuid>
 #include <QtQuick3D/QQuick3DInstancing>
@@ -378,7 +379,7 @@ TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
     ASSERT_EQ(copies.size(), 1);
     const QVariantMap live = instances.groups().at(0).toMap(), copy = copies.at(0).toMap();
     std::vector<std::pair<SceneGeometry3D *, SceneGeometry3D *>> pairs;
-    for (const char *name : {"opaque", "closed", "opaqueUnlit", "closedUnlit"})
+    for (const char *name : {"opaque", "closed", "opaqueUnlit", "closedUnlit", "tiny"})
         pairs.emplace_back(geometryOf(copy, name), geometryOf(live, name));
     for (int c = 0; c < v3d_detail::kEdgeClasses; ++c)
         pairs.emplace_back(edgesOf(copy, c), edgesOf(live, c));
@@ -396,6 +397,54 @@ TEST(HlModelInstances, CaptureCopiesHoldTheSameGeometryAndRows)
     const std::vector<Entry> a = entriesOf(live, "edgeTable"), b = entriesOf(copy, "edgeTable");
     ASSERT_EQ(a.size(), b.size());
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(Entry)), 0);
+}
+
+// What a group draws where its parts are a few pixels across: the box of its
+// fills as twelve triangles, boxed as every placement, telling the largest
+// placed diagonal; a part of lines alone has none.
+TEST(HlModelInstances, AGroupsTinyFormIsItsFillsBoxToldItsLargestPlacedDiagonal)
+{
+    HlModelInstances instances;
+    HlInstanceRow small = rowAt(0), large = rowAt(10);
+    large.diagonalScale = 3.0f;
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("part"), [] { return triangleAndEdge(); }, small);
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("part"), [] { return triangleAndEdge(); }, large);
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("lines"),
+                    [] {
+                        HlInstanceGeometry g = triangleAndEdge();
+                        g.fillsClosed = Accum();
+                        return g;
+                    },
+                    rowAt(20));
+    instances.flush();
+    ASSERT_EQ(instances.groups().size(), 2);
+    EXPECT_FALSE(geometryOf(instances.groups().at(0).toMap(), "tiny")->hasData()) << "lines alone fill nothing";
+    SceneGeometry3D *tiny = geometryOf(instances.groups().at(1).toMap(), "tiny");
+    ASSERT_NE(tiny, nullptr);
+    ASSERT_TRUE(tiny->hasData());
+    EXPECT_EQ(tiny->stride(), SceneGeometry3D::kMeshStride);
+    EXPECT_EQ(tiny->indexData().size(), qsizetype(36 * sizeof(uint32_t)));
+    // Its corners are those of the fills' box, from (0, 0, 0) to (1, 0, 1).
+    const QByteArray v = tiny->vertexData();
+    const auto *f = reinterpret_cast<const float *>(v.constData());
+    const int corners = int(v.size() / SceneGeometry3D::kMeshStride);
+    ASSERT_EQ(corners, 24);
+    QSet<QString> seen;
+    for (int k = 0; k < corners; ++k) {
+        const float *c = f + k * (SceneGeometry3D::kMeshStride / int(sizeof(float)));
+        seen.insert(QStringLiteral("%1 %2 %3").arg(c[0]).arg(c[1]).arg(c[2]));
+        EXPECT_FLOAT_EQ(std::abs(c[3]) + std::abs(c[4]) + std::abs(c[5]), 1.0f) << "a face's own normal";
+    }
+    EXPECT_EQ(seen, (QSet<QString>{"0 0 0", "1 0 0", "0 0 1", "1 0 1"}));
+    EXPECT_FLOAT_EQ(tiny->boundsMin().x(), 0.0f);
+    EXPECT_FLOAT_EQ(tiny->boundsMax().x(), 11.0f);
+    EXPECT_FLOAT_EQ(tiny->edgeSpanMax(), std::sqrt(2.0f) * 3.0f);
+    // A larger placement tells a larger span.
+    HlInstanceRow larger = rowAt(4);
+    larger.diagonalScale = 5.0f;
+    instances.place(UniqueId(QUuid::createUuid()), QStringLiteral("part"), [] { return triangleAndEdge(); }, larger);
+    instances.flush();
+    EXPECT_FLOAT_EQ(tiny->edgeSpanMax(), std::sqrt(2.0f) * 5.0f);
 }
 
 // A row places the art's frame (baked axes) where the merged bake puts the

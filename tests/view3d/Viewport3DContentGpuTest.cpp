@@ -2159,20 +2159,24 @@ TEST(Viewport3DContentGpu, AnInstancedPartsClosedPiecesDrawCulledAndLookAsItsOwn
 // Each part is nine posts (100 by 100 by 350), so that once it is under 16
 // pixels across its short edges are cut by their own length while its long
 // ones, of the same class, still show.
-TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesDo)
+// Four parts of nine tall cubes each, 108 triangles, about 1 050 across.
+void addNineCubeParts(World &w)
 {
-    World w;
     std::vector<glm::dvec3> cubes;
-    for (int k = 0; k < 9; ++k) {
-        const std::vector<glm::dvec3> one = cubeSoup(100);
-        for (const glm::dvec3 &p : one)
+    for (int k = 0; k < 9; ++k)
+        for (const glm::dvec3 &p : cubeSoup(100))
             cubes.push_back(glm::dvec3(p.x, p.y, p.z * 3.5) + glm::dvec3((k % 3) * 300.0, (k / 3) * 300.0, 0));
-    }
     for (int i = 0; i < 4; ++i) {
         auto *part = w.h.add<SceneObject3D>();
         part->setMesh(cubes, {});
         part->setLocation({i * 1600.0, (i % 2) * 1200.0, 0});
     }
+}
+
+TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesDo)
+{
+    World w;
+    addNineCubeParts(w);
     Environment3D::instance()->setSunEnabled(false);
     auto instanced = showHiddenLine(w, true);
     auto merged = showHiddenLine(w, false);
@@ -2212,6 +2216,71 @@ TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesD
             if (dist < 10000)
                 EXPECT_GT(inked(a), 200) << "the edges show";
         }
+}
+
+// An instanced part a few pixels across fills its box, twelve triangles a
+// placement, where its own fills draw over a hundred; it looks as its own
+// fills did there, and close by its fills draw again. Its edges keep their
+// own rule.
+TEST(Viewport3DContentGpu, AnInstancedPartAFewPixelsAcrossFillsItsBoxInsteadOfItsFills)
+{
+    World w;
+    addNineCubeParts(w);
+    Environment3D::instance()->setSunEnabled(false);
+    auto instanced = showHiddenLine(w, true);
+    auto merged = showHiddenLine(w, false);
+    HlModelInstances *instances = instanced->parts().models->hlModelInstances();
+    ASSERT_EQ(instances->placementCount(), 4);
+    ASSERT_EQ(instances->groupCount(), 1);
+    const QVariantMap group = instances->groups().at(0).toMap();
+    QObject *fillTable = group.value(QStringLiteral("fillTable")).value<QObject *>();
+    ASSERT_NE(fillTable, nullptr);
+    // The fill triangles the live scene draws a placement, from what its
+    // group's fill models show.
+    const auto fillTriangles = [&] {
+        int triangles = 0;
+        const QHash<QObject *, QObject *> objects = sceneObjects(*instanced);
+        for (auto it = objects.begin(); it != objects.end(); ++it) {
+            QObject *model = it.key();
+            if (!model->inherits("QQuick3DModel") || model->property("instancing").value<QObject *>() != fillTable
+                || !model->property("visible").toBool())
+                continue;
+            if (auto *g = qobject_cast<SceneGeometry3D *>(model->property("geometry").value<QObject *>());
+                g && g->hasData())
+                triangles += int(g->indexData().size() / qsizetype(3 * sizeof(uint32_t)));
+        }
+        return triangles;
+    };
+    const QSize size(360, 240);
+    const auto picture = [&](Viewport3D &view, double dist) {
+        Viewport3D::HeadlessPose pose;
+        pose.yaw = 35;
+        pose.pitch = -25;
+        pose.dist = dist;
+        pose.target = instanced->sceneCenter();
+        return view.grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+    };
+    // A part spans 16 pixels of 240 at about 19 000 away: 8 at 38 000, 3 at
+    // about 100 000, 2 at 150 000.
+    const struct
+    {
+        double dist;
+        int triangles;
+    } cases[] = {{6000, 108}, {38000, 108}, {150000, 12}, {300000, 12}, {20000, 108}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 away").arg(c.dist).toStdString());
+        instanced->setOrbitCamera(35, -25, c.dist, instanced->sceneCenter());
+        EXPECT_TRUE(test::waitUntil(
+            [&] {
+                ProviderHarness::processEvents();
+                return fillTriangles() == c.triangles;
+            },
+            5000))
+            << fillTriangles() << " triangles drawn";
+        const QImage a = picture(*instanced, c.dist), b = picture(*merged, c.dist);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_LE(differingPixels(a, b, 24), 16);
+    }
 }
 
 // A GDTF fixture hung on a truss's bottom chord: each model part is drawn
