@@ -132,3 +132,27 @@ TEST(CanvasViewportGpu, TheOutOfDateWarningGoesOnceTheViewportDrawsAndStaysWithI
     EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
     t.sheet->setDocument(nullptr);
 }
+
+// A capture by the render host whose renderer cannot make its kept image
+// asks for samples in the target during the frame: the grab then comes back
+// whole, at the size asked for and showing the scene, with no read of the
+// target the frame dropped.
+TEST(CanvasViewportGpu, ACaptureWhoseKeptImageFailsMidFrameStillComesBackWhole)
+{
+    test::CanvasDoc t;
+    t.view->offscreenRenderHost = true;
+    RectangleObject *r = t.rect(QRectF(0, 0, 1000, 1000));
+    r->appearance().fillColor.setValue(int(QColor(0xD0, 0x20, 0x20).rgba()));
+    r->appearance().strokeWidth.setValue(0);
+    test::processEvents();
+    const QRectF source(-100, -100, 1200, 1200);
+    const QSize size(120, 100);
+    ASSERT_FALSE(t.view->renderViewportImage(source, size, Qt::white).isNull());
+    t.view->renderer.keptImage.failed = true;
+    ASSERT_GT(t.view->renderer.passSamplesWanted(), t.view->sampleCount());
+    const QImage image = t.view->renderViewportImage(source, size, Qt::white);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), size);
+    EXPECT_LE(colourDistance(image.pixelColor(size.width() / 2, size.height() / 2), QColor(0xD0, 0x20, 0x20)), 60);
+    EXPECT_EQ(t.view->sampleCount(), t.view->renderer.passSamplesWanted());
+}
