@@ -84,18 +84,15 @@ namespace {
 
 // Changes its own target while a frame renders, as a canvas does when its
 // renderer asks for samples in the target or a handler resizes it.
-class Restless : public RhiWidget
+class Restless : public Cleared
 {
 public:
     std::function<void(Restless &)> duringFrame;
-    int frames = 0;
 
 protected:
     void render(QRhiCommandBuffer *cb) override
     {
-        cb->beginPass(renderTarget(), Qt::darkCyan, {1.0f, 0});
-        cb->endPass();
-        ++frames;
+        Cleared::render(cb);
         if (duringFrame) {
             // Once: the next frame draws into the target as it now is.
             auto change = std::move(duringFrame);
