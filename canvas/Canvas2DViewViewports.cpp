@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 #include <QPainter>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -158,6 +160,14 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
     if (!offscreenRenderHost || !(sourceRect.width() > 0.0) || !(sourceRect.height() > 0.0) || size.width() <= 0
         || size.height() <= 0)
         return {};
+    // A capture asked for during one in hand (by a handler of its frame or
+    // while it waits for events) would resize and reframe the target under
+    // it: refused, the caller tries again later.
+    static QSet<const Canvas2DView *> capturing;
+    if (capturing.contains(this))
+        return {};
+    capturing.insert(this);
+    const auto done = qScopeGuard([this] { capturing.remove(this); });
     setAttribute(Qt::WA_DontShowOnScreen);
     const double r = std::max(1.0, devicePixelRatioF());
     resize(std::max(1, int(std::lround(size.width() / r))), std::max(1, int(std::lround(size.height() / r))));

@@ -14,6 +14,9 @@ namespace VRO {
 namespace {
 
 constexpr double kDeg = std::numbers::pi / 180.0;
+// The largest cell index and grid reach (scene units) a grid is built for.
+constexpr double kMaxCell = 1e15;
+constexpr double kMaxReach = 1e30;
 constexpr float kAxisCol[3][3] = {{230 / 255.f, 80 / 255.f, 80 / 255.f},
                                   {90 / 255.f, 200 / 255.f, 110 / 255.f},
                                   {90 / 255.f, 150 / 255.f, 255 / 255.f}};
@@ -159,8 +162,15 @@ Grid3DMesh buildGrid3D(const Grid3DInput &in)
         const double t = (height - glm::dot(N, centre)) / w;
         centre += t * v;
     }
-    const auto i0 = qint64(std::round(glm::dot(A, centre) / step));
-    const auto j0 = qint64(std::round(glm::dot(B, centre) / step));
+    // Cells are counted in 64 bits and corners written as floats: a camera
+    // on a scene past either (huge, infinite or not a number) gets no grid.
+    const double ci = glm::dot(A, centre) / step, cj = glm::dot(B, centre) / step;
+    const double reach = std::max(std::abs(ci), std::abs(cj)) * step + K + std::abs(height);
+    if (!std::isfinite(ci) || !std::isfinite(cj) || std::abs(ci) > kMaxCell || std::abs(cj) > kMaxCell
+        || !(reach < kMaxReach))
+        return Grid3DMesh{};
+    const auto i0 = qint64(std::round(ci));
+    const auto j0 = qint64(std::round(cj));
     Emitter em{out, A, B, N, A * (double(i0) * step) + B * (double(j0) * step), 0, 0.98 * K, in.bakeOrigin};
     em.r0 = std::min(0.95 * em.r1, f);
     const glm::dvec3 lift = N * (height - e);

@@ -55,6 +55,8 @@ public:
     int samples = 1;
     bool noSize = false;
     bool textureInvalid = false;
+    // Frames a grab draws before it gives up on a target that keeps changing.
+    static constexpr int kGrabAttempts = 3;
     // Qt 6.4 cannot remove a QRhi cleanup callback; the callback checks this token.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 
@@ -193,12 +195,15 @@ public:
         return true;
     }
 
-    bool renderFrame(QRhiCommandBuffer *cb)
+    // `drawn`, when given, is the colour target the frame was begun on.
+    bool renderFrame(QRhiCommandBuffer *cb, QRhiTexture **drawn = nullptr)
     {
         Q_Q(RhiWidget);
         bool changed = false;
         if (!ensureTarget(&changed))
             return false;
+        if (drawn)
+            *drawn = resolveTexture ? resolveTexture : colorTexture;
         if (changed)
             q->initialize(cb);
         q->render(cb);
@@ -373,25 +378,42 @@ QImage RhiWidgetPrivate::grabFramebuffer()
             return {};
         }
     }
-    QRhiCommandBuffer *cb = nullptr;
-    if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
-        return {};
-    QRhiReadbackResult result;
-    bool done = false;
-    if (renderFrame(cb)) {
-        QRhiResourceUpdateBatch *u = rhi->nextResourceUpdateBatch();
-        result.completed = [&done] { done = true; };
-        u->readBackTexture({resolveTexture ? resolveTexture : colorTexture}, &result);
-        cb->resourceUpdate(u);
+    // A frame may drop its own target (new samples, a resize): the target is
+    // then gone and is not read; the next frame draws into the new one.
+    for (int attempt = 0; attempt < kGrabAttempts; ++attempt) {
+        QRhiCommandBuffer *cb = nullptr;
+        if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
+            return {};
+        QRhiReadbackResult result;
+        bool done = false;
+        bool kept = false;
+        QRhiTexture *drawn = nullptr;
+        const bool rendered = renderFrame(cb, &drawn);
+        QSize expected;
+        if (rendered && drawn && drawn == (resolveTexture ? resolveTexture : colorTexture)
+            && drawn->pixelSize() == q->size() * q->devicePixelRatio()) {
+            kept = true;
+            expected = drawn->pixelSize();
+            QRhiResourceUpdateBatch *u = rhi->nextResourceUpdateBatch();
+            result.completed = [&done] { done = true; };
+            u->readBackTexture({drawn}, &result);
+            cb->resourceUpdate(u);
+        }
+        rhi->endOffscreenFrame();
+        if (!rendered)
+            return {};
+        if (!kept)
+            continue;
+        const qint64 bytes = qint64(expected.width()) * qint64(expected.height()) * 4;
+        if (!done || result.pixelSize != expected || qint64(result.data.size()) < bytes)
+            return {};
+        const QImage wrapped(reinterpret_cast<const uchar *>(result.data.constData()), expected.width(),
+                             expected.height(), QImage::Format_RGBA8888_Premultiplied);
+        QImage out = rhi->isYUpInFramebuffer() ? wrapped.mirrored() : wrapped.copy();
+        out.setDevicePixelRatio(q->devicePixelRatio());
+        return out;
     }
-    rhi->endOffscreenFrame();
-    if (!done)
-        return {};
-    const QImage wrapped(reinterpret_cast<const uchar *>(result.data.constData()), result.pixelSize.width(),
-                         result.pixelSize.height(), QImage::Format_RGBA8888_Premultiplied);
-    QImage out = rhi->isYUpInFramebuffer() ? wrapped.mirrored() : wrapped.copy();
-    out.setDevicePixelRatio(q->devicePixelRatio());
-    return out;
+    return {};
 }
 
 } // namespace VRO::platform

@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 
 #include <cstdlib>
+#include <utility>
 
 using namespace VRO;
 
@@ -131,4 +132,70 @@ TEST(CanvasViewportGpu, TheOutOfDateWarningGoesOnceTheViewportDrawsAndStaysWithI
     EXPECT_TRUE(t.sheet->owners().toolLink.warning().isEmpty()) << "the warning followed into another document";
     EXPECT_TRUE(warned.last().at(0).toString().isEmpty());
     t.sheet->setDocument(nullptr);
+}
+
+// A capture by the render host whose renderer cannot make its kept image
+// asks for samples in the target during the frame: the grab then comes back
+// whole, at the size asked for and showing the scene, with no read of the
+// target the frame dropped.
+TEST(CanvasViewportGpu, ACaptureWhoseKeptImageFailsMidFrameStillComesBackWhole)
+{
+    test::CanvasDoc t;
+    t.view->offscreenRenderHost = true;
+    RectangleObject *r = t.rect(QRectF(0, 0, 1000, 1000));
+    r->appearance().fillColor.setValue(int(QColor(0xD0, 0x20, 0x20).rgba()));
+    r->appearance().strokeWidth.setValue(0);
+    test::processEvents();
+    const QRectF source(-100, -100, 1200, 1200);
+    const QSize size(120, 100);
+    ASSERT_FALSE(t.view->renderViewportImage(source, size, Qt::white).isNull());
+    t.view->renderer.keptImage.failed = true;
+    ASSERT_GT(t.view->renderer.passSamplesWanted(), t.view->sampleCount());
+    const QImage image = t.view->renderViewportImage(source, size, Qt::white);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), size);
+    EXPECT_LE(colourDistance(image.pixelColor(size.width() / 2, size.height() / 2), QColor(0xD0, 0x20, 0x20)), 60);
+    EXPECT_EQ(t.view->sampleCount(), t.view->renderer.passSamplesWanted());
+}
+
+// A capture asked of the render host while it is capturing (a handler run
+// during the capture's frame or its wait for events) is refused: it would
+// resize and reframe the target under the capture in hand, which would then
+// come back showing the other's picture.
+TEST(CanvasViewportGpu, ACaptureAskedForDuringAnotherOfTheSameCanvasIsRefused)
+{
+    test::CanvasDoc t;
+    t.view->offscreenRenderHost = true;
+    const QColor red(0xD0, 0x20, 0x20), blue(0x20, 0x40, 0xD0);
+    for (const auto &[area, colour] : {std::pair{QRectF(0, 0, 1000, 1000), red},
+                                       std::pair{QRectF(5000, 0, 1000, 1000), blue}}) {
+        RectangleObject *r = t.rect(area);
+        r->appearance().fillColor.setValue(int(colour.rgba()));
+        r->appearance().strokeWidth.setValue(0);
+    }
+    test::processEvents();
+    const QRectF redArea(100, 100, 800, 800), blueArea(5100, 100, 800, 800);
+    const QSize size(120, 100);
+    ASSERT_FALSE(t.view->renderViewportImage(redArea, size, Qt::white).isNull());
+
+    bool asked = false;
+    QImage nested;
+    const QMetaObject::Connection during = QObject::connect(t.view.get(), &Canvas2DView::framePainted, [&] {
+        if (asked)
+            return;
+        asked = true;
+        nested = t.view->renderViewportImage(blueArea, QSize(40, 30), Qt::white);
+    });
+    const QImage image = t.view->renderViewportImage(redArea, size, Qt::white);
+    QObject::disconnect(during);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(nested.isNull());
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), size);
+    EXPECT_LE(colourDistance(image.pixelColor(size.width() / 2, size.height() / 2), red), 60);
+
+    // Asked again once the first is done, it is served.
+    const QImage after = t.view->renderViewportImage(blueArea, QSize(40, 30), Qt::white);
+    ASSERT_FALSE(after.isNull());
+    EXPECT_LE(colourDistance(after.pixelColor(20, 15), blue), 60);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace VRO;
 
@@ -126,3 +127,42 @@ TEST(Grid3D, TheWorkingPlaneFacingAViewIsChosenByItsLargestComponent)
 }
 
 } // namespace
+
+// A camera framing a scene beyond what the grid's cells can count (a target
+// or origin that is huge, infinite or not a number) builds no grid at all,
+// and a sound camera after it builds one again.
+TEST(Grid3D, ACameraBeyondCountableCellsBuildsNoGrid)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char *name;
+        double distance;
+        QVector3D target;
+        QPointF origin;
+    };
+    const Case cases[] = {
+        {"distance past the float range", 1e300, {}, {}},
+        {"infinite distance", inf, {}, {}},
+        {"target not a number", 100000, QVector3D(nanf(""), 0, 0), {}},
+        {"infinite target", 100000, QVector3D(0, std::numeric_limits<float>::infinity(), 0), {}},
+        {"huge bake origin", 100000, {}, QPointF(1e300, -1e300)},
+        {"bake origin not a number", 100000, {}, QPointF(nan, 0)},
+        {"target past the cell count", 100000, QVector3D(3e38f, 3e38f, 0), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Grid3DInput in = camera(c.distance, 900, -35, 45);
+        in.sceneRadius = c.distance;
+        in.targetBaked = c.target;
+        in.bakeOrigin = c.origin;
+        const Grid3DMesh mesh = buildGrid3D(in);
+        EXPECT_EQ(mesh.step, 0.0);
+        EXPECT_TRUE(mesh.vertices.empty());
+        EXPECT_TRUE(mesh.indices.empty());
+    }
+    const Grid3DMesh sound = buildGrid3D(camera(100000, 900, -35, 45));
+    EXPECT_GT(sound.step, 0.0);
+    EXPECT_FALSE(sound.vertices.empty());
+}
