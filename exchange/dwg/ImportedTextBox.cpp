@@ -33,6 +33,7 @@ ImportedTextBox measureImportedText(const TextObject &text, const QString &html,
     // word is wider than its box, which the box below never is.
     QTextOption option = layout.defaultTextOption();
     option.setWrapMode(QTextOption::WordWrap);
+    TextLayout::setTabStep(option, pt);
     layout.setDefaultTextOption(option);
     layout.setHtml(html);
     TextLayout::mergeObjectCharFormat(layout, text);

@@ -381,6 +381,7 @@ double TextViewProvider::buildDocument(double pt)
     const Qt::Alignment alignment = k_alignments[std::clamp(t->alignment(), 0, 2)];
     QTextOption option = doc.defaultTextOption();
     option.setAlignment(alignment);
+    TextLayout::setTabStep(option, pt);
     doc.setDefaultTextOption(option);
     doc.setHtml(DataTagDisplay::displayHtml(t, t->richText()));
     doc.setTextWidth(t->width() > 0.0 ? t->width() / m_canvasFactor : -1.0);

@@ -597,6 +597,8 @@ TEST_F(DwgImporterTest, ImportedTextsShowWholeInThePlan)
         {"a column narrower than two words", R"({"type":"MTEXT","height":0.18,"width":1.02,"attachment":1,"html":"<p>Cell with 2 blocks</p>"})", 254.0, -1},
         {"two paragraphs in a column", R"({"type":"MTEXT","height":1,"width":15.74,"html":"<p>this is a Mtext</p><p>with multiple lines in it</p>"})", 254.0, 2},
         {"a long paragraph", R"({"type":"MTEXT","height":4,"width":40,"attachment":5,"html":"<p>This table will be imported as an Insert entity ORDINATE</p>"})", 10.0, -1},
+        {"tabs in a small text", R"({"type":"MTEXT","height":0.35,"html":"<p>A<span style=\"white-space:pre\">\t</span>B<span style=\"white-space:pre\">\t</span>C</p>"})", 10.0, 1},
+        {"tabs in a text in metres", R"({"type":"MTEXT","height":0.35,"html":"<p>A<span style=\"white-space:pre\">\t</span>B<span style=\"white-space:pre\">\t</span>C</p>"})", 10000.0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -1,6 +1,7 @@
 #include "ProviderTestSupport.h"
 
 #include "../ReferenceScene.h"
+#include "render2d/providers/TextLayout.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/drawing/DimensionAlignedObject.h"
@@ -435,6 +436,28 @@ TEST_F(TextProviderTest, TinyTextsArePaintedAtTheirSizeOnScreen)
         const QSize got = h.record(t)->textureImage.size();
         EXPECT_NEAR(got.width(), c.size.width(), 1);
         EXPECT_NEAR(got.height(), c.size.height(), 1);
+    }
+}
+
+// A tab advances by a step of the text's own size: a fixed step in scene
+// units put the next word of a text 0.35 mm tall two dozen letters away and
+// left none between the words of the same text drawn in metres.
+TEST_F(TextProviderTest, TabsStepWithTheTextsSize)
+{
+    for (const double fontSu : {3.5, 31.75, 3048.0, 3500.0}) {
+        SCOPED_TRACE(fontSu);
+        TextObject *t = text(QStringLiteral("<p>a<span style=\"white-space:pre\">\t</span>b</p>"));
+        t->setFontSize(fontSu / 254.0);
+        draw(t, 20 / fontSu);
+        const QTextDocument *layout = provider(t)->layoutDocument();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_EQ(layout->toPlainText(), QStringLiteral("a\tb"));
+        const QTextLayout *line = layout->begin().layout();
+        ASSERT_GT(line->lineCount(), 0);
+        const double gap = line->lineAt(0).cursorToX(2) - line->lineAt(0).cursorToX(1);
+        const double em = TextLayout::scenePixelSize(fontSu / 254.0);
+        EXPECT_GE(gap, 1.0 * em);
+        EXPECT_LE(gap, 4.0 * em);
     }
 }
 
