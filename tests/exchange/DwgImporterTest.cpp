@@ -524,10 +524,8 @@ TEST_F(DwgImporterTest, HeightsInsideATextFollowTheDrawingUnit)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString json = QStringLiteral(R"({"type":"MTEXT","height":0.125,"html":%1})")
-                                 .arg(QString::fromUtf8(QJsonDocument(QJsonArray{c.html}).toJson(QJsonDocument::Compact))
-                                          .mid(1).chopped(1));
-        auto *text = dynamic_cast<TextObject *>(f.convert(record(json.toUtf8().constData()), c.scale));
+        const QJsonObject mtext{{"type", "MTEXT"}, {"height", 0.125}, {"html", c.html}};
+        auto *text = dynamic_cast<TextObject *>(f.convert(mtext, c.scale));
         ASSERT_NE(text, nullptr);
         EXPECT_EQ(text->richText().toStdString(), c.expected.toStdString());
     }
