@@ -290,7 +290,7 @@ SceneObject *convertText(const QJsonObject &record, const QString &type, const Q
                          Document *document, Asset *parentAsset)
 {
     auto *object = document->addObject<TextObject>(designLayer, objectType);
-    const QString html = text(record, QLatin1StringView("html"));
+    const QString html = htmlSizesInDrawingUnit(text(record, QLatin1StringView("html")), s);
     const double height = number(record, QLatin1StringView("height")) * s;
     const QString family = text(record, QLatin1StringView("fontFamily"));
     const double rotation = number(record, QLatin1StringView("rotationRad"));
@@ -761,7 +761,7 @@ SceneObject *convertLeader(const QJsonObject &record, const QString &type, const
     const QJsonObject label = record.value(QLatin1StringView("text")).toObject();
     if (!label.isEmpty()) {
         auto *text = document->addObject<TextObject>(designLayer, objectType);
-        const QString html = label.value(QLatin1StringView("html")).toString();
+        const QString html = htmlSizesInDrawingUnit(label.value(QLatin1StringView("html")).toString(), s);
         const double height = number(label, QLatin1StringView("height")) * s;
         const double rotation = number(label, QLatin1StringView("rotationRad"));
         text->setLocation(planPoint(number(label, QLatin1StringView("x")), number(label, QLatin1StringView("y")), s));

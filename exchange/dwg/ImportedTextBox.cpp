@@ -5,9 +5,11 @@
 #include "scene/data/drawing/TextObject.h"
 
 #include <QFontMetricsF>
+#include <QRegularExpression>
 #include <QTextDocument>
 #include <QTextOption>
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO {
@@ -31,6 +33,7 @@ ImportedTextBox measureImportedText(const TextObject &text, const QString &html,
     // word is wider than its box, which the box below never is.
     QTextOption option = layout.defaultTextOption();
     option.setWrapMode(QTextOption::WordWrap);
+    TextLayout::setTabStep(option, pt);
     layout.setDefaultTextOption(option);
     layout.setHtml(html);
     TextLayout::mergeObjectCharFormat(layout, text);
@@ -51,6 +54,33 @@ ImportedTextBox measureImportedText(const TextObject &text, const QString &html,
     }
     box.height = layout.size().height();
     return box;
+}
+
+QString htmlSizesInDrawingUnit(const QString &html, double unitSu)
+{
+    constexpr double kMillimetreSu = 10.0;
+    const double factor = unitSu / kMillimetreSu;
+    if (!(factor > 0.0) || !std::isfinite(factor) || factor == 1.0)
+        return html;
+    static const QRegularExpression kSize(QStringLiteral("<span style=\"font-size:([0-9]+(?:\\.[0-9]+)?)pt\">"));
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = kSize.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bool ok = false;
+        const double pt = match.captured(1).toDouble(&ok) * factor;
+        if (!ok || !(pt > 0.0) || !std::isfinite(pt))
+            continue;
+        // Four decimals, and below a hundredth of a point four digits.
+        const int decimals = pt >= 0.01 ? 4 : std::min(12, 3 - int(std::floor(std::log10(pt))));
+        out += QStringView(html).mid(from, match.capturedStart(1) - from);
+        out += QString::number(pt, 'f', decimals);
+        from = match.capturedEnd(1);
+    }
+    if (from == 0)
+        return html;
+    out += QStringView(html).mid(from);
+    return out;
 }
 
 } // namespace VRO

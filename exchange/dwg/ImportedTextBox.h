@@ -23,4 +23,10 @@ struct ImportedTextBox
 ImportedTextBox measureImportedText(const TextObject &text, const QString &html, double wrapWidth,
                                     bool singleLine);
 
+// `html` as the reader wrote it, its sizes given for a drawing in
+// millimetres, with each "font-size:<number>pt" span it opened scaled to a
+// drawing whose unit is `unitSu` scene units. Sizes that are not plain
+// positive numbers, or would not stay finite, are left as they are.
+QString htmlSizesInDrawingUnit(const QString &html, double unitSu);
+
 } // namespace VRO

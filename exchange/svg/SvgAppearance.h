@@ -15,7 +15,8 @@ namespace svg {
 QRectF aabb(const QList<QPointF> &points);
 bool isFinite(const QPointF &p);
 
-void applyAppearance(SceneObject2D &object, const SvgPaint &paint, double elementScale, bool closed);
+// `penScale` is the scene units of pen width per user unit of the shape.
+void applyAppearance(SceneObject2D &object, const SvgPaint &paint, double penScale, bool closed);
 int packArgb(const QColor &colour, double opacity);
 // The definition named id with its href chain (at most 8 steps) folded in.
 SvgGradientDef resolveGradientDef(const QString &id, const QHash<QString, SvgGradientDef> &gradients, int depth);

@@ -56,7 +56,7 @@ class Builder
 {
 public:
     Builder(Document &doc, const SvgParseResult &parsed, double unitScale, double scale)
-        : doc(doc), parsed(parsed), factor(unitScale * scale), baseScale(unitScale * scale)
+        : doc(doc), parsed(parsed), factor(unitScale * scale), baseScale(unitScale * scale), penScale(unitScale)
     {
     }
 
@@ -65,12 +65,17 @@ public:
 
 private:
     QPointF map(const SvgPrimitive &p, const QPointF &q) const { return p.transform.map(q) * factor; }
-    double elementScale(const QTransform &t) const
+    double elementScale(const QTransform &t) const { return transformScale(t) * baseScale; }
+    // Pen widths are drawn in pixels at every zoom: the file's pixel is the
+    // pen's, without the import's size, which would draw each line ten
+    // times as wide as the file does.
+    double elementPenScale(const QTransform &t) const { return transformScale(t) * penScale; }
+    static double transformScale(const QTransform &t)
     {
         const double sx = std::hypot(t.m11(), t.m12());
         const double sy = std::hypot(t.m21(), t.m22());
         const double root = sx * sy > 0 ? std::sqrt(sx * sy) : 0.0;
-        return root > 0 ? root * baseScale : baseScale;
+        return root > 0 ? root : 1.0;
     }
     // A polyline through the mapped points, at the centre of their bounds.
     SceneObject2D *polyline(const QList<QPointF> &mapped, bool markClosed);
@@ -81,6 +86,7 @@ private:
     const SvgParseResult &parsed;
     double factor;
     double baseScale;
+    double penScale;
     qsizetype stopsLeft = kCopiedStopBudget;
     qsizetype clipPointsLeft = kCopiedClipPointBudget;
     QHash<QString, QString> gradientText;
@@ -188,12 +194,13 @@ SceneObject2D *Builder::text(const SvgPrimitive &p, double s)
 SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
 {
     const double s = elementScale(p.transform);
+    const double pen = elementPenScale(p.transform);
     SceneObject2D *object = nullptr;
     switch (p.kind) {
     case SvgPrimitive::Rect:
         object = rect(p);
         if (object)
-            applyAppearance(*object, p.paint, s, true);
+            applyAppearance(*object, p.paint, pen, true);
         break;
     case SvgPrimitive::Line: {
         const QPointF a = map(p, p.p1), b = map(p, p.p2);
@@ -204,7 +211,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         line->setLocation(vec(m));
         line->setStartPoint(vec(a - m));
         line->setEndPoint(vec(b - m));
-        applyAppearance(*line, p.paint, s, false);
+        applyAppearance(*line, p.paint, pen, false);
         line->appearance().isClosed.setValue(false);
         line->appearance().fillOpacity.setValue(0.0);
         object = line;
@@ -220,7 +227,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
             return nullptr;
         object = polyline(mapped, false);
         if (object)
-            applyAppearance(*object, p.paint, s, p.closed);
+            applyAppearance(*object, p.paint, pen, p.closed);
         break;
     }
     case SvgPrimitive::Circle: {
@@ -232,7 +239,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         auto *circle = doc.addObject<CircleObject>();
         circle->setLocation(vec(c));
         circle->setRadius(radius);
-        applyAppearance(*circle, p.paint, s, true);
+        applyAppearance(*circle, p.paint, pen, true);
         object = circle;
         break;
     }
@@ -247,7 +254,7 @@ SceneObject2D *Builder::build(const SvgPrimitive &p, SvgBuildResult &result)
         ellipse->setRotation({0.0, 0.0, angle});
         ellipse->setSemiMajor(major);
         ellipse->setSemiMinor(minor);
-        applyAppearance(*ellipse, p.paint, s, true);
+        applyAppearance(*ellipse, p.paint, pen, true);
         object = ellipse;
         break;
     }

@@ -103,6 +103,7 @@ QImage bakeTextGlyphImage(const TextObject *text, QRectF &rect)
     static const Qt::Alignment k_alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
     QTextOption option = document.defaultTextOption();
     option.setAlignment(k_alignments[std::clamp(text->alignment(), 0, 2)]);
+    TextLayout::setTabStep(option, size);
     document.setDefaultTextOption(option);
     document.setHtml(text->richText());
     document.setTextWidth(text->width() > 0.0 ? text->width() / f : -1.0);

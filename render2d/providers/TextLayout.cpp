@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 
 namespace VRO::TextLayout {
 
@@ -94,6 +95,12 @@ void applyScenePixelSizes(QTextDocument &document, double pt)
         cursor.setPosition(change.position + change.length, QTextCursor::KeepAnchor);
         cursor.setCharFormat(change.format);
     }
+}
+
+void setTabStep(QTextOption &option, double pt)
+{
+    constexpr double kTabLetters = 4.0;
+    option.setTabStopDistance(kTabLetters * scenePixelSize(pt));
 }
 
 void paintDocument(QPainter &painter, QTextDocument &document, const QColor &textColor)

@@ -7,6 +7,7 @@
 class QImage;
 class QPainter;
 class QTextDocument;
+class QTextOption;
 
 namespace VRO {
 
@@ -37,6 +38,10 @@ void mergeObjectCharFormat(QTextDocument &document, const TextObject &text);
 // Turns every fragment's point size into a document pixel size; fragments
 // without a positive size take pt.
 void applyScenePixelSizes(QTextDocument &document, double pt);
+
+// Tab stops every four letter heights of a `pt` text in `option`: a step
+// in scene units would suit one text size only.
+void setTabStep(QTextOption &option, double pt);
 // Draws the laid-out document with the text colour in every palette group.
 void paintDocument(QPainter &painter, QTextDocument &document, const QColor &textColor);
 // Paints the document into the image at `pixelsPerSceneUnit`, moved down by

@@ -318,7 +318,10 @@ QImage TextViewProvider::paintGlyphs(double px, QRectF &box, bool &filled)
     }
     box = QRectF(left, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
 
-    double k = std::min(1.0 / m_canvasFactor, px / su);
+    // The glyphs at the font size asked for, however few scene units the
+    // text is tall: a bound per scene unit left a text 0.35 mm tall a blur
+    // at every zoom. The side limit bounds the memory.
+    double k = px / su;
     if (box.width() * k > kMaxTextureSide)
         k = kMaxTextureSide / box.width();
     if (box.height() * k > kMaxTextureSide)
@@ -378,6 +381,7 @@ double TextViewProvider::buildDocument(double pt)
     const Qt::Alignment alignment = k_alignments[std::clamp(t->alignment(), 0, 2)];
     QTextOption option = doc.defaultTextOption();
     option.setAlignment(alignment);
+    TextLayout::setTabStep(option, pt);
     doc.setDefaultTextOption(option);
     doc.setHtml(DataTagDisplay::displayHtml(t, t->richText()));
     doc.setTextWidth(t->width() > 0.0 ? t->width() / m_canvasFactor : -1.0);

@@ -487,6 +487,61 @@ TEST_F(DwgImporterTest, TextsArePlacedByTheirAnchors)
     EXPECT_EQ(untagged->label(), defaults.label());
 }
 
+// The heights a paragraph text sets inside itself are written as for a
+// drawing in millimetres: they follow the drawing's own unit as its text
+// height does, so a stacked fraction in an inch drawing keeps two thirds of
+// its line's size instead of shrinking to a pixel.
+TEST_F(DwgImporterTest, HeightsInsideATextFollowTheDrawingUnit)
+{
+    Fixture f;
+    const std::string kBeyondADouble = "1" + std::string(400, '0');
+    const auto span = [](const char *size) {
+        return QStringLiteral("<p>2<span style=\"font-size:%1pt\">\u00bd</span></p>").arg(QLatin1String(size));
+    };
+    struct Case
+    {
+        const char *name;
+        double scale;
+        QString html;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"millimetres keep their sizes", 10.0, span("0.0394"), span("0.0394")},
+        {"inches", 254.0, span("0.003445"), span("0.0875")},
+        {"metres", 10000.0, span("0.0001378"), span("0.1378")},
+        {"two spans, nested", 254.0,
+         "<p><span style=\"font-size:0.01pt\">a<span style=\"font-size:0.1000pt\">b</span></span></p>",
+         "<p><span style=\"font-size:0.2540pt\">a<span style=\"font-size:2.5400pt\">b</span></span></p>"},
+        // Damaged and hostile sizes are left as they came.
+        {"no number", 254.0, span(""), span("")},
+        {"a negative size", 254.0, span("-1"), span("-1")},
+        {"a word", 254.0, span("abc"), span("abc")},
+        {"an exponent", 254.0, span("1e5"), span("1e5")},
+        {"beyond a double", 254.0, span(kBeyondADouble.c_str()), span(kBeyondADouble.c_str())},
+        {"an unclosed span", 254.0, "<p><span style=\"font-size:0.1", "<p><span style=\"font-size:0.1"},
+        {"the words as text", 254.0, "<p>&lt;span style=\"font-size:1pt\"&gt;</p>",
+         "<p>&lt;span style=\"font-size:1pt\"&gt;</p>"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject mtext{{"type", "MTEXT"}, {"height", 0.125}, {"html", c.html}};
+        auto *text = dynamic_cast<TextObject *>(f.convert(mtext, c.scale));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->richText().toStdString(), c.expected.toStdString());
+    }
+    // A leader's note is a paragraph text too.
+    const size_t before = f.document.objects().size();
+    f.convert(record(
+        R"({"type":"MULTILEADER","lines":[[0,0,10,0]],"text":{"html":"<p><span style=\"font-size:0.01pt\">n</span></p>","height":0.125}})"),
+        254.0);
+    const TextObject *note = nullptr;
+    for (size_t i = before; i < f.document.objects().size(); ++i)
+        if (auto *t = dynamic_cast<TextObject *>(f.document.objects()[i].get()))
+            note = t;
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->richText(), QStringLiteral("<p><span style=\"font-size:0.2540pt\">n</span></p>"));
+}
+
 // Everything a drawing gives is text: the images, backgrounds and style
 // sheets its HTML names are never read while the import measures it, so a
 // text naming a pipe cannot hang the import.
@@ -540,6 +595,8 @@ TEST_F(DwgImporterTest, ImportedTextsShowWholeInThePlan)
         {"a column narrower than two words", R"({"type":"MTEXT","height":0.18,"width":1.02,"attachment":1,"html":"<p>Cell with 2 blocks</p>"})", 254.0, -1},
         {"two paragraphs in a column", R"({"type":"MTEXT","height":1,"width":15.74,"html":"<p>this is a Mtext</p><p>with multiple lines in it</p>"})", 254.0, 2},
         {"a long paragraph", R"({"type":"MTEXT","height":4,"width":40,"attachment":5,"html":"<p>This table will be imported as an Insert entity ORDINATE</p>"})", 10.0, -1},
+        {"tabs in a small text", R"({"type":"MTEXT","height":0.35,"html":"<p>A<span style=\"white-space:pre\">\t</span>B<span style=\"white-space:pre\">\t</span>C</p>"})", 10.0, 1},
+        {"tabs in a text in metres", R"({"type":"MTEXT","height":0.35,"html":"<p>A<span style=\"white-space:pre\">\t</span>B<span style=\"white-space:pre\">\t</span>C</p>"})", 10000.0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -300,11 +300,17 @@ TEST(SvgImporter, StrokeAndFillCarryOver)
         std::function<bool(const Appearance2D &)> holds;
     };
     const Row rows[] = {
+        // A pen width is drawn in pixels whatever the zoom: a 2 px stroke is
+        // the pen that draws 2 px, not ten times that with the import's size.
         {"<rect width='1' height='1' fill='none' stroke='black' stroke-width='2'/>",
          [](const Appearance2D &a) {
              return a.fillOpacity.value() == 0 && uint(a.strokeColor.value()) == 0xff000000u
-                    && std::abs(a.strokeWidth.value() - 2 * kScene) < 1e-9;
+                    && std::abs(a.strokeWidth.value() - 2 * kPx) < 1e-9;
          }},
+        {"<path d='M0 0 C1 1 2 1 3 0' fill='none' stroke='black' stroke-width='2' transform='scale(3)'/>",
+         [](const Appearance2D &a) { return std::abs(a.strokeWidth.value() - 6 * kPx) < 1e-9; }},
+        {"<g transform='scale(0.5)'><line x2='9' stroke='red'/></g>",
+         [](const Appearance2D &a) { return std::abs(a.strokeWidth.value() - 0.5 * kPx) < 1e-9; }},
         {"<rect width='1' height='1' fill='rgba(255,0,0,0.502)' fill-opacity='0.5'/>",
          [](const Appearance2D &a) {
              return uint(a.fillColor.value()) == 0xffff0000u && std::abs(a.fillOpacity.value() - 0.251) < 1e-3

@@ -204,6 +204,12 @@ public:
                 ++position_;
                 ++paragraph_;
                 i += 2;
+            } else if (c == '^' && i + 1 < len && text_[i + 1] == 'I') {
+                // A tab the file wrote as a caret code; HTML would fold a
+                // bare tab into a space.
+                out_ += "<span style=\"white-space:pre\">\t</span>";
+                ++position_;
+                i += 2;
             } else {
                 escapeInto(out_, c);
                 advanceForByte(static_cast<unsigned char>(c));
@@ -429,8 +435,12 @@ private:
         }
         if (!(h > 0))
             return;
+        // Four decimals, and below a hundredth of a point four digits: the
+        // import scales the sizes of inch and metre drawings up from there.
+        const double pt = h / 25.4;
+        const int decimals = pt >= 0.01 ? 4 : std::min(12, 3 - static_cast<int>(std::floor(std::log10(pt))));
         char number[64]; // longer numbers are cut
-        std::snprintf(number, sizeof number, "%.4f", h / 25.4);
+        std::snprintf(number, sizeof number, "%.*f", decimals, pt);
         out_ += "<span style=\"font-size:";
         out_ += number;
         out_ += "pt\">";

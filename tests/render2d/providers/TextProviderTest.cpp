@@ -1,6 +1,7 @@
 #include "ProviderTestSupport.h"
 
 #include "../ReferenceScene.h"
+#include "render2d/providers/TextLayout.h"
 #include "render2d/providers/TextViewProvider.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/drawing/DimensionAlignedObject.h"
@@ -402,19 +403,61 @@ TEST_F(TextProviderTest, TexturesAreCappedAtTheirSideLimit)
     }
 }
 
-TEST_F(TextProviderTest, TexturesHoldAtMostOnePixelPerSceneUnit)
+// A text's texture follows its size on screen however small the text is in
+// the scene: text 0.35 mm tall (3.5 units) drawn in millimetres reads as
+// crisply as the same drawing in metres, and a 1 pt text zoomed far in is
+// held at the side limit, not at one pixel per unit.
+TEST_F(TextProviderTest, TinyTextsArePaintedAtTheirSizeOnScreen)
 {
-    // 1 pt text is 254 units high: zoomed until it covers more pixels than
-    // it has units, its texture stays at one pixel per unit.
-    TextObject *t = text();
-    t->setFontSize(1);
-    t->setWidth(2000);
-    t->setHeight(400);
-    for (const double scale : {2.0, 5.0, 40.0}) {
-        SCOPED_TRACE(scale);
-        t->setTopLeft({scale, 0, 0});
-        draw(t, scale);
-        EXPECT_EQ(h.record(t)->textureImage.size(), QSize(2000, 400));
+    const struct
+    {
+        const char *name;
+        double fontSu;
+        double width, height;
+        double scale;
+        double texturePx; // the font's size in the texture
+        QSize size;
+    } cases[] = {
+        {"0.35 mm text 20 px on screen, painted at twice", 3.5, 35, 5, 20 / 3.5, 40, {400, 58}},
+        {"and 100 px on screen", 3.5, 35, 5, 100 / 3.5, 192, {1920, 275}},
+        {"and 1000 px on screen", 3.5, 35, 5, 1000 / 3.5, 1000, {4096, 586}},
+        {"the 3D scene's base size", 3.5, 35, 5, 0.0, 192, {1920, 275}},
+        {"1 pt text zoomed in twice", 254, 2000, 400, 2.0, 508, {4000, 800}},
+        {"and forty times, at the side limit", 254, 2000, 400, 40.0, 1536, {4096, 820}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TextObject *t = text();
+        t->setFontSize(c.fontSu / 254.0);
+        t->setWidth(c.width);
+        t->setHeight(c.height);
+        draw(t, c.scale);
+        EXPECT_DOUBLE_EQ(provider(t)->lastTexturePx(), c.texturePx);
+        const QSize got = h.record(t)->textureImage.size();
+        EXPECT_NEAR(got.width(), c.size.width(), 1);
+        EXPECT_NEAR(got.height(), c.size.height(), 1);
+    }
+}
+
+// A tab advances by a step of the text's own size: a fixed step in scene
+// units put the next word of a text 0.35 mm tall two dozen letters away and
+// left none between the words of the same text drawn in metres.
+TEST_F(TextProviderTest, TabsStepWithTheTextsSize)
+{
+    for (const double fontSu : {3.5, 31.75, 3048.0, 3500.0}) {
+        SCOPED_TRACE(fontSu);
+        TextObject *t = text(QStringLiteral("<p>a<span style=\"white-space:pre\">\t</span>b</p>"));
+        t->setFontSize(fontSu / 254.0);
+        draw(t, 20 / fontSu);
+        const QTextDocument *layout = provider(t)->layoutDocument();
+        ASSERT_NE(layout, nullptr);
+        ASSERT_EQ(layout->toPlainText(), QStringLiteral("a\tb"));
+        const QTextLayout *line = layout->begin().layout();
+        ASSERT_GT(line->lineCount(), 0);
+        const double gap = line->lineAt(0).cursorToX(2) - line->lineAt(0).cursorToX(1);
+        const double em = TextLayout::scenePixelSize(fontSu / 254.0);
+        EXPECT_GE(gap, 1.0 * em);
+        EXPECT_LE(gap, 4.0 * em);
     }
 }
 

@@ -86,6 +86,15 @@ TEST(MtextHtml, WorkedCases)
         {"\\U+110000", 1, "<p>\xEF\xBF\xBD</p>"},
         {"\\\\\\{\\}\\~", 1, "<p>\\&#123;&#125;&nbsp;</p>"},
         {"\\B\\1\\^", 1, "<p>B1^</p>"},
+        {"a^Ib^I^I", 1, "<p>a<span style=\"white-space:pre\">\t</span>b<span style=\"white-space:pre\">\t</span>"
+                        "<span style=\"white-space:pre\">\t</span></p>"},
+        {"\\^I^i", 1, "<p>^I^i</p>"},
+        {"^", 1, "<p>^</p>"},
+        // Heights below a hundredth of a point keep four digits: an inch
+        // or metre drawing's text is that small before the import scales it.
+        {"\\H0.0875;A", 1, "<p><span style=\"font-size:0.003445pt\">A</span></p>"},
+        {"\\H0.7x;A", 0.005, "<p><span style=\"font-size:0.0001378pt\">A</span></p>"},
+        {"\\H1e-300;A", 1, "<p><span style=\"font-size:0.000000000000pt\">A</span></p>"},
         {"\\A1;x\\A2 text", 1, "<p>x</p>"},
         {"}", 1, "<p></p>"},
         {"ab\\", 1, "<p>ab</p>"},
@@ -133,6 +142,7 @@ TEST(MtextHtml, RunsBlocksCharsetAndOblique)
         {"{\\W2;a{\\T1;b}c}", {{1, 1, 0, 100, false}, {0, 3, 200, 0, false}}, {}, false, 0},
         {"\\S1/2;\\W2;x", {{3, 1, 200, 0, false}}, {}, false, 0},
         {"\\S12;\\W2;x", {{2, 1, 200, 0, false}}, {}, false, 0},
+        {"^I\\W2;x", {{1, 1, 200, 0, false}}, {}, false, 0},
         {"\\U+1F600\\W2;x", {{2, 1, 200, 0, false}}, {}, false, 0},
         {"\xC3\xA9\xF0\x9F\x98\x80\\W2;x", {{3, 1, 200, 0, false}}, {}, false, 0},
         {"\\fArial|c134;", {}, {}, true, 0},
