@@ -5,7 +5,6 @@
 #include "canvas/ContentFraming.h"
 #include "exchange/importscheme/ImportScheme.h"
 #include "render2d/providers/CategoryVisibility.h"
-#include "scene/data/document/FramedExtent.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneObject.h"
 
@@ -62,21 +61,15 @@ void showCreatedObjects(const QList<Canvas2DView *> &canvases, const ImportOutco
     canvas->setSelectedObjects(shown);
     if (!outcome.frameResult || !anyShown)
         return;
-    // The whole of what was made, where the import's own frame (a scene's
-    // positions with a pad, say) would cut a long truss at its edge. An
-    // import that names no frame is framed as View All frames a drawing, so
-    // a lone fixture or model is seen among its surroundings.
-    ExtentUnion extent;
-    const bool ownFrame = outcome.frameRect.width() > 0 && outcome.frameRect.height() > 0;
-    if (ownFrame)
-        extent.add(outcome.frameRect);
+    if (outcome.frameRect.width() > 0 && outcome.frameRect.height() > 0) {
+        canvas->frameWorldRect(outcome.frameRect, 0.06);
+        return;
+    }
+    // An import that names no frame of its own is framed as View All frames
+    // a drawing, so that a lone fixture or model is seen whole among its
+    // surroundings.
     if (const std::optional<QRectF> made = ContentFraming::selectionRect(canvas->renderer, shown))
-        extent.add(*made);
-    const std::optional<QRectF> rect = extent.rect();
-    if (rect && ownFrame)
-        canvas->frameWorldRect(*rect, 0.06);
-    else if (rect)
-        canvas->frameShownContent(*rect, 0.06);
+        canvas->frameShownContent(*made, 0.06);
 }
 
 void refreshLibraryAfterImport(LibraryPanel *library, const ImportOutcome &outcome)
