@@ -61,7 +61,12 @@ void Canvas2DPanel::applyCameraState(QPointF centre, double zoom, double rotatio
 
 bool Canvas2DPanel::frameContent()
 {
-    return view && view->frameVisibleContent();
+    if (!view)
+        return false;
+    const QRectF content = view->visibleContentWorldRect();
+    if (content.width() == 0.0 && content.height() == 0.0)
+        return false;
+    return view->frameShownContent(content, CanvasNavigator::kFrameMargin);
 }
 
 void Canvas2DPanel::frameContentOverTurns(std::function<void(bool framed)> done)

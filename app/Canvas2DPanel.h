@@ -31,7 +31,8 @@ public:
     SnapEngine *snapEngine() const;
 
     void applyCameraState(QPointF centre, double zoom, double rotation);
-    // Frames everything shown; false when there was nothing to frame.
+    // Frames everything shown (View All), a lone small thing among its
+    // surroundings; false when there was nothing to frame.
     bool frameContent();
     // As frameContent, a drawing too large to measure at once measured over turns.
     // `done` hears whether anything was framed.

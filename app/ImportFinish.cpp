@@ -2,6 +2,7 @@
 
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/ContentFraming.h"
 #include "exchange/importscheme/ImportScheme.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -60,10 +61,15 @@ void showCreatedObjects(const QList<Canvas2DView *> &canvases, const ImportOutco
     canvas->setSelectedObjects(shown);
     if (!outcome.frameResult || !anyShown)
         return;
-    if (outcome.frameRect.width() > 0 && outcome.frameRect.height() > 0)
+    if (outcome.frameRect.width() > 0 && outcome.frameRect.height() > 0) {
         canvas->frameWorldRect(outcome.frameRect, 0.06);
-    else
-        canvas->frameSelection();
+        return;
+    }
+    // An import that names no frame of its own is framed as View All frames
+    // a drawing, so that a lone fixture or model is seen whole among its
+    // surroundings.
+    if (const std::optional<QRectF> made = ContentFraming::selectionRect(canvas->renderer, shown))
+        canvas->frameShownContent(*made, 0.06);
 }
 
 void refreshLibraryAfterImport(LibraryPanel *library, const ImportOutcome &outcome)

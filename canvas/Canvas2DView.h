@@ -66,6 +66,9 @@ public:
     void applyViewState(QPointF centre, double zoom, double rotation);
     QRectF visibleContentWorldRect() const;
     bool frameVisibleContent();
+    // `content` (what a drawing shows) with `margin`, in a model grown to a size where it can be seen (a lone
+    // fixture among its surroundings); false if not finite.
+    bool frameShownContent(const QRectF &content, double margin);
     bool frameSheet();
     bool frameSelection();
     QList<QPointF> benchDenseProbePoints(int count) const;

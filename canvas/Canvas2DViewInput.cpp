@@ -180,9 +180,9 @@ void Canvas2DView::frameWorldRect(const QRectF &world, double margin)
     frameContent(*this, world, margin);
 }
 
-void frameContent(Canvas2DView &view, const QRectF &content, double margin)
+void frameContent(Canvas2DView &view, const QRectF &content, double margin, double least)
 {
-    if (!view.owners().navigator.frameContent(view.size(), content, margin))
+    if (!view.owners().navigator.frameContent(view.size(), content, margin, least))
         return;
     Q_EMIT view.viewTransformChanged();
     view.update();
@@ -207,6 +207,19 @@ bool Canvas2DView::frameVisibleContent()
     if (rect.width() == 0.0 && rect.height() == 0.0)
         return false;
     frameContent(*this, rect, CanvasNavigator::kFrameMargin);
+    return true;
+}
+
+bool Canvas2DView::frameShownContent(const QRectF &content, double margin)
+{
+    const QRectF rect = content.normalized();
+    if (!std::isfinite(rect.left()) || !std::isfinite(rect.top()) || !std::isfinite(rect.right())
+        || !std::isfinite(rect.bottom()))
+        return false;
+    // A sheet's units are its paper's millimetres, where a least extent in
+    // metres of the drawing means nothing.
+    frameContent(*this, rect, margin,
+                 paperworkMode ? CanvasNavigator::kMinFrameExtent : CanvasNavigator::kLeastContentExtent);
     return true;
 }
 

@@ -32,20 +32,20 @@ void CanvasNavigator::panByPixels(QPoint delta)
     camera.panByPixels(QPointF(delta));
 }
 
-bool CanvasNavigator::frameContent(QSizeF size, const QRectF &content, double margin)
+bool CanvasNavigator::frameContent(QSizeF size, const QRectF &content, double margin, double least)
 {
     QRectF rect = content.normalized();
     if (!std::isfinite(rect.left()) || !std::isfinite(rect.top()) || !std::isfinite(rect.width())
         || !std::isfinite(rect.height()))
         return false;
     const QPointF middle = rect.center();
-    if (rect.width() < kMinFrameExtent) {
-        rect.setLeft(middle.x() - kMinFrameExtent / 2.0);
-        rect.setWidth(kMinFrameExtent);
+    if (rect.width() < least) {
+        rect.setLeft(middle.x() - least / 2.0);
+        rect.setWidth(least);
     }
-    if (rect.height() < kMinFrameExtent) {
-        rect.setTop(middle.y() - kMinFrameExtent / 2.0);
-        rect.setHeight(kMinFrameExtent);
+    if (rect.height() < least) {
+        rect.setTop(middle.y() - least / 2.0);
+        rect.setHeight(least);
     }
     frameExactly(size, rect, margin);
     return true;

@@ -24,10 +24,10 @@ public:
     static double wheelFactor(double notches);
     void zoomAt(QPointF pixel, double factor);
     void panByPixels(QPoint delta);
-    // Content of any size, points included, grown to a least extent first
-    // so that a frame never dives to the zoom limit; false, and the view
-    // unmoved, for content that is not finite.
-    bool frameContent(QSizeF size, const QRectF &content, double margin);
+    // Content of any size, points included, grown to `least` on a side
+    // first so that a frame never dives to the zoom limit; false, and the
+    // view unmoved, for content that is not finite.
+    bool frameContent(QSizeF size, const QRectF &content, double margin, double least = kMinFrameExtent);
     // `rect` exactly as it is, keeping the view's turn.
     void frameExactly(QSizeF size, const QRectF &rect, double margin);
     // North up again, as a render of a sheet viewport's source shows it.
@@ -38,6 +38,10 @@ public:
     // Content smaller than this on a side is framed as this much around
     // its middle (scene units: 10 mm).
     static constexpr double kMinFrameExtent = 100.0;
+    // What a drawing shows (View All, an import) is framed at least this
+    // much around its middle, so that a lone fixture or placeholder is seen
+    // whole among its surroundings rather than filling the view (2 m).
+    static constexpr double kLeastContentExtent = 20000.0;
     // The share of the view the canvas leaves around content it frames.
     static constexpr double kFrameMargin = 0.02;
 

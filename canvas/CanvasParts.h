@@ -52,9 +52,10 @@ struct CanvasParts;
 
 // The canvas as the context its deferred work runs in.
 QObject *viewObject(Canvas2DView &view);
-// Frames content of any size, points included: it is grown to a least
-// extent first.
-void frameContent(Canvas2DView &view, const QRectF &content, double margin);
+// Frames content of any size, points included: it is grown to `least` on a
+// side first.
+void frameContent(Canvas2DView &view, const QRectF &content, double margin,
+                  double least = CanvasNavigator::kMinFrameExtent);
 // The snap settings pill with its hover forwarder and the in-place text
 // editor, made once with the canvas.
 void createOverlayWidgets(Canvas2DView &view);

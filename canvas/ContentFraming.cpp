@@ -5,6 +5,7 @@
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/ClassKinds.h"
+#include "scene/data/document/FramedExtent.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/drawing/ConstructionLineObject.h"
@@ -13,8 +14,6 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <utility>
 #include <vector>
 
@@ -234,43 +233,24 @@ QRectF ContentFraming::framedBounds(const Scene2DRenderer &renderer, const Scene
         if (const Renderable2D *r = const_cast<Scene2DRenderer &>(renderer).renderable(scene->id(), false))
             if (r->worldBounds.width() > 0.0 || r->worldBounds.height() > 0.0)
                 return r->worldBounds.normalized();
-    return scene->worldBounds().normalized();
+    return framedExtent(scene).value_or(QRectF());
 }
 
 std::optional<QRectF> ContentFraming::selectionRect(const Scene2DRenderer &renderer, const QList<DocumentObject *> &selected)
 {
-    double left = std::numeric_limits<double>::infinity();
-    double top = left;
-    double right = -left;
-    double bottom = -left;
-    auto add = [&](const QRectF &b) {
-        if (!std::isfinite(b.left()) || !std::isfinite(b.top()) || !std::isfinite(b.right())
-            || !std::isfinite(b.bottom()))
-            return;
-        left = std::min(left, b.left());
-        top = std::min(top, b.top());
-        right = std::max(right, b.right());
-        bottom = std::max(bottom, b.bottom());
-    };
-    // A construction line reaches the horizon from a point that may lie far
-    // from the drawing: its point counts only when nothing else is selected.
-    std::vector<QPointF> linePoints;
+    ExtentUnion extent;
     for (DocumentObject *o : selected) {
         auto *scene = qobject_cast<SceneObject *>(o);
         if (!scene)
             continue;
-        if (qobject_cast<ConstructionLineObject *>(scene)) {
-            linePoints.push_back(scene->worldBounds().topLeft());
-            continue;
-        }
-        add(framedBounds(renderer, scene));
+        // A construction line reaches the horizon from a point that may lie
+        // far from the drawing.
+        if (qobject_cast<ConstructionLineObject *>(scene))
+            extent.addFallback(scene->worldBounds().topLeft());
+        else if (framedExtent(scene))
+            extent.add(framedBounds(renderer, scene));
     }
-    if (!(left <= right) || !(top <= bottom))
-        for (const QPointF &point : linePoints)
-            add(QRectF(point, QSizeF(0.0, 0.0)));
-    if (!(left <= right) || !(top <= bottom))
-        return std::nullopt;
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
+    return extent.rect();
 }
 
 } // namespace VRO

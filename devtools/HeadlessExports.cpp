@@ -361,7 +361,7 @@ QRectF framedWorldRect(const QRectF &b, const QSize &size, double margin)
 
 QRectF framedWorldRect(const Scene2DRenderer &renderer, const QSize &size, double margin)
 {
-    return framedWorldRect(renderer.contentBounds(), size, margin);
+    return framedWorldRect(renderer.framedContentBounds(), size, margin);
 }
 
 QString scaleText(double scale)

@@ -166,6 +166,8 @@ struct Renderable2D final
     bool selectionHighlightSuppressed = false;
     // Drawn on screen only: prints and previews (the rasterizer) leave it out.
     bool screenOnly = false;
+    // Drawn to the horizon (a construction line): framing takes nothing of it.
+    bool unbounded = false;
 
     // Snapping and picking hints.
     bool hasCenterPoint = false;

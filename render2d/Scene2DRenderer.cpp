@@ -628,9 +628,19 @@ void Scene2DRenderer::rerank()
 
 QRectF Scene2DRenderer::contentBounds() const
 {
+    return boundsOfShown(false);
+}
+
+QRectF Scene2DRenderer::framedContentBounds() const
+{
+    return boundsOfShown(true);
+}
+
+QRectF Scene2DRenderer::boundsOfShown(bool bounded) const
+{
     QRectF result(0.0, 0.0, 0.0, 0.0);
     for (const Renderable2D *r : records) {
-        if (!r->isShown())
+        if (!r->isShown() || (bounded && r->unbounded))
             continue;
         const QRectF &b = r->worldBounds;
         if (!(b.width() > 0.0) || !(b.height() > 0.0))

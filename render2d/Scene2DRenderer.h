@@ -320,6 +320,8 @@ public:
     // `ordered`, when given, holds the records in rank order.
     bool resortRankTree(std::vector<Renderable2D *> *ordered = nullptr);
     QRectF contentBounds() const;
+    // As contentBounds, without what runs to the horizon: what framing takes.
+    QRectF framedContentBounds() const;
     void ensureKnobs();
     ProjectionDepthKnobs projectionDepthKnobs();
     void setProjectionDepthKnobs(const ProjectionDepthKnobs &k);
@@ -706,6 +708,8 @@ public:
     float knobProjZShade = 0.2f;
 
 private:
+    // The union of the shown records' bounds; `bounded`: those that end only.
+    QRectF boundsOfShown(bool bounded) const;
     void markTileDirty(qint64 key);
     void endLiftMarkingTiles();
     void placeListedRecord(Renderable2D &r, qint64 newKey, bool oversized);

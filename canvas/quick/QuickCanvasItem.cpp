@@ -263,7 +263,7 @@ void QuickCanvasItem::frameContent()
 {
     if (!renderer || !(width() > 0.0) || !(height() > 0.0))
         return;
-    const QRectF bounds = renderer->contentBounds();
+    const QRectF bounds = renderer->framedContentBounds();
     if (!(bounds.width() > 0.0) || !(bounds.height() > 0.0))
         return;
     camera.viewportSize = QSizeF(width(), height());

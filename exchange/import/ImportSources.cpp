@@ -685,7 +685,6 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
     ImportOutcome outcome;
     outcome.ok = true;
     outcome.refreshLibrary = true;
-    outcome.frameResult = false;
     outcome.createdObjects = result.objects;
     if (!result.assetId.isEmpty())
         outcome.assets.append({result.assetId, QStringLiteral("%1 model, %2 bytes").arg(suffix).arg(data.size())});

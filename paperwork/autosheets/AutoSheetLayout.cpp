@@ -3,6 +3,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/FramedExtent.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/Department.h"
@@ -292,10 +293,12 @@ SceneSummary analyse(Document *document, GeneralSceneDescription *container)
         auto *object = ClassKinds<7>::as<SceneObject>(member);
         if (!object->parentGroupLink().linkedId().isNull() || !object->parentAssetLink().linkedId().isNull())
             continue;
-        const QRectF r = object->worldBounds();
-        if (hasNoArea(r) || !std::isfinite(r.x()) || !std::isfinite(r.y()) || !std::isfinite(r.width())
-            || !std::isfinite(r.height()))
+        // What framing takes: a construction line has no end to lay out, an
+        // actor reaches as far as its symbol.
+        const std::optional<QRectF> framed = framedExtent(object);
+        if (!framed || hasNoArea(*framed))
             continue;
+        const QRectF r = *framed;
         summary.bounds = grow(summary.bounds, r);
         summary.objectRects << r;
         const double z = object->worldTransform().location.z;

@@ -334,6 +334,7 @@ void ConstructionLineViewProvider::doUpdate2DRepresentation()
         const QPointF origin = plan.map(QPointF(0.0, 0.0));
         const QPointF direction = plan.map(planPoint(o->direction())) - origin;
         r->setWorldPath(clippedConstructionLine(origin, direction, o->isInfinite()));
+        r->unbounded = true;
         setCenter(r, origin);
     }
     applyTheme();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace VRO;
 using VRO::test::SheetCanvasDoc;
 
@@ -149,3 +151,42 @@ TEST(ImportFinish, AnImportThatIsAllHiddenSelectsAndFramesNothing)
     EXPECT_EQ(t.view->camera.center, QPointF(200, 150));
     EXPECT_EQ(t.view->camera.zoom, zoom);
 }
+
+// What an import made is framed whole with a margin, and at a size where it
+// can be seen: a lone fixture or placeholder does not fill the view.
+TEST(ImportFinish, FramesTheWholeOfWhatWasMadeAtASizeWhereItCanBeSeen)
+{
+    struct Case
+    {
+        const char *name;
+        QList<QRectF> made;
+        QRectF frameRect; // what the import itself proposes
+        QRectF whole;     // what must show
+    };
+    // The import pads each position by a metre (10 000 scene units).
+    const Case cases[] = {
+        {"a lone fixture of 32 by 46 cm", {QRectF(-1600, -2300, 3200, 4600)}, QRectF(-10000, -10000, 20000, 20000),
+         QRectF(-1600, -2300, 3200, 4600)},
+        {"a placeholder of 2 cm, no frame given", {QRectF(49900, 49900, 200, 200)}, QRectF(),
+         QRectF(49900, 49900, 200, 200)},
+        {"a model of 20 by 0.3 m, no frame given", {QRectF(-100000, -1500, 200000, 3000)}, QRectF(),
+         QRectF(-100000, -1500, 200000, 3000)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SheetCanvasDoc t;
+        ImportOutcome outcome;
+        for (const QRectF &r : c.made)
+            outcome.createdObjects << t.rect(r, t.space);
+        outcome.frameRect = c.frameRect;
+        showCreatedObjects({t.view.get()}, outcome);
+        const QRectF visible = t.view->camera.visibleWorldRect();
+        EXPECT_TRUE(visible.contains(c.whole)) << visible.x() << "," << visible.y() << " " << visible.width() << "x"
+                                               << visible.height();
+        // Seen among its surroundings: at least two metres of the drawing
+        // either way, and the margin kept.
+        EXPECT_GE(std::min(visible.width(), visible.height()), 20000.0 - 1e-6);
+        EXPECT_GT(visible.width(), c.whole.width() * 1.05);
+    }
+}
+

@@ -17,6 +17,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/Actor.h"
@@ -42,6 +43,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QScreen>
@@ -49,6 +51,7 @@
 #include <QSet>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -335,6 +338,13 @@ private:
             auto *scene = qobject_cast<SceneObject *>(object);
             if (!scene)
                 continue;
+            // A construction line has no end: selected, it adds nothing to
+            // where the content lies, and it is counted as in view.
+            if (qobject_cast<ConstructionLineObject *>(scene)) {
+                ++selected;
+                ++inView;
+                continue;
+            }
             QRectF bounds = scene->worldBounds().normalized();
             if (qobject_cast<Actor *>(scene))
                 if (const Renderable2D *record = canvas->renderer.renderable(object->id(), false))
@@ -508,13 +518,29 @@ private:
 
     void finish()
     {
-        // Everything imported in one view, as View ▸ frame all shows it.
+        // Everything imported in one view, as the View All button shows it.
         Canvas2DView *canvas = window->viewFrames().designCanvas();
         QJsonObject all;
-        all.insert("framed", canvas->frameVisibleContent());
+        all.insert("framed", clickViewAll());
         all.insert("visible", rectJson(canvas->camera.visibleWorldRect()));
         all.insert("zoom", canvas->camera.zoom);
         write(QJsonObject{{"ok", true}, {"imports", results}, {"frameAll", all}});
+    }
+
+    // Presses and releases the pointer on the document controls' View All
+    // button, as a user clicks it; false without a button to click.
+    bool clickViewAll()
+    {
+        auto *button = window->findChild<QToolButton *>(QStringLiteral("view-all"));
+        if (!button || !button->isVisible() || !button->isEnabled())
+            return false;
+        const QPointF local = QRectF(button->rect()).center();
+        const QPointF global = button->mapToGlobal(local);
+        QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(button, &press);
+        QApplication::sendEvent(button, &release);
+        return true;
     }
 
     void fail(const QString &why)

@@ -22,7 +22,9 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -311,6 +313,82 @@ TEST(TarnwickImport, ConstructionLinesInABlockLeaveTheFrameOnTheDrawing)
         << content.width() << "x" << content.height();
     EXPECT_TRUE(visible.contains(content));
     EXPECT_LT(visible.width(), 3.0 * content.width()) << visible.width() << "x" << visible.height();
+}
+
+// A venue drawing whose construction lines (an XLINE and a RAY) start 3 km
+// from the room: the import and View All frame the room, not the kilometres.
+TEST(TarnwickImport, ConstructionLinesFarFromTheRoomLeaveImportAndViewAllOnIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray text = vro_test::readFile(kData + QStringLiteral("/dwg/block_construction_lines.dxf"));
+    ASSERT_EQ(text.count("\nENTITIES\n"), 1);
+    const auto construction = [](const char *type, const char *subclass, const char *handle, double x, double y) {
+        return QStringLiteral("  0\n%1\n  5\n%2\n330\n17\n100\nAcDbEntity\n  8\n0\n100\n%3\n"
+                              " 10\n%4\n 20\n%5\n 30\n0.0\n 11\n0.6\n 21\n0.8\n 31\n0.0\n")
+            .arg(QLatin1String(type), QLatin1String(handle), QLatin1String(subclass))
+            .arg(x, 0, 'f', 1)
+            .arg(y, 0, 'f', 1)
+            .toLatin1();
+    };
+    text.replace("\nENTITIES\n", "\nENTITIES\n" + construction("XLINE", "AcDbXline", "3C", 3.0e6, -3.0e6)
+                                       + construction("RAY", "AcDbRay", "3D", -3.0e6, 3.0e6));
+    const QString drawing = dir.filePath(QStringLiteral("venue.dxf"));
+    {
+        QFile file(drawing);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(text), text.size());
+    }
+    QJsonObject all;
+    const QJsonArray imports = runSteps(
+        dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "DWG / DXF\u2026"}}, {"file", drawing}}}, &all);
+    ASSERT_EQ(imports.size(), 1);
+    const QJsonObject made = imports.at(0).toObject();
+    EXPECT_EQ(made.value("types").toObject().value("ConstructionLineObject").toInt(), 2);
+    // The room's line runs 10 000 by 6 000 drawing units, the construction
+    // lines start 300 times as far away.
+    const QRectF content = rectOf(made.value("content"));
+    ASSERT_GT(content.height(), 0.0);
+    EXPECT_NEAR(content.width() / content.height(), 10000.0 / 6000.0, 0.01)
+        << content.width() << "x" << content.height();
+    for (const auto &[what, visible] : {std::pair{"import", rectOf(made.value("visible"))},
+                                        std::pair{"View All", rectOf(all.value("visible"))}}) {
+        SCOPED_TRACE(what);
+        EXPECT_TRUE(visible.contains(content));
+        EXPECT_LT(visible.width(), 3.0 * content.width()) << visible.width() << "x" << visible.height();
+    }
+    EXPECT_TRUE(all.value("framed").toBool());
+}
+
+// A model imported from GLB or OBJ is framed in the plan: seen whole, and
+// not so small as to be lost nor so large that the view is all its inside
+// (the OBJ is a cube a kilometre wide).
+TEST(TarnwickImport, AnImportedModelIsFramedWhole)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const char *const names[] = {"three.glb", "cube.obj"};
+    QJsonArray steps;
+    for (const char *name : names) {
+        const QString model = dir.filePath(QLatin1String(name));
+        ASSERT_TRUE(QFile::copy(kData + QStringLiteral("/exchange/models/") + QLatin1String(name), model));
+        steps.append(QJsonObject{{"menu", QJsonArray{"File", "Import", "3D Model\u2026"}}, {"file", model}});
+    }
+    const QJsonArray imports = runSteps(dir, steps);
+    ASSERT_EQ(imports.size(), qsizetype(std::size(names)));
+    for (qsizetype i = 0; i < imports.size(); ++i) {
+        SCOPED_TRACE(names[i]);
+        const QJsonObject made = imports.at(i).toObject();
+        const QRectF content = rectOf(made.value("content"));
+        const QRectF visible = rectOf(made.value("visible"));
+        ASSERT_GT(content.width() + content.height(), 0.0);
+        EXPECT_TRUE(visible.contains(content)) << visible.x() << "," << visible.y() << " " << visible.width() << "x"
+                                               << visible.height() << " for " << content.width() << "x"
+                                               << content.height();
+        // At least a fifth of the view, or the two metres a small thing is framed in.
+        EXPECT_LT(std::min(visible.width(), visible.height()),
+                  std::max(5.0 * std::max(content.width(), content.height()), 20000.0 * 1.1));
+    }
 }
 
 TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)

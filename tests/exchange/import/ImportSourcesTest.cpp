@@ -271,7 +271,8 @@ TEST(ImportSources, ModelIsStoredAsAnAssetAndPlacedAtThePlacement)
     EXPECT_EQ(outcome.assets[0].second, QStringLiteral("obj model, %1 bytes").arg(obj.size()));
     EXPECT_EQ(outcome.summary, QStringLiteral("Imported 3D model box \u2014 shown in the 3D view"));
     EXPECT_TRUE(outcome.refreshLibrary);
-    EXPECT_FALSE(outcome.frameResult);
+    // Framed in the plan, which would otherwise show a grey patch of it or nothing.
+    EXPECT_TRUE(outcome.frameResult);
     EXPECT_EQ(document.undoStackNames(), undoBefore + QStringList{QStringLiteral("Import 3D Model")});
 
     // Without a store nothing is built.

@@ -3,7 +3,10 @@
 #include "paperwork/autosheets/AutoSheetLayout.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/ConstructionLineObject.h"
 #include "scene/data/drawing/PointObject.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/rig/Actor.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tests/scene/data/RigTestFixtures.h"
 
@@ -552,4 +555,59 @@ TEST(AutoSheetBuild, KeysAndReuse)
     // Without a container callback nothing is made.
     EXPECT_TRUE(build(&design.doc, summary, Options(), nullptr, {}, {}).isEmpty());
     EXPECT_EQ(design.doc.objects().size(), before);
+}
+
+// A venue drawing's construction lines run without end from points that may
+// lie kilometres away, and a symbol reaches past its insertion point: the
+// summary, and so every view's scale, takes the extent of what has one.
+TEST(AutoSheetAnalyse, TakesTheExtentOfWhatHasOne)
+{
+    struct Case
+    {
+        const char *name;
+        bool room;
+        bool constructionLines;
+        bool symbol;
+        QRectF bounds; // empty: nothing to lay out
+    };
+    const Case cases[] = {
+        {"a room with construction lines 3 km away", true, true, false, QRectF(0, 0, 100000, 60000)},
+        {"a symbol drawn past the room's edge", true, false, true, QRectF(0, 0, 115000, 60000)},
+        {"construction lines alone", false, true, false, QRectF()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoSheetsDesign design;
+        if (c.room)
+            design.rect(QRectF(0, 0, 100000, 60000));
+        if (c.constructionLines)
+            for (const bool infinite : {true, false}) {
+                auto line = std::make_unique<ConstructionLineObject>();
+                line->setLocation({30000000.0, infinite ? -30000000.0 : 30000000.0, 0});
+                line->setDirection({0.6, 0.8, 0});
+                line->setInfinite(infinite);
+                design.space->addMember(line.get());
+                design.doc.addObject(std::move(line));
+            }
+        if (c.symbol) {
+            // A 3 m wide symbol whose insertion point is its left edge, placed 1.5 m inside the room's right wall.
+            auto *asset = static_cast<Asset *>(design.doc.addObject(std::make_unique<Asset>()));
+            auto part = std::make_unique<RectangleObject>();
+            part->setLocation({0, 0, 0});
+            part->setCorner2({30000, 10000, 0});
+            part->parentAssetLink().setLink(asset);
+            asset->childObjects().addLink(design.doc.addObject(std::move(part)));
+            auto actor = std::make_unique<Actor>();
+            actor->assetDef().setLink(asset);
+            actor->setLocation({85000, 20000, 0});
+            design.space->addMember(actor.get());
+            design.doc.addObject(std::move(actor));
+        }
+        const SceneSummary summary = analyse(&design.doc, design.space);
+        EXPECT_EQ(summary.empty, c.bounds.isNull());
+        if (c.bounds.isNull())
+            continue;
+        // The bounds every view's scale is fitted to.
+        EXPECT_EQ(summary.bounds, c.bounds);
+    }
 }

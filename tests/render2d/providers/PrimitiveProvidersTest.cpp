@@ -307,6 +307,38 @@ TEST(PrimitiveProviders, ConstructionLinesAreClippedToTheWorldSquare)
     }
 }
 
+// An exported picture of a drawing frames what it draws: a construction line
+// drawn to the edge of the world square, diagonal so its bounds have area,
+// adds nothing, however far its point lies; alone it leaves nothing to frame.
+TEST(PrimitiveProviders, ConstructionLinesAddNothingToTheFramedContent)
+{
+    for (const bool withRoom : {true, false}) {
+        SCOPED_TRACE(withRoom ? "with a room" : "construction lines alone");
+        ProviderHarness h;
+        if (withRoom) {
+            auto *room = h.add<RectangleObject>();
+            room->setLocation({0, 0, 0});
+            room->setCorner2({100000, 60000, 0});
+        }
+        for (const bool infinite : {true, false}) {
+            auto *line = h.add<ConstructionLineObject>();
+            line->setLocation({30000000.0, infinite ? -30000000.0 : 30000000.0, 0});
+            line->setDirection({0.6, 0.8, 0});
+            line->setInfinite(infinite);
+            ASSERT_GT(h.record(line)->worldBounds.width() * h.record(line)->worldBounds.height(), 0.0);
+        }
+        const QRectF framed = h.renderer.framedContentBounds();
+        if (withRoom) {
+            EXPECT_NEAR(framed.left(), 0.0, 1.0);
+            EXPECT_NEAR(framed.top(), 0.0, 1.0);
+            EXPECT_NEAR(framed.width(), 100000.0, 2.0);
+            EXPECT_NEAR(framed.height(), 60000.0, 2.0);
+        } else {
+            EXPECT_EQ(framed, QRectF(0, 0, 0, 0));
+        }
+    }
+}
+
 TEST(PrimitiveProviders, HatchLoopsUseUpTheirCornersAndHaveNoOutline)
 {
     struct Case
