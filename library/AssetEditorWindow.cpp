@@ -38,6 +38,8 @@
 #include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QCheckBox>
+#include <QScreen>
+#include <QStyle>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDropEvent>
@@ -345,6 +347,8 @@ void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentA
         connect(m_canvas, &Canvas2DView::editDone, this, &QWidget::close);
         m_doneWired = true;
     }
+    if (!isVisible())
+        fitOnScreen();
     show();
     raise();
     activateWindow();
@@ -354,6 +358,25 @@ void AssetEditorWindow::openForAsset(Asset *asset, Document *document, DocumentA
         refreshStats();
         positionStatsCard();
     });
+}
+
+void AssetEditorWindow::fitOnScreen()
+{
+    QWidget *owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen *shownOn = owner && owner->screen() ? owner->screen() : screen();
+    const QRect area = shownOn ? shownOn->availableGeometry() : QRect();
+    if (area.isEmpty())
+        return;
+    // Grown to what its docks need, never past the screen; a window without
+    // one to stand over takes the middle of the screen.
+    if (QLayout *frame = layout())
+        frame->activate();
+    resize(size().expandedTo(minimumSizeHint()).boundedTo(area.size()));
+    QRect placed(QPoint(), size());
+    placed.moveCenter(owner && owner->isVisible() ? owner->geometry().center() : area.center());
+    placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() - placed.height() + 1)));
+    move(placed.topLeft());
 }
 
 Asset *AssetEditorWindow::currentAsset() const
@@ -576,6 +599,10 @@ void AssetEditorWindow::buildStyleDock()
     m_styleDock = new ads::CDockWidget(tr("Tag Style"), this);
     m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
     m_styleDock->setWidget(content);
+    // The scroll area around the panel asks for no room of its own: the dock
+    // asks for the panel's, so the canvas beside it never cuts the panel off.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, content);
+    m_styleDock->setMinimumSize(content->sizeHint().width() + scrollBar, content->minimumSizeHint().height());
     m_dockManager->addDockWidget(ads::RightDockWidgetArea, m_styleDock);
     m_canvas->setAcceptDrops(true);
 

@@ -111,6 +111,9 @@ private:
     void refreshStats();
     void updateDrawCalls();
     void positionStatsCard();
+    // Sized to what its docks need within the screen and centred over the
+    // window it belongs to (the screen without one); before it is shown.
+    void fitOnScreen();
     void buildStyleDock();
     void enterStyleMode();
     void exitStyleMode();

@@ -87,7 +87,12 @@ TitleBlockInstance *applySheetTitleBlock(Document *document, PaperProperties *sh
     if (layout)
         sheetContainer(document, sheet, true);
     sheet->titleBlockLayout().setLink(layout);
-    return syncSheetTitleBlock(document, sheet, fileName);
+    TitleBlockInstance *instance = syncSheetTitleBlock(document, sheet, fileName);
+    // The layout knows only the paper; what the sheet already frames keeps
+    // its place and the block takes the room beside it.
+    if (instance)
+        moveTitleBlockBesideViewports(document, sheet);
+    return instance;
 }
 
 PaperProperties *addSheet(Document *document, const QString &name)

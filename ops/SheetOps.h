@@ -37,9 +37,10 @@ struct ViewportRequest
 DocumentObject *sheetContainer(Document *document, PaperProperties *sheet, bool create);
 
 // Puts the layout on the sheet (null takes its title block away), making the
-// sheet's space first when it has none, inside the caller's transaction. The
-// sheet's title block afterwards, null when there is none: with a layout,
-// null means nothing was made.
+// sheet's space first when it has none, inside the caller's transaction; a
+// block that would cover a viewport takes the room beside it when the paper
+// has some. The sheet's title block afterwards, null when there is none:
+// with a layout, null means nothing was made.
 TitleBlockInstance *applySheetTitleBlock(Document *document, PaperProperties *sheet, TitleBlockLayout *layout,
                                          const QString &fileName);
 

@@ -7,6 +7,7 @@
 #include "scene/data/paperwork/Viewport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace VRO::Ops {
 
@@ -117,6 +118,60 @@ std::optional<QPointF> placeClearOfSheetContent(const Document *document, const 
                 return spot.topLeft();
         }
     return std::nullopt;
+}
+
+bool moveTitleBlockBesideViewports(const Document *document, const PaperProperties *sheet)
+{
+    TitleBlockInstance *block = sheet ? sheetTitleBlock(document, sheet) : nullptr;
+    const GeneralSceneDescription *space = block ? sheetSpaceFor(document, sheet) : nullptr;
+    if (!space)
+        return false;
+    const QRectF placed = block->worldBounds();
+    if (placed.isEmpty())
+        return false;
+    QList<QRectF> framed;
+    for (DocumentObject *member : space->objectsLink().linkedObjects()) {
+        if (const auto *viewport = qobject_cast<const Viewport *>(member))
+            framed.append(viewport->worldBounds().normalized());
+    }
+    const auto clear = [&framed](const QRectF &spot) {
+        return std::none_of(framed.cbegin(), framed.cend(), [&](const QRectF &r) { return r.intersects(spot); });
+    };
+    if (clear(placed))
+        return false;
+    // The edges a block can stand against: its own place, the margins and
+    // each viewport's sides.
+    constexpr double kGap = 2.0 * kSuPerMm;
+    const QRectF printable = QRectF(QPointF(sheet->marginLeft(), sheet->marginTop()) * kSuPerMm,
+                                    QPointF(sheet->widthMm() - sheet->marginRight(),
+                                            sheet->heightMm() - sheet->marginBottom())
+                                        * kSuPerMm)
+                                 .adjusted(-kSlack, -kSlack, kSlack, kSlack);
+    const QSizeF size = placed.size();
+    QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};
+    QList<double> ys{placed.top(), printable.top() + kSlack, printable.bottom() - kSlack - size.height()};
+    for (const QRectF &r : framed) {
+        xs << r.right() + kGap << r.left() - kGap - size.width();
+        ys << r.bottom() + kGap << r.top() - kGap - size.height();
+    }
+    std::optional<QPointF> best;
+    double bestDistance = 0.0;
+    for (double x : xs)
+        for (double y : ys) {
+            const QRectF spot(QPointF(x, y), size);
+            const double distance = std::hypot(x - placed.left(), y - placed.top());
+            if (printable.contains(spot) && clear(spot) && (!best || distance < bestDistance)) {
+                best = spot.topLeft();
+                bestDistance = distance;
+            }
+        }
+    if (!best)
+        return false;
+    glm::dvec3 location = block->location();
+    location.x += best->x() - placed.left();
+    location.y += best->y() - placed.top();
+    block->setLocation(location);
+    return true;
 }
 
 QList<Viewport *> viewportsUnderTitleBlock(const Document *document, const PaperProperties *sheet)

@@ -40,6 +40,12 @@ double smallestFittingScale(const Document *document, const PaperProperties *she
 std::optional<QPointF> placeClearOfSheetContent(const Document *document, const PaperProperties *sheet,
                                                 const QSizeF &size, const DocumentObject *self);
 
+// Moves the sheet's title block, when it covers part of a viewport, by the
+// shortest step that puts it within the paper's margins clear of every
+// viewport (a small gap apart); a block that covers none, or has no such
+// room, stays where it is. Returns whether it moved.
+bool moveTitleBlockBesideViewports(const Document *document, const PaperProperties *sheet);
+
 // The viewports of the sheet that its title block covers in part.
 QList<Viewport *> viewportsUnderTitleBlock(const Document *document, const PaperProperties *sheet);
 

@@ -28,14 +28,17 @@
 #include "RegisteredTypes.h"
 #include "ShownMainWindow.h"
 #include "tests/ops/OpsTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 using namespace VRO;
 
@@ -173,6 +176,42 @@ TEST(DataTagsWindowWiring, NewAndDuplicatedStylesBecomeActive)
     EXPECT_EQ(window->currentStyle(), copy->id());
     EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor()->currentAsset(), made) << "a copy is not opened";
     EXPECT_EQ(w.doc->undoStackNames().last(), QStringLiteral("Duplicate Data Tag Style"));
+}
+
+// A style opened for editing shows the whole of its settings panel, and the
+// editor stands over the main window rather than in the screen's corner.
+TEST(DataTagsWindowWiring, TheStyleEditorOpensWholeOverTheMainWindow)
+{
+    Window w;
+    ASSERT_NE(w.activateTags(), nullptr);
+    DataTagsWindow *tags = w.window.windowParts().toolWindows->dataTagsWindow();
+    tags->newButton()->click();
+    AssetEditorWindow *editor = w.window.windowParts().toolWindows->assetEditor();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return editor->isVisible() && editor->inStyleMode(); }, 5000));
+    ads::CDockWidget *dock = editor->styleDock();
+    ASSERT_NE(dock, nullptr);
+    QWidget *panel = editor->findChild<QWidget *>(QStringLiteral("asset-editor-tag-style"));
+    ASSERT_NE(panel, nullptr);
+    // Nothing of the panel is scrolled or clipped away once laid out.
+    EXPECT_TRUE(VRO::test::waitUntil(
+        [&] { return panel->isVisible() && panel->visibleRegion().boundingRect() == panel->rect(); }, 5000))
+        << "panel " << panel->width() << "x" << panel->height() << ", shown "
+        << panel->visibleRegion().boundingRect().width() << "x" << panel->visibleRegion().boundingRect().height();
+    const QList<QWidget *> controls{editor->styleCombo(0), editor->styleCombo(1), editor->styleCombo(2),
+                                    editor->styleCombo(3), editor->showTokensBox(), editor->tagFieldsPanel()};
+    for (QWidget *control : controls) {
+        ASSERT_NE(control, nullptr);
+        SCOPED_TRACE(control->metaObject()->className());
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_EQ(control->visibleRegion().boundingRect(), control->rect()) << "cut off";
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << "squeezed";
+    }
+    // Over the main window, on its screen.
+    const QRect screen = editor->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(editor->geometry()));
+    const QPoint offset = editor->geometry().center() - w.window.geometry().center();
+    EXPECT_LE(offset.manhattanLength(), 80) << "stands at " << editor->x() << "," << editor->y();
 }
 
 TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)

@@ -33,6 +33,7 @@
 #include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/paperwork/TitleBlockStarter.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/drawing/TextObject.h"
 #include "support/ModalAnswer.h"
 #include "support/WaitUntil.h"
@@ -1262,12 +1263,13 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
     dynamic_cast<AttributeString *>(ProjectInfo::findOrCreate(w.doc)->attributeByName(QStringLiteral("ProjectName")))
         ->setValue(QStringLiteral("Harbour Hall"));
     ASSERT_NE(w.window.sheetContainerFor(sheet), nullptr);
-    // A viewport in the paper's lower right corner, where the block goes.
+    // A viewport down the paper's right edge, over where the block goes: no
+    // band of the paper beside it holds the block.
     Ops::ViewportRequest under;
     under.sheet = sheet;
-    under.cropPath.addRect(0, 0, 10000, 10000);
+    under.cropPath.addRect(0, 0, 10000, 140000);
     under.scale = 50.0;
-    under.position = QPointF(sheet->widthMm() * 10.0 - 300.0, sheet->heightMm() * 10.0 - 150.0);
+    under.position = QPointF(sheet->widthMm() * 10.0 - 300.0, sheet->heightMm() * 5.0);
     ASSERT_NE(Ops::createViewport(w.doc, under), nullptr);
     w.doc->clearUndos();
     w.window.setWorkbench(w.window.paperworkWorkbench);
@@ -1335,6 +1337,56 @@ TEST(ToolWindows, TheStarterEntryBuildsShowsAndUndoesTheStandardBlockInOneStep)
         EXPECT_FALSE(TitleBlockStarter::exists(w.doc));
         EXPECT_EQ(sheetTitleBlock(w.doc, sheet), nullptr);
     }
+}
+
+// A block put on a sheet that already frames a plan stands in the room beside
+// the plan, and the status has nothing to warn of.
+TEST(ToolWindows, ANewTitleBlockStandsBesideThePlanItsSheetFrames)
+{
+    Window w;
+    auto *sheet = w.doc->addObject<PaperProperties>();
+    sheet->setLabel(QStringLiteral("Plot"));
+    ASSERT_NE(w.window.sheetContainerFor(sheet), nullptr);
+    // A plan across the bottom of the paper, where the block's layout puts it.
+    Ops::ViewportRequest plan;
+    plan.sheet = sheet;
+    plan.cropPath.addRect(0, 0, 190000, 30000);
+    plan.scale = 50.0;
+    plan.position = QPointF(sheet->widthMm() * 5.0, sheet->heightMm() * 10.0 - 500.0);
+    Viewport *framed = Ops::createViewport(w.doc, plan);
+    ASSERT_NE(framed, nullptr);
+    w.doc->clearUndos();
+    w.window.setWorkbench(w.window.paperworkWorkbench);
+    auto [set, tool] = w.find<TitleBlockTool>();
+    ASSERT_NE(tool, nullptr);
+    SheetControlsWidget *controls = w.window.sidePanels().documentControls()->sheetControls();
+    controls->setActiveSheetExternally(sheet);
+    emit controls->activeSheetChanged(sheet);
+    w.window.onSearchedToolChosen(set, tool);
+    TitleBlockWindow *window = w.window.windowParts().toolWindows->titleBlockWindow();
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return window->isVisible(); }, 3000));
+    auto *combo = window->findChild<QComboBox *>();
+    ASSERT_NE(combo, nullptr);
+    const int starter = combo->findText(QStringLiteral("Standard (starter)"));
+    ASSERT_NE(starter, -1);
+    combo->setCurrentIndex(starter);
+    QPushButton *apply = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        apply = button->text() == QStringLiteral("Apply to Current Sheet") ? button : apply;
+    ASSERT_NE(apply, nullptr);
+    QTest::mouseClick(apply, Qt::LeftButton);
+
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return sheetTitleBlock(w.doc, sheet) != nullptr; }, 3000));
+    TitleBlockInstance *instance = sheetTitleBlock(w.doc, sheet);
+    EXPECT_EQ(window->statusText(), QStringLiteral("Applied \u201cStandard\u201d to Plot."))
+        << window->statusText().toStdString();
+    const QRectF block = instance->worldBounds();
+    EXPECT_FALSE(block.intersects(framed->worldBounds())) << "the plan stays readable";
+    const QRectF paper(0, 0, sheet->widthMm() * 10.0, sheet->heightMm() * 10.0);
+    EXPECT_TRUE(paper.contains(block)) << "still on the paper";
+    Canvas2DView *canvas = w.window.viewFrames().paperCanvas();
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return canvas->viewProviderFor(instance) != nullptr; }, 3000));
 }
 
 // The first sheet is the one a new drawing opens on: its title block is

@@ -379,6 +379,71 @@ TEST_F(SheetOpsTest, ViewportsFitTheRoomBesideTheTitleBlock)
     EXPECT_TRUE(Ops::viewportsUnderTitleBlock(&doc, nullptr).isEmpty());
 }
 
+// A block put on a sheet that already frames something takes the free room
+// beside the viewports; where there is none it keeps its layout's place.
+TEST_F(SheetOpsTest, NewTitleBlockTakesTheRoomBesideTheViewports)
+{
+    // Where the layout puts the block on an empty sheet of the same paper.
+    QRectF home;
+    setUpStep([&] {
+        PaperProperties *probe = Ops::addSheet(&doc, QStringLiteral("Probe"));
+        Ops::applySheetTitleBlock(&doc, probe, TitleBlockStarter::build(&doc), QString());
+        home = sheetTitleBlock(&doc, probe)->worldBounds();
+    });
+    ASSERT_FALSE(home.isEmpty());
+    const QRectF printable(100, 100, 4000, 2770);
+    ASSERT_TRUE(printable.contains(home));
+    struct Case
+    {
+        const char *what;
+        QRectF framed; // the viewport's place on the paper, sheet units
+        bool moves;
+    };
+    const Case cases[] = {
+        {"a plan over the middle of the block, room above it", {1600, home.top() - 200, 1000, 800}, true},
+        {"a plan across the bottom, room above it", {200, home.top() + 30, 3800, 600}, true},
+        {"a plan in the middle, clear of the block", {1500, 800, 800, 600}, false},
+        {"a plan over most of the height: no band holds the block", {200, 200, 3800, 2000}, false},
+        {"a plan over the whole paper: nowhere else to go", {0, 0, 4200, 2970}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaperProperties *sheet = nullptr;
+        setUpStep([&] {
+            sheet = Ops::addSheet(&doc, QStringLiteral("Plot"));
+            Ops::ViewportRequest request;
+            request.sheet = sheet;
+            request.cropPath.addRect(0, 0, c.framed.width() * 50.0, c.framed.height() * 50.0);
+            request.scale = 50.0;
+            request.position = c.framed.center();
+            ASSERT_NE(Ops::createViewport(&doc, request), nullptr);
+        });
+        ASSERT_NE(sheet, nullptr);
+        UniqueId blockId;
+        // Undo takes the block away with its move, redo brings both back.
+        expectStep("Sheet Title Block", [&] {
+            doc.openTransaction(QStringLiteral("Sheet Title Block"));
+            TitleBlockLayout *layout = TitleBlockStarter::build(&doc);
+            TitleBlockInstance *made = Ops::applySheetTitleBlock(&doc, sheet, layout, QString());
+            doc.commitTransaction();
+            blockId = made ? made->id() : UniqueId();
+        });
+        auto *instance = byId<TitleBlockInstance>(blockId);
+        ASSERT_NE(instance, nullptr);
+        const QRectF placed = instance->worldBounds();
+        EXPECT_EQ(placed.size(), home.size()) << "moved whole, never squeezed";
+        if (!c.moves) {
+            EXPECT_EQ(placed, home);
+            continue;
+        }
+        EXPECT_TRUE(Ops::viewportsUnderTitleBlock(&doc, sheet).isEmpty()) << "clear of what it frames";
+        EXPECT_TRUE(printable.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(placed)) << "within the margins";
+        // It stays there when its fields change and the block is laid out again.
+        instance->regenerate(&doc, QStringLiteral("Renamed.VRO"));
+        EXPECT_EQ(instance->worldBounds(), placed);
+    }
+}
+
 TEST_F(SheetOpsTest, ConsumedCropShapesGoInTheSameStep)
 {
     PaperProperties *sheet = makeSheet();
