@@ -215,11 +215,17 @@ TEST(CanvasTextEditing, TheStoredTextIsNotDrawnUnderTheEditor)
     };
     ASSERT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
 
-    t.view->textEditing().start(t.textProvider(t.text), nullptr);
+    // A double click as the window system delivers it opens the editor.
+    const QPoint at = t.centreOf(t.text);
+    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), t.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(t.view.get(), &dbl);
     ASSERT_TRUE(t.view->textEditing().editing());
     EXPECT_TRUE(test::waitUntil([&] { return ink() == 0; })) << ink();
 
-    t.editor()->finish(false);
+    QTest::keyClick(t.editor()->widget(), Qt::Key_Escape);
+    EXPECT_FALSE(t.view->textEditing().editing());
     EXPECT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
 }
 
