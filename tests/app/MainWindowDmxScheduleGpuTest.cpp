@@ -59,6 +59,35 @@ int routePixels(const QImage &image)
     return n;
 }
 
+// Three devices along the plan's X, each with a body to draw, framed in the
+// view; with a universe above 0 each is patched there at 100, 120 and 140.
+QList<LightingDevice *> addRig(MainWindow &window, const QString &name, int universe)
+{
+    Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Rig"));
+    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
+    QList<LightingDevice *> devices;
+    for (int i = 0; i < 3; ++i) {
+        auto *d = doc->addObject<LightingDevice>(nullptr, type);
+        d->applySchemaFromType(type);
+        d->setLabel(QStringLiteral("%1 %2").arg(name).arg(i + 1));
+        d->setLocation({i * 30000.0, 0, 0});
+        if (universe > 0) {
+            static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("universe")))->setValue(universe);
+            static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("address")))->setValue(100 + i * 20);
+        }
+        auto *body = doc->addObject<RectangleObject>();
+        body->setCorner2({4000, 4000, 0});
+        d->addChild(body);
+        doc->addToActiveContainer(d);
+        devices << d;
+    }
+    doc->commitTransaction();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
+    QApplication::processEvents();
+    return devices;
+}
+
 } // namespace
 
 TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATableOnTheSheet)
@@ -72,23 +101,7 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(design, nullptr);
 
-    doc->openTransaction(QStringLiteral("Rig"));
-    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
-    QList<LightingDevice *> devices;
-    for (int i = 0; i < 3; ++i) {
-        auto *d = doc->addObject<LightingDevice>(nullptr, type);
-        d->applySchemaFromType(type);
-        d->setLabel(QStringLiteral("Spot %1").arg(i + 1));
-        d->setLocation({i * 30000.0, 0, 0});
-        auto *body = doc->addObject<RectangleObject>();
-        body->setCorner2({4000, 4000, 0});
-        d->addChild(body);
-        doc->addToActiveContainer(d);
-        devices << d;
-    }
-    doc->commitTransaction();
-    emit window.sidePanels().documentControls()->viewEverythingRequested();
-    QApplication::processEvents();
+    const QList<LightingDevice *> devices = addRig(window, QStringLiteral("Spot"), 0);
 
     DmxPatchPanel *dmx = window.sidePanels().dmxPatch();
     EXPECT_FALSE(dmx->isVisible());
@@ -170,25 +183,7 @@ TEST(MainWindowDmxSchedule, TheDockOpensOnTheStoredPatchAndPreviewsOnlyWhatTheUs
     Canvas2DView *design = window.viewFrames().designCanvas();
     ASSERT_TRUE(doc && design);
 
-    doc->openTransaction(QStringLiteral("Rig"));
-    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
-    QList<LightingDevice *> devices;
-    for (int i = 0; i < 3; ++i) {
-        auto *d = doc->addObject<LightingDevice>(nullptr, type);
-        d->applySchemaFromType(type);
-        d->setLabel(QStringLiteral("Wash %1").arg(i + 1));
-        d->setLocation({i * 30000.0, 0, 0});
-        static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("universe")))->setValue(7);
-        static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("address")))->setValue(100 + i * 20);
-        auto *body = doc->addObject<RectangleObject>();
-        body->setCorner2({4000, 4000, 0});
-        d->addChild(body);
-        doc->addToActiveContainer(d);
-        devices << d;
-    }
-    doc->commitTransaction();
-    emit window.sidePanels().documentControls()->viewEverythingRequested();
-    QApplication::processEvents();
+    const QList<LightingDevice *> devices = addRig(window, QStringLiteral("Wash"), 7);
     design->setSelectedObjects({});
 
     DmxPatchPanel *dmx = window.sidePanels().dmxPatch();

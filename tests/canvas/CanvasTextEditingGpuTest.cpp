@@ -64,6 +64,16 @@ struct TextCanvas : CanvasDoc
     TextObject *text = nullptr;
 };
 
+// A double click as the window system delivers it: press, release, double
+// click (the release that follows changes nothing here).
+void doubleClick(Canvas2DView &view, const QPoint &at)
+{
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &dbl);
+}
+
 } // namespace
 
 TEST(CanvasTextEditing, TextProvidersEditThroughTheCanvasEditor)
@@ -149,13 +159,7 @@ TEST(CanvasTextEditing, ADoubleClickInSelectModeEditsAndAPressElsewhereCommits)
 {
     TextCanvas t;
     QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
-    // A double click as the window system delivers it: press, release,
-    // double click, release.
-    const QPoint at = t.centreOf(t.text);
-    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), t.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(t.view.get(), &dbl);
+    doubleClick(*t.view, t.centreOf(t.text));
     ASSERT_TRUE(t.view->textEditing().editing());
     EXPECT_EQ(started.count(), 1);
     QTest::keyClicks(t.editor()->widget(), QStringLiteral("!"));
@@ -215,12 +219,7 @@ TEST(CanvasTextEditing, TheStoredTextIsNotDrawnUnderTheEditor)
     };
     ASSERT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
 
-    // A double click as the window system delivers it opens the editor.
-    const QPoint at = t.centreOf(t.text);
-    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), t.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(t.view.get(), &dbl);
+    doubleClick(*t.view, t.centreOf(t.text));
     ASSERT_TRUE(t.view->textEditing().editing());
     EXPECT_TRUE(test::waitUntil([&] { return ink() == 0; })) << ink();
 
