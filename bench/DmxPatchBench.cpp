@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLoggingCategory>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <memory>
@@ -210,6 +211,9 @@ struct PanelRig
         doc = makeDeviceRig(count, &devices);
         panel.setDocument(doc.get());
         panel.rebuild();
+        // Both previews pending, as after the user edited both rows of fields.
+        panel.universeBox()->setValue(2);
+        panel.startBox()->setValue(2);
         panel.flushCollisions();
         moved = devices[devices.size() / 2];
         home = static_cast<AttributeInt *>(moved->attributeByName(QStringLiteral("address")))->value();

@@ -573,6 +573,14 @@ void Canvas2DView::hideEvent(QHideEvent *event)
 
 bool Canvas2DView::event(QEvent *e)
 {
+    // A letter typed to start a text belongs to it, not to a tool shortcut.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *text = qobject_cast<TextTool *>(activeTool);
+        if (text && document && text->takesKeyAsText(static_cast<QKeyEvent *>(e))) {
+            e->accept();
+            return true;
+        }
+    }
     const bool result = QRhiWidget::event(e);
     switch (e->type()) {
     case QEvent::MouseButtonPress:

@@ -133,4 +133,18 @@ TextObject *drawText(Document *document, const QRectF &rect, const QString &text
     return object;
 }
 
+TextObject *drawTextAt(Document *document, const QPointF &at, const QString &text)
+{
+    if (!document || !allFinite({at.x(), at.y()}))
+        return nullptr;
+    OperationTransaction transaction(document, QStringLiteral("Draw Text"));
+    auto *object = document->addObject<TextObject>();
+    object->setLocation({at.x(), at.y(), 0.0});
+    object->setWidth(0.0);
+    object->setHeight(0.0);
+    object->setRichText(text);
+    object->setTextColor(ToolDefaults::instance()->strokeColor());
+    return object;
+}
+
 } // namespace VRO::Ops

@@ -27,5 +27,8 @@ PolylineObject *drawPolyline(Document *document, const QList<QPointF> &points, b
 EllipseObject *drawEllipse(Document *document, const QPointF &centre, double semiMajor, double semiMinor,
                            double rotation);
 TextObject *drawText(Document *document, const QRectF &rect, const QString &text);
+// A text whose box follows what it holds ("Draw Text"), its corner at `at`;
+// null when `at` is not finite.
+TextObject *drawTextAt(Document *document, const QPointF &at, const QString &text);
 
 } // namespace VRO::Ops

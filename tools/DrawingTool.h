@@ -270,6 +270,10 @@ public:
     QList<TypedField> typedFields() const override;
     QPointF typedEnd(const QPointF &reference) const override;
     void onDrawingCancelled() override { hasCorner = false; }
+    bool keyPressEvent(QKeyEvent *event, Document *document) override;
+    // Whether `event` is a character typed after the first corner that starts
+    // a text there; the canvas keeps it from the window's shortcuts.
+    bool takesKeyAsText(const QKeyEvent *event) const;
 
     bool hasCorner = false;
     QPointF corner;

@@ -7,6 +7,7 @@
 #include "tools/DrawingPreviewPaths.h"
 
 #include <QCoreApplication>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -52,6 +53,39 @@ void TextTool::onPointPlaced(const QPointF &point, Document *doc)
         hasCorner = false;
         finishDrawing();
     }
+}
+
+bool TextTool::takesKeyAsText(const QKeyEvent *event) const
+{
+    if (!event || !hasCorner || state != Placing)
+        return false;
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = event->text();
+    if (typed.size() != 1 || !typed.at(0).isPrint() || typed.at(0).isSpace())
+        return false;
+    // Digits and their signs stay the box's typed width and height.
+    const QChar c = typed.at(0);
+    return !(c.isDigit() || c == QLatin1Char('.') || c == QLatin1Char('-') || c == QLatin1Char(',')
+             || typedValueAllowsChar(c) || typedEntryActive());
+}
+
+bool TextTool::keyPressEvent(QKeyEvent *event, Document *doc)
+{
+    if (DrawingTool::keyPressEvent(event, doc))
+        return true;
+    if (!doc || !takesKeyAsText(event))
+        return false;
+    // A click and then typing writes a text at the click, its box following
+    // what is typed; the editor opens after the first character.
+    TextObject *text = Ops::drawTextAt(doc, corner, QStringLiteral("<p>%1</p>").arg(event->text().toHtmlEscaped()));
+    if (!text)
+        return false;
+    emit objectInserted(text);
+    hasCorner = false;
+    finishDrawing();
+    event->accept();
+    return true;
 }
 
 QList<DrawingTool::TypedField> TextTool::typedFields() const

@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 #include <QTextOption>
 
@@ -258,6 +259,7 @@ void TextViewProvider::buildGlyphTexture(double scale)
     QRectF box;
     bool filled = false;
     const QImage image = paintGlyphs(px, box, filled);
+    const QRectF boundsBefore = r->worldBounds;
     const QTransform map = worldMap();
     r->setWorldPath(rectPath(map, box));
     r->fillKind = Renderable2D::FillTexture;
@@ -268,7 +270,9 @@ void TextViewProvider::buildGlyphTexture(double scale)
     m_lastTexturePx = px;
     m_lastTextureAtBase = !forScreen;
     applyTheme();
-    if (m_autoBox) {
+    // A box that follows its text, or a fixed one grown for wrapped lines,
+    // takes its drawn size only now.
+    if (m_autoBox || r->worldBounds != boundsBefore) {
         m_autoBox = false;
         if (m_renderer && m_object)
             m_renderer->touch(m_objectId);
@@ -292,6 +296,18 @@ QImage TextViewProvider::pictureAt(double scale)
     return paintGlyphs(px, box, filled);
 }
 
+namespace {
+
+int laidLineCount(const QTextDocument &document)
+{
+    int lines = 0;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        lines += block.layout() ? block.layout()->lineCount() : 0;
+    return lines;
+}
+
+} // namespace
+
 QImage TextViewProvider::paintGlyphs(double px, QRectF &box, bool &filled)
 {
     const TextObject *t = text();
@@ -310,11 +326,14 @@ QImage TextViewProvider::paintGlyphs(double px, QRectF &box, bool &filled)
         const double grow = std::max(0.0, laidWidth - w);
         left -= grow * kAlignShare[std::clamp(t->alignment(), 0, 2)];
         w += grow;
-        if (t->height() > 0.0 && contentH > h) {
-            boxShift += contentShift;
-            contentShift = 0.0;
-            h = contentH;
-        }
+    }
+    // Lines that wrap past a box of fixed height are drawn, the box growing
+    // about its anchor: a cut text would hide what the object holds. A single
+    // line taller than its box is only its leading and stays as it is.
+    if (t->height() > 0.0 && contentH > h && laidLineCount(*m_layoutDocument) > 1) {
+        boxShift += contentShift;
+        contentShift = 0.0;
+        h = contentH;
     }
     box = QRectF(left, t->topLeft().y + boxShift, std::max(1.0, w), std::max(1.0, h));
 
@@ -547,6 +566,13 @@ void TextViewProvider::beginEditing(const QPointF &worldPoint)
         m_editor->finish(true);
     m_editing = true;
     setVisibilityOverride(0.0);
+    // Baked tiles keep drawing a record until it is touched: the stored text
+    // would show through under the editor.
+    if (m_renderer) {
+        m_renderer->touch(m_objectId);
+        for (const UniqueId &id : extraRecordIds())
+            m_renderer->touch(id);
+    }
     m_selectionFormatConnection = connect(m_editor, &InPlaceTextEditor::selectionFormatChanged, this,
                                           &TextViewProvider::selectionFormatChanged, Qt::UniqueConnection);
     m_finishedConnection =

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QSpinBox>
@@ -58,6 +59,35 @@ int routePixels(const QImage &image)
     return n;
 }
 
+// Three devices along the plan's X, each with a body to draw, framed in the
+// view; with a universe above 0 each is patched there at 100, 120 and 140.
+QList<LightingDevice *> addRig(MainWindow &window, const QString &name, int universe)
+{
+    Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Rig"));
+    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
+    QList<LightingDevice *> devices;
+    for (int i = 0; i < 3; ++i) {
+        auto *d = doc->addObject<LightingDevice>(nullptr, type);
+        d->applySchemaFromType(type);
+        d->setLabel(QStringLiteral("%1 %2").arg(name).arg(i + 1));
+        d->setLocation({i * 30000.0, 0, 0});
+        if (universe > 0) {
+            static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("universe")))->setValue(universe);
+            static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("address")))->setValue(100 + i * 20);
+        }
+        auto *body = doc->addObject<RectangleObject>();
+        body->setCorner2({4000, 4000, 0});
+        d->addChild(body);
+        doc->addToActiveContainer(d);
+        devices << d;
+    }
+    doc->commitTransaction();
+    emit window.sidePanels().documentControls()->viewEverythingRequested();
+    QApplication::processEvents();
+    return devices;
+}
+
 } // namespace
 
 TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATableOnTheSheet)
@@ -71,23 +101,7 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     ASSERT_NE(doc, nullptr);
     ASSERT_NE(design, nullptr);
 
-    doc->openTransaction(QStringLiteral("Rig"));
-    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
-    QList<LightingDevice *> devices;
-    for (int i = 0; i < 3; ++i) {
-        auto *d = doc->addObject<LightingDevice>(nullptr, type);
-        d->applySchemaFromType(type);
-        d->setLabel(QStringLiteral("Spot %1").arg(i + 1));
-        d->setLocation({i * 30000.0, 0, 0});
-        auto *body = doc->addObject<RectangleObject>();
-        body->setCorner2({4000, 4000, 0});
-        d->addChild(body);
-        doc->addToActiveContainer(d);
-        devices << d;
-    }
-    doc->commitTransaction();
-    emit window.sidePanels().documentControls()->viewEverythingRequested();
-    QApplication::processEvents();
+    const QList<LightingDevice *> devices = addRig(window, QStringLiteral("Spot"), 0);
 
     DmxPatchPanel *dmx = window.sidePanels().dmxPatch();
     EXPECT_FALSE(dmx->isVisible());
@@ -97,7 +111,8 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     showDmx->trigger();
     ASSERT_TRUE(test::waitUntil([&] { return dmx->isVisible() && dmx->rowCount() == 3 && dmx->isIdle(); }));
 
-    // Preview is on: ghosts in the table and the route on the design canvas.
+    // The route is turned on; an edited field ghosts the table.
+    dmx->previewButton()->click();
     dmx->universeBox()->setValue(2);
     ASSERT_TRUE(test::waitUntil([&] { return dmx->isIdle(); }));
     for (LightingDevice *d : devices) {
@@ -154,6 +169,78 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
     paper->setSelectedObjects({});
     ASSERT_TRUE(test::waitUntil([&] { return schedule->selectedIds().isEmpty(); }));
     EXPECT_FALSE(schedule->updateButton()->isEnabled());
+}
+
+// Opening the dock shows the patch the document holds; a preview appears only
+// once the user edits a field or turns the route on, and says it is one.
+TEST(MainWindowDmxSchedule, TheDockOpensOnTheStoredPatchAndPreviewsOnlyWhatTheUserAsksFor)
+{
+    MainWindow window;
+    window.resize(1600, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    ASSERT_TRUE(doc && design);
+
+    const QList<LightingDevice *> devices = addRig(window, QStringLiteral("Wash"), 7);
+    design->setSelectedObjects({});
+
+    DmxPatchPanel *dmx = window.sidePanels().dmxPatch();
+    QAction *showDmx = menuAction(window, QStringLiteral("Tools"), QStringLiteral("DMX Patch"));
+    ASSERT_NE(showDmx, nullptr);
+    showDmx->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return dmx->isVisible() && dmx->rowCount() == 3 && dmx->isIdle(); }));
+    const auto shown = [&] {
+        QStringList out;
+        for (LightingDevice *d : devices) {
+            QTreeWidgetItem *item = dmx->itemFor(d);
+            out << item->text(DmxPatchPanel::ColUnit) + "|" + item->text(DmxPatchPanel::ColUniverse) + "/" +
+                       item->text(DmxPatchPanel::ColAddress) +
+                       (item->font(DmxPatchPanel::ColUniverse).italic() || item->font(DmxPatchPanel::ColUnit).italic()
+                            ? "i"
+                            : "");
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), (QStringList{"|7/100", "|7/120", "|7/140"}));
+    EXPECT_FALSE(dmx->patchApplyButton()->isEnabled());
+    EXPECT_FALSE(dmx->numberApplyButton()->isEnabled());
+    EXPECT_TRUE(design->numberingPreviewIds().isEmpty());
+    EXPECT_EQ(routePixels(design->grabFramebuffer()), 0);
+    auto *note = dmx->findChild<QLabel *>(QStringLiteral("dmx-preview-note"));
+    ASSERT_NE(note, nullptr) << "the panel has no line that says a preview is shown";
+    EXPECT_FALSE(note->isVisible());
+
+    // Typing a universe previews it, in italics, and the panel says so.
+    QLineEdit *universeText = dmx->universeBox()->findChild<QLineEdit *>();
+    ASSERT_NE(universeText, nullptr);
+    QTest::mouseClick(universeText, Qt::LeftButton);
+    QTest::keyClick(universeText, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(universeText, QStringLiteral("4"));
+    ASSERT_TRUE(test::waitUntil([&] { return dmx->isIdle() && dmx->universeBox()->value() == 4; }));
+    for (LightingDevice *d : devices)
+        EXPECT_TRUE(shown().contains(QStringLiteral("|4/%1i").arg(dmx->itemFor(d)->text(DmxPatchPanel::ColAddress))));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(note->text().contains(QStringLiteral("Preview"))) << note->text().toStdString();
+    EXPECT_TRUE(dmx->patchApplyButton()->isEnabled());
+    EXPECT_FALSE(dmx->numberApplyButton()->isEnabled());
+    EXPECT_TRUE(design->numberingPreviewIds().isEmpty()) << "the route waits for its own button";
+
+    // The route shows while its button is on, and goes with it.
+    QTest::mouseClick(dmx->previewButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return routePixels(design->grabFramebuffer()) > 50; }));
+    EXPECT_EQ(design->numberingPreviewIds().size(), 3);
+    QTest::mouseClick(dmx->previewButton(), Qt::LeftButton);
+    EXPECT_TRUE(test::waitUntil([&] { return routePixels(design->grabFramebuffer()) == 0; }));
+
+    QTest::mouseClick(dmx->patchApplyButton(), Qt::LeftButton);
+    EXPECT_EQ(doc->undoText(), QStringLiteral("Patch Fixtures"));
+    ASSERT_TRUE(test::waitUntil([&] { return dmx->isIdle(); }));
+    for (LightingDevice *d : devices)
+        EXPECT_EQ(static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("universe")))->value(), 4);
+    EXPECT_FALSE(shown().join(QString()).contains(QLatin1Char('i')));
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSchedule)

@@ -79,6 +79,7 @@
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolButton>
 
 #include <functional>
@@ -678,6 +679,45 @@ TEST(ToolFollow, AToolOfTheCanvasTakesTheKeyboardToTheShownCanvas)
         // Typed lengths and tool keys go to the canvas the tool works on.
         EXPECT_TRUE(test::waitUntil([&w] { return w.view->hasFocus(); }, 10000));
     }
+}
+
+// One click with the Text tool and then typing: the keys write a text, none of them reaches a tool shortcut ("R" is Scale, "E"
+// Rotate, "A" Arc), and what was typed is what is stored.
+TEST(ToolFollow, TypingAfterOneClickOfTheTextToolWritesTheText)
+{
+    Window w;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    auto [set, tool] = w.find<TextTool>();
+    ASSERT_TRUE(set && tool);
+    w.choose<TextTool>();
+    ASSERT_TRUE(test::waitUntil([&w] { return w.view->hasFocus(); }, 10000));
+    const qsizetype objectsBefore = w.doc->objects().size();
+
+    w.clickAt(QPoint(-120, 60));
+    for (const QChar c : QStringLiteral("Rear truss 2")) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+    EXPECT_EQ(set->activeTool(), tool) << "a typed letter switched tools";
+    EXPECT_EQ(w.view->activeTool, tool);
+    ASSERT_TRUE(w.view->textEditing().editing()) << "the typing went nowhere";
+
+    // Leaving the editor stores the text as typed, in one step.
+    auto *tabs = w.window.findChild<QTabBar *>(QStringLiteral("document-tabs"));
+    ASSERT_NE(tabs, nullptr);
+    tabs->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.view->textEditing().editing(); }));
+    TextObject *text = nullptr;
+    for (const auto &o : w.doc->objects())
+        if (auto *t = qobject_cast<TextObject *>(o.get()))
+            text = t;
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(w.doc->objects().size(), objectsBefore + 1);
+    QTextDocument stored;
+    stored.setHtml(text->richText());
+    EXPECT_EQ(stored.toPlainText(), QStringLiteral("Rear truss 2"));
 }
 
 TEST(FixtureGhost, ThreeClicksMakeThreePlaceFixtureStepsAndTheGhostIsNeverAStep)

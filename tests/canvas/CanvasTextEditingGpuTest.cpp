@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include "canvas/InlineTextEditing.h"
 #include "render2d/providers/TextViewProvider.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -61,6 +63,16 @@ struct TextCanvas : CanvasDoc
 
     TextObject *text = nullptr;
 };
+
+// A double click as the window system delivers it: press, release, double
+// click (the release that follows changes nothing here).
+void doubleClick(Canvas2DView &view, const QPoint &at)
+{
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, at);
+    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), view.mapToGlobal(QPointF(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&view, &dbl);
+}
 
 } // namespace
 
@@ -147,13 +159,7 @@ TEST(CanvasTextEditing, ADoubleClickInSelectModeEditsAndAPressElsewhereCommits)
 {
     TextCanvas t;
     QSignalSpy started(t.view.get(), &Canvas2DView::textEditingStarted);
-    // A double click as the window system delivers it: press, release,
-    // double click, release.
-    const QPoint at = t.centreOf(t.text);
-    QTest::mouseClick(t.view.get(), Qt::LeftButton, Qt::NoModifier, at);
-    QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(at), t.view->mapToGlobal(QPointF(at)), Qt::LeftButton,
-                    Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(t.view.get(), &dbl);
+    doubleClick(*t.view, t.centreOf(t.text));
     ASSERT_TRUE(t.view->textEditing().editing());
     EXPECT_EQ(started.count(), 1);
     QTest::keyClicks(t.editor()->widget(), QStringLiteral("!"));
@@ -162,6 +168,95 @@ TEST(CanvasTextEditing, ADoubleClickInSelectModeEditsAndAPressElsewhereCommits)
     // The caret went where the text was clicked; the typed mark is kept.
     EXPECT_TRUE(t.text->richText().contains(QStringLiteral("!"))) << t.text->richText().toStdString();
     EXPECT_EQ(t.doc.undoText(), QStringLiteral("Edit Text"));
+}
+
+namespace {
+
+// Pixels inside a rectangle of the canvas's own drawing (the inline editor,
+// a widget over it, is not in the framebuffer) that differ from the paper.
+int inkPixels(Canvas2DView &view, const QRect &area)
+{
+    const QImage frame = view.grabFramebuffer();
+    const qreal dpr = frame.devicePixelRatio() > 0 ? frame.devicePixelRatio() : 1.0;
+    const QColor paper = frame.pixelColor(2, 2);
+    int n = 0;
+    const QRect pixels(QPoint(int(area.left() * dpr), int(area.top() * dpr)),
+                       QPoint(int(area.right() * dpr), int(area.bottom() * dpr)));
+    for (int y = std::max(0, pixels.top()); y <= std::min(frame.height() - 1, pixels.bottom()); ++y)
+        for (int x = std::max(0, pixels.left()); x <= std::min(frame.width() - 1, pixels.right()); ++x) {
+            const QColor c = frame.pixelColor(x, y);
+            n += std::abs(c.red() - paper.red()) + std::abs(c.green() - paper.green()) +
+                     std::abs(c.blue() - paper.blue()) >
+                 90;
+        }
+    return n;
+}
+
+} // namespace
+
+// While the editor shows the text, the canvas no longer draws the stored one
+// beneath it; once the edit ends it draws what was stored.
+TEST(CanvasTextEditing, TheStoredTextIsNotDrawnUnderTheEditor)
+{
+    TextCanvas t;
+    t.text->setFontSize(1.5);
+    t.text->setRichText(QStringLiteral("<p>WWWW MMMM</p>"));
+    t.view->camera.center = QPointF(1000, 0);
+    t.view->update();
+    processEvents();
+    // Inside the box as drawn now (an automatic box settles once laid out),
+    // clear of its selection outline and the axes through its corner.
+    const auto ink = [&] {
+        const Renderable2D *r = t.view->renderer.renderable(t.text->id(), false);
+        if (!r)
+            return -1;
+        const QRectF b = r->worldBounds;
+        const QRect area = QRectF(t.view->camera.worldToScreen(b.topLeft()), t.view->camera.worldToScreen(b.bottomRight()))
+                               .normalized()
+                               .toAlignedRect()
+                               .adjusted(4, 4, -4, -4);
+        return inkPixels(*t.view, area);
+    };
+    ASSERT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
+
+    doubleClick(*t.view, t.centreOf(t.text));
+    ASSERT_TRUE(t.view->textEditing().editing());
+    EXPECT_TRUE(test::waitUntil([&] { return ink() == 0; })) << ink();
+
+    QTest::keyClick(t.editor()->widget(), Qt::Key_Escape);
+    EXPECT_FALSE(t.view->textEditing().editing());
+    EXPECT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
+}
+
+// A text that wraps past the height of its box is drawn whole: the drawn box
+// grows to hold every line instead of cutting the last ones off unseen.
+TEST(CanvasTextEditing, TextThatWrapsPastItsBoxIsDrawnWhole)
+{
+    TextCanvas t;
+    const double line = 254.0; // one font size in scene units, about a line
+    t.text->setWidth(20 * line);
+    t.text->setHeight(1.2 * line);
+    t.text->setRichText(QStringLiteral("<p>%1</p>").arg(QStringLiteral("MMM WWW ").repeated(12)));
+    t.view->camera.center = QPointF(10 * line, 0);
+    t.view->camera.zoom = 0.05;
+    t.view->update();
+    processEvents();
+    const auto drawn = [&]() -> QRect {
+        const Renderable2D *r = t.view->renderer.renderable(t.text->id(), false);
+        if (!r)
+            return {};
+        const QRectF b = r->worldBounds;
+        return QRectF(t.view->camera.worldToScreen(b.topLeft()), t.view->camera.worldToScreen(b.bottomRight()))
+            .normalized()
+            .toAlignedRect();
+    };
+    const int storedPx = int(std::ceil(1.2 * line * t.view->camera.zoom));
+    ASSERT_TRUE(test::waitUntil([&] { return inkPixels(*t.view, drawn()) > 40; }));
+    // Twenty-four words in a box twenty font sizes wide wrap to four lines or more.
+    EXPECT_GE(drawn().height(), 3 * storedPx) << drawn().height() << " px drawn, the box is " << storedPx;
+    const QRect rect = drawn();
+    const QRect middle(rect.left(), rect.top() + storedPx, rect.width(), std::max(0, rect.height() - 2 * storedPx));
+    EXPECT_GT(inkPixels(*t.view, middle), 40) << "no line is drawn past the box";
 }
 
 TEST(CanvasTextEditing, BindingAndRemovalEndTheEditWithoutCommitting)

@@ -421,12 +421,17 @@ void DmxPatchPanel::buildWidgets()
     count = new QLabel(this);
     count->setObjectName(QStringLiteral("vro-small-label"));
     statusRow->addWidget(count);
+    previewNote = new QLabel(this);
+    previewNote->setObjectName(QStringLiteral("dmx-preview-note"));
+    previewNote->hide();
+    statusRow->addWidget(previewNote);
     statusRow->addStretch();
     preview = makeBarButton(this, tr("Preview"),
                             tr("Show a route on the canvas with arrows through the fixtures in numbering order (pure "
                                "chrome — the document is not changed). Updates live as the sort changes."));
     preview->setCheckable(true);
-    preview->setChecked(true);
+    // The route is drawn over plan and 3D only when asked for.
+    preview->setChecked(false);
     statusRow->addWidget(preview);
     bodyLayout->addLayout(statusRow);
 }
@@ -583,11 +588,8 @@ void DmxPatchPanel::rebuild()
         applySort();
         updateCountLabel();
         updatePreview();
-        if (!rows.isEmpty()) {
-            patchPending = true;
-            numberPending = true;
-            updateApplyEnabled();
-        }
+        // A rebuild shows the patch as stored; only the user's own field
+        // edits make a preview, which then stays over the new rows.
         refreshGhosts();
         return;
     }
@@ -610,8 +612,6 @@ void DmxPatchPanel::rebuild()
     batch.clear();
     for (DocumentObject *device : std::as_const(devices))
         batch << rows.value(device->id()).item;
-    patchPending = true;
-    numberPending = true;
     refreshGhostsFor(devices);
     tree->addTopLevelItems(batch);
     tree->header()->setSectionsClickable(false);
@@ -1046,6 +1046,7 @@ void DmxPatchPanel::refreshGhostsFor(const QList<DocumentObject *> &targets)
         else if (it.key().first->text(it.key().second) != it.value())
             it.key().first->setText(it.key().second, it.value());
     }
+    updatePreviewNote();
 }
 
 // A cell takes a font only as a ghost, so every ghost's is the same italic.
@@ -1072,6 +1073,21 @@ void DmxPatchPanel::clearGhosts()
         restoreCell(item, column);
     ghostCells.clear();
     ghostSet.clear();
+    updatePreviewNote();
+}
+
+void DmxPatchPanel::updatePreviewNote()
+{
+    if (!previewNote)
+        return;
+    const bool route = canvasView && !canvasView->numberingPreviewIds().isEmpty();
+    QString text;
+    if (!ghostCells.isEmpty())
+        text = tr("Preview: values in italics are not applied yet");
+    else if (route)
+        text = tr("Preview: the canvas route shows the numbering order");
+    previewNote->setText(text);
+    previewNote->setVisible(!text.isEmpty());
 }
 
 void DmxPatchPanel::updatePreview()
@@ -1085,6 +1101,7 @@ void DmxPatchPanel::updatePreview()
         canvasView->setNumberingPreview(targets);
         emit numberingPreviewChanged(targets);
     }
+    updatePreviewNote();
 }
 
 void DmxPatchPanel::clearPreview()
@@ -1092,6 +1109,7 @@ void DmxPatchPanel::clearPreview()
     if (canvasView)
         canvasView->setNumberingPreview({});
     emit numberingPreviewChanged({});
+    updatePreviewNote();
 }
 
 void DmxPatchPanel::onPreviewToggled(bool checked)

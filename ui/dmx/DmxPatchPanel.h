@@ -134,6 +134,8 @@ private:
     void refreshGhosts();
     void refreshGhostsFor(const QList<DocumentObject *> &targets);
     void clearGhosts();
+    // Shows the status line that says a preview is on screen, and which.
+    void updatePreviewNote();
     void setGhostCell(QTreeWidgetItem *item, int column, const QString &text, const QBrush &ink, const QFont &italic);
     void restoreCell(QTreeWidgetItem *item, int column);
     void updatePreview();
@@ -163,6 +165,7 @@ private:
     QSpinBox *startSpin = nullptr;
     QToolButton *numberApply = nullptr;
     QLabel *count = nullptr;
+    QLabel *previewNote = nullptr;
     QToolButton *preview = nullptr;
 
     bool reversed = false;

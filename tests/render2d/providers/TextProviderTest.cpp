@@ -557,7 +557,7 @@ TEST_F(TextProviderTest, TagFieldsTooWideForTheirBoxKeepTheirWholeTextOnOneLine)
         {"a long field, left", "Universe 12.106", "<p>{object.@name}</p>", true, 0, true},
         {"a long field, right", "Universe 12.106", "<p>{object.@name}</p>", true, 2, true},
         {"a field that fits", "7", "<p>{object.@name}</p>", true, 1, false},
-        {"plain text in a box", "", "<p>Universe 12.106</p>", false, 1, false},
+        {"plain text wrapped in a box", "", "<p>Universe 12.106</p>", false, 1, false},
     };
     constexpr double kWidth = 84.0;
     constexpr double kSize = 30.0;
@@ -579,7 +579,12 @@ TEST_F(TextProviderTest, TagFieldsTooWideForTheirBoxKeepTheirWholeTextOnOneLine)
         const QRectF box = h.record(t)->worldBounds;
         if (!c.grows) {
             EXPECT_NEAR(box.width(), kWidth, 1e-6);
-            EXPECT_NEAR(box.height(), kSize, 1e-6);
+            // Lines wrapped past the box are drawn, the box growing down to
+            // them; one line is never cut by a box lower than its leading.
+            const int lines = layout->begin().layout()->lineCount();
+            const bool wraps = lines > 1;
+            EXPECT_NEAR(box.height(), wraps ? provider(t)->canvasFactor() * layout->size().height() : kSize, 1e-6)
+                << lines << " lines";
             continue;
         }
         EXPECT_EQ(layout->begin().layout()->lineCount(), 1) << "not wrapped";

@@ -166,7 +166,10 @@ TEST_F(DmxPatchPanelTest, AHiddenDockBuildsNothingUntilShownThenOnce)
     ASSERT_TRUE(test::waitUntil([&] { return panel->rowCount() == 2 && panel->isIdle(); }));
     EXPECT_EQ(panel->rebuildRuns(), 1);
     EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("2 fixtures"));
-    EXPECT_TRUE(panel->patchApplyButton()->isEnabled());
+    // It opens on the patch the document holds: nothing to apply yet.
+    EXPECT_FALSE(panel->patchApplyButton()->isEnabled());
+    EXPECT_FALSE(panel->numberApplyButton()->isEnabled());
+    EXPECT_FALSE(panel->previewButton()->isChecked());
 
     t.doc.removeObject(t.doc.objects().back()->id());
     EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("1 fixture"));
@@ -361,6 +364,8 @@ TEST_F(DmxPatchPanelTest, AnApplyThatWritesNothingRollsBackAndStaysPending)
         t.add(std::move(bare));
     }
     showAndSettle();
+    panel->universeBox()->setValue(2);
+    panel->startBox()->setValue(9);
     const QStringList undoBefore = t.doc.undoStackNames();
     QSignalSpy aborted(&t.doc, &Document::transactionOpened);
     panel->patchApplyButton()->click();
@@ -379,6 +384,7 @@ TEST_F(DmxPatchPanelTest, RouteModifiersReorderRowsTargetsAndCanvasRoute)
     LightingDevice *right = device(QStringLiteral("R"), 1, 3, 1, 100, 100);
     showAndSettle();
     QSignalSpy previews(panel.get(), &DmxPatchPanel::numberingPreviewChanged);
+    panel->previewButton()->setChecked(true);
     EXPECT_EQ(column(Col::ColName), (QStringList{"L", "M", "R"}));
 
     panel->reverseButton()->click();
@@ -796,8 +802,8 @@ QStringList tableShown(const QTreeWidget *table)
 }
 
 // The same lines worked out from the document: rows ordered by the header's
-// universe sort, then stably along the route (when one is picked); the patch
-// and unit previews over every row; washes from the collision check.
+// universe sort, then stably along the route (when one is picked); the stored
+// values, no preview; washes from the collision check.
 QStringList tableExpected(const Document &doc, const std::optional<DmxSortKey> &route, bool reversed, int turns)
 {
     QList<DocumentObject *> rows;
@@ -817,7 +823,6 @@ QStringList tableExpected(const Document &doc, const std::optional<DmxSortKey> &
     });
     if (route)
         dmxSortFixtures(rows, *route, reversed, turns, false);
-    const QList<DmxSlot> patch = dmxComputePatchSlots(rows, 1, 1);
     const auto collisions = computeDmxCollisions(rows);
     const UiTheme::Palette &pal = ThemeManager::instance().palette();
     const QString ghost = pal.highlight.name();
@@ -835,7 +840,7 @@ QStringList tableExpected(const Document &doc, const std::optional<DmxSortKey> &
         }
         const QString unit = textOf(d, "unitNumber");
         const int channel = intOf(d, "channel");
-        const bool patched = patch[i].universe >= 1;
+        const bool patched = shownPatch(d);
         const auto cell = [&](const QString &text, const QString &sortValue, bool ghosted) {
             return QStringLiteral("%1{%2,%3,%4,%5,%6}")
                 .arg(text, sortValue, background, wash.message, ghosted ? ghost : QString(),
@@ -843,12 +848,12 @@ QStringList tableExpected(const Document &doc, const std::optional<DmxSortKey> &
         };
         const auto metres = [](double v) { return QString::number(v * 0.0001, 'f', 2); };
         QStringList cells{d->label()};
-        cells << cell(QString::number(i + 1), QString::number(DmxPatchPanel::leadingNumber(unit)), true)
+        cells << cell(unit, QString::number(DmxPatchPanel::leadingNumber(unit)), false)
               << cell(channel > 0 ? QString::number(channel) : QString(), QString::number(channel), false)
               << cell(d->label().isEmpty() ? textOf(d, "unitName") : d->label(), QString(), false)
               << cell(textOf(d, "mode"), QString(), false)
-              << cell(patched ? QString::number(patch[i].universe) : QString(), QString::number(info.universe), patched)
-              << cell(patched ? QString::number(patch[i].address) : QString(), QString::number(info.address), patched)
+              << cell(patched ? QString::number(info.universe) : QString(), QString::number(info.universe), false)
+              << cell(patched ? QString::number(info.address) : QString(), QString::number(info.address), false)
               << cell(QString::number(info.footprint), QString::number(info.footprint), false);
         // Y reads plan Y up.
         for (const double v : {xyz.value(0), -xyz.value(1) + 0.0, xyz.value(2)})
