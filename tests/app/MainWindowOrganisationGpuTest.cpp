@@ -223,7 +223,8 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
     QApplication::processEvents();
     const QImage blank = design->grabFramebuffer();
 
-    const std::array<RectangleObject *, 2> squares = drawOverlappingSquares(doc, 600);
+    // Squares of a room's size: View All shows no less than a couple of metres.
+    const std::array<RectangleObject *, 2> squares = drawOverlappingSquares(doc, 6000);
     emit window.sidePanels().documentControls()->viewEverythingRequested();
 
     // Opened from the Panels menu, as a user does on the plan.
