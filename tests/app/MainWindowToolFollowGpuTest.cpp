@@ -7,9 +7,12 @@
 #include "app/MainWindow.h"
 #include "app/ToolWindows.h"
 #include "app/WindowChrome.h"
+#include "app/CommandMenus.h"
 #include "app/ToolFollower.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
+#include "app/panels/LibraryPanel.h"
+#include "app/panels/LibraryPanelWidgets.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
 #include "canvas/QuickDuplicate.h"
@@ -51,6 +54,8 @@
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 #include "ui/ContextStrokeFillBar.h"
+#include "ui/organisation/ObjectStackPanel.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
 #include "ui/pickers/FixturePickerPopup.h"
 #include "ui/pickers/TrussPickerPopup.h"
 #include "ui/palette/ToolOptionWidgets.h"
@@ -63,10 +68,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -396,6 +403,41 @@ TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
     w.choose<TrussTool>();
     ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(list->count(), k_genericTrussRowCount);
+}
+
+// "Browse in Library" under the truss picker shows the library where the
+// picker's trusses are, not the source the panel was last left on.
+TEST(ToolFollow, BrowsingFromThePickerShowsTheFolderOfItsTrusses)
+{
+    ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
+    Window w;
+    w.choose<TrussTool>();
+    TrussPickerPopup *picker = w.shownTrussPicker();
+    ASSERT_NE(picker, nullptr);
+    auto *list = picker->findChild<QListWidget *>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 0);
+    bool ok = false;
+    const int entry = list->item(0)->data(PickerPopupBase::kEntryRole).toInt(&ok);
+    ASSERT_TRUE(ok);
+    const TrussPickerPopup::Entry expected = picker->entries().at(entry);
+    ASSERT_FALSE(expected.folder.isEmpty());
+
+    LibraryPanel *library = w.window.sidePanels().library();
+    ASSERT_NE(library, nullptr);
+    const QString before = library->currentSource() ? library->currentSource()->sourceId() : QString();
+    QLabel *link = picker->browseLink;
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return !picker->isVisible(); })) << "the link was not taken";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return library->currentSource() && library->currentSource()->sourceId() == expected.sourceId
+               && library->currentFolder() == expected.folder;
+    })) << "left on " << before.toStdString() << ", shows "
+        << (library->currentSource() ? library->currentSource()->sourceId().toStdString() : std::string("nothing"))
+        << " / " << library->currentFolder().toStdString();
+    auto *grid = library->findChild<LibraryGridWidget *>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return grid->count() > 0; })) << "the trusses' folder shows no tiles";
 }
 
 // Trusses from the picker go up at the Elevation typed in the options bar,
