@@ -1537,4 +1537,66 @@ TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
     EXPECT_FALSE(open("dock-object-stack"));
 }
 
+// A trip to Paperwork and back leaves the Stack as the user left it in
+// Design, and Object Attributes shows the plan's selection again, not the
+// sheet's.
+TEST(ModePanels, ATripToPaperworkKeepsTheDesignPanelsAsTheyWere)
+{
+    Window w;
+    Canvas2DView *design = w.window.viewFrames().designCanvas();
+    Canvas2DView *paper = w.window.viewFrames().paperCanvas();
+    ASSERT_NE(design, nullptr);
+    ASSERT_NE(paper, nullptr);
+    RectangleObject *planned = Ops::drawRectangle(w.doc, QPointF(0, 0), QPointF(800, 400));
+    ASSERT_NE(planned, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        design->setSelectedObjects({planned});
+        return design->selectedObjects() == QList<DocumentObject *>{planned};
+    }));
+    ObjectAttributesPanel *attributes = w.window.sidePanels().objectAttributes();
+    ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{planned});
+    ObjectStackPanel *stack = w.window.sidePanels().objectStack();
+    auto *modes = w.window.windowChrome().modeSwitch();
+    auto *toPaper = modes->findChild<QAbstractButton *>(QStringLiteral("mode-paperwork"));
+    auto *toDesign = modes->findChild<QAbstractButton *>(QStringLiteral("mode-design"));
+    ASSERT_NE(toPaper, nullptr);
+    ASSERT_NE(toDesign, nullptr);
+
+    const bool openedCases[] = {true, false};
+    for (const bool opened : openedCases) {
+        SCOPED_TRACE(opened ? "Stack opened in Design" : "Stack closed in Design");
+        if (opened) {
+            // From the Panels menu, as a user does on the plan.
+            QMenu *panels = w.window.commandMenus()->windowsMenu();
+            emit panels->aboutToShow();
+            QAction *open = nullptr;
+            for (QAction *action : panels->actions())
+                if (action->text() == QStringLiteral("Stack"))
+                    open = action;
+            ASSERT_NE(open, nullptr);
+            open->trigger();
+        } else {
+            stack->toggleView(false);
+        }
+        ASSERT_EQ(stack->isClosed(), !opened);
+
+        QTest::mouseClick(toPaper, Qt::LeftButton);
+        ASSERT_TRUE(w.window.isPaperworkMode());
+        EXPECT_FALSE(stack->isClosed()) << "Paperwork shows the Stack";
+        RectangleObject *sheetBox = Ops::drawRectangle(w.doc, QPointF(100, 100), QPointF(300, 200));
+        ASSERT_NE(sheetBox, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] {
+            paper->setSelectedObjects({sheetBox});
+            return paper->selectedObjects() == QList<DocumentObject *>{sheetBox};
+        }));
+        ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{sheetBox});
+
+        QTest::mouseClick(toDesign, Qt::LeftButton);
+        ASSERT_FALSE(w.window.isPaperworkMode());
+        EXPECT_EQ(stack->isClosed(), !opened) << "the Stack comes back as it was left in Design";
+        EXPECT_EQ(attributes->objects(), design->selectedObjects()) << "Object Attributes shows the plan's selection";
+        EXPECT_EQ(design->selectedObjects(), QList<DocumentObject *>{planned});
+    }
+}
+
 } // namespace
