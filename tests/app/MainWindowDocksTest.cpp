@@ -6,6 +6,11 @@
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/docking/DockWidgetTab.h"
+#include "platform/docking/FloatingDockContainer.h"
+#include "app/panels/WindowPanels.h"
+#include "ui/palette/ToolSelectionPanel.h"
+#include "support/WaitUntil.h"
 #include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
@@ -13,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMouseEvent>
+
+#include <functional>
 #include <QSettings>
 #include <QTest>
 
@@ -208,4 +216,74 @@ TEST(MainWindowDocks, FallbackColumnSizes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(VRO::DockArrangement::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
+}
+
+namespace {
+
+QMouseEvent dragEvent(QEvent::Type type, QWidget *w, QPoint global, Qt::MouseButtons buttons)
+{
+    const QPoint local = w->mapFromGlobal(global);
+    return QMouseEvent(type, QPointF(local), QPointF(global),
+                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+}
+
+} // namespace
+
+// A floating panel dragged by its tab onto an edge of a panel at the
+// window's edge docks there with room of its own, as does its neighbour.
+TEST(MainWindowDocks, APanelDockedAtAnEdgeOfTheWindowGetsRoomOfItsOwn)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<ads::CDockWidget *(MainWindow &)> target;
+        QPointF at; // within the target's area, as fractions of its size
+    };
+    const Case cases[] = {
+        {"below the left column", [](MainWindow &w) { return w.sidePanels().objectOrganization(); }, {0.5, 0.97}},
+        {"left of the left column", [](MainWindow &w) { return w.sidePanels().objectOrganization(); }, {0.03, 0.5}},
+        {"right of the right column", [](MainWindow &w) { return w.sidePanels().objectAttributes(); }, {0.97, 0.5}},
+        {"above the right column", [](MainWindow &w) { return w.sidePanels().objectAttributes(); }, {0.5, 0.03}},
+        {"above the left column", [](MainWindow &w) { return w.sidePanels().basicTools(); }, {0.5, 0.03}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(MainWindow::windowStateKey());
+        MainWindow window;
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ads::CDockWidget *moving = window.sidePanels().undoRedo();
+        window.showPanelFloating(moving);
+        ASSERT_TRUE(moving->isFloating());
+        ads::CFloatingDockContainer *floating = moving->floatingDockContainer();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->isVisible(); }));
+        ads::CDockAreaWidget *target = c.target(window)->dockAreaWidget();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return target->height() > 40 && target->width() > 40; }));
+
+        ads::CDockWidgetTab *tab = moving->tabWidget();
+        const QPoint start = tab->mapToGlobal(tab->rect().center());
+        auto press = dragEvent(QEvent::MouseButtonPress, tab, start, Qt::LeftButton);
+        QApplication::sendEvent(tab, &press);
+        auto move = dragEvent(QEvent::MouseMove, tab, start + QPoint(30, 30), Qt::LeftButton);
+        QApplication::sendEvent(tab, &move);
+        ASSERT_TRUE(floating->isDragging());
+        const QPoint drop = target->mapToGlobal(
+            QPoint(int(c.at.x() * target->width()), int(c.at.y() * target->height())));
+        auto over = dragEvent(QEvent::MouseMove, floating, drop, Qt::LeftButton);
+        QApplication::sendEvent(floating, &over);
+        auto release = dragEvent(QEvent::MouseButtonRelease, floating, drop, Qt::NoButton);
+        QApplication::sendEvent(floating, &release);
+        ASSERT_FALSE(moving->isFloating()) << "not docked";
+        ads::CDockAreaWidget *landed = moving->dockAreaWidget();
+        ASSERT_NE(landed, nullptr);
+        EXPECT_NE(landed, target);
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return landed->height() >= 60 && landed->width() >= 60; }))
+            << "docked " << landed->width() << "x" << landed->height();
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return target->height() >= 40 && target->width() >= 40; }))
+            << "beside " << target->width() << "x" << target->height();
+        window.close();
+    }
+    QSettings().remove(MainWindow::windowStateKey());
 }
