@@ -5,6 +5,7 @@
 #include "widgets/theme/UiTheme.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockAreaTitleBar.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/DockWidgetTab.h"
 #include "platform/docking/FloatingDockContainer.h"
@@ -285,5 +286,47 @@ TEST(MainWindowDocks, APanelDockedAtAnEdgeOfTheWindowGetsRoomOfItsOwn)
             << "beside " << target->width() << "x" << target->height();
         window.close();
     }
+    QSettings().remove(MainWindow::windowStateKey());
+}
+
+// A floating panel moves when the user drags the bar its tab sits in, as a
+// window moves by its title bar, and stays floating where it was let go.
+TEST(MainWindowDocks, AFloatingPanelMovesByTheBarItsTabSitsIn)
+{
+    QSettings().remove(MainWindow::windowStateKey());
+    MainWindow window;
+    window.resize(900, 700);
+    window.move(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ads::CDockWidget *moving = window.sidePanels().undoRedo();
+    window.showPanelFloating(moving);
+    ads::CFloatingDockContainer *floating = moving->floatingDockContainer();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->isVisible(); }));
+    floating->move(1000, 200);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == QPoint(1000, 200); }));
+
+    QWidget *bar = moving->dockAreaWidget()->titleBar()->tabBar();
+    const QPoint start = bar->mapToGlobal(QPoint(bar->width() - 4, bar->height() / 2));
+    ASSERT_FALSE(moving->tabWidget()->geometry().contains(bar->mapFromGlobal(start))) << "pressed on the tab";
+    // The widget a press there reaches: the bar itself, or what lies on it.
+    QWidget *pressed = bar->childAt(bar->mapFromGlobal(start));
+    if (!pressed)
+        pressed = bar;
+    ASSERT_EQ(pressed->window(), floating);
+    auto press = dragEvent(QEvent::MouseButtonPress, pressed, start, Qt::LeftButton);
+    QApplication::sendEvent(pressed, &press);
+    const QPoint end = start + QPoint(120, 90);
+    auto move = dragEvent(QEvent::MouseMove, pressed, end, Qt::LeftButton);
+    QApplication::sendEvent(pressed, &move);
+    ASSERT_TRUE(floating->isDragging()) << "the bar does not take the drag; pressed "
+                                        << pressed->metaObject()->className();
+    auto release = dragEvent(QEvent::MouseButtonRelease, floating, end, Qt::NoButton);
+    QApplication::sendEvent(floating, &release);
+    EXPECT_TRUE(moving->isFloating());
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == QPoint(1120, 290); }))
+        << floating->pos().x() << "," << floating->pos().y();
+    window.close();
     QSettings().remove(MainWindow::windowStateKey());
 }
