@@ -7,7 +7,6 @@
 #include "app/MainWindow.h"
 #include "app/ToolWindows.h"
 #include "app/WindowChrome.h"
-#include "app/CommandMenus.h"
 #include "app/ToolFollower.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
@@ -63,6 +62,7 @@
 #include "RegisteredTypes.h"
 #include "Window3DTestSupport.h"
 #include "ShownMainWindow.h"
+#include "PanelsMenuEntry.h"
 #include "tests/ops/OpsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +176,12 @@ struct Window : ShownMainWindow
         QCoreApplication::processEvents();
     }
     // The truss picker once it shows, or null with a failure.
+    // The rows of the truss picker once it shows, or null with a failure.
+    QListWidget *shownTrussRows() const
+    {
+        TrussPickerPopup *picker = shownTrussPicker();
+        return picker ? picker->findChild<QListWidget *>() : nullptr;
+    }
     TrussPickerPopup *shownTrussPicker() const
     {
         TrussPickerPopup *picker = nullptr;
@@ -412,11 +418,10 @@ TEST(ToolFollow, BrowsingFromThePickerShowsTheFolderOfItsTrusses)
     ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
     Window w;
     w.choose<TrussTool>();
-    TrussPickerPopup *picker = w.shownTrussPicker();
-    ASSERT_NE(picker, nullptr);
-    auto *list = picker->findChild<QListWidget *>();
+    QListWidget *list = w.shownTrussRows();
     ASSERT_NE(list, nullptr);
     ASSERT_GT(list->count(), 0);
+    TrussPickerPopup *picker = w.shownTrussPicker();
     bool ok = false;
     const int entry = list->item(0)->data(PickerPopupBase::kEntryRole).toInt(&ok);
     ASSERT_TRUE(ok);
@@ -1567,12 +1572,7 @@ TEST(ModePanels, ATripToPaperworkKeepsTheDesignPanelsAsTheyWere)
         SCOPED_TRACE(opened ? "Stack opened in Design" : "Stack closed in Design");
         if (opened) {
             // From the Panels menu, as a user does on the plan.
-            QMenu *panels = w.window.commandMenus()->windowsMenu();
-            emit panels->aboutToShow();
-            QAction *open = nullptr;
-            for (QAction *action : panels->actions())
-                if (action->text() == QStringLiteral("Stack"))
-                    open = action;
+            QAction *open = panelsMenuEntry(w.window, QStringLiteral("Stack"));
             ASSERT_NE(open, nullptr);
             open->trigger();
         } else {
