@@ -11,6 +11,7 @@
 #include "platform/docking/FloatingDockContainer.h"
 #include "app/panels/WindowPanels.h"
 #include "ui/palette/ToolSelectionPanel.h"
+#include "support/MouseEvents.h"
 #include "support/WaitUntil.h"
 #include "tools/Workbench.h"
 
@@ -19,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMouseEvent>
 
 #include <functional>
 #include <QSettings>
@@ -219,16 +219,6 @@ TEST(MainWindowDocks, FallbackColumnSizes)
         EXPECT_EQ(VRO::DockArrangement::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
 }
 
-namespace {
-
-QMouseEvent dragEvent(QEvent::Type type, QWidget *w, QPoint global, Qt::MouseButtons buttons)
-{
-    const QPoint local = w->mapFromGlobal(global);
-    return QMouseEvent(type, QPointF(local), QPointF(global),
-                       type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
-}
-
-} // namespace
 
 // A floating panel dragged by its tab onto an edge of a panel at the
 // window's edge docks there with room of its own, as does its neighbour.
@@ -265,17 +255,13 @@ TEST(MainWindowDocks, APanelDockedAtAnEdgeOfTheWindowGetsRoomOfItsOwn)
 
         ads::CDockWidgetTab *tab = moving->tabWidget();
         const QPoint start = tab->mapToGlobal(tab->rect().center());
-        auto press = dragEvent(QEvent::MouseButtonPress, tab, start, Qt::LeftButton);
-        QApplication::sendEvent(tab, &press);
-        auto move = dragEvent(QEvent::MouseMove, tab, start + QPoint(30, 30), Qt::LeftButton);
-        QApplication::sendEvent(tab, &move);
+        VRO::test::sendMouse(tab, QEvent::MouseButtonPress, start);
+        VRO::test::sendMouse(tab, QEvent::MouseMove, start + QPoint(30, 30), Qt::NoButton);
         ASSERT_TRUE(floating->isDragging());
         const QPoint drop = target->mapToGlobal(
             QPoint(int(c.at.x() * target->width()), int(c.at.y() * target->height())));
-        auto over = dragEvent(QEvent::MouseMove, floating, drop, Qt::LeftButton);
-        QApplication::sendEvent(floating, &over);
-        auto release = dragEvent(QEvent::MouseButtonRelease, floating, drop, Qt::NoButton);
-        QApplication::sendEvent(floating, &release);
+        VRO::test::sendMouse(floating, QEvent::MouseMove, drop, Qt::NoButton);
+        VRO::test::sendMouse(floating, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
         ASSERT_FALSE(moving->isFloating()) << "not docked";
         ads::CDockAreaWidget *landed = moving->dockAreaWidget();
         ASSERT_NE(landed, nullptr);
@@ -315,15 +301,12 @@ TEST(MainWindowDocks, AFloatingPanelMovesByTheBarItsTabSitsIn)
     if (!pressed)
         pressed = bar;
     ASSERT_EQ(pressed->window(), floating);
-    auto press = dragEvent(QEvent::MouseButtonPress, pressed, start, Qt::LeftButton);
-    QApplication::sendEvent(pressed, &press);
+    VRO::test::sendMouse(pressed, QEvent::MouseButtonPress, start);
     const QPoint end = start + QPoint(120, 90);
-    auto move = dragEvent(QEvent::MouseMove, pressed, end, Qt::LeftButton);
-    QApplication::sendEvent(pressed, &move);
+    VRO::test::sendMouse(pressed, QEvent::MouseMove, end, Qt::NoButton);
     ASSERT_TRUE(floating->isDragging()) << "the bar does not take the drag; pressed "
                                         << pressed->metaObject()->className();
-    auto release = dragEvent(QEvent::MouseButtonRelease, floating, end, Qt::NoButton);
-    QApplication::sendEvent(floating, &release);
+    VRO::test::sendMouse(floating, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
     EXPECT_TRUE(moving->isFloating());
     EXPECT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == QPoint(1120, 290); }))
         << floating->pos().x() << "," << floating->pos().y();
