@@ -73,7 +73,9 @@ void makeRoomFor(QSplitter *splitter, QWidget *added, QWidget *beside, const QLi
     sizes.insert(at, 0);
     auto smallest = [&](int i) {
         const QWidget *w = splitter->widget(i);
-        return w->isHidden() ? 0 : std::max(along(orientation, w->minimumSizeHint()), along(orientation, w->minimumSize()));
+        if (w->isHidden())
+            return 0;
+        return std::max(along(orientation, w->minimumSizeHint()), along(orientation, w->minimumSize()));
     };
     int shown = 1;
     for (int i = 0; i < splitter->count(); ++i)
