@@ -291,6 +291,10 @@ private:
     DocumentBinder *binder = nullptr;
     QPointer<WorkbenchSwitch> workbenches; // tools going after it still report to it
     Tool *designTool = nullptr;
+    // The mode the panels were last put in, and whether the Stack was open
+    // in Design when Paperwork took over: a trip there and back keeps it.
+    std::optional<bool> panelsPaperwork;
+    bool stackOpenInDesign = false;
     QList<QAction *> scriptedToolShortcutActions;
     DockArrangement *arrangement = nullptr;
     friend class WindowParts;

@@ -30,6 +30,12 @@ void MainWindow::updateModePanels()
         if (ads::CDockWidget *panel = arrangement->dock(QString::fromLatin1(name)))
             panel->toggleView(visible);
     };
+    const bool leavingPaperwork = panelsPaperwork == true && !paperwork;
+    if (panelsPaperwork == false && paperwork) {
+        ads::CDockWidget *stack = arrangement->dock(QStringLiteral("dock-object-stack"));
+        stackOpenInDesign = stack && !stack->isClosed();
+    }
+    panelsPaperwork = paperwork;
     {
         lifecycle::Span span(QStringLiteral("panels:swap-panels"), QString());
         showDock("dock-object-organization", !paperwork);
@@ -39,7 +45,7 @@ void MainWindow::updateModePanels()
             showDock("dock-sheets", true);
             QTimer::singleShot(0, this, &MainWindow::ensurePaperworkPanelRoom);
         } else {
-            showDock("dock-object-stack", false);
+            showDock("dock-object-stack", leavingPaperwork && stackOpenInDesign);
             showDock("dock-sheets", false);
         }
         showDock("dock-attributes", false);
@@ -47,6 +53,10 @@ void MainWindow::updateModePanels()
             panels.documentControls()->setPaperworkMode(paperwork);
         if (panels.attributes())
             panels.attributes()->setPaperworkContext(paperwork);
+        // What the canvas of the new mode has selected, not what the one left had.
+        Canvas2DView *canvas = activeCanvas();
+        if (panels.objectAttributes() && canvas)
+            panels.objectAttributes()->setObjects(canvas->selectedObjects());
     }
     {
         lifecycle::Span span(QStringLiteral("panels:surface-docks"), QString());

@@ -84,7 +84,7 @@ bool placementDiagEnabled()
 template <typename Popup, typename Chosen>
 Popup *ensurePicker(QPointer<Popup> &slot, QWidget *window, QObject *context, const QString &name, Chosen chosen,
                     const QString &status, const std::function<void(const QString &)> &showStatus,
-                    const std::function<void()> &browse)
+                    const std::function<void(const QString &, const QString &)> &browse)
 {
     if (slot)
         return slot;
@@ -94,7 +94,10 @@ Popup *ensurePicker(QPointer<Popup> &slot, QWidget *window, QObject *context, co
         const QString displayName = std::get<sizeof...(args) - 1>(std::tie(args...));
         showStatus(status.arg(displayName));
     });
-    QObject::connect(slot, &PickerPopupBase::browseInLibraryRequested, context, [browse] { browse(); });
+    QObject::connect(slot, &PickerPopupBase::browseInLibraryRequested, context, [picker = slot.data(), browse] {
+        const PickerPopupBase::Place place = picker->browsePlace();
+        browse(place.sourceId, place.folder);
+    });
     return slot;
 }
 

@@ -65,7 +65,8 @@ public:
         // Ready-made library content offered as a picker opens.
         std::function<void()> offerExampleFixtures;
         std::function<void()> offerGenericTrusses;
-        std::function<void()> openLibraryBrowser;
+        // Opens the library at a picker's items (source id and folder; empty: where it was).
+        std::function<void(const QString &sourceId, const QString &folder)> openLibraryBrowser;
         std::function<void(const QString &text)> showStatus;
     };
 

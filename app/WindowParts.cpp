@@ -98,7 +98,7 @@ void WindowParts::buildToolFollowing()
             [this](const QString &itemId, const QPointF &at) { hooks->placeDocumentFixture(itemId, at); },
             [w](const QString &text) { w->showPlacementFailure(text); },
             [w] { offerExampleFixtures(*w); }, [w] { offerGenericTrusses(*w); },
-            [this] { openLibraryBrowser(); },
+            [this](const QString &sourceId, const QString &folder) { openLibraryBrowser(sourceId, folder); },
             [w](const QString &text) { w->statusBar()->showMessage(text, 4000); }});
 
     toolWindows = std::make_unique<ToolWindows>(
@@ -217,13 +217,19 @@ void WindowParts::buildCaptureSources()
                                             [w] { return w->binder->designContainer(); }});
 }
 
-void WindowParts::openLibraryBrowser() const
+void WindowParts::openLibraryBrowser(const QString &sourceId, const QString &folder) const
 {
     if (!window.arrangement->dock(QStringLiteral("dock-library")))
         return;
     window.arrangement->showDockCommand(QStringLiteral("dock-library"));
-    if (window.panels.library())
-        window.panels.library()->focusSearch();
+    LibraryPanel *library = window.panels.library();
+    if (!library)
+        return;
+    // A picker's items are shown where they are, not in whatever source the
+    // panel was left on (often an empty This Document).
+    if (!sourceId.isEmpty())
+        library->navigateToFolder(sourceId, library->findTreeFolder(sourceId, folder) ? folder : QString());
+    library->focusSearch();
 }
 
 QPoint WindowParts::toolWindowPosition() const

@@ -50,7 +50,8 @@ public:
     void connectLibrary();
 
     // Shows and raises the Library panel with its search field focused.
-    void openLibraryBrowser() const;
+    // At a source's folder when `sourceId` names one; else where it was left.
+    void openLibraryBrowser(const QString &sourceId = {}, const QString &folder = {}) const;
     // Where a tool window first opens: beside the active canvas's corner.
     QPoint toolWindowPosition() const;
 

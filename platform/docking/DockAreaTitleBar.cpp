@@ -4,7 +4,9 @@
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/DockWidgetTab.h"
+#include "platform/docking/FloatingDockContainer.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QStyle>
@@ -125,6 +127,39 @@ void CDockAreaTitleBar::fillTabsMenu()
         QAction *action = menu->addAction(dock->windowTitle());
         connect(action, &QAction::triggered, dock, &CDockWidget::setAsCurrentTab);
     }
+}
+
+void CDockAreaTitleBar::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && qobject_cast<CFloatingDockContainer *>(window())) {
+        m_pressed = true;
+        m_pressGlobal = e->globalPosition().toPoint();
+        e->accept();
+        return;
+    }
+    QFrame::mousePressEvent(e);
+}
+
+void CDockAreaTitleBar::mouseMoveEvent(QMouseEvent *e)
+{
+    auto *floating = qobject_cast<CFloatingDockContainer *>(window());
+    if (!m_pressed || !floating || !(e->buttons() & Qt::LeftButton)) {
+        QFrame::mouseMoveEvent(e);
+        return;
+    }
+    const QPoint global = e->globalPosition().toPoint();
+    if ((global - m_pressGlobal).manhattanLength() < QApplication::startDragDistance())
+        return;
+    m_pressed = false;
+    // The window keeps under the pointer the point that was pressed; from
+    // here it follows the drag and may dock where the overlay allows.
+    floating->startDragging(global, m_pressGlobal - floating->pos());
+}
+
+void CDockAreaTitleBar::mouseReleaseEvent(QMouseEvent *e)
+{
+    m_pressed = false;
+    QFrame::mouseReleaseEvent(e);
 }
 
 } // namespace ads

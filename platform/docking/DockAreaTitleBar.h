@@ -3,9 +3,11 @@
 #include "platform/docking/ads_globals.h"
 
 #include <QFrame>
+#include <QPoint>
 
 class QAbstractButton;
 class QHBoxLayout;
+class QMouseEvent;
 class QToolButton;
 
 namespace ads {
@@ -41,6 +43,12 @@ public:
     void insertWidget(int index, QWidget *widget);
     void updateButtons();
 
+protected:
+    // In a floating window the bar moves that window, as a title bar does.
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+
 private:
     void fillTabsMenu();
 
@@ -50,6 +58,8 @@ private:
     QToolButton *m_tabsMenuButton;
     QToolButton *m_undockButton;
     QToolButton *m_closeButton;
+    bool m_pressed = false;
+    QPoint m_pressGlobal;
 };
 
 } // namespace ads

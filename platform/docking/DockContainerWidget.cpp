@@ -8,6 +8,9 @@
 
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <numeric>
+
 namespace ads {
 
 namespace {
@@ -48,6 +51,52 @@ bool refreshVisibility(CDockSplitter *splitter, bool isRoot)
         && (any ? splitter->isHidden() : !splitter->testAttribute(Qt::WA_WState_ExplicitShowHide) || !splitter->isHidden()))
         splitter->setVisible(any);
     return any;
+}
+
+int along(Qt::Orientation orientation, const QSize &size)
+{
+    return orientation == Qt::Horizontal ? size.width() : size.height();
+}
+
+// A splitter laid out on screen gives a widget inserted into it what its
+// neighbours leave over, often nothing but its title: the new area gets
+// half of the area it was dropped beside, at least an even share, taken
+// from that area first and then from the largest, none below its smallest.
+void makeRoomFor(QSplitter *splitter, QWidget *added, QWidget *beside, const QList<int> &before)
+{
+    const int total = std::accumulate(before.begin(), before.end(), 0);
+    const int at = splitter->indexOf(added);
+    if (!splitter->isVisible() || total <= 0 || at < 0 || before.size() + 1 != splitter->count())
+        return;
+    const Qt::Orientation orientation = splitter->orientation();
+    QList<int> sizes = before;
+    sizes.insert(at, 0);
+    auto smallest = [&](int i) {
+        const QWidget *w = splitter->widget(i);
+        if (w->isHidden())
+            return 0;
+        return std::max(along(orientation, w->minimumSizeHint()), along(orientation, w->minimumSize()));
+    };
+    int shown = 1;
+    for (int i = 0; i < splitter->count(); ++i)
+        shown += i != at && !splitter->widget(i)->isHidden() && sizes[i] > 0;
+    const int besideAt = beside ? splitter->indexOf(beside) : -1;
+    const int want = std::max({besideAt >= 0 ? sizes[besideAt] / 2 : 0, total / shown, smallest(at)});
+    QList<int> givers;
+    for (int i = 0; i < splitter->count(); ++i)
+        if (i != at && i != besideAt)
+            givers << i;
+    std::stable_sort(givers.begin(), givers.end(), [&sizes](int a, int b) { return sizes[a] > sizes[b]; });
+    if (besideAt >= 0)
+        givers.prepend(besideAt);
+    int taken = 0;
+    for (int i : std::as_const(givers)) {
+        const int give = std::min(want - taken, std::max(0, sizes[i] - smallest(i)));
+        sizes[i] -= give;
+        taken += give;
+    }
+    sizes[at] = taken;
+    splitter->setSizes(sizes);
 }
 
 } // namespace
@@ -158,10 +207,15 @@ void CDockContainerWidget::insertDockArea(CDockAreaWidget *area, DockWidgetArea 
 {
     const Qt::Orientation orientation = orientationFor(where);
     const bool append = appendsFor(where);
+    QSplitter *grown = nullptr;
+    QWidget *beside = nullptr;
+    QList<int> before;
     if (!target || target->dockContainer() != this) {
         if (m_root->count() <= 1)
             m_root->setOrientation(orientation);
         if (m_root->orientation() == orientation) {
+            grown = m_root;
+            before = m_root->sizes();
             m_root->insertWidget(append ? m_root->count() : 0, area);
         } else {
             // Wrap the whole tree so the new area spans the container's edge.
@@ -177,18 +231,28 @@ void CDockContainerWidget::insertDockArea(CDockAreaWidget *area, DockWidgetArea 
         if (splitter->count() <= 1)
             splitter->setOrientation(orientation);
         if (splitter->orientation() == orientation) {
+            grown = splitter;
+            beside = target;
+            before = splitter->sizes();
             splitter->insertWidget(append ? at + 1 : at, area);
         } else {
             const QList<int> sizes = splitter->sizes();
+            const int extent = along(orientation, target->size());
             auto *inner = new CDockSplitter(orientation);
             splitter->insertWidget(at, inner);
             inner->addWidget(target);
             inner->insertWidget(append ? 1 : 0, area);
             target->setVisible(target->openDockWidgetsCount() > 0);
             splitter->setSizes(sizes);
+            // The pair shares the room the target had.
+            grown = inner;
+            beside = target;
+            before = {extent};
         }
     }
     area->show();
+    if (grown)
+        makeRoomFor(grown, area, beside, before);
     updateSplitterVisibility();
     Q_EMIT dockAreasAdded();
 }

@@ -96,7 +96,7 @@ void CDockWidgetTab::mouseMoveEvent(QMouseEvent *e)
         // Alone in a floating window: the tab drags that window, which can
         // then dock where the overlay allows.
         CFloatingDockContainer *floating = m_dock->floatingDockContainer();
-        floating->startDragging(global, global - floating->pos());
+        floating->startDragging(global, m_pressGlobal - floating->pos());
         return;
     }
     if (!features.testFlag(CDockWidget::DockWidgetFloatable))

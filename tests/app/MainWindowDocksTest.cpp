@@ -5,7 +5,14 @@
 #include "widgets/theme/UiTheme.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockAreaTitleBar.h"
 #include "platform/docking/DockWidget.h"
+#include "platform/docking/DockWidgetTab.h"
+#include "platform/docking/FloatingDockContainer.h"
+#include "app/panels/WindowPanels.h"
+#include "ui/palette/ToolSelectionPanel.h"
+#include "support/MouseEvents.h"
+#include "support/WaitUntil.h"
 #include "tools/Workbench.h"
 
 #include "RegisteredTypes.h"
@@ -13,6 +20,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+
+#include <functional>
 #include <QSettings>
 #include <QTest>
 
@@ -208,4 +217,99 @@ TEST(MainWindowDocks, FallbackColumnSizes)
     };
     for (const auto &c : cases)
         EXPECT_EQ(VRO::DockArrangement::defaultColumnSizes(c.width, c.charWidth), c.sizes) << c.width << " " << c.charWidth;
+}
+
+
+// A floating panel dragged by its tab onto an edge of a panel at the
+// window's edge docks there with room of its own, as does its neighbour.
+TEST(MainWindowDocks, APanelDockedAtAnEdgeOfTheWindowGetsRoomOfItsOwn)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<ads::CDockWidget *(MainWindow &)> target;
+        QPointF at; // within the target's area, as fractions of its size
+    };
+    const Case cases[] = {
+        {"below the left column", [](MainWindow &w) { return w.sidePanels().objectOrganization(); }, {0.5, 0.97}},
+        {"left of the left column", [](MainWindow &w) { return w.sidePanels().objectOrganization(); }, {0.03, 0.5}},
+        {"right of the right column", [](MainWindow &w) { return w.sidePanels().objectAttributes(); }, {0.97, 0.5}},
+        {"above the right column", [](MainWindow &w) { return w.sidePanels().objectAttributes(); }, {0.5, 0.03}},
+        {"above the left column", [](MainWindow &w) { return w.sidePanels().basicTools(); }, {0.5, 0.03}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QSettings().remove(MainWindow::windowStateKey());
+        MainWindow window;
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ads::CDockWidget *moving = window.sidePanels().undoRedo();
+        window.showPanelFloating(moving);
+        ASSERT_TRUE(moving->isFloating());
+        ads::CFloatingDockContainer *floating = moving->floatingDockContainer();
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->isVisible(); }));
+        ads::CDockAreaWidget *target = c.target(window)->dockAreaWidget();
+        ASSERT_NE(target, nullptr);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return target->height() > 40 && target->width() > 40; }));
+
+        ads::CDockWidgetTab *tab = moving->tabWidget();
+        const QPoint start = tab->mapToGlobal(tab->rect().center());
+        VRO::test::sendMouse(tab, QEvent::MouseButtonPress, start);
+        VRO::test::sendMouse(tab, QEvent::MouseMove, start + QPoint(30, 30), Qt::NoButton);
+        ASSERT_TRUE(floating->isDragging());
+        const QPoint drop = target->mapToGlobal(
+            QPoint(int(c.at.x() * target->width()), int(c.at.y() * target->height())));
+        VRO::test::sendMouse(floating, QEvent::MouseMove, drop, Qt::NoButton);
+        VRO::test::sendMouse(floating, QEvent::MouseButtonRelease, drop, Qt::LeftButton, Qt::NoButton);
+        ASSERT_FALSE(moving->isFloating()) << "not docked";
+        ads::CDockAreaWidget *landed = moving->dockAreaWidget();
+        ASSERT_NE(landed, nullptr);
+        EXPECT_NE(landed, target);
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return landed->height() >= 60 && landed->width() >= 60; }))
+            << "docked " << landed->width() << "x" << landed->height();
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return target->height() >= 40 && target->width() >= 40; }))
+            << "beside " << target->width() << "x" << target->height();
+        window.close();
+    }
+    QSettings().remove(MainWindow::windowStateKey());
+}
+
+// A floating panel moves when the user drags the bar its tab sits in, as a
+// window moves by its title bar, and stays floating where it was let go.
+TEST(MainWindowDocks, AFloatingPanelMovesByTheBarItsTabSitsIn)
+{
+    QSettings().remove(MainWindow::windowStateKey());
+    MainWindow window;
+    window.resize(900, 700);
+    window.move(0, 0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ads::CDockWidget *moving = window.sidePanels().undoRedo();
+    window.showPanelFloating(moving);
+    ads::CFloatingDockContainer *floating = moving->floatingDockContainer();
+    ASSERT_NE(floating, nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->isVisible(); }));
+    floating->move(1000, 200);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == QPoint(1000, 200); }));
+
+    QWidget *bar = moving->dockAreaWidget()->titleBar()->tabBar();
+    const QPoint start = bar->mapToGlobal(QPoint(bar->width() - 4, bar->height() / 2));
+    ASSERT_FALSE(moving->tabWidget()->geometry().contains(bar->mapFromGlobal(start))) << "pressed on the tab";
+    // The widget a press there reaches: the bar itself, or what lies on it.
+    QWidget *pressed = bar->childAt(bar->mapFromGlobal(start));
+    if (!pressed)
+        pressed = bar;
+    ASSERT_EQ(pressed->window(), floating);
+    VRO::test::sendMouse(pressed, QEvent::MouseButtonPress, start);
+    const QPoint end = start + QPoint(120, 90);
+    VRO::test::sendMouse(pressed, QEvent::MouseMove, end, Qt::NoButton);
+    ASSERT_TRUE(floating->isDragging()) << "the bar does not take the drag; pressed "
+                                        << pressed->metaObject()->className();
+    VRO::test::sendMouse(floating, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+    EXPECT_TRUE(moving->isFloating());
+    EXPECT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == QPoint(1120, 290); }))
+        << floating->pos().x() << "," << floating->pos().y();
+    window.close();
+    QSettings().remove(MainWindow::windowStateKey());
 }

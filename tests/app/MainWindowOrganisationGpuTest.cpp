@@ -1,4 +1,5 @@
 #include "app/CommandMenus.h"
+#include "PanelsMenuEntry.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -228,12 +229,7 @@ TEST(MainWindowOrganisation, TheStackOpenedInDesignListsAndRestacksThePlan)
     emit window.sidePanels().documentControls()->viewEverythingRequested();
 
     // Opened from the Panels menu, as a user does on the plan.
-    QMenu *panels = window.commandMenus()->windowsMenu();
-    emit panels->aboutToShow();
-    QAction *open = nullptr;
-    for (QAction *action : panels->actions())
-        if (action->text() == QStringLiteral("Stack"))
-            open = action;
+    QAction *open = panelsMenuEntry(window, QStringLiteral("Stack"));
     ASSERT_NE(open, nullptr);
     open->trigger();
     ObjectStackPanel *stack = window.sidePanels().objectStack();

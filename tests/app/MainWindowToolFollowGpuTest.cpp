@@ -10,6 +10,8 @@
 #include "app/ToolFollower.h"
 #include "ops/SheetOps.h"
 #include "app/panels/WindowPanels.h"
+#include "app/panels/LibraryPanel.h"
+#include "app/panels/LibraryPanelWidgets.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
 #include "canvas/QuickDuplicate.h"
@@ -52,6 +54,8 @@
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 #include "ui/ContextStrokeFillBar.h"
+#include "ui/organisation/ObjectStackPanel.h"
+#include "ui/attributes/ObjectAttributesPanel.h"
 #include "ui/pickers/FixturePickerPopup.h"
 #include "ui/pickers/TrussPickerPopup.h"
 #include "ui/palette/ToolOptionWidgets.h"
@@ -59,15 +63,18 @@
 #include "RegisteredTypes.h"
 #include "Window3DTestSupport.h"
 #include "ShownMainWindow.h"
+#include "PanelsMenuEntry.h"
 #include "tests/ops/OpsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -171,6 +178,12 @@ struct Window : ShownMainWindow
         QCoreApplication::processEvents();
     }
     // The truss picker once it shows, or null with a failure.
+    // The rows of the truss picker once it shows, or null with a failure.
+    QListWidget *shownTrussRows() const
+    {
+        TrussPickerPopup *picker = shownTrussPicker();
+        return picker ? picker->findChild<QListWidget *>() : nullptr;
+    }
     TrussPickerPopup *shownTrussPicker() const
     {
         TrussPickerPopup *picker = nullptr;
@@ -398,6 +411,40 @@ TEST(ToolFollow, AFreshInstallsTrussPickerListsTheGenericTrussesEachReadable)
     w.choose<TrussTool>();
     ASSERT_TRUE(test::waitUntil([&] { return picker->isVisible(); }));
     EXPECT_EQ(list->count(), k_genericTrussRowCount);
+}
+
+// "Browse in Library" under the truss picker shows the library where the
+// picker's trusses are, not the source the panel was last left on.
+TEST(ToolFollow, BrowsingFromThePickerShowsTheFolderOfItsTrusses)
+{
+    ASSERT_FALSE(QFileInfo::exists(UserLibraryStore::defaultPath())) << "not a fresh install";
+    Window w;
+    w.choose<TrussTool>();
+    QListWidget *list = w.shownTrussRows();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GT(list->count(), 0);
+    TrussPickerPopup *picker = w.shownTrussPicker();
+    bool ok = false;
+    const int entry = list->item(0)->data(PickerPopupBase::kEntryRole).toInt(&ok);
+    ASSERT_TRUE(ok);
+    const TrussPickerPopup::Entry expected = picker->entries().at(entry);
+    ASSERT_FALSE(expected.folder.isEmpty());
+
+    LibraryPanel *library = w.window.sidePanels().library();
+    ASSERT_NE(library, nullptr);
+    const QString before = library->currentSource() ? library->currentSource()->sourceId() : QString();
+    QLabel *link = picker->browseLink;
+    QTest::mouseClick(link, Qt::LeftButton, {}, link->rect().center());
+    ASSERT_TRUE(test::waitUntil([&] { return !picker->isVisible(); })) << "the link was not taken";
+    EXPECT_TRUE(test::waitUntil([&] {
+        return library->currentSource() && library->currentSource()->sourceId() == expected.sourceId
+               && library->currentFolder() == expected.folder;
+    })) << "left on " << before.toStdString() << ", shows "
+        << (library->currentSource() ? library->currentSource()->sourceId().toStdString() : std::string("nothing"))
+        << " / " << library->currentFolder().toStdString();
+    auto *grid = library->findChild<LibraryGridWidget *>();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_TRUE(test::waitUntil([&] { return grid->count() > 0; })) << "the trusses' folder shows no tiles";
 }
 
 // Trusses from the picker go up at the Elevation typed in the options bar,
@@ -1585,6 +1632,63 @@ TEST(ModePanels, PaperworkBringsTheSheetPanelsAndCarriesTheSnapToggles)
     EXPECT_TRUE(open("dock-unified-view"));
     EXPECT_FALSE(open("dock-sheets"));
     EXPECT_FALSE(open("dock-object-stack"));
+}
+
+// A trip to Paperwork and back leaves the Stack as the user left it in
+// Design, and Object Attributes shows the plan's selection again, not the
+// sheet's.
+TEST(ModePanels, ATripToPaperworkKeepsTheDesignPanelsAsTheyWere)
+{
+    Window w;
+    Canvas2DView *design = w.window.viewFrames().designCanvas();
+    Canvas2DView *paper = w.window.viewFrames().paperCanvas();
+    ASSERT_NE(design, nullptr);
+    ASSERT_NE(paper, nullptr);
+    RectangleObject *planned = Ops::drawRectangle(w.doc, QPointF(0, 0), QPointF(800, 400));
+    ASSERT_NE(planned, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        design->setSelectedObjects({planned});
+        return design->selectedObjects() == QList<DocumentObject *>{planned};
+    }));
+    ObjectAttributesPanel *attributes = w.window.sidePanels().objectAttributes();
+    ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{planned});
+    ObjectStackPanel *stack = w.window.sidePanels().objectStack();
+    auto *modes = w.window.windowChrome().modeSwitch();
+    auto *toPaper = modes->findChild<QAbstractButton *>(QStringLiteral("mode-paperwork"));
+    auto *toDesign = modes->findChild<QAbstractButton *>(QStringLiteral("mode-design"));
+    ASSERT_NE(toPaper, nullptr);
+    ASSERT_NE(toDesign, nullptr);
+
+    const bool openedCases[] = {true, false};
+    for (const bool opened : openedCases) {
+        SCOPED_TRACE(opened ? "Stack opened in Design" : "Stack closed in Design");
+        if (opened) {
+            // From the Panels menu, as a user does on the plan.
+            QAction *open = panelsMenuEntry(w.window, QStringLiteral("Stack"));
+            ASSERT_NE(open, nullptr);
+            open->trigger();
+        } else {
+            stack->toggleView(false);
+        }
+        ASSERT_EQ(stack->isClosed(), !opened);
+
+        QTest::mouseClick(toPaper, Qt::LeftButton);
+        ASSERT_TRUE(w.window.isPaperworkMode());
+        EXPECT_FALSE(stack->isClosed()) << "Paperwork shows the Stack";
+        RectangleObject *sheetBox = Ops::drawRectangle(w.doc, QPointF(100, 100), QPointF(300, 200));
+        ASSERT_NE(sheetBox, nullptr);
+        ASSERT_TRUE(test::waitUntil([&] {
+            paper->setSelectedObjects({sheetBox});
+            return paper->selectedObjects() == QList<DocumentObject *>{sheetBox};
+        }));
+        ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{sheetBox});
+
+        QTest::mouseClick(toDesign, Qt::LeftButton);
+        ASSERT_FALSE(w.window.isPaperworkMode());
+        EXPECT_EQ(stack->isClosed(), !opened) << "the Stack comes back as it was left in Design";
+        EXPECT_EQ(attributes->objects(), design->selectedObjects()) << "Object Attributes shows the plan's selection";
+        EXPECT_EQ(design->selectedObjects(), QList<DocumentObject *>{planned});
+    }
 }
 
 } // namespace

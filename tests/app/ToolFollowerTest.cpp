@@ -48,7 +48,7 @@ struct Fixture
             .placementFailure = [this](const QString &text) { log << QStringLiteral("failure ") + text; },
             .offerExampleFixtures = [this] { ++fixtureOffers; },
             .offerGenericTrusses = [this] { ++trussOffers; },
-            .openLibraryBrowser = [this] { ++browses; },
+            .openLibraryBrowser = [this](const QString &, const QString &) { ++browses; },
             .showStatus = [this](const QString &text) { statuses << text; },
         };
     }

@@ -156,8 +156,9 @@ void PickerPopupBase::openWith(const QList<LibrarySource *> &sources, QWidget *a
                 collect(*source, item);
     }
 
+    const bool arranged = arrangeEntries();
     const QList<BaseEntry> collected = baseEntries();
-    rankIndex = rankIndexFor(collected);
+    rankIndex = rankIndexFor(collected, !arranged);
     searchField->clear();
     refilter();
 
@@ -292,7 +293,7 @@ int PickerPopupBase::wordMatchScore(const QList<QString> &words, const QString &
     return wordScoreLower(words, name.toLower(), folder.toLower());
 }
 
-PickerPopupBase::RankIndex PickerPopupBase::rankIndexFor(const QList<BaseEntry> &entries)
+PickerPopupBase::RankIndex PickerPopupBase::rankIndexFor(const QList<BaseEntry> &entries, bool byName)
 {
     RankIndex index;
     const qsizetype n = entries.size();
@@ -304,6 +305,11 @@ PickerPopupBase::RankIndex PickerPopupBase::rankIndexFor(const QList<BaseEntry> 
         index.lowerNames.append(entry.displayName.toLower());
         index.lowerFolders.append(entry.folder.toLower());
     }
+    if (!byName) {
+        index.nameOrder.resize(n);
+        std::iota(index.nameOrder.begin(), index.nameOrder.end(), 0);
+        return index;
+    }
     // The collator of localeAwareCompare, its keys made once: sorting by
     // name then costs no collation per comparison.
     const QCollator collator;
@@ -311,12 +317,12 @@ PickerPopupBase::RankIndex PickerPopupBase::rankIndexFor(const QList<BaseEntry> 
     keys.reserve(n);
     for (const QString &name : std::as_const(index.names))
         keys.append(collator.sortKey(name));
-    QList<int> byName(n);
-    std::iota(byName.begin(), byName.end(), 0);
-    std::stable_sort(byName.begin(), byName.end(), [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
+    QList<int> sorted(n);
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::stable_sort(sorted.begin(), sorted.end(), [&keys](int a, int b) { return keys[a].compare(keys[b]) < 0; });
     index.nameOrder.resize(n);
     for (qsizetype place = 0; place < n; ++place)
-        index.nameOrder[byName[place]] = int(place);
+        index.nameOrder[sorted[place]] = int(place);
     return index;
 }
 
@@ -409,6 +415,18 @@ void PickerPopupBase::loadThumbnailBatch()
     }
     if (nextThumbnail >= entryCount())
         thumbnailTimer.stop();
+}
+
+PickerPopupBase::Place PickerPopupBase::browsePlace()
+{
+    for (const int row : {resultList->currentRow(), 0}) {
+        const QListWidgetItem *item = row >= 0 && row < resultList->count() ? resultList->item(row) : nullptr;
+        bool ok = false;
+        const int index = item ? item->data(kEntryRole).toInt(&ok) : -1;
+        if (ok && index >= 0 && index < entryCount())
+            return {baseEntry(index).sourceId, baseEntry(index).folder};
+    }
+    return {};
 }
 
 void PickerPopupBase::activateRow(int row)

@@ -71,7 +71,8 @@ public:
         // Each entry's place among the names in locale-aware order.
         QList<int> nameOrder;
     };
-    static RankIndex rankIndexFor(const QList<BaseEntry> &entries);
+    // `byName` false: the entries' own order stands where scores tie.
+    static RankIndex rankIndexFor(const QList<BaseEntry> &entries, bool byName = true);
 
     // The ranked entry indexes for a query, best first.
     static QList<Scored> rank(const QList<BaseEntry> &entries, const QString &query);
@@ -81,6 +82,15 @@ public:
     // name's pen set; the width left for the name, which starts 48 px from
     // the row's left.
     static int paintRowFrame(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index);
+
+    // Where the library browser opens for this picker: the source and folder
+    // of the current row, else of the first row; empty when none is listed.
+    struct Place
+    {
+        QString sourceId;
+        QString folder;
+    };
+    Place browsePlace();
 
     void refilter();
     void loadThumbnailBatch();
@@ -109,6 +119,9 @@ protected:
     // Appends an entry for the item when the picker offers it.
     virtual void collect(LibrarySource &source, const LibraryItem &item) = 0;
     virtual void emitChoice(int entryIndex) = 0;
+    // Puts the collected entries in the order an empty search lists them;
+    // false leaves them to be listed by name.
+    virtual bool arrangeEntries() { return false; }
 
     void hideEvent(QHideEvent *event) override;
     void onThemeChanged() override;

@@ -1,10 +1,13 @@
 #include "ui/pickers/TrussPickerPopup.h"
 
 #include "library/LibrarySource.h"
+#include "scene/data/document/SceneUnits.h"
 
+#include <QCollator>
 #include <QFontMetrics>
 #include <QListWidget>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
@@ -87,6 +90,42 @@ void TrussPickerPopup::collect(LibrarySource &source, const LibraryItem &item)
     static_cast<BaseEntry &>(entry) = entryFor(item);
     entry.profile = *profile;
     m_entries.append(entry);
+}
+
+std::optional<bool> TrussPickerPopup::namesImperialLength(const QString &name)
+{
+    static const QRegularExpression length(QStringLiteral("\\d(?:[.,]\\d+)?\\s*(mm|cm|m|ft|in|'|\")\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = length.match(name.trimmed());
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QString unit = match.captured(1).toLower();
+    return unit == QLatin1String("ft") || unit == QLatin1String("in") || unit == QLatin1String("'")
+           || unit == QLatin1String("\"");
+}
+
+bool TrussPickerPopup::arrangeEntries()
+{
+    const bool imperial = imperialFirst.value_or(SceneUnits::isImperial(SceneUnits::instance()->unit()));
+    // 0 the preferred system, 1 the other, 2 a name that gives no length.
+    auto systemRank = [imperial](const Entry &entry) {
+        const std::optional<bool> named = namesImperialLength(entry.displayName);
+        return !named ? 2 : (*named == imperial ? 0 : 1);
+    };
+    QCollator collator;
+    collator.setNumericMode(true);
+    std::stable_sort(m_entries.begin(), m_entries.end(), [&](const Entry &a, const Entry &b) {
+        if (const int folder = collator.compare(a.folder, b.folder))
+            return folder < 0;
+        const int ra = systemRank(a);
+        const int rb = systemRank(b);
+        if (ra != rb)
+            return ra < rb;
+        if (a.profile.length != b.profile.length)
+            return a.profile.length < b.profile.length;
+        return collator.compare(a.displayName, b.displayName) < 0;
+    });
+    return true;
 }
 
 void TrussPickerPopup::emitChoice(int entryIndex)

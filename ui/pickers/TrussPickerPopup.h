@@ -3,6 +3,8 @@
 #include "tools/PlacementTools.h"
 #include "ui/pickers/PickerPopupBase.h"
 
+#include <optional>
+
 class QFontMetrics;
 
 namespace VRO {
@@ -25,6 +27,13 @@ public:
     // else the leading words that fit and the rest elided on a second line.
     static QStringList nameLines(const QString &name, const QFontMetrics &metrics, int width);
 
+    // Whether the length a name ends in is given in feet or inches; nullopt
+    // when the name gives no length.
+    static std::optional<bool> namesImperialLength(const QString &name);
+    // Lists imperial lengths first (else metric first); unset, the user's
+    // display unit decides.
+    void setImperialFirst(std::optional<bool> imperial) { imperialFirst = imperial; }
+
 signals:
     void trussChosen(const QString &sourceId, const QString &itemId, const VRO::TrussTool::Profile &profile,
                      const QString &displayName);
@@ -32,6 +41,12 @@ signals:
 protected:
     void collect(LibrarySource &source, const LibraryItem &item) override;
     void emitChoice(int entryIndex) override;
+    // By folder, then the preferred unit system's lengths, shortest first,
+    // then the other's: never the text order of the lengths.
+    bool arrangeEntries() override;
+
+private:
+    std::optional<bool> imperialFirst;
 };
 
 } // namespace VRO

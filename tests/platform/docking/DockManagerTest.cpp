@@ -4,6 +4,7 @@
 #include "platform/docking/DockOverlay.h"
 #include "platform/docking/DockState.h"
 #include "platform/docking/DockWidgetTab.h"
+#include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
@@ -528,4 +529,69 @@ TEST(DockManager, ANewAreaIsPlacedBeforeItsDockGoesIn)
     EXPECT_EQ(moves, expected);
     DockLayout::flush();
     EXPECT_EQ(l.describe(), QStringLiteral("-([extra*] |(-([tools*] [undo*]) [view*,paper] [attributes*]))"));
+}
+
+// A floating panel moves by the bar its tabs sit in, as windows move by
+// their title bars, and by its tab as before; a press without a drag moves
+// nothing.
+TEST(DockManager, AFloatingPanelMovesByItsTitleBar)
+{
+    struct Case
+    {
+        const char *name;
+        bool byTab;
+        QPoint drag;
+    };
+    const Case cases[] = {
+        {"title bar", false, QPoint(60, 40)},
+        {"tab", true, QPoint(60, 40)},
+        {"title bar, a press only", false, QPoint(1, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DockLayout l;
+        buildDefault(l);
+        l.window->resize(300, 200);
+        l.window->move(0, 0);
+        l.window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+        CDockWidget *moving = l.dock("attributes");
+        moving->setFloating();
+        CFloatingDockContainer *floating = moving->floatingDockContainer();
+        ASSERT_NE(floating, nullptr);
+        // Away from the main window, so the release docks nothing.
+        floating->resize(200, 150);
+        floating->move(360, 240);
+        floating->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(floating));
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == QPoint(360, 240); }))
+            << floating->pos().x() << "," << floating->pos().y();
+        const QPoint before = floating->pos();
+
+        CDockAreaTitleBar *bar = moving->dockAreaWidget()->titleBar();
+        ASSERT_NE(bar, nullptr);
+        // The empty stretch of the bar, right of the only tab.
+        QWidget *pressed = c.byTab ? static_cast<QWidget *>(moving->tabWidget()) : bar->tabBar();
+        const QPoint start = c.byTab ? pressed->mapToGlobal(pressed->rect().center())
+                                     : pressed->mapToGlobal(QPoint(pressed->width() - 4, pressed->height() / 2));
+        ASSERT_FALSE(moving->tabWidget()->rect().contains(moving->tabWidget()->mapFromGlobal(start)) && !c.byTab);
+        auto press = mouse(QEvent::MouseButtonPress, pressed, start, Qt::LeftButton);
+        QApplication::sendEvent(pressed, &press);
+        auto move = mouse(QEvent::MouseMove, pressed, start + c.drag, Qt::LeftButton);
+        QApplication::sendEvent(pressed, &move);
+        const bool drags = c.drag.manhattanLength() >= QApplication::startDragDistance();
+        EXPECT_EQ(floating->isDragging(), drags);
+        QWidget *releasedOn = floating->isDragging() ? static_cast<QWidget *>(floating) : pressed;
+        auto further = mouse(QEvent::MouseMove, releasedOn, start + 2 * c.drag, Qt::LeftButton);
+        QApplication::sendEvent(releasedOn, &further);
+        auto release = mouse(QEvent::MouseButtonRelease, releasedOn, start + 2 * c.drag, Qt::NoButton);
+        QApplication::sendEvent(releasedOn, &release);
+        DockLayout::flush();
+        EXPECT_FALSE(floating->isDragging());
+        EXPECT_TRUE(moving->isFloating()) << l.describe().toStdString();
+        EXPECT_EQ(moving->floatingDockContainer(), floating);
+        const QPoint expected = drags ? before + 2 * c.drag : before;
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return floating->pos() == expected; }))
+            << floating->pos().x() << "," << floating->pos().y();
+    }
 }

@@ -839,3 +839,80 @@ TEST(FixturePicker, ADocumentsCopyOfALibraryFixtureTypeIsListedOnce)
         EXPECT_EQ(shownNames(picker).count(QStringLiteral("spot")), 1);
     }
 }
+
+// An empty search lists each folder's lengths by value, the preferred unit
+// system's first, never in the text order of the names (1.5m, 10ft, 10m …).
+TEST(TrussPicker, LengthsListByValueOneUnitSystemAtATime)
+{
+    auto lengthItem = [](const QString &folder, const QString &label, int length) {
+        FakeItem item = truss(folder + label, QStringLiteral("Box Truss \u2014 ") + label,
+                              QStringLiteral(R"({"kind":"truss-profile","length":%1})").arg(length));
+        item.folder = folder;
+        return item;
+    };
+    const QString box = QStringLiteral("Generic/Box");
+    const QString tri = QStringLiteral("Generic/Triangle");
+    // Listed out of order on purpose, the way a library may hand them over.
+    FakeSource source(QStringLiteral("lib"),
+                      {lengthItem(tri, QStringLiteral("2m"), 20000), lengthItem(box, QStringLiteral("1.5m"), 15000),
+                       lengthItem(box, QStringLiteral("10ft"), 30480), lengthItem(box, QStringLiteral("10m"), 100000),
+                       lengthItem(box, QStringLiteral("12ft"), 36576), lengthItem(box, QStringLiteral("1ft"), 3048),
+                       lengthItem(box, QStringLiteral("1m"), 10000), lengthItem(box, QStringLiteral("20cm"), 2000),
+                       lengthItem(tri, QStringLiteral("1ft"), 3048)});
+    const QString b = QStringLiteral("Box Truss \u2014 ");
+    struct Case
+    {
+        const char *label;
+        bool imperialFirst;
+        QStringList shown;
+    };
+    const Case cases[] = {
+        {"metric user",
+         false,
+         {b + "20cm", b + "1m", b + "1.5m", b + "10m", b + "1ft", b + "10ft", b + "12ft", b + "2m", b + "1ft"}},
+        {"imperial user",
+         true,
+         {b + "1ft", b + "10ft", b + "12ft", b + "20cm", b + "1m", b + "1.5m", b + "10m", b + "1ft", b + "2m"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        TrussPickerPopup picker;
+        picker.setImperialFirst(c.imperialFirst);
+        picker.openWith({&source}, nullptr);
+        EXPECT_EQ(shownNames(picker), c.shown) << shownNames(picker).join(QStringLiteral(", ")).toStdString();
+        picker.hide();
+    }
+}
+
+// The unit a name's length is given in, from names as libraries hold them.
+TEST(TrussPicker, TheUnitSystemOfANamesLength)
+{
+    struct Case
+    {
+        QString name;
+        std::optional<bool> imperial;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("12in Box Truss \u2014 1.5m"), false},
+        {QStringLiteral("12in Box Truss \u2014 10ft"), true},
+        {QStringLiteral("Truss 20cm"), false},
+        {QStringLiteral("Truss 500 mm"), false},
+        {QStringLiteral("Truss 1,5 M"), false},
+        {QStringLiteral("Truss 8 FT "), true},
+        {QStringLiteral("Truss 6'"), true},
+        {QStringLiteral("Truss 18\""), true},
+        {QStringLiteral("Truss 18in"), true},
+        // No length at the end: the size in front is not the length.
+        {QStringLiteral("12in Box Truss"), std::nullopt},
+        {QStringLiteral("Truss 3m spare"), std::nullopt},
+        {QStringLiteral("ft"), std::nullopt},
+        {QStringLiteral("m"), std::nullopt},
+        {QString(), std::nullopt},
+        {QStringLiteral("Truss 3km"), std::nullopt},
+        {QString::fromUtf8("Truss \0 3m", 10), false},
+        {QString(100000, u'9') + QStringLiteral("ft"), true},
+        {QString(100000, u'.'), std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrussPickerPopup::namesImperialLength(c.name), c.imperial) << c.name.left(40).toStdString();
+}
