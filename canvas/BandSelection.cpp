@@ -1,14 +1,24 @@
 #include "canvas/BandSelection.h"
 
 #include "render2d/CanvasCamera.h"
+#include "scene/data/document/SceneObject.h"
+
+#include <QLineF>
 
 namespace VRO {
 
-void BandSelection::begin(const QPointF &world, Mode mode)
+bool lockedOnPlan(const DocumentObject *object)
+{
+    const auto *scene = qobject_cast<const SceneObject *>(object);
+    return scene && (scene->isLocked() || scene->isOnLockedDesignLayer());
+}
+
+void BandSelection::begin(const QPointF &world, Mode mode, const UniqueId &under)
 {
     running = true;
     how = mode;
     from = to = world;
+    lockedUnder = under;
 }
 
 bool BandSelection::extendTo(const QPointF &world)
@@ -23,6 +33,11 @@ void BandSelection::end()
 {
     running = false;
     how = Replace;
+}
+
+bool BandSelection::isClick(const CanvasCamera &camera) const
+{
+    return QLineF(camera.worldToScreen(from), camera.worldToScreen(to)).length() < 3.0;
 }
 
 bool BandSelection::crossing(const CanvasCamera &camera) const

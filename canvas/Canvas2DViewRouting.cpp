@@ -251,6 +251,11 @@ void CanvasRouterPort::resolveBand()
     const QRectF rect = band.rect();
     const bool crossing = band.crossing(view.camera);
     Document *document = view.document;
+    if (document && !band.pressedOn().isNull() && band.isClick(view.camera)) {
+        if (DocumentObject *locked = document->objectById(band.pressedOn()))
+            view.setSelectedObjects({locked});
+        return;
+    }
     if (!document || !(rect.width() > 0.0) || !(rect.height() > 0.0))
         return;
     QList<UniqueId> qualifying;
@@ -262,7 +267,9 @@ void CanvasRouterPort::resolveBand()
             continue;
         const bool inside = crossing ? hit::bandHitsVisibleInk(*r, rect, view.camera.zoom)
                                      : hit::rectContainsRect(rect, r->worldBounds);
-        if (inside && !view.isBandUnselectable(id) && !parts.editStack.outsideScope(id))
+        if (inside && !view.isBandUnselectable(id) && !parts.editStack.outsideScope(id)
+            && !lockedOnPlan(document->objectById(id))
+            && !lockedOnPlan(view.selectionTargetFor(document->objectById(id))))
             qualifying.append(id);
     }
     if (subtractive) {

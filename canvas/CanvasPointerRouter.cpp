@@ -271,7 +271,12 @@ void CanvasPointerRouter::pressSelect(QMouseEvent *event, const QPointF &world)
         port.band().begin(world, control ? BandSelection::Remove : shift ? BandSelection::Add : BandSelection::Replace);
     } else {
         DocumentObject *target = port.selectionTargetFor(document->objectById(id));
-        if (target) {
+        if (target && !shift && !control && lockedOnPlan(target)) {
+            // A locked venue under the rig is where boxes start; a click
+            // without a drag still selects it.
+            port.select({});
+            port.band().begin(world, BandSelection::Replace, target->id());
+        } else if (target) {
             QList<DocumentObject *> list = port.selectedObjects();
             const bool selected = port.isSelected(target->id());
             if (control) {

@@ -18,13 +18,16 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPolygonF>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <limits>
 
 #include <algorithm>
 
@@ -47,6 +50,37 @@ void addRecordBounds(Canvas2DView *view, const DocumentObject *object, QRectF &b
         return;
     bounds = any ? bounds.united(record->worldBounds) : record->worldBounds;
     any = true;
+}
+
+QRectF screenBoundsOf(const Canvas2DView *view, const QRectF &world)
+{
+    const CanvasCamera &camera = view->camera;
+    const QPolygonF corners({camera.worldToScreen(world.topLeft()), camera.worldToScreen(world.topRight()),
+                             camera.worldToScreen(world.bottomRight()), camera.worldToScreen(world.bottomLeft())});
+    return corners.boundingRect();
+}
+
+// How many drawn objects besides `selected` the bar would cover at the
+// global `onScreen`. One the bar lies wholly inside (a venue under the rig)
+// stays clickable around it and does not count.
+int coveredObjects(Canvas2DView *view, const QRect &onScreen, const QSet<UniqueId> &selected)
+{
+    const QRectF local(view->mapFromGlobal(onScreen.topLeft()), QSizeF(onScreen.size()));
+    const CanvasCamera &camera = view->camera;
+    const QPolygonF corners({camera.screenToWorld(local.topLeft()), camera.screenToWorld(local.topRight()),
+                             camera.screenToWorld(local.bottomRight()), camera.screenToWorld(local.bottomLeft())});
+    int count = 0;
+    for (const UniqueId &id : view->renderer.spatialIndex.query(corners.boundingRect())) {
+        if (selected.contains(id))
+            continue;
+        const Renderable2D *r = view->renderer.renderable(id, false);
+        if (!r || !r->isShown() || r->isChrome || r->pickExcluded)
+            continue;
+        const QRectF drawn = screenBoundsOf(view, r->worldBounds.normalized());
+        if (drawn.intersects(local) && !drawn.contains(local))
+            ++count;
+    }
+    return count;
 }
 
 void makeNoFocus(QWidget *widget)
@@ -426,10 +460,19 @@ void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect, const QRect &wi
     if (moved)
         return;
     adjustSize();
+    move(placementBeside(rect, within, Side::Right));
+}
+
+QPoint ContextStrokeFillBar::placementBeside(const QRect &rect, const QRect &within, Side side) const
+{
     const int w = width();
     const int h = height();
-    int x = rect.right() + 10;
+    int x = side == Side::Left ? rect.left() - w - 10 : rect.right() + 10;
     int y = (rect.top() + rect.bottom()) / 2 - h / 2;
+    if (side == Side::Below || side == Side::Above) {
+        x = (rect.left() + rect.right()) / 2 - w / 2;
+        y = side == Side::Below ? rect.bottom() + 10 : rect.top() - h - 10;
+    }
     const QPoint centre((rect.left() + rect.right()) / 2, (rect.top() + rect.bottom()) / 2);
     QScreen *screen = QGuiApplication::screenAt(centre);
     if (!screen)
@@ -440,7 +483,7 @@ void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect, const QRect &wi
         if (within.isValid() && !area.isNull())
             area = area.intersected(within);
         if (!area.isNull()) {
-            if (area.right() < x + w)
+            if (side == Side::Right && area.right() < x + w)
                 x = rect.left() - w - 10;
             x = std::max(x, area.left());
             y = std::max(y, area.top());
@@ -448,7 +491,7 @@ void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect, const QRect &wi
             y = std::min(y, area.bottom() - h);
         }
     }
-    move(x, y);
+    return {x, y};
 }
 
 void ContextStrokeFillBar::anchorToWidget(QWidget *widget)
@@ -468,11 +511,15 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
         return;
     QRectF bounds;
     bool any = false;
+    QSet<UniqueId> selected;
     for (DocumentObject *object : view->selectedObjects()) {
         addRecordBounds(view, object, bounds, any);
+        selected.insert(object->id());
         if (auto *group = qobject_cast<SceneGroup *>(object))
-            for (const SceneObject *child : group->descendantSceneObjects())
+            for (const SceneObject *child : group->descendantSceneObjects()) {
                 addRecordBounds(view, child, bounds, any);
+                selected.insert(child->id());
+            }
     }
     if (bounds.width() == 0.0 && bounds.height() == 0.0) {
         adjustSize();
@@ -500,7 +547,25 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
         show();
     const QRect global =
         QRect(host->mapToGlobal(shown.topLeft()), host->mapToGlobal(shown.bottomRight())).normalized();
-    anchorToScreenRect(global, QRect(host->mapToGlobal(hostRect.topLeft()), hostRect.size()));
+    const QRect area(host->mapToGlobal(hostRect.topLeft()), hostRect.size());
+    if (moved)
+        return;
+    adjustSize();
+    // In a dense plan the bar must leave the next object free to click:
+    // the first free side, else the one covering fewest.
+    QPoint best;
+    int fewest = std::numeric_limits<int>::max();
+    for (Side side : {Side::Right, Side::Left, Side::Below, Side::Above}) {
+        const QPoint at = placementBeside(global, area, side);
+        const int covered = coveredObjects(view, QRect(at, size()), selected);
+        if (covered < fewest) {
+            fewest = covered;
+            best = at;
+        }
+        if (covered == 0)
+            break;
+    }
+    move(best);
 }
 
 void ContextStrokeFillBar::anchorWithin(const QRect &rect, const QRect &area)

@@ -56,7 +56,8 @@ public:
     // Placement, each a no-op once the user moved the bar: beside the
     // global rectangle `rect` (to its right, or left when the screen or the
     // global `area` ends there, and kept inside them), beside a widget's
-    // right half, or beside the selection of `view`, inside the view.
+    // right half, or beside the selection of `view`, inside the view, on
+    // the first side where it covers no other object the user may click.
     void anchorToScreenRect(const QRect &rect, const QRect &area = QRect());
     void anchorToWidget(QWidget *widget);
     void repositionOver(Canvas2DView *view);
@@ -104,6 +105,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    enum class Side { Right, Left, Below, Above };
+    // The bar's top-left on `side` of the global `rect`, kept inside the
+    // screen and the global `area` (when valid); right falls back to left
+    // where the screen ends.
+    QPoint placementBeside(const QRect &rect, const QRect &area, Side side) const;
     void dropConnections();
     void onAboutToRemove(DocumentObject *object);
     void compactTargets();

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -555,9 +556,23 @@ void ObjectOrganizationPanel::selectAllLinkedTo(DocumentObject *item)
 {
     if (!canvasView || !item)
         return;
+    const QList<SceneObject *> linked = objectsLinkedTo(item);
+    const QSet<const SceneObject *> all(linked.cbegin(), linked.cend());
+    // A fixture and its symbol share the fixture's type; the user sees and
+    // counts one fixture, so a part whose owner is selected too is left out.
+    const auto insideAnother = [&all](const SceneObject *object) {
+        const auto *outer = qobject_cast<const SceneObject *>(object->parentGroupLink().linkedObject());
+        for (int depth = 0; outer && depth < 64; ++depth) {
+            if (all.contains(outer))
+                return true;
+            outer = qobject_cast<const SceneObject *>(outer->parentGroupLink().linkedObject());
+        }
+        return false;
+    };
     QList<DocumentObject *> objects;
-    for (SceneObject *object : objectsLinkedTo(item))
-        objects << object;
+    for (SceneObject *object : linked)
+        if (!insideAnother(object))
+            objects << object;
     canvasView->setSelectedObjects(objects);
 }
 
