@@ -162,7 +162,7 @@ TEST(StarterLibrary, EachStartOfTheToolWithAUserLibraryTypeLeavesTheDrawingsLibr
     QListWidget *list = w.pickerRows();
     ASSERT_NE(list, nullptr);
     const int row = int(rowNames(*list).indexOf(QStringLiteral("Example Wash")));
-    ASSERT_GE(row, 0);
+    ASSERT_NE(row, -1) << "the picker lists the user library's Example Wash";
     list->scrollToItem(list->item(row));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(row)).center());
     ASSERT_TRUE(tool->hasFixture());

@@ -450,7 +450,7 @@ TEST(RunConfinement, ATimerOrThreadARunMadeInCEndsWithIt)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const int before = posixTimers();
-        ASSERT_GE(before, 0);
+        ASSERT_NE(before, -1) << "/proc/self/timers is readable";
         const ScriptResult result = runScript(
             nullptr,
             QStringLiteral("import builtins, ctypes, time\n"

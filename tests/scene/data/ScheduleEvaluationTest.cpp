@@ -721,7 +721,7 @@ TEST_F(ScheduleEvaluationTest, AChannelOfZeroIsAnEmptyCell)
     for (qsizetype i = 0; i < table.columns.size(); ++i)
         if (table.columns[i].header == QStringLiteral("Channel"))
             channel = i;
-    ASSERT_GE(channel, 0);
+    ASSERT_NE(channel, -1) << "the Instrument Schedule has a Channel column";
     QStringList channels;
     for (const ScheduleTableRow &row : table.rows)
         if (row.kind == ScheduleRowKind::Data)
