@@ -18,6 +18,7 @@
 #include "ui/organisation/ObjectOrganizationPanel.h"
 
 #include "RegisteredTypes.h"
+#include "ExampleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -39,17 +40,13 @@ Q_GUI_EXPORT void qt_handleMouseEvent(QWindow *window, const QPointF &local, con
 
 namespace {
 
-const QString kExample = QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO");
-
 // The example opened in a shown window, with its washes left to right.
 struct ExampleWindow
 {
     ExampleWindow()
     {
-        EXPECT_TRUE(dir.isValid());
-        const QString path = dir.filePath(QStringLiteral("Example.VRO"));
-        EXPECT_TRUE(QFile::copy(kExample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        const QString path = test::copyOfTheExample(dir);
+        EXPECT_FALSE(path.isEmpty());
         window.appConfig.autosaveOnClose = false;
         window.resize(1600, 1000);
         window.show();

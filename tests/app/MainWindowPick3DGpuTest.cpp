@@ -20,6 +20,7 @@
 #include "scene/data/rig/StageObject.h"
 #include "view3d/Viewport3D.h"
 
+#include "tests/app/ExampleCopy.h"
 #include "tests/app/Window3DTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -43,8 +44,6 @@
 using namespace VRO;
 
 namespace {
-
-const QString kExample = QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO");
 
 template <typename T>
 QList<T *> objectsOf(Document *doc)
@@ -97,10 +96,8 @@ struct RigScene
     void open()
     {
         registerDocumentTypes();
-        ASSERT_TRUE(dir.isValid());
-        const QString copy = dir.filePath(QStringLiteral("Example.VRO"));
-        ASSERT_TRUE(QFile::copy(kExample, copy));
-        QFile(copy).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QString copy = test::copyOfTheExample(dir);
+        ASSERT_FALSE(copy.isEmpty());
         ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, canvas));
         ASSERT_TRUE(window.openFile(copy, false));
         doc = window.document();

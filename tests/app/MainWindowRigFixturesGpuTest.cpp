@@ -32,6 +32,7 @@
 #include "view3d/Viewport3D.h"
 
 #include "RegisteredTypes.h"
+#include "ExampleCopy.h"
 
 #include <gtest/gtest.h>
 
@@ -53,8 +54,6 @@ using namespace VRO;
 namespace {
 
 constexpr double kMetre = 10000.0; // scene units
-
-const QString kExample = QStringLiteral(VRO_TEST_DATA_DIR "/../../resources/templates/Example.VRO");
 
 // A fixture type of its own, as a GDTF file a user imports.
 QByteArray spotArchive()
@@ -100,10 +99,8 @@ struct ExampleWindow
 {
     ExampleWindow()
     {
-        EXPECT_TRUE(dir.isValid());
-        path = dir.filePath(QStringLiteral("Example.VRO"));
-        EXPECT_TRUE(QFile::copy(kExample, path));
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        path = test::copyOfTheExample(dir);
+        EXPECT_FALSE(path.isEmpty());
         window.resize(1600, 1000);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
