@@ -121,7 +121,8 @@ public:
     // Spins, without running the calling thread's event loop, until a stream
     // has made no progress for quietMs while it still had bytes to send (its
     // client stopped reading), or until it has sent atLeast bytes, or boundMs
-    // passed. True for the first.
+    // passed. True for the first. Not test::waitUntil: running the loop would
+    // let the client under test read, which is what the stall must rule out.
     bool waitStalled(int quietMs, qint64 atLeast, int boundMs) const
     {
         QElapsedTimer clock;
