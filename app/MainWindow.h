@@ -5,6 +5,7 @@
 #include "app/DocumentBinder.h"
 #include "app/DocumentSessions.h"
 #include "app/FrameSet.h"
+#include "app/StackModeMemory.h"
 #include "app/UserLibraryOnDemand.h"
 #include "app/WindowChrome.h"
 #include "app/WindowParts.h"
@@ -291,10 +292,7 @@ private:
     DocumentBinder *binder = nullptr;
     QPointer<WorkbenchSwitch> workbenches; // tools going after it still report to it
     Tool *designTool = nullptr;
-    // The mode the panels were last put in, and whether the Stack was open
-    // in Design when Paperwork took over: a trip there and back keeps it.
-    std::optional<bool> panelsPaperwork;
-    bool stackOpenInDesign = false;
+    StackModeMemory stackMemory;
     QList<QAction *> scriptedToolShortcutActions;
     DockArrangement *arrangement = nullptr;
     friend class WindowParts;

@@ -30,12 +30,8 @@ void MainWindow::updateModePanels()
         if (ads::CDockWidget *panel = arrangement->dock(QString::fromLatin1(name)))
             panel->toggleView(visible);
     };
-    const bool leavingPaperwork = panelsPaperwork == true && !paperwork;
-    if (panelsPaperwork == false && paperwork) {
-        ads::CDockWidget *stack = arrangement->dock(QStringLiteral("dock-object-stack"));
-        stackOpenInDesign = stack && !stack->isClosed();
-    }
-    panelsPaperwork = paperwork;
+    ads::CDockWidget *stack = arrangement->dock(QStringLiteral("dock-object-stack"));
+    const bool stackInDesign = stackMemory.enter(paperwork, stack && !stack->isClosed());
     {
         lifecycle::Span span(QStringLiteral("panels:swap-panels"), QString());
         showDock("dock-object-organization", !paperwork);
@@ -45,7 +41,7 @@ void MainWindow::updateModePanels()
             showDock("dock-sheets", true);
             QTimer::singleShot(0, this, &MainWindow::ensurePaperworkPanelRoom);
         } else {
-            showDock("dock-object-stack", leavingPaperwork && stackOpenInDesign);
+            showDock("dock-object-stack", stackInDesign);
             showDock("dock-sheets", false);
         }
         showDock("dock-attributes", false);
