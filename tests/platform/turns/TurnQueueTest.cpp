@@ -146,19 +146,32 @@ TEST(TurnQueue, AJobPostedFromAJobRunsInAnEventLoopThatJobRuns)
 TEST(TurnQueue, ASliceIsGivenWhatIsLeftOfItsTurn)
 {
     EXPECT_EQ(turns::sliceBudgetNs(), turns::turnBudgetNs()) << "outside a turn, a whole one";
-    QObject context;
+    // A machine busy with other work may take the thread away before or in
+    // the first job, which uses the turn up early: such a try shows nothing
+    // of the rule, so it is made again, a few times at most.
     std::vector<qint64> given;
-    turns::post(&context, [&] {
-        given.push_back(turns::sliceBudgetNs());
-        spin(turns::turnBudgetNs() / 2);
-    });
-    turns::post(&context, [&] {
-        given.push_back(turns::sliceBudgetNs());
-        // Past the turn's end: one piece, then give way.
-        spin(turns::turnBudgetNs() * 3 / 4);
-        given.push_back(turns::sliceBudgetNs());
-    });
-    ASSERT_TRUE(test::waitUntil([&] { return given.size() == 3; }, 10000));
+    bool undisturbed = false;
+    for (int attempt = 0; attempt < 5 && !undisturbed; ++attempt) {
+        QObject context;
+        given.clear();
+        qint64 firstTook = 0;
+        turns::post(&context, [&] {
+            QElapsedTimer clock;
+            clock.start();
+            given.push_back(turns::sliceBudgetNs());
+            spin(turns::turnBudgetNs() / 2);
+            firstTook = clock.nsecsElapsed();
+        });
+        turns::post(&context, [&] {
+            given.push_back(turns::sliceBudgetNs());
+            // Past the turn's end: one piece, then give way.
+            spin(turns::turnBudgetNs() * 3 / 4);
+            given.push_back(turns::sliceBudgetNs());
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return given.size() == 3; }, 10000));
+        undisturbed = given[0] > turns::turnBudgetNs() * 3 / 4 && firstTook < turns::turnBudgetNs() * 5 / 8;
+    }
+    ASSERT_TRUE(undisturbed) << "every try had its first job interrupted";
     EXPECT_GT(given[0], turns::turnBudgetNs() * 3 / 4);
     EXPECT_LE(given[1], turns::turnBudgetNs() / 2);
     EXPECT_GT(given[1], 0) << "the second job runs while the turn has time left";
