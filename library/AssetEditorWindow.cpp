@@ -79,6 +79,8 @@ constexpr int kStatsCardInset = 12;
 const QString kFieldMime = QStringLiteral("application/x-vro-data-tag-field");
 // A fixture's plan size where its own bounds give none: 40 cm.
 constexpr double kStandInSize = 4000.0;
+// The size a leader marker without one of its own is drawn at.
+constexpr double kDefaultMarkerSize = 40.0;
 constexpr quint32 kStandInXor = 0x5a3b1e07u;
 constexpr quint32 kStandInLeaderXor = 0x5a3b1e08u;
 
@@ -787,7 +789,8 @@ void AssetEditorWindow::refreshPreviewFixture()
     const glm::dvec3 offset = asset->tagDefaultOffset();
     const QPointF anchor(-offset.x, -offset.y);
     const QRectF bounds = fixture->worldBounds();
-    const QPointF origin(fixture->location().x, fixture->location().y);
+    // A fixture hung on a truss keeps its place relative to the truss.
+    const QPointF origin = fixture->localToWorld(QPointF(0.0, 0.0));
     QRectF outline(anchor - QPointF(kStandInSize, kStandInSize) / (2.0 * scale),
                    QSizeF(kStandInSize, kStandInSize) / scale);
     if (bounds.width() > 0.0 && bounds.height() > 0.0)
@@ -832,7 +835,12 @@ void AssetEditorWindow::refreshPreviewFixture()
         inputs.objectPoint = anchor;
         inputs.frame = tag;
         inputs.anchor = QPointF(0.0, 0.0);
-        geometry = buildLeaderGeometry(asset->tagLeader().spec(), inputs);
+        // A placed tag's leader is drawn in the plan's units, its marker
+        // too: here that marker is as much smaller as the fixture is.
+        inputs.defaultMarkerSize = kDefaultMarkerSize / scale;
+        LeaderSpec spec = asset->tagLeader().spec();
+        spec.markerSize = spec.markerSize > 0.0 ? spec.markerSize / scale : 0.0;
+        geometry = buildLeaderGeometry(spec, inputs);
     }
     LeaderChrome::apply(renderer, standInId(asset->id(), kStandInLeaderXor), geometry, asset->tagLeader().spec(),
                         leaderIds);
