@@ -9,6 +9,7 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <QSet>
 
 #include <algorithm>
 #include <cmath>
@@ -53,18 +54,22 @@ QRectF textBounds(const TextObject &text)
     return QRectF(minX, minY, maxX - minX, maxY - minY);
 }
 
-QRectF boundsAt(const SceneObject *object, int depth)
+QRectF boundsAt(const SceneObject *object, int depth, QSet<const SceneObject *> &seen)
 {
     if (const auto *text = qobject_cast<const TextObject *>(object))
         return textBounds(*text);
     const auto *group = qobject_cast<const SceneGroup *>(object);
-    if (!group || depth >= kMaxDepth)
+    if (!group)
         return object->worldBounds();
+    // Each group once: a file may list one group under many, or under itself.
+    if (depth >= kMaxDepth || seen.contains(group))
+        return QRectF(0.0, 0.0, 0.0, 0.0);
+    seen.insert(group);
     QRectF united;
     bool merged = false;
     for (const DocumentObject *entry : group->childrenLink().linkedObjects()) {
         const auto *child = qobject_cast<const SceneObject *>(entry);
-        const QRectF r = child ? boundsAt(child, depth + 1) : QRectF();
+        const QRectF r = child ? boundsAt(child, depth + 1, seen) : QRectF();
         if (isEmpty(r))
             continue;
         united = merged ? united.united(r) : r;
@@ -95,7 +100,8 @@ QSizeF estimatedTextSize(const TextObject &text, double fontSu)
 
 QRectF of(const SceneObject *object)
 {
-    return object ? boundsAt(object, 0) : QRectF(0.0, 0.0, 0.0, 0.0);
+    QSet<const SceneObject *> seen;
+    return object ? boundsAt(object, 0, seen) : QRectF(0.0, 0.0, 0.0, 0.0);
 }
 
 } // namespace VRO::DrawnBounds
