@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "library/AssetStatsCard.h"
+#include "library/TagStyleStandIn.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -21,14 +22,6 @@
 #include "scene/data/paperwork/DataTagAttributeCopy.h"
 #include "scene/data/paperwork/DataTagPreviewState.h"
 #include "scene/data/paperwork/DataTagStyle.h"
-#include "scene/data/paperwork/DrawnBounds.h"
-#include "scene/data/drawing/LeaderGeometry.h"
-#include "scene/data/paperwork/DataTagInstance.h"
-#include "scene/data/rig/LightingDevice.h"
-#include "render2d/LeaderChrome.h"
-#include "render2d/Renderable2D.h"
-#include "render2d/Scene2DRenderer.h"
-#include "tools/PaperworkTools.h"
 #include "ops/defaults/ToolDefaults.h"
 #include "scene/data/rig/Actor.h"
 #include "settings/AppConfig.h"
@@ -77,19 +70,6 @@ constexpr Scene2DRenderer::DrawCategory kContentCategories[] = {
 constexpr int kStatsCardInset = 12;
 
 const QString kFieldMime = QStringLiteral("application/x-vro-data-tag-field");
-// A fixture's plan size where its own bounds give none: 40 cm.
-constexpr double kStandInSize = 4000.0;
-// The size a leader marker without one of its own is drawn at.
-constexpr double kDefaultMarkerSize = 40.0;
-constexpr quint32 kStandInXor = 0x5a3b1e07u;
-constexpr quint32 kStandInLeaderXor = 0x5a3b1e08u;
-
-UniqueId standInId(const UniqueId &style, quint32 mask)
-{
-    QUuid uuid = style.toQUuid();
-    uuid.data1 ^= mask;
-    return UniqueId(uuid);
-}
 
 
 template <typename T>
@@ -753,122 +733,33 @@ void AssetEditorWindow::pickSamplePreviewObject()
     const UniqueId stored = state->previewObject(asset->id());
     if (!stored.isNull() && m_document->objectById(stored))
         return;
-    // A style for any object still previews best on a fixture; one for a
-    // named type on the first object of it.
-    const DocumentObject *sample = nullptr;
-    for (const auto &object : m_document->objects()) {
-        const auto *scene = qobject_cast<const SceneObject *>(object.get());
-        if (!scene || scene->parentAssetLink().linkedObject() || qobject_cast<const DataTagInstance *>(scene)
-            || scene->parentGroupLink().linkedObject() || !DataTagStyle::appliesTo(asset, scene))
-            continue;
-        if (qobject_cast<const LightingDevice *>(scene)) {
-            sample = scene;
-            break;
-        }
-        if (!sample && !asset->tagAppliesTo().isEmpty())
-            sample = scene;
-    }
-    if (sample)
+    if (const SceneObject *sample = TagStyleStandIn::sampleFor(m_document, asset))
         state->setPreviewObject(asset->id(), sample->id());
 }
 
 void AssetEditorWindow::refreshPreviewFixture()
 {
     Asset *asset = currentAsset();
-    Scene2DRenderer *renderer = m_canvas ? &m_canvas->renderer : nullptr;
     const UniqueId previewId = asset ? DataTagPreviewState::instance()->previewObject(asset->id()) : UniqueId();
-    const auto *fixture =
+    const auto *object =
         m_document && !previewId.isNull() ? qobject_cast<const SceneObject *>(m_document->objectById(previewId)) : nullptr;
-    if (!m_styleMode || !asset || !renderer || !fixture) {
-        clearPreviewFixture();
-        return;
-    }
-    // The style's origin is where its tags stand; the anchor on the fixture
-    // lies back along the offset, and the fixture shows at the tool's scale.
-    const double scale = DataTagsTool::modelScale() > 0.0 ? DataTagsTool::modelScale() : 1.0;
-    const glm::dvec3 offset = asset->tagDefaultOffset();
-    const QPointF anchor(-offset.x, -offset.y);
-    const QRectF bounds = fixture->worldBounds();
-    // A fixture hung on a truss keeps its place relative to the truss.
-    const QPointF origin = fixture->localToWorld(QPointF(0.0, 0.0));
-    QRectF outline(anchor - QPointF(kStandInSize, kStandInSize) / (2.0 * scale),
-                   QSizeF(kStandInSize, kStandInSize) / scale);
-    if (bounds.width() > 0.0 && bounds.height() > 0.0)
-        outline = QRectF(anchor + (bounds.topLeft() - origin) / scale, bounds.size() / scale);
-
-    const UniqueId id = standInId(asset->id(), kStandInXor);
-    QList<UniqueId> ids;
-    if (Renderable2D *r = renderer->renderable(id, true)) {
-        QPainterPath path;
-        path.addRect(outline);
-        path.moveTo(outline.center() - QPointF(outline.width() / 4.0, 0.0));
-        path.lineTo(outline.center() + QPointF(outline.width() / 4.0, 0.0));
-        path.moveTo(outline.center() - QPointF(0.0, outline.height() / 4.0));
-        path.lineTo(outline.center() + QPointF(0.0, outline.height() / 4.0));
-        r->setWorldPath(path);
-        r->fillKind = Renderable2D::FillNone;
-        r->hasStroke = true;
-        r->strokeColor = QColor(128, 128, 128);
-        r->strokeWidthPx = 1.5;
-        r->selectionHighlightSuppressed = true;
-        r->snapExcluded = true;
-        r->isChrome = true;
-        r->buffersDirty = true;
-        renderer->touch(id);
-        ids << id;
-    }
-    QList<UniqueId> leaderIds;
-    for (const UniqueId &old : std::as_const(m_previewChromeIds))
-        if (old != id)
-            leaderIds << old;
-    const Attribute *placement = asset->attributeByName(QStringLiteral("TagPlacement"));
-    QRectF tag;
-    for (DocumentObject *child : asset->childObjects().linkedObjects()) {
-        const QRectF drawn = DrawnBounds::of(qobject_cast<const SceneObject *>(child));
-        if (drawn.width() > 0.0 || drawn.height() > 0.0)
-            tag = tag.isNull() ? drawn : tag.united(drawn);
-    }
-    LeaderGeometry geometry;
-    geometry.hidden = true;
-    if (placement && placement->toVariant().toInt() == int(TagPlacement::WithLeader) && !tag.isNull()) {
-        LeaderInputs inputs;
-        inputs.objectPoint = anchor;
-        inputs.frame = tag;
-        inputs.anchor = QPointF(0.0, 0.0);
-        // A placed tag's leader is drawn in the plan's units, its marker
-        // too: here that marker is as much smaller as the fixture is.
-        inputs.defaultMarkerSize = kDefaultMarkerSize / scale;
-        LeaderSpec spec = asset->tagLeader().spec();
-        spec.markerSize = spec.markerSize > 0.0 ? spec.markerSize / scale : 0.0;
-        geometry = buildLeaderGeometry(spec, inputs);
-    }
-    LeaderChrome::apply(renderer, standInId(asset->id(), kStandInLeaderXor), geometry, asset->tagLeader().spec(),
-                        leaderIds);
-    m_previewChromeIds = ids + leaderIds;
+    m_standIn.show(&m_canvas->renderer, asset, m_styleMode ? object : nullptr);
     m_canvas->update();
 }
 
 QRectF AssetEditorWindow::previewFixtureRect() const
 {
-    const Asset *asset = currentAsset();
-    const Renderable2D *r = asset && m_previewChromeIds.contains(standInId(asset->id(), kStandInXor))
-                                ? m_canvas->renderer.renderable(standInId(asset->id(), kStandInXor), false)
-                                : nullptr;
-    return r ? r->worldBounds : QRectF();
+    return m_standIn.fixtureRect();
 }
 
 bool AssetEditorWindow::previewLeaderShown() const
 {
-    const Asset *asset = currentAsset();
-    return asset && m_previewChromeIds.contains(LeaderChrome::strokeId(standInId(asset->id(), kStandInLeaderXor)));
+    return m_standIn.leaderShown();
 }
 
 void AssetEditorWindow::clearPreviewFixture()
 {
-    if (m_canvas)
-        for (const UniqueId &id : std::as_const(m_previewChromeIds))
-            m_canvas->renderer.remove(id);
-    m_previewChromeIds.clear();
+    m_standIn.clear();
 }
 
 void AssetEditorWindow::refreshStyleChildRepresentations()

@@ -7,7 +7,7 @@
 #include <QRectF>
 
 #include "library/AssetEditorPanels.h"
-#include "scene/data/document/UniqueId.h"
+#include "library/TagStyleStandIn.h"
 
 #include <memory>
 #include <vector>
@@ -165,7 +165,7 @@ private:
     bool m_styleMode = false;
     bool m_updatingControls = false;
     QMetaObject::Connection m_previewConnection;
-    QList<UniqueId> m_previewChromeIds;
+    TagStyleStandIn m_standIn;
     QList<QMetaObject::Connection> m_styleConnections;
     bool m_doneWired = false;
     bool m_initialFramePending = false;
