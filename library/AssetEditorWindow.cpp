@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "library/AssetStatsCard.h"
+#include "library/TagStyleStandIn.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
@@ -387,6 +388,7 @@ Asset *AssetEditorWindow::currentAsset() const
 void AssetEditorWindow::closeEvent(QCloseEvent *event)
 {
     propagateStyleToTags();
+    clearPreviewFixture();
     if (m_strokeFill.bar) {
         for (const QMetaObject::Connection &c : std::as_const(m_barConnections))
             disconnect(c);
@@ -657,6 +659,7 @@ void AssetEditorWindow::enterStyleMode()
     if (m_tagFields.setContext)
         m_tagFields.setContext(m_document, currentAsset());
     refreshStyleControls();
+    pickSamplePreviewObject();
     updateStylePreview();
     disconnect(m_previewConnection);
     m_previewConnection = connect(DataTagPreviewState::instance(), &DataTagPreviewState::changed, this,
@@ -665,12 +668,25 @@ void AssetEditorWindow::enterStyleMode()
                                           return;
                                       updateStylePreview();
                                       refreshStyleChildRepresentations();
+                                      refreshPreviewFixture();
                                   });
+    // The stand-in follows the style's offset, placement and children.
+    for (const QMetaObject::Connection &c : std::as_const(m_styleConnections))
+        disconnect(c);
+    const auto follow = [this] {
+        if (m_styleMode)
+            refreshPreviewFixture();
+    };
+    m_styleConnections = {connect(m_document, &Document::transactionCommitted, this, follow),
+                          connect(m_document, &Document::undone, this, follow),
+                          connect(m_document, &Document::redone, this, follow)};
+    refreshPreviewFixture();
 }
 
 void AssetEditorWindow::exitStyleMode()
 {
     m_styleMode = false;
+    clearPreviewFixture();
     disconnect(m_previewConnection);
     if (m_styleDock)
         m_styleDock->toggleView(false);
@@ -706,6 +722,44 @@ void AssetEditorWindow::updateStylePreview()
         return;
     const UniqueId id = DataTagPreviewState::instance()->previewObject(asset->id());
     m_tagFields.setPreviewObject(id.isNull() ? nullptr : m_document->objectById(id));
+}
+
+void AssetEditorWindow::pickSamplePreviewObject()
+{
+    Asset *asset = currentAsset();
+    if (!asset || !m_document)
+        return;
+    DataTagPreviewState *state = DataTagPreviewState::instance();
+    const UniqueId stored = state->previewObject(asset->id());
+    if (!stored.isNull() && m_document->objectById(stored))
+        return;
+    if (const SceneObject *sample = TagStyleStandIn::sampleFor(m_document, asset))
+        state->setPreviewObject(asset->id(), sample->id());
+}
+
+void AssetEditorWindow::refreshPreviewFixture()
+{
+    Asset *asset = currentAsset();
+    const UniqueId previewId = asset ? DataTagPreviewState::instance()->previewObject(asset->id()) : UniqueId();
+    const auto *object =
+        m_document && !previewId.isNull() ? qobject_cast<const SceneObject *>(m_document->objectById(previewId)) : nullptr;
+    m_standIn.show(&m_canvas->renderer, asset, m_styleMode ? object : nullptr);
+    m_canvas->update();
+}
+
+QRectF AssetEditorWindow::previewFixtureRect() const
+{
+    return m_standIn.fixtureRect();
+}
+
+bool AssetEditorWindow::previewLeaderShown() const
+{
+    return m_standIn.leaderShown();
+}
+
+void AssetEditorWindow::clearPreviewFixture()
+{
+    m_standIn.clear();
 }
 
 void AssetEditorWindow::refreshStyleChildRepresentations()

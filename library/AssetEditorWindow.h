@@ -4,8 +4,10 @@
 #include <QMainWindow>
 #include <QMetaObject>
 #include <QPointer>
+#include <QRectF>
 
 #include "library/AssetEditorPanels.h"
+#include "library/TagStyleStandIn.h"
 
 #include <memory>
 #include <vector>
@@ -72,6 +74,10 @@ public:
     // A field token body ("object.<key>") dropped at a canvas pixel: added
     // to the text hit there, else as a new text; one "Insert Field" step.
     bool dropField(const QString &payload, const QPointF &canvasPos);
+    // Where the style's preview object stands in on the canvas (empty
+    // without one), and whether the style's leader runs to it.
+    QRectF previewFixtureRect() const;
+    bool previewLeaderShown() const;
 
     // What the injected panels call.
     void viewEverything();
@@ -120,6 +126,13 @@ private:
     void refreshStyleControls();
     void updateStylePreview();
     void refreshStyleChildRepresentations();
+    // A style opened with no object to preview shows the values of the
+    // first object it applies to (a fixture before anything else).
+    void pickSamplePreviewObject();
+    // The preview object stood in at the style's offset from its tags, and
+    // the leader the style draws to it, as the style's tags will stand.
+    void refreshPreviewFixture();
+    void clearPreviewFixture();
     void propagateStyleToTags();
     bool handleFieldDrop(QDropEvent *event);
 
@@ -152,6 +165,8 @@ private:
     bool m_styleMode = false;
     bool m_updatingControls = false;
     QMetaObject::Connection m_previewConnection;
+    TagStyleStandIn m_standIn;
+    QList<QMetaObject::Connection> m_styleConnections;
     bool m_doneWired = false;
     bool m_initialFramePending = false;
     bool m_docksSized = false;

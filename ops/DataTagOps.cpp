@@ -6,7 +6,11 @@
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/paperwork/DrawnBounds.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/rig/RigMemberObject.h"
+
+#include <QPolygonF>
 
 #include <algorithm>
 #include <cmath>
@@ -68,15 +72,101 @@ bool collides(const QRectF &r, const QRectF &o)
              || o.y() + o.height() <= r.y() - 1.0 || r.y() + r.height() + 1.0 <= o.y());
 }
 
-void occupy(std::vector<QRectF> &occupied, const QRectF &bounds)
+// What a new tag keeps clear of: boxes, and the plan outlines of members
+// (a box about a diagonal truss would bar far more than the truss).
+struct Occupied
 {
-    if (bounds.width() > 0.0 && bounds.height() > 0.0)
-        occupied.push_back(bounds);
-}
+    std::vector<QRectF> boxes;
+    std::vector<QPolygonF> outlines;
+
+    void add(const QRectF &bounds)
+    {
+        if (bounds.width() > 0.0 && bounds.height() > 0.0)
+            boxes.push_back(bounds);
+    }
+
+    void addMember(const RigMemberObject &member)
+    {
+        const std::vector<glm::dvec3> line = member.centreLineWorld();
+        // The chords stand on the profile's corners, half of each outside it.
+        const double half = (member.memberWidth() + std::max(0.0, member.memberChordDiameter())) / 2.0;
+        if (!(half > 0.0) || !std::isfinite(half))
+            return;
+        for (size_t i = 1; i < line.size(); ++i) {
+            const QPointF a(line[i - 1].x, line[i - 1].y), b(line[i].x, line[i].y);
+            const QPointF along = b - a;
+            const double length = std::hypot(along.x(), along.y());
+            if (!(length > 0.0) || !std::isfinite(length))
+                continue;
+            const QPointF side = QPointF(-along.y(), along.x()) * (half / length);
+            outlines.push_back(QPolygonF({a + side, b + side, b - side, a - side, a + side}));
+        }
+    }
+
+    bool blocks(const QRectF &r) const
+    {
+        if (std::any_of(boxes.begin(), boxes.end(), [&](const QRectF &o) { return collides(r, o); }))
+            return true;
+        const QPolygonF grown(r.adjusted(-1.0, -1.0, 1.0, 1.0));
+        return std::any_of(outlines.begin(), outlines.end(), [&](const QPolygonF &o) { return grown.intersects(o); });
+    }
+};
 
 bool sameViewport(const DataTagInstance *tag, const Viewport *viewport)
 {
     return tag->viewportLink().linkedObject() == viewport;
+}
+
+// In model space: the targets, the trusses and pipes, the model's tags and
+// the free-standing texts; on a sheet only the tags of the viewport. The
+// tag being placed is not in the way of itself.
+Occupied occupiedFor(const Document *document, const QList<DocumentObject *> &targets, const Viewport *viewport,
+                     const DataTagInstance *placing = nullptr)
+{
+    Occupied occupied;
+    if (!viewport) {
+        for (const DocumentObject *target : targets) {
+            if (const auto *scene = qobject_cast<const SceneObject *>(target))
+                occupied.add(scene->worldBounds());
+        }
+    }
+    for (const auto &object : document->objects()) {
+        if (const auto *tag = qobject_cast<const DataTagInstance *>(object.get())) {
+            if (tag != placing && sameViewport(tag, viewport))
+                occupied.add(DrawnBounds::of(tag));
+        } else if (viewport) {
+            continue;
+        } else if (const auto *member = qobject_cast<const RigMemberObject *>(object.get())) {
+            occupied.addMember(*member);
+        } else if (const auto *text = qobject_cast<const TextObject *>(object.get())) {
+            if (!text->parentGroupLink().linkedObject() && !text->parentAssetLink().linkedObject())
+                occupied.add(DrawnBounds::of(text));
+        }
+    }
+    return occupied;
+}
+
+// Moves a tag built at the default offset `d` to the first candidate about
+// its target that is clear (d itself first, then turned and farther out),
+// and keeps d when none is.
+void moveToFreeOffset(DataTagInstance *tag, const glm::dvec3 &d, const Occupied &occupied)
+{
+    const QRectF bounds = DrawnBounds::of(tag);
+    const QPointF relative(bounds.x() - tag->location().x, bounds.y() - tag->location().y);
+    for (double k : kRadii) {
+        for (double degrees : kAngles) {
+            const double theta = degrees * std::numbers::pi / 180.0;
+            const glm::dvec3 candidate(k * (d.x * std::cos(theta) - d.y * std::sin(theta)),
+                                       k * (d.x * std::sin(theta) + d.y * std::cos(theta)), 0.0);
+            if (occupied.blocks(QRectF(tag->worldForOffset(candidate) + relative, bounds.size())))
+                continue;
+            if (candidate.x != d.x || candidate.y != d.y) {
+                tag->setTagOffset({candidate.x, candidate.y, 0.0});
+                tag->reanchor(kReanchorTolerance);
+            }
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -104,6 +194,12 @@ DataTagInstance *placeDataTag(Document *document, const TagPlacementRequest &req
     }
     tag->buildFromStyle(document);
     tag->reanchor(kReanchorTolerance);
+    // A tag hung at the style's offset takes the room that is free there,
+    // as every tag of one "Tag All" does; one put by hand stays put.
+    if (request.placement == TagPlacement::Offset && request.target) {
+        moveToFreeOffset(tag, request.style->tagDefaultOffset(),
+                         occupiedFor(document, {request.target}, request.viewport, tag));
+    }
     return tag;
 }
 
@@ -136,24 +232,7 @@ TagAllResult tagAll(Document *document, const TagAllRequest &request)
     DataTagStyle::upgradeLegacy(document, request.style);
     const double scale = tagScale(request.viewport, request.modelScale);
 
-    std::vector<QRectF> occupied;
-    if (!request.viewport) {
-        for (const DocumentObject *target : request.targets) {
-            if (const auto *scene = qobject_cast<const SceneObject *>(target))
-                occupy(occupied, scene->worldBounds());
-        }
-    }
-    for (const auto &object : document->objects()) {
-        if (const auto *tag = qobject_cast<const DataTagInstance *>(object.get())) {
-            if (sameViewport(tag, request.viewport))
-                occupy(occupied, tag->worldBounds());
-        } else if (!request.viewport) {
-            const auto *text = qobject_cast<const TextObject *>(object.get());
-            if (text && !text->parentGroupLink().linkedObject() && !text->parentAssetLink().linkedObject())
-                occupy(occupied, text->worldBounds());
-        }
-    }
-
+    Occupied occupied = occupiedFor(document, request.targets, request.viewport);
     glm::dvec3 d = request.style->tagDefaultOffset();
     if (d.x == 0.0 && d.y == 0.0)
         d = {0.0, -60.0, 0.0};
@@ -163,34 +242,8 @@ TagAllResult tagAll(Document *document, const TagAllRequest &request)
         tag->setTagOffset(d);
         tag->buildFromStyle(document);
         tag->reanchor(kReanchorTolerance);
-
-        const QRectF bounds = tag->worldBounds();
-        const QPointF relative(bounds.x() - tag->location().x, bounds.y() - tag->location().y);
-        glm::dvec3 chosen = d;
-        bool found = false;
-        for (double k : kRadii) {
-            for (double degrees : kAngles) {
-                const double theta = degrees * std::numbers::pi / 180.0;
-                const glm::dvec3 candidate(k * (d.x * std::cos(theta) - d.y * std::sin(theta)),
-                                           k * (d.x * std::sin(theta) + d.y * std::cos(theta)), 0.0);
-                const QPointF p = tag->worldForOffset(candidate);
-                const QRectF r(p + relative, bounds.size());
-                const bool blocked = std::any_of(occupied.begin(), occupied.end(),
-                                                 [&](const QRectF &o) { return collides(r, o); });
-                if (!blocked) {
-                    chosen = candidate;
-                    found = true;
-                    break;
-                }
-            }
-            if (found)
-                break;
-        }
-        if (chosen.x != d.x || chosen.y != d.y) {
-            tag->setTagOffset({chosen.x, chosen.y, 0.0});
-            tag->reanchor(kReanchorTolerance);
-        }
-        occupy(occupied, tag->worldBounds());
+        moveToFreeOffset(tag, d, occupied);
+        occupied.add(DrawnBounds::of(tag));
         ++result.created;
     }
     return result;

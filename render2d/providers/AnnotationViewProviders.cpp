@@ -8,6 +8,7 @@
 #include "scene/data/drawing/Annotation.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/DrawnBounds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
@@ -145,7 +146,9 @@ void DataTagInstanceViewProvider::updateChrome()
     if (m_instance->leaderActive() && m_instance->target() && !detached) {
         LeaderInputs inputs;
         inputs.objectPoint = m_instance->objectPointWorld();
-        inputs.frame = m_instance->worldBounds();
+        // As drawn: a field text that sizes itself has no box in the model,
+        // and a leader to that would run on into the text.
+        inputs.frame = DrawnBounds::of(m_instance);
         inputs.anchor = QPointF(m_instance->location().x, m_instance->location().y);
         const LeaderGeometry geometry = buildLeaderGeometry(spec, inputs);
         LeaderGeometryCache::publish(m_objectId, geometry);

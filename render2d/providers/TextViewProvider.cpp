@@ -10,6 +10,7 @@
 #include "scene/data/drawing/Appearance2D.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/DataTagDisplay.h"
+#include "scene/data/paperwork/DrawnBounds.h"
 #include "scene/data/drawing/UnlinkedTextDocument.h"
 
 #include <QFontMetricsF>
@@ -534,22 +535,9 @@ void TextViewProvider::applyBlocksMetadata()
 
 void TextViewProvider::estimateContentBoxSu(double su, double &width, double &height) const
 {
-    const TextObject *t = text();
-    QFont font;
-    if (!t->fontFamily().isEmpty())
-        font.setFamily(t->fontFamily());
-    font.setPixelSize(TextScale::fontPixelSize(su));
-    const QFontMetricsF metrics(font);
-    const QString rich = DataTagDisplay::displayHtml(t, t->richText());
-    const int lines = std::max<qsizetype>(1, rich.count(QStringLiteral("</p>")) + rich.count(QStringLiteral("<br")));
-    height = lines * metrics.lineSpacing();
-    UnlinkedTextDocument plain;
-    plain.setHtml(rich);
-    double widest = 0.0;
-    for (const QString &line : plain.toPlainText().split(QLatin1Char('\n')))
-        for (const QString &piece : line.split(QChar(0x2028)))
-            widest = std::max(widest, metrics.horizontalAdvance(piece));
-    width = widest > 0.0 ? widest : su;
+    const QSizeF laid = DrawnBounds::estimatedTextSize(*text(), su);
+    width = laid.width();
+    height = laid.height();
 }
 
 void TextViewProvider::beginEditing()

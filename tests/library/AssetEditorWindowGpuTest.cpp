@@ -10,14 +10,22 @@
 #include "scene/data/SceneObjectFixtures.h"
 #include "scene/data/drawing/LineObject.h"
 #include "ops/DataTagOps.h"
+#include "ops/OperationTransaction.h"
+#include "ops/RiggingOps.h"
+#include "scene/data/rig/ChordSnap.h"
+#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/drawing/LeaderHost.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
+#include "scene/data/paperwork/DataTagDisplay.h"
 #include "scene/data/paperwork/DataTagPreviewState.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/rig/Actor.h"
 #include "tools/DraftingTools.h"
+#include "tools/PaperworkTools.h"
 #include "tools/PlaceholderTools.h"
 #include "tools/SelectTool.h"
 #include "tools/ToolSet.h"
@@ -359,6 +367,63 @@ TEST_F(StyleModeTest, ClosingUpdatesPlacedTagsInOneStepOnlyWhenThereAreAny)
     window->close();
     ASSERT_EQ(doc->undoStackNames().size(), before.size() + 1);
     EXPECT_EQ(doc->undoStackNames().last(), QStringLiteral("Update Data Tags"));
+}
+
+// Opened with nothing selected, as "New..." and "Edit Style..." open one, a
+// style shows its tag as it will stand: its field reads a fixture's value,
+// the fixture stands in back along the style's offset, and the leader runs
+// to it once the user has the style place with one.
+TEST_F(StyleModeTest, AStyleIsShownBesideAFixtureWhileItIsEdited)
+{
+    auto *fixture = add<LightingDevice>();
+    fixture->setLabel(QStringLiteral("Spot 7"));
+    // Hung on a truss, as in a rig: its place is kept relative to the truss.
+    fixture->setLocation({22500.0, 30350.0, 0.0});
+    RigMemberObject *truss = Ops::placeTruss(doc.get(), {}, 5000.0, std::nullopt, {22500.0, 30000.0}, 3000.0, false, 0.0);
+    ASSERT_NE(truss, nullptr);
+    const std::optional<ChordSnap> chord =
+        chordSnapAt(truss, 0.5, RigMemberObject::Bottom, -1, QPointF(22500.0, 30350.0));
+    ASSERT_TRUE(chord.has_value());
+    ASSERT_TRUE(Ops::hang(doc.get(), fixture, *chord, false));
+    ASSERT_NE(fixture->location(), glm::dvec3(fixture->worldTransform().location));
+    // A 40 cm body about its origin, as a fixture's plan symbol.
+    auto *body = add<RectangleObject>();
+    body->setCorner1({-2000.0, -2000.0, 0.0});
+    body->setCorner2({2000.0, 2000.0, 0.0});
+    fixture->addChild(body);
+    ASSERT_GT(fixture->worldBounds().width(), 0.0);
+    auto *field = add<TextObject>();
+    field->setRichText(QStringLiteral("<p>{object.Label}</p>"));
+    field->parentAssetLink().setLink(style);
+    style->childObjects().addLink(field);
+    style->setTagDefaultOffset({0.0, -60.0, 0.0});
+    DataTagPreviewState::instance()->setPreviewObject(style->id(), UniqueId::createNull());
+
+    window->openForAsset(style, doc.get(), nullptr);
+    ASSERT_TRUE(window->inStyleMode());
+    EXPECT_EQ(DataTagPreviewState::instance()->previewObject(style->id()), fixture->id());
+    EXPECT_TRUE(DataTagDisplay::displayHtml(field, field->richText()).contains(QStringLiteral("Spot 7")));
+    const QRectF standIn = window->previewFixtureRect();
+    ASSERT_FALSE(standIn.isEmpty()) << "no fixture beside the tag";
+    // At the tool's 1:50, back along the style's offset from the tag.
+    EXPECT_NEAR(standIn.center().x(), 0.0, 1e-6);
+    EXPECT_NEAR(standIn.center().y(), 60.0, 1e-6);
+    EXPECT_NEAR(standIn.width(), 4000.0 / DataTagsTool::modelScale(), 1e-6);
+
+    // The user picks "Offset", then "With leader", in the dock.
+    QComboBox *placement = window->styleCombo(1);
+    placement->setCurrentIndex(1);
+    EXPECT_TRUE(test::waitUntil([&] { return !window->previewLeaderShown(); }, 2000));
+    placement->setCurrentIndex(0);
+    EXPECT_TRUE(test::waitUntil([&] { return window->previewLeaderShown(); }, 2000)) << "no leader to the fixture";
+    // A new offset moves the fixture with it, and closing takes it away.
+    {
+        Ops::OperationTransaction step(doc.get(), QStringLiteral("Offset"));
+        style->setTagDefaultOffset({80.0, 0.0, 0.0});
+    }
+    EXPECT_TRUE(test::waitUntil([&] { return std::abs(window->previewFixtureRect().center().x() + 80.0) < 1e-6; }, 2000));
+    window->close();
+    EXPECT_TRUE(window->previewFixtureRect().isEmpty());
 }
 
 namespace {

@@ -1,7 +1,9 @@
 #include "ProviderTestSupport.h"
 
 #include "render2d/providers/AnnotationViewProviders.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 
 #include <gtest/gtest.h>
@@ -159,6 +161,56 @@ TEST_F(DataTagInstanceProviderTest, AProjectInformationChangeBumpsTheDocumentsFi
     EXPECT_EQ(DataTagFields::fieldEpoch(nullptr), 0u);
     DataTagFields::bumpFieldEpoch(nullptr); // nothing, and no failure
     EXPECT_EQ(DataTagFields::fieldEpoch(nullptr), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A field text that sizes itself to its value has no box in the model. The
+// leader from a fixture to its right stops at the text's edge as drawn, and
+// its arrowhead there stays out of the number.
+TEST_F(DataTagInstanceProviderTest, TheLeaderStopsAtTheEdgeOfTheTextAsDrawn)
+{
+    RectangleObject *fixture = target(3000);
+    auto *number = h.add<TextObject>();
+    number->setRichText(QStringLiteral("<p>101</p>"));
+    number->setVerticalAnchor(1);
+    DataTagInstance *t = tag(fixture);
+    t->setPlacement(int(TagPlacement::WithLeader));
+    LeaderSpec spec = t->leaderSpec();
+    spec.tagEnd = 1;
+    t->leader().setSpec(spec);
+    number->parentGroupLink().setLink(t);
+    t->childrenLink().addLink(number);
+    t->setTagOffset({-2500, 100, 0});
+    ProviderHarness::processEvents();
+    ASSERT_EQ(at(t), QPointF(500, 100));
+    // As the canvas does once the tag took its place: the text drawn there.
+    h.adoptMembers(t);
+    h.provider(number)->update2DRepresentation();
+
+    const Renderable2D *drawn = h.record(number);
+    ASSERT_NE(drawn, nullptr);
+    const QRectF text = drawn->worldBounds;
+    ASSERT_GT(text.width(), 10.0);
+    ASSERT_GT(text.height(), 10.0);
+    const std::optional<LeaderGeometry> leader = LeaderGeometryCache::lookup(t->id());
+    ASSERT_TRUE(leader.has_value());
+    ASSERT_FALSE(leader->hidden);
+    ASSERT_GE(leader->points.size(), 2);
+    const QRectF inside = text.adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPointF end = leader->points.back();
+    EXPECT_FALSE(inside.contains(end)) << "the leader ends at " << end.x() << ", " << end.y();
+    EXPECT_NEAR(end.x(), text.right(), 1.0) << "it meets the side that faces the fixture";
+    for (qsizetype i = 1; i < leader->points.size(); ++i)
+        for (int k = 0; k <= 400; ++k) {
+            const QPointF p = leader->points[i - 1] + (leader->points[i] - leader->points[i - 1]) * (k / 400.0);
+            EXPECT_FALSE(inside.contains(p)) << "the line runs through the text at " << p.x() << ", " << p.y();
+        }
+    const QPainterPath arrowhead = leaderPaths(*leader).second;
+    ASSERT_FALSE(arrowhead.isEmpty());
+    EXPECT_FALSE(arrowhead.intersects(inside)) << "the arrowhead covers the number";
 }
 
 } // namespace
