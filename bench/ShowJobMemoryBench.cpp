@@ -1,10 +1,10 @@
 // The memory of a working run with a small show, as a designer makes it in
 // the window: a rig of GDTF fixtures on trusses, a venue drawing, numbering
 // and patch, a plan sheet at 1:50 with tags and a schedule, a sheet with a 3D
-// viewport, PDF export of both, MVR export and import, save; then the drawing
-// is closed and opened again, and the 3D view and both sheets are visited.
-// Reports the peak resident memory of each half, the saved file's size and
-// what its sheet viewports store.
+// viewport, PDF export of both, a save, MVR export and import, a save; then
+// the drawing is closed and opened again, and the 3D view and both sheets are
+// visited. Reports the peak resident memory of each half, the saved file's
+// size and what its sheet viewports store at each save.
 //
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
@@ -18,6 +18,8 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scripting/Interpreter.h"
+#include "scripting/ScriptHost.h"
 #include "scripting/ScriptManager.h"
 #include "storage/DocumentStore.h"
 #include "storage/Sqlite.h"
@@ -160,9 +162,9 @@ bool visitSheets(MainWindow &window, const QString &folder, bool render)
 
 // What the saved file's sheet viewports hold: their stored pictures and
 // their scope snapshots, in bytes.
-void measureViewports(const QString &file, Document *document, benchmark::State &state)
+void measureViewports(const QString &file, Document *document, benchmark::State &state, const std::string &prefix)
 {
-    double pictures = 0, snapshots = 0, viewports = 0, stored = 0;
+    double pictures = 0, snapshots = 0, snapshots3D = 0, viewports = 0, stored = 0;
     Sqlite db;
     if (db.open(file, Sqlite::OpenMode::ReadOnly)) {
         Stmt query(db, QStringLiteral("SELECT length(png) FROM viewport_renders"));
@@ -174,12 +176,17 @@ void measureViewports(const QString &file, Document *document, benchmark::State 
     }
     for (const auto &object : document->objects())
         if (const auto *viewport = qobject_cast<const Viewport *>(object.get()); viewport && ++viewports)
-            if (const auto *text = viewport->attributeByName(QStringLiteral("CompletedScopeSnapshot")))
-                snapshots += text->toVariant().toString().toUtf8().size();
-    state.counters["renders_kb"] = pictures / 1024.0;
-    state.counters["snapshots_kb"] = snapshots / 1024.0;
+            if (const auto *text = viewport->attributeByName(QStringLiteral("CompletedScopeSnapshot"))) {
+                const double bytes = double(text->toVariant().toString().toUtf8().size());
+                snapshots += bytes;
+                if (viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0)
+                    snapshots3D += bytes;
+            }
+    state.counters[prefix + "renders_kb"] = pictures / 1024.0;
+    state.counters[prefix + "renders"] = stored;
+    state.counters[prefix + "snapshots_kb"] = snapshots / 1024.0;
+    state.counters[prefix + "snapshots_3d_kb"] = snapshots3D / 1024.0;
     state.counters["viewports"] = viewports;
-    state.counters["renders"] = stored;
 }
 
 const char *kMakeSheets = R"(import vro, os
@@ -252,6 +259,12 @@ void BM_ShowJobMemory(benchmark::State &state)
         if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(kExport));
             !error.isEmpty())
             return fail(QStringLiteral("export"), error);
+        // Saved as a user saves before the exchange, renders and all.
+        QString error;
+        if (!window->saveDocumentAs(show, &error))
+            return fail(QStringLiteral("save"), error);
+        measureViewports(show, window->document(), state, "rendered_");
+        state.counters["rendered_file_mb"] = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
         const QString mvr = dir.filePath(QStringLiteral("show.mvr"));
         DocumentStore *store = window->sessions().activeStore();
         const MvrExportResult exported = MvrExporter::exportToMvr(window->document(), designSpace(window->document()),
@@ -263,16 +276,13 @@ void BM_ShowJobMemory(benchmark::State &state)
             !error.isEmpty())
             return fail(QStringLiteral("mvr import"), error);
         waitIdle(dir.path());
-        QString error;
         if (!window->saveDocumentAs(show, &error))
             return fail(QStringLiteral("save"), error);
         workPeak = statusMegabytes("VmHWM:");
-        if (store)
-            state.counters["renders_held"] = double(store->assetStore().viewportRenderIds().size());
         state.counters["pdf_kb"] = double(QFileInfo(dir.filePath(QStringLiteral("plan.pdf"))).size()
                                           + QFileInfo(dir.filePath(QStringLiteral("views.pdf"))).size()) / 1024.0;
         fileMb = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
-        measureViewports(show, window->document(), state);
+        measureViewports(show, window->document(), state, "");
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         settle();
@@ -288,6 +298,10 @@ void BM_ShowJobMemory(benchmark::State &state)
         if (!visitSheets(*window, dir.path(), false))
             return fail(QStringLiteral("reopen visit"), QStringLiteral("no sheets"));
         reopenPeak = statusMegabytes("VmHWM:");
+        // Python goes before the window it reaches, as at the program's end.
+        Scripting::setRunHooks({}, {});
+        Scripting::ScriptManager::instance().documentProvider = nullptr;
+        Scripting::shutdown();
         window.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
