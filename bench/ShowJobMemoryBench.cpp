@@ -9,6 +9,7 @@
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
 // drawing to import as the venue (none without it).
+#include "BenchMainWindow.h"
 #include "app/MainWindow.h"
 #include "app/ScriptingUi.h"
 #include "devtools/fixtures/RigFixtureGen.h"
@@ -82,22 +83,10 @@ void settle(int ms = 200)
 }
 
 // Shown with the scripting host the program gives its window.
-bool showUntilReady(MainWindow &window)
+bool showWithScripting(MainWindow &window)
 {
     Scripting::installScriptingUi(&window);
-    bool ready = false;
-    QEventLoop loop;
-    QObject::connect(&window, &MainWindow::ready, &loop, [&] {
-        ready = true;
-        loop.quit();
-    });
-    window.show();
-    if (!ready) {
-        QTimer::singleShot(20000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    QApplication::processEvents();
-    return ready;
+    return showUntilReady(window, 20000);
 }
 
 // Runs a script in the window as Scripts > Run Script File does; the error
@@ -234,7 +223,7 @@ void BM_ShowJobMemory(benchmark::State &state)
     for (auto _ : state) {
         auto window = std::make_unique<MainWindow>();
         window->benchMode = true;
-        if (!showUntilReady(*window) || !window->openFile(rig, false)) {
+        if (!showWithScripting(*window) || !window->openFile(rig, false)) {
             state.SkipWithError("open failed");
             return;
         }
@@ -290,7 +279,7 @@ void BM_ShowJobMemory(benchmark::State &state)
         resetPeak();
         window = std::make_unique<MainWindow>();
         window->benchMode = true;
-        if (!showUntilReady(*window) || !window->openFile(show, false))
+        if (!showWithScripting(*window) || !window->openFile(show, false))
             return fail(QStringLiteral("reopen"), QStringLiteral("open failed"));
         window->flushPostOpenInit();
         window->raise3DDock();
