@@ -1,6 +1,7 @@
 // Opening a large drawing into the main window, switching tabs between two
 // large drawings, closing a large drawing, the memory of a run that opens
 // and closes drawings, and the program's start to its first painted frame.
+#include "BenchMainWindow.h"
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -41,24 +42,6 @@ void ensureApplication()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
         registerDocumentTypes();
     }
-}
-
-// Shows the window and runs the event loop until it reports it is ready,
-// at most 10 s.
-void showUntilReady(MainWindow &window)
-{
-    bool ready = false;
-    QEventLoop loop;
-    QObject::connect(&window, &MainWindow::ready, &loop, [&] {
-        ready = true;
-        loop.quit();
-    });
-    window.show();
-    if (!ready) {
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-    QApplication::processEvents();
 }
 
 // A drawing of `count` objects saved in a folder of its own, made once.

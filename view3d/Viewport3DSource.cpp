@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
+#include "scene/data/geometry/ConvexHull.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -54,6 +55,38 @@ SceneObject *topLevelOf(SceneObject *object)
         object = parent;
     }
     return object;
+}
+
+// A few corners cost nothing and keep a small object's outline exact.
+constexpr qsizetype kFewCorners = 16;
+
+// What the sheet needs of projected points: their outline, with no two
+// corners of a long one closer than one print pixel (`pixel`, paper units).
+// Every vertex of a venue drawing's details, kept twice, made a viewport's
+// stored row megabytes long.
+QList<QPointF> printOutline(const QList<QPointF> &points, double pixel)
+{
+    QList<QPointF> hull = convexHull(std::vector<QPointF>(points.cbegin(), points.cend()));
+    if (hull.size() <= kFewCorners)
+        return hull;
+    QList<QPointF> kept{hull.first()};
+    const auto apart = [pixel](const QPointF &a, const QPointF &b) {
+        return std::hypot(a.x() - b.x(), a.y() - b.y()) >= pixel;
+    };
+    for (qsizetype i = 1; i < hull.size(); ++i)
+        if (apart(hull[i], kept.last()))
+            kept.append(hull[i]);
+    if (kept.size() > 3 && !apart(kept.last(), kept.first()))
+        kept.removeLast();
+    return kept;
+}
+
+// One print pixel of the viewport's picture in paper units, as its capture
+// size counts them.
+double printPixel(const Viewport *viewport)
+{
+    const double dpi = viewport->dpi();
+    return std::isfinite(dpi) && dpi > 0.0 ? 254.0 / dpi : 1.0;
 }
 
 struct Contribution
@@ -179,9 +212,13 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
             candidates.insert(object->id(), object);
     }
     QHash<UniqueId, QList<Contribution>> contributions;
+    const double pixel = printPixel(viewport);
     const auto contribute = [&](SceneObject *top, const UniqueId &source, QList<QPointF> paper, QJsonObject geometry) {
         if (paper.isEmpty())
             return;
+        paper = printOutline(paper, pixel);
+        if (geometry.contains(QStringLiteral("projectedFootprint")))
+            geometry.insert(QStringLiteral("projectedFootprint"), footprintJson(paper));
         geometry.insert(QStringLiteral("id"), source.toString());
         geometry.insert(QStringLiteral("pick"), QStringLiteral("camera-ray"));
         contributions[top->id()].append({source, std::move(paper), std::move(geometry)});
@@ -215,7 +252,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
         }
         QList<QPointF> paper;
         projectToPaper(projection, points, paper);
-        contribute(top, record->id, paper, QJsonObject{{QStringLiteral("projectedFootprint"), footprintJson(paper)}});
+        contribute(top, record->id, paper, QJsonObject{{QStringLiteral("projectedFootprint"), QJsonArray()}});
     }
 
     for (const std::unique_ptr<DocumentObject> &owned : document->objects()) {
@@ -257,6 +294,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
             renderables.append(c.source.toString());
             geometry.append(c.geometry);
         }
+        record.footprint = printOutline(record.footprint, pixel);
         // Within a unit of the crop still counts: an outline on its edge.
         const QRectF reach = QPolygonF(QVector<QPointF>(record.footprint.cbegin(), record.footprint.cend()))
                                  .boundingRect()

@@ -682,7 +682,10 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             raster = raster.scaled(kMaxRasterSide, kMaxRasterSide, Qt::KeepAspectRatio);
             raster = QSize(std::max(1, raster.width()), std::max(1, raster.height()));
         }
-        const QImage image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
+        // The writer takes straight alpha and would copy a premultiplied page
+        // to get it: converted in place, the page is held once, not twice.
+        QImage image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
+        image = std::move(image).convertToFormat(QImage::Format_ARGB32);
         painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();
     }

@@ -341,7 +341,8 @@ TEST(Viewport3DSource, SnapshotRecordsTopLevelObjectsOnTheCropSortedById)
     const Viewport::ScopeRecord *f = t.record(s, flat);
     const Viewport::ScopeRecord *r = t.record(s, raised);
     ASSERT_TRUE(f && r);
-    EXPECT_EQ(r->footprint.size(), 2 * f->footprint.size()) << "a raised outline adds its top";
+    EXPECT_EQ(r->footprint.size(), f->footprint.size()) << "straight down, a raised outline's top lies on its foot";
+    EXPECT_EQ(f->footprint.size(), 4) << "the corners of its outline";
     EXPECT_EQ(f->featureId, flat->typeName());
     EXPECT_EQ(f->sourceContainerId, t.space->id());
     EXPECT_EQ(f->ownerId, flat->id());
@@ -364,13 +365,58 @@ TEST(Viewport3DSource, SnapshotRecordsTopLevelObjectsOnTheCropSortedById)
     const Viewport::ScopeRecord *m = t.record(s, meshOnly);
     ASSERT_TRUE(m);
     EXPECT_EQ(m->featureId, QStringLiteral("SceneObject3D"));
-    EXPECT_EQ(m->footprint.size(), 8) << "the eight corners of its box";
+    EXPECT_EQ(m->footprint.size(), 4) << "the outline of its box's eight corners, seen from above";
     const Viewport::ScopeRecord *g = t.record(s, group);
     ASSERT_TRUE(g);
     const QJsonObject groupContributors =
         QJsonDocument::fromJson(g->metadata.toUtf8()).object().value(QStringLiteral("contributors")).toObject();
     EXPECT_TRUE(groupContributors.value(QStringLiteral("renderables")).toArray().contains(inGroup->id().toString()))
         << "the member contributes to its group";
+}
+
+// A drawn curve of many thousand vertices on a viewport of the sheet: what
+// the viewport keeps of it is its outline at the sheet's print resolution,
+// not every vertex twice over (a venue drawing's details made a 3D
+// viewport's stored row megabytes long).
+TEST(Viewport3DSource, StoredSnapshotHoldsOutlinesAtThePrintResolution)
+{
+    struct Case
+    {
+        const char *name;
+        double dpi;
+        int maxCorners;
+    };
+    // A circle of radius 20 paper units: 126 units round, a unit a pixel at 254 DPI.
+    for (const Case c : {Case{"254 DPI", 254.0, 130}, Case{"127 DPI", 127.0, 66}}) {
+        SCOPED_TRACE(c.name);
+        Sheet t;
+        t.set("DPI", c.dpi);
+        auto *curve = t.rect({-20, -20, 40, 40});
+        ProviderHarness::processEvents();
+        QPainterPath path;
+        constexpr int kVertices = 20000;
+        for (int i = 0; i < kVertices; ++i) {
+            const double a = 2.0 * M_PI * i / kVertices;
+            const QPointF p(20.0 * kScale * std::cos(a), 20.0 * kScale * std::sin(a));
+            i == 0 ? path.moveTo(p) : path.lineTo(p);
+        }
+        path.closeSubpath();
+        for (Renderable2D *r : t.h.renderer.records)
+            if (r->id == curve->id())
+                r->setWorldPath(path);
+        const Viewport::ScopeSnapshot s = t.snapshot();
+        const Viewport::ScopeRecord *record = t.record(s, curve);
+        ASSERT_TRUE(record);
+        EXPECT_GE(record->footprint.size(), 8);
+        EXPECT_LE(record->footprint.size(), c.maxCorners);
+        const QRectF box = QPolygonF(QVector<QPointF>(record->footprint.cbegin(), record->footprint.cend())).boundingRect();
+        EXPECT_NEAR(box.width(), 40.0, 254.0 / c.dpi) << "the outline still spans the curve";
+        EXPECT_NEAR(box.height(), 40.0, 254.0 / c.dpi);
+        t.viewport->setScopeSnapshot(s);
+        const qsizetype stored =
+            t.viewport->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->toVariant().toString().size();
+        EXPECT_LT(stored, 40 * 1024) << "the stored snapshot text";
+    }
 }
 
 TEST(Viewport3DSource, PerspectiveFootprintsFollowTheFieldOfView)

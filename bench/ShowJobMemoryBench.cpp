@@ -1,0 +1,303 @@
+// The memory of a working run with a small show, as a designer makes it in
+// the window: a rig of GDTF fixtures on trusses, a venue drawing, numbering
+// and patch, a plan sheet at 1:50 with tags and a schedule, a sheet with a 3D
+// viewport, PDF export of both, a save, MVR export and import, a save; then
+// the drawing is closed and opened again, and the 3D view and both sheets are
+// visited. Reports the peak resident memory of each half, the saved file's
+// size and what its sheet viewports store at each save.
+//
+// Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
+// archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
+// drawing to import as the venue (none without it).
+#include "BenchMainWindow.h"
+#include "app/MainWindow.h"
+#include "app/ScriptingUi.h"
+#include "devtools/fixtures/RigFixtureGen.h"
+#include "exchange/mvr/MvrExporter.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/document/DocumentTypeRegistration.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "scripting/Interpreter.h"
+#include "scripting/ScriptHost.h"
+#include "scripting/ScriptManager.h"
+#include "storage/DocumentStore.h"
+#include "storage/Sqlite.h"
+#include "tools/Workbench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QTimer>
+
+using namespace VRO;
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bench_showjob";
+    static char *argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) {
+        qputenv("VRO_NO_LEARNED_PROGRESS", "1");
+        // Never destroyed: its clean-up would run after Qt's own statics went.
+        new QApplication(argc, argv);
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
+        registerDocumentTypes();
+    }
+}
+
+// A line of /proc/self/status in megabytes, 0 when it cannot be read.
+double statusMegabytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak of resident memory again from what is resident now.
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+void settle(int ms = 200)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Shown with the scripting host the program gives its window.
+bool showWithScripting(MainWindow &window)
+{
+    Scripting::installScriptingUi(&window);
+    return showUntilReady(window, 20000);
+}
+
+// Runs a script in the window as Scripts > Run Script File does; the error
+// text when it failed.
+QString runScript(const QString &folder, const QString &name, const QString &source)
+{
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(source.toUtf8()) < 0)
+        return QStringLiteral("cannot write ") + path;
+    file.close();
+    const Scripting::ScriptResult result = Scripting::ScriptManager::instance().runScriptFile(path);
+    // Imports and saves a script asks for run after it.
+    settle();
+    return result.ok ? QString() : result.error;
+}
+
+QString waitIdle(const QString &folder)
+{
+    return runScript(folder, QStringLiteral("idle.py"), QStringLiteral("import vro\nvro.app.wait_idle()\n"));
+}
+
+PaperProperties *sheetNamed(Document *document, const QString &name)
+{
+    for (const auto &object : document->objects())
+        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && space->isSheet())
+            if (space->label() == name)
+                if (auto *paper = qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject()))
+                    return paper;
+    return nullptr;
+}
+
+GeneralSceneDescription *designSpace(Document *document)
+{
+    for (const auto &object : document->objects())
+        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && !space->isSheet())
+            return space;
+    return nullptr;
+}
+
+// `render`: each viewport of a sheet is rendered as its Render button does,
+// whatever its size, once the sheet shows.
+bool visitSheets(MainWindow &window, const QString &folder, bool render)
+{
+    window.setWorkbench(window.paperworkWorkbench);
+    for (const QString &name : {QStringLiteral("Plan"), QStringLiteral("Views")}) {
+        PaperProperties *sheet = sheetNamed(window.document(), name);
+        if (!sheet)
+            return false;
+        window.showPaperSheet(sheet);
+        settle(500);
+        if (render)
+            for (const auto &object : window.document()->objects())
+                if (auto *viewport = qobject_cast<Viewport *>(object.get()))
+                    Q_EMIT viewport->manualRenderRequested();
+        if (!waitIdle(folder).isEmpty())
+            return false;
+    }
+    window.setWorkbench(window.designWorkbench);
+    return true;
+}
+
+// What the saved file's sheet viewports hold: their stored pictures and
+// their scope snapshots, in bytes.
+void measureViewports(const QString &file, Document *document, benchmark::State &state, const std::string &prefix)
+{
+    double pictures = 0, snapshots = 0, snapshots3D = 0, viewports = 0, stored = 0;
+    Sqlite db;
+    if (db.open(file, Sqlite::OpenMode::ReadOnly)) {
+        Stmt query(db, QStringLiteral("SELECT length(png) FROM viewport_renders"));
+        while (query.isPrepared() && query.step() == 0)
+        {
+            pictures += double(query.columnInt64(0));
+            ++stored;
+        }
+    }
+    for (const auto &object : document->objects())
+        if (const auto *viewport = qobject_cast<const Viewport *>(object.get()); viewport && ++viewports)
+            if (const auto *text = viewport->attributeByName(QStringLiteral("CompletedScopeSnapshot"))) {
+                const double bytes = double(text->toVariant().toString().toUtf8().size());
+                snapshots += bytes;
+                if (viewport->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0)
+                    snapshots3D += bytes;
+            }
+    state.counters[prefix + "renders_kb"] = pictures / 1024.0;
+    state.counters[prefix + "renders"] = stored;
+    state.counters[prefix + "snapshots_kb"] = snapshots / 1024.0;
+    state.counters[prefix + "snapshots_3d_kb"] = snapshots3D / 1024.0;
+    state.counters["viewports"] = viewports;
+}
+
+const char *kMakeSheets = R"(import vro, os
+doc = vro.doc()
+fixtures = vro.ops.lighting.fixtures()
+vro.ops.lighting.number_channels(1)
+vro.ops.lighting.patch(1, 1)
+plan = doc.add_sheet('Plan', size='A1')
+vp = vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=plan, scale=50, margin=1000)
+style = vro.ops.paperwork.data_tag_style('Channel', attribute='Channel', format='CH {value}', size=10)
+with doc.on_canvas(plan):
+    vro.ops.paperwork.tag_all(style, fixtures, viewport=vp)
+    vro.ops.paperwork.schedule_table(preset='instrument_schedule', at=(20, -20))
+views = doc.add_sheet('Views', size='A3')
+vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=views, view='iso', scale=50, margin=1000)
+)";
+
+const char *kExport = R"(import vro, os
+doc = vro.doc()
+out = os.environ['VRO_JOB_DIR']
+doc.sheet('Plan').export_pdf(os.path.join(out, 'plan.pdf'))
+doc.sheet('Views').export_pdf(os.path.join(out, 'views.pdf'))
+)";
+
+void BM_ShowJobMemory(benchmark::State &state)
+{
+    ensureApplication();
+    const QString gdtfDir = qEnvironmentVariable("VRO_BENCH_GDTF_DIR");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || gdtfDir.isEmpty()) {
+        state.SkipWithError("needs DISPLAY and VRO_BENCH_GDTF_DIR");
+        return;
+    }
+    QTemporaryDir dir;
+    qputenv("VRO_JOB_DIR", dir.path().toUtf8());
+    const QString rig = dir.filePath(QStringLiteral("rig.VRO"));
+    const QString show = dir.filePath(QStringLiteral("show.VRO"));
+    {
+        Document document;
+        if (runPerfRigFixtureGen(&document, rig, 0, 30, gdtfDir, {QStringLiteral("*")}) != 0) {
+            state.SkipWithError("could not make the rig");
+            return;
+        }
+    }
+    double workPeak = 0, reopenPeak = 0, fileMb = 0;
+    for (auto _ : state) {
+        auto window = std::make_unique<MainWindow>();
+        window->benchMode = true;
+        if (!showWithScripting(*window) || !window->openFile(rig, false)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        window->flushPostOpenInit();
+        resetPeak();
+        const auto fail = [&](const QString &what, const QString &error) {
+            state.SkipWithError((what + QStringLiteral(": ") + error).toStdString().c_str());
+        };
+        if (const QString venue = qEnvironmentVariable("VRO_BENCH_VENUE"); !venue.isEmpty()) {
+            if (const QString error = runScript(dir.path(), QStringLiteral("venue.py"),
+                                                QStringLiteral("import vro\nvro.doc().import_file(%1)\n")
+                                                    .arg(QStringLiteral("r'") + venue + QStringLiteral("'")));
+                !error.isEmpty())
+                return fail(QStringLiteral("venue"), error);
+            waitIdle(dir.path());
+        }
+        if (const QString error = runScript(dir.path(), QStringLiteral("sheets.py"), QString::fromUtf8(kMakeSheets));
+            !error.isEmpty())
+            return fail(QStringLiteral("sheets"), error);
+        if (!visitSheets(*window, dir.path(), true))
+            return fail(QStringLiteral("visit"), QStringLiteral("no sheets"));
+        if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(kExport));
+            !error.isEmpty())
+            return fail(QStringLiteral("export"), error);
+        // Saved as a user saves before the exchange, renders and all.
+        QString error;
+        if (!window->saveDocumentAs(show, &error))
+            return fail(QStringLiteral("save"), error);
+        measureViewports(show, window->document(), state, "rendered_");
+        state.counters["rendered_file_mb"] = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
+        const QString mvr = dir.filePath(QStringLiteral("show.mvr"));
+        DocumentStore *store = window->sessions().activeStore();
+        const MvrExportResult exported = MvrExporter::exportToMvr(window->document(), designSpace(window->document()),
+                                                                  store ? &store->assetStore() : nullptr, mvr, {});
+        if (!exported.ok)
+            return fail(QStringLiteral("mvr export"), exported.error);
+        if (const QString error = runScript(dir.path(), QStringLiteral("mvr.py"),
+                                            QStringLiteral("import vro\nvro.doc().import_file(r'%1')\n").arg(mvr));
+            !error.isEmpty())
+            return fail(QStringLiteral("mvr import"), error);
+        waitIdle(dir.path());
+        if (!window->saveDocumentAs(show, &error))
+            return fail(QStringLiteral("save"), error);
+        workPeak = statusMegabytes("VmHWM:");
+        state.counters["pdf_kb"] = double(QFileInfo(dir.filePath(QStringLiteral("plan.pdf"))).size()
+                                          + QFileInfo(dir.filePath(QStringLiteral("views.pdf"))).size()) / 1024.0;
+        fileMb = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
+        measureViewports(show, window->document(), state, "");
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+
+        resetPeak();
+        window = std::make_unique<MainWindow>();
+        window->benchMode = true;
+        if (!showWithScripting(*window) || !window->openFile(show, false))
+            return fail(QStringLiteral("reopen"), QStringLiteral("open failed"));
+        window->flushPostOpenInit();
+        window->raise3DDock();
+        settle(1000);
+        if (!visitSheets(*window, dir.path(), false))
+            return fail(QStringLiteral("reopen visit"), QStringLiteral("no sheets"));
+        reopenPeak = statusMegabytes("VmHWM:");
+        // Python goes before the window it reaches, as at the program's end.
+        Scripting::setRunHooks({}, {});
+        Scripting::ScriptManager::instance().documentProvider = nullptr;
+        Scripting::shutdown();
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["work_peak_mb"] = workPeak;
+    state.counters["reopen_peak_mb"] = reopenPeak;
+    state.counters["file_mb"] = fileMb;
+}
+BENCHMARK(BM_ShowJobMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
