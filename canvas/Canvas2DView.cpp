@@ -322,6 +322,12 @@ void Canvas2DView::setDocument(Document *newDocument)
         connect(document, &Document::bulkObjectsAdded, this, &Canvas2DView::onBulkObjectsAdded);
         connect(document, &Document::aboutToRemoveObject, this, &Canvas2DView::onObjectAboutToBeRemoved);
         connect(document, &Document::objectRemoved, this, &Canvas2DView::onObjectRemoved);
+        // An acquired point guides the gesture at hand; once a step is put
+        // down (a move released, a shape drawn), its mark goes from the plan.
+        connect(document, &Document::transactionCommitted, this, [this] {
+            if (!snapEngine.acquired.isEmpty())
+                clearAcquiredPoints();
+        });
         connect(document, &Document::objectChangeAnnounced, this, [this](DocumentObject *object) {
             if (!forwardObjectChange(*this, object, document))
                 return;

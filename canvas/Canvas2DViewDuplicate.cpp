@@ -44,6 +44,7 @@ void Canvas2DView::startQuickDuplicate(SceneObject *source)
         return;
     setSelectedObjects({copy});
     setFocus(Qt::OtherFocusReason);
+    publishInputHints();
     update();
 }
 
@@ -59,6 +60,7 @@ void Canvas2DView::cancelQuickDuplicate()
         return;
     parts->quickDuplicate.cancel();
     setSelectedObjects({});
+    publishInputHints();
     update();
 }
 

@@ -296,9 +296,15 @@ void Canvas2DView::publishInputHints()
 {
     if (offscreenRenderHost)
         return;
-    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
-    QList<InputHint> hints = activeTool ? activeTool->inputHints(modifiers) : QList<InputHint>();
-    appendCanvasHints(hints, modifiers);
+    QList<InputHint> hints;
+    // The copy on the pointer takes the clicks before the tool does.
+    if (parts->quickDuplicate.active()) {
+        parts->inputs.appendDuplicateHints(hints);
+    } else {
+        const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+        hints = activeTool ? activeTool->inputHints(modifiers) : QList<InputHint>();
+        appendCanvasHints(hints, modifiers);
+    }
     InputHintHub::instance().publish(this, hints);
 }
 

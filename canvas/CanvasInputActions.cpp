@@ -28,6 +28,9 @@ CanvasInputActions::CanvasInputActions()
     actions.add(ActDelete, tr("Delete"), {InputChord::keyAny(Qt::Key_Delete)});
     actions.add(ActPan, tr("Pan"), {InputChord::mouseAny(Qt::MiddleButton, T::Drag)});
     actions.add(ActZoom, tr("Zoom"), {InputChord::wheel()});
+    actions.add(ActPlaceCopy, tr("Place copy"), {InputChord::mouseAny(Qt::LeftButton, T::Click)});
+    actions.add(ActCancelCopy, tr("Cancel"),
+                {InputChord::mouseAny(Qt::RightButton, T::Press), InputChord::keyAny(Qt::Key_Escape)});
 }
 
 void CanvasInputActions::appendHints(QList<InputHint> &hints, bool idleSelect, bool hasSelection,
@@ -44,6 +47,14 @@ void CanvasInputActions::appendHints(QList<InputHint> &hints, bool idleSelect, b
             actions.append(hints, ActContextMenu, false);
         }
     }
+    actions.append(hints, ActPan, false);
+    actions.append(hints, ActZoom, false);
+}
+
+void CanvasInputActions::appendDuplicateHints(QList<InputHint> &hints) const
+{
+    actions.append(hints, ActPlaceCopy, false);
+    actions.append(hints, ActCancelCopy, false);
     actions.append(hints, ActPan, false);
     actions.append(hints, ActZoom, false);
 }

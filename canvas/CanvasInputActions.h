@@ -24,7 +24,9 @@ public:
         ActDeselect,
         ActDelete,
         ActPan,
-        ActZoom
+        ActZoom,
+        ActPlaceCopy,
+        ActCancelCopy
     };
 
     CanvasInputActions();
@@ -38,6 +40,9 @@ public:
     // selected; pan and zoom always.
     void appendHints(QList<InputHint> &hints, bool idleSelect, bool hasSelection,
                      Qt::KeyboardModifiers modifiers) const;
+    // While a quick duplicate's copy follows the pointer: what a click and
+    // a cancel do to it, then pan and zoom.
+    void appendDuplicateHints(QList<InputHint> &hints) const;
 
 private:
     InputMap actions;

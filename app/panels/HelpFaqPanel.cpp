@@ -9,8 +9,13 @@
 #include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
+#include <QResizeEvent>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace VRO {
 
@@ -20,6 +25,69 @@ QString argbHex(const QColor &colour)
 {
     return QStringLiteral("#%1").arg(colour.rgba(), 8, 16, QLatin1Char('0'));
 }
+
+// A question that wraps to the panel's width instead of being cut: the
+// style draws the button and its arrow, the question goes beside the arrow
+// in as many lines as it needs, and the row grows to hold them.
+class QuestionButton : public QToolButton
+{
+public:
+    explicit QuestionButton(QWidget *parent) : QToolButton(parent)
+    {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        ensurePolished();
+        const QFontMetrics metrics = fontMetrics();
+        const QRect lines = metrics.boundingRect(QRect(0, 0, std::max(width - chrome(), 1), 1 << 20),
+                                                 Qt::TextWordWrap, text());
+        return std::max(lines.height(), metrics.height()) + 2 * k_padding;
+    }
+    // One line when there is room for it; the height is the one for the
+    // width the button has, as its fixed height must be.
+    QSize sizeHint() const override
+    {
+        ensurePolished();
+        const int oneLine = chrome() + fontMetrics().horizontalAdvance(text());
+        return {oneLine, heightForWidth(width() > chrome() ? width() : oneLine)};
+    }
+    // Room for a few words: the rest wraps.
+    QSize minimumSizeHint() const override
+    {
+        ensurePolished();
+        return {chrome() + 10 * fontMetrics().averageCharWidth(), fontMetrics().height() + 2 * k_padding};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QToolButton::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width())
+            updateGeometry();
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.text.clear();
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+        painter.setPen(option.palette.color(QPalette::ButtonText));
+        painter.drawText(rect().adjusted(chrome() - k_padding, k_padding, -k_padding, -k_padding),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text());
+    }
+
+private:
+    // The header's style sheet pads 4 px all round; the arrow stands in the
+    // icon's room and a 4 px gap before the text, as a tool button lays it out.
+    static constexpr int k_padding = 4;
+    int chrome() const { return 2 * k_padding + iconSize().width() + 4; }
+};
 
 } // namespace
 
@@ -70,7 +138,7 @@ void HelpFaqPanel::buildEntries()
         layout->setContentsMargins(0, 0, 0, 6);
         layout->setSpacing(2);
 
-        row.header = new QToolButton(row.container);
+        row.header = new QuestionButton(row.container);
         row.header->setText(entry.question);
         row.header->setCheckable(true);
         row.header->setAutoRaise(true);
@@ -78,7 +146,6 @@ void HelpFaqPanel::buildEntries()
         row.header->setCursor(Qt::PointingHandCursor);
         row.header->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         row.header->setArrowType(Qt::RightArrow);
-        row.header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         applyHeaderStyle(row.header);
         layout->addWidget(row.header);
 

@@ -1986,23 +1986,36 @@ Item {
         }
         // The six faces' names, upright on screen over the faces that turn
         // towards the camera (a face seen edge-on has no room for a word).
+        // Seen from a corner a name is wider than its face: it stands on a
+        // plate of the face's colour, sized by its text, so letters past the
+        // face's edge still read on a dark backdrop.
         Repeater {
             model: [qsTr("Left"), qsTr("Right"), qsTr("Bottom"), qsTr("Top"), qsTr("Back"), qsTr("Front")]
-            Text {
+            Rectangle {
                 required property int index
                 required property string modelData
                 readonly property var facet: navCube.facets[index]
                 readonly property real facing: facet.n.dotProduct(navCube.toCamera)
                 readonly property vector3d at: navCube.onScreen(facet, root.pitch, root.yaw)
+                readonly property alias text: name.text
+                readonly property alias font: name.font
                 objectName: "navCubeLabel"
-                text: modelData
                 visible: facing > 0.35
                 opacity: Math.min(1, (facing - 0.35) / 0.3)
+                width: name.implicitWidth + 2 * radius
+                height: name.implicitHeight
+                radius: 2
+                color: navCube.hovered === index ? "#00aeff" : "#dfe3e8"
                 x: at.x - width / 2
                 y: at.y - height / 2
-                color: "#2a2e33"
-                font.pixelSize: 8
-                font.bold: true
+                Text {
+                    id: name
+                    anchors.centerIn: parent
+                    text: modelData
+                    color: "#2a2e33"
+                    font.pixelSize: 8
+                    font.bold: true
+                }
             }
         }
         // Presses beside the cube fall through to the scene; hover over it

@@ -706,6 +706,47 @@ TEST(ToolFollow, PushPullTakenUpAfterASelectionHoldsItAtOnce)
     EXPECT_EQ(tool->targets.size(), 2);
 }
 
+// A point picked up by resting the pointer on a corner is a guide for the
+// gesture at hand: once a move of another object has been put down, its
+// orange mark is gone from the plan.
+TEST(ToolFollow, AcquiredPointsGoWhenTheMoveEnds)
+{
+    Window w;
+    auto *moved = Ops::drawRectangle(w.doc, QPointF(0, 0), QPointF(1000, 1000));
+    auto *other = Ops::drawRectangle(w.doc, QPointF(3000, 3000), QPointF(4000, 4000));
+    ASSERT_TRUE(moved && other);
+    w.doc->clearUndos();
+    w.window.onSelectToolRequested();
+    w.view->frameWorldRect(QRectF(-1000, -1000, 6000, 6000), 0.0);
+    w.view->snapEngine.enabled = true;
+    w.view->snapEngine.axisExtensions = true;
+    QCoreApplication::processEvents();
+    const auto pixel = [&w](QPointF world) { return w.view->camera.worldToScreen(world).toPoint(); };
+    const auto moveTo = [&w](QPoint at, Qt::MouseButtons held) {
+        QCursor::setPos(w.view->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), w.view->mapToGlobal(QPointF(at)), Qt::NoButton, held,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w.view, &move);
+    };
+    // Resting on the other rectangle's corner picks it up.
+    moveTo(pixel(QPointF(3000, 3000)) + QPoint(1, 0), Qt::NoButton);
+    moveTo(pixel(QPointF(3000, 3000)), Qt::NoButton);
+    ASSERT_TRUE(test::waitUntil([&w] { return !w.view->snapEngine.acquired.isEmpty(); }, 10000))
+        << "resting on the corner acquired nothing";
+
+    const QPoint from = pixel(QPointF(500, 500));
+    const QPoint to = pixel(QPointF(1500, 500));
+    moveTo(from, Qt::NoButton);
+    QTest::mousePress(w.view, Qt::LeftButton, Qt::NoModifier, from);
+    for (int step = 1; step <= 8; ++step)
+        moveTo(from + (to - from) * step / 8, Qt::LeftButton);
+    QTest::mouseRelease(w.view, Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(test::waitUntil([&w] { return !w.steps().isEmpty(); }, 10000)) << "the move made no step";
+    EXPECT_GT(moved->worldBounds().center().x(), 900.0) << "the rectangle was not moved";
+    EXPECT_TRUE(test::waitUntil([&w] { return w.view->snapEngine.acquired.isEmpty(); }, 2000))
+        << w.view->snapEngine.acquired.size() << " acquired points stay after the move";
+}
+
 TEST(ToolFollow, AToolOfTheCanvasTakesTheKeyboardToTheShownCanvas)
 {
     Window w;

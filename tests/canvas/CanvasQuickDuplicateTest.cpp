@@ -4,6 +4,7 @@
 #include "canvas/QuickDuplicate.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "tools/DrawingTool.h"
+#include "tools/InputHintHub.h"
 
 #include <QCursor>
 #include <QKeyEvent>
@@ -105,6 +106,34 @@ TEST(CanvasQuickDuplicate, CopyFollowsTheCursorAndDropsAsOneStep)
     processEvents();
     EXPECT_EQ(t.doc.objectById(copyId), nullptr);
     EXPECT_TRUE(t.doc.objectById(a->id()));
+}
+
+// While the copy follows the pointer the hint row says what a click and
+// Escape do to it, and selecting is not offered; after the drop the row is
+// the selection's again.
+TEST(CanvasQuickDuplicate, TheHintRowSaysAClickPlacesTheCopy)
+{
+    Dup t;
+    RectangleObject *a = t.rect(QRectF(0, 0, 20, 10));
+    ASSERT_TRUE(t.cursorAt(QPointF(250, 100)));
+    const auto labels = [&t] {
+        QStringList out;
+        for (const InputHint &hint : InputHintHub::instance().hintsOf(t.view.get()))
+            out << hint.label;
+        return out;
+    };
+    t.view->startQuickDuplicate(a);
+    ASSERT_TRUE(t.view->owners().quickDuplicate.active());
+    EXPECT_EQ(labels(), (QStringList{QStringLiteral("Place copy"), QStringLiteral("Cancel"), QStringLiteral("Pan"),
+                                     QStringLiteral("Zoom")}));
+    const QPoint at = t.view->camera.worldToScreen(QPointF(300, 120)).toPoint();
+    QTest::mouseMove(t.view.get(), at);
+    EXPECT_TRUE(labels().startsWith(QStringLiteral("Place copy"))) << labels().join(QLatin1Char(',')).toStdString();
+    EXPECT_FALSE(labels().contains(QStringLiteral("Select")));
+    QTest::mousePress(t.view.get(), Qt::LeftButton, Qt::NoModifier, at);
+    EXPECT_FALSE(t.view->owners().quickDuplicate.active());
+    EXPECT_FALSE(labels().contains(QStringLiteral("Place copy")));
+    EXPECT_TRUE(labels().contains(QStringLiteral("Select"))) << labels().join(QLatin1Char(',')).toStdString();
 }
 
 TEST(CanvasQuickDuplicate, CancelLeavesNoCopyAndNoStep)

@@ -14,9 +14,12 @@
 #include "view3d/SceneHost.h"
 #include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
+#include "widgets/theme/ThemeManager.h"
 #include "tests/support/FrameSwaps.h"
 
 #include <gtest/gtest.h>
+
+#include <QFontMetricsF>
 
 #include <QPainterPath>
 #include <QQuickItem>
@@ -77,6 +80,29 @@ struct Fixture
                       int(size.height() / 2.0 + (y - 500) / unitsPerPixel));
     }
 };
+
+// The view's scene, its navigation cube (null when the scene has none) and
+// the cube's six face names.
+struct CubeParts
+{
+    QQuickView *scene = nullptr;
+    QQuickItem *root = nullptr;
+    QQuickItem *cube = nullptr;
+    QList<QQuickItem *> labels;
+};
+
+CubeParts cubePartsOf(Viewport3D &view)
+{
+    CubeParts parts;
+    parts.scene = qobject_cast<QQuickView *>(view.quickWindow());
+    parts.root = parts.scene ? parts.scene->rootObject() : nullptr;
+    parts.cube = parts.root ? parts.root->findChild<QQuickItem *>(QStringLiteral("navCube")) : nullptr;
+    if (parts.cube)
+        for (QQuickItem *item : parts.cube->childItems())
+            if (item->objectName() == QLatin1String("navCubeLabel"))
+                parts.labels << item;
+    return parts;
+}
 
 TEST(Viewport3DGpu, AGrabShowsEachObjectWhereTheCameraProjectsIt)
 {
@@ -141,10 +167,10 @@ TEST(Viewport3DGpu, TheSceneDeclaresEveryGeometryTheViewFillsByName)
 TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
 {
     Fixture f;
-    auto *scene = qobject_cast<QQuickView *>(f.view->quickWindow());
-    ASSERT_TRUE(scene && scene->rootObject());
-    QQuickItem *root = scene->rootObject();
-    auto *cube = root->findChild<QQuickItem *>(QStringLiteral("navCube"));
+    const CubeParts parts = cubePartsOf(*f.view);
+    QQuickView *scene = parts.scene;
+    QQuickItem *root = parts.root;
+    QQuickItem *cube = parts.cube;
     ASSERT_TRUE(cube);
     EXPECT_TRUE(cube->isVisible());
 
@@ -202,10 +228,7 @@ TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
         const char *centre; // the face that fills the cube's middle; the other five show no name
     };
     const Look looks[] = {{0, 0, "Front"}, {-89.99, 0, "Top"}, {0, 90, "Right"}, {0, 180, "Back"}};
-    QList<QQuickItem *> labels;
-    for (QQuickItem *item : cube->childItems())
-        if (item->objectName() == QLatin1String("navCubeLabel"))
-            labels << item;
+    const QList<QQuickItem *> &labels = parts.labels;
     ASSERT_EQ(labels.size(), 6);
     for (const Look &look : looks) {
         SCOPED_TRACE(look.centre);
@@ -224,6 +247,51 @@ TEST(Viewport3DGpu, TheNavigationCubeLooksFromTheFacetClicked)
             }
         }
     }
+}
+
+// Seen from a corner, a face's name is wider than the face turned towards
+// the camera: on a dark backdrop the letters past the face's edge vanished
+// ("Righ"). Each name stands on a plate of the face's colour as wide as
+// its text, so the whole word reads on any backdrop.
+TEST(Viewport3DGpu, TheCubesFaceNamesReadWholeOnADarkBackdrop)
+{
+    const std::string_view theme = ThemeManager::instance().palette().name;
+    ThemeManager::instance().setTheme("Dark");
+    struct Restore
+    {
+        std::string_view theme;
+        ~Restore() { ThemeManager::instance().setTheme(theme); }
+    } restore{theme};
+    Fixture f;
+    const CubeParts parts = cubePartsOf(*f.view);
+    ASSERT_TRUE(parts.cube);
+    ASSERT_EQ(parts.labels.size(), 6);
+    ASSERT_LT(qGray(f.view->backgroundColor().rgb()), 100) << "the backdrop is not dark";
+    QQuickView *scene = parts.scene;
+    QMetaObject::invokeMethod(parts.root, "setView", Q_ARG(QVariant, -35.26439), Q_ARG(QVariant, 45.0));
+    ASSERT_TRUE(test::waitForFrames(scene, 3, 10000));
+    const QImage shown = scene->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    const double ratio = shown.width() / double(scene->width());
+    int checked = 0;
+    for (QQuickItem *label : parts.labels) {
+        if (!label->isVisible())
+            continue;
+        const QString name = label->property("text").toString();
+        SCOPED_TRACE(name.toStdString());
+        const QFont font = label->property("font").value<QFont>();
+        EXPECT_GE(label->width() + 0.5, QFontMetricsF(font).horizontalAdvance(name)) << "narrower than its text";
+        // The corners of the name's box, just inside it, are light, never the backdrop.
+        const QRectF box = label->mapRectToScene(QRectF(0, 0, label->width(), label->height()));
+        for (const QPointF corner : {box.topLeft() + QPointF(2, 2), box.topRight() + QPointF(-2, 2),
+                                     box.bottomLeft() + QPointF(2, -2), box.bottomRight() + QPointF(-2, -2)}) {
+            const QPoint pixel = (corner * ratio).toPoint();
+            ASSERT_TRUE(shown.rect().contains(pixel));
+            EXPECT_GT(qGray(shown.pixel(pixel)), 120)
+                << "the backdrop shows at " << corner.x() << ", " << corner.y();
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3) << "a corner view shows three faces' names";
 }
 
 // The document's fills take the light of the view's sun while it is on,

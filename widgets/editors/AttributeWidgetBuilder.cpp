@@ -16,6 +16,8 @@
 #include <QSignalBlocker>
 #include <QStyle>
 
+#include <algorithm>
+
 namespace VRO {
 
 namespace rowparts {
@@ -264,8 +266,6 @@ QWidget *AttributeWidgetBuilder::buildCompactBoolRow(const QList<QList<EditableA
 
         auto *button = new QPushButton(label, row);
         button->setCheckable(true);
-        button->setFixedSize(8 * button->fontMetrics().averageCharWidth(),
-                             button->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, button) + 8);
         QString style = base;
         if (label == QLatin1String("Bold"))
             style += QStringLiteral("QPushButton { font-weight: bold; }");
@@ -276,6 +276,14 @@ QWidget *AttributeWidgetBuilder::buildCompactBoolRow(const QList<QList<EditableA
         else if (label == QLatin1String("Strikethrough"))
             style += QStringLiteral("QPushButton { text-decoration: line-through; }");
         button->setStyleSheet(style);
+        // Measured in the type the style gives the label (bold for "Bold"),
+        // so a long label is never cut: the text, the style's 5 px padding
+        // and 1 px border on each side, and a pixel for an italic's lean.
+        button->ensurePolished();
+        const QFontMetrics metrics = button->fontMetrics();
+        const int labelWidth = metrics.horizontalAdvance(label) + 2 * (5 + 1) + 2;
+        button->setFixedSize(std::max(8 * metrics.averageCharWidth(), labelWidth),
+                             button->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, button) + 8);
 
         const auto refresh = [button, targets, label] {
             const QSignalBlocker blocker(button);

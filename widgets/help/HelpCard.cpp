@@ -22,6 +22,15 @@ bool HelpCard::s_captionsEnabled = true;
 
 namespace {
 
+// The title's type: the card's own, bold and a point larger.
+QFont titleFont(QFont font)
+{
+    font.setWeight(QFont::Bold);
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() + 1);
+    return font;
+}
+
 constexpr int k_top = 6;
 constexpr int k_contentTop = 34; // below the title strip
 constexpr int k_descGap = 8;
@@ -275,6 +284,14 @@ void HelpCard::onThemeChanged()
     update();
 }
 
+int HelpCard::widthForTitle(const QString &title, const QFont &font)
+{
+    if (title.isEmpty())
+        return 0;
+    // A pixel each side for antialiased edges.
+    return QFontMetrics(titleFont(font)).horizontalAdvance(title) + 2 * marginPx() + 2;
+}
+
 void HelpCard::layoutRects(QRectF &title, QRectF &demo, QRectF &caption, QRectF &icon, QRectF &desc) const
 {
     const int m = marginPx();
@@ -337,11 +354,7 @@ void HelpCard::paintEvent(QPaintEvent *)
     QRectF titleArea, demoArea, captionArea, iconArea, descArea;
     layoutRects(titleArea, demoArea, captionArea, iconArea, descArea);
     if (!m_title.isEmpty()) {
-        QFont bold = font();
-        bold.setWeight(QFont::Bold);
-        if (bold.pointSizeF() > 0)
-            bold.setPointSizeF(bold.pointSizeF() + 1);
-        painter.setFont(bold);
+        painter.setFont(titleFont(font()));
         painter.setPen(palette.text);
         painter.drawText(titleArea, Qt::AlignCenter | Qt::TextSingleLine, m_title);
     }

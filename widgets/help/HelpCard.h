@@ -42,6 +42,9 @@ public:
                                const QString &linkContextKey, int width);
     static int descExtentFor(const QString &description, const QString &linkContextKey, int width);
     static int captionExtentFor(const ToolDemoScene &scene, int width);
+    // The card width that shows `title` whole on its line, drawn in the
+    // title's type made from `font` (the card's font, as its window gives it).
+    static int widthForTitle(const QString &title, const QFont &font);
 
     void layoutRects(QRectF &title, QRectF &demo, QRectF &caption, QRectF &icon, QRectF &desc) const;
     QRectF descRect() const;

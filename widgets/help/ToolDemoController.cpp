@@ -249,7 +249,7 @@ void ToolDemoController::openRoot(QWidget *host, const QRect &anchor, const QStr
     const int minimum = shownKey.startsWith(QLatin1String("panel-help:")) ? 340
                       : !shownDescription.isEmpty()                       ? 220
                                                                           : 140;
-    rootWidth = std::max(minimum, 3 * anchor.height());
+    rootWidth = std::max({minimum, 3 * anchor.height(), HelpCard::widthForTitle(shownTitle, card->font())});
     const QSize size = HelpCard::cardExtentFor(scene, shownIcon, shownDescription, shownKey, rootWidth);
     card->showCard(anchor, rootRectFor(anchor, size, avoid), shownTitle, shownIcon, scene, shownDescription, shownKey,
                    shownKey);
@@ -305,11 +305,11 @@ void ToolDemoController::spawnChild(int parentIndex, const QString &key, const Q
     resolveContent(key, key, QString(), QString(), {}, scratch, title, iconPath, description, shownKey, scene);
     if (title.isEmpty())
         title = key;
-    const int width = rootWidth > 0 ? rootWidth : 220;
+    HelpCard *child = newChild(host);
+    const int width = std::max(rootWidth > 0 ? rootWidth : 220, HelpCard::widthForTitle(title, child->font()));
     const QSize size = HelpCard::cardExtentFor(scene, iconPath, description, shownKey, width);
     // Beside where the parent stands once it has grown, even while it grows.
     const QRect target = childRectFor(parent->targetRect(), linkPos, size);
-    HelpCard *child = newChild(host);
     children.append(child);
     child->showCard(QRect(linkPos, linkPos + QPoint(7, 7)), target, title, iconPath, scene, description, shownKey,
                     shownKey);

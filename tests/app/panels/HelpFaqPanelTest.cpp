@@ -13,6 +13,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace VRO;
 
 namespace {
@@ -236,4 +238,43 @@ TEST(HelpFaqPanel, LinkedWordOpensTheTopicsCard)
     EXPECT_EQ(card->parentWidget(), panel.window());
     controller->hideDemo();
     ASSERT_TRUE(test::waitUntil([&] { return controller->openCards().isEmpty(); }));
+}
+
+// In a panel narrower than its longest question every question shows
+// whole: its header stays inside the panel and is tall enough for the
+// question wrapped to the header's width.
+TEST(HelpFaqPanel, LongQuestionsWrapInsteadOfBeingCut)
+{
+    HelpFaqPanel panel;
+    panel.resize(260, 900);
+    panel.show();
+    QWidget *viewport = panel.bodyWidget()->parentWidget();
+    ASSERT_TRUE(viewport);
+    ASSERT_TRUE(test::waitUntil([&] { return panel.isVisible() && viewport->width() > 0; }, 5000));
+    // The text's room: the header less its 4 px padding each side and the arrow with its gap.
+    const auto needed = [](const QToolButton *header) {
+        const int room = header->width() - 2 * 4 - header->iconSize().width() - 4;
+        return QFontMetrics(header->font())
+            .boundingRect(QRect(0, 0, std::max(room, 1), 10000), Qt::TextWordWrap, header->text())
+            .height();
+    };
+    const auto fits = [&](const QToolButton *header) {
+        const QRect inViewport(header->mapTo(viewport, QPoint(0, 0)), header->size());
+        return inViewport.right() <= viewport->rect().right() && header->height() - 2 * 4 >= needed(header);
+    };
+    // The layout settles over a few turns of the event loop.
+    test::waitUntil([&] {
+        return std::all_of(panel.rows().begin(), panel.rows().end(),
+                           [&](const HelpFaqPanel::Row &row) { return fits(row.header); });
+    }, 5000);
+    int wrapped = 0;
+    for (const HelpFaqPanel::Row &row : panel.rows()) {
+        SCOPED_TRACE(row.question.toStdString());
+        const QRect inViewport(row.header->mapTo(viewport, QPoint(0, 0)), row.header->size());
+        EXPECT_LE(inViewport.right(), viewport->rect().right()) << "the header runs past the panel";
+        EXPECT_GE(row.header->height() - 2 * 4, needed(row.header));
+        if (needed(row.header) > QFontMetrics(row.header->font()).height())
+            ++wrapped;
+    }
+    EXPECT_GT(wrapped, 0) << "no question was long enough to wrap at this width";
 }

@@ -95,3 +95,32 @@ TEST_F(CompactBoolRowTest, PlainListMakesOneGroupPerAttributeAndNoDocumentWrites
     EXPECT_FALSE(objects[0]->flag.value());
     EXPECT_TRUE(objects[1]->flag.value());
 }
+
+// Each button shows its whole label in the font its style gives it (bold
+// for "Bold"), inside its padding and border, whatever the font's size.
+TEST_F(CompactBoolRowTest, EveryLabelFitsItsButton)
+{
+    auto objects = addMany(1);
+    const QString labels[] = {QStringLiteral("Bold"), QStringLiteral("Italic"), QStringLiteral("Underline"),
+                              QStringLiteral("Strikethrough"), QStringLiteral("B")};
+    for (const int pointSize : {9, 14}) {
+        QFont font = host.font();
+        font.setPointSize(pointSize);
+        host.setFont(font);
+        QList<QList<EditableAttribute>> groups;
+        for (const QString &label : labels)
+            groups.append(rows(objects, &RowObject::flag, label));
+        QWidget *row = AttributeWidgetBuilder::buildCompactBoolRow(groups, &document, &host);
+        const auto buttons = row->findChildren<QPushButton *>();
+        ASSERT_EQ(buttons.size(), 5);
+        for (QPushButton *button : buttons) {
+            button->ensurePolished();
+            SCOPED_TRACE(button->text().toStdString() + " at " + std::to_string(pointSize) + " pt");
+            const int text = button->fontMetrics().horizontalAdvance(button->text());
+            // 5 px of padding and a 1 px border each side, from the row's style sheet.
+            EXPECT_GE(button->width() - 2 * (5 + 1), text);
+            EXPECT_GE(button->width(), 8 * button->fontMetrics().averageCharWidth()) << "short labels got narrower";
+        }
+        delete row;
+    }
+}

@@ -755,3 +755,38 @@ TEST(ToolDemoController, AButtonWithOnlyANameShowsItsOwnWords)
     EXPECT_FALSE(card->hasDemo());
     EXPECT_EQ(card->targetRect().width(), 220);
 }
+
+// A card is at least as wide as its title in the title's bold type, so the
+// names of a tool's modes and of linked topics show whole on one line.
+TEST(ToolDemoController, TitlesShowWhole)
+{
+    Fixture f;
+    ToolDemoController *controller = ToolDemoController::instance();
+    const auto titleWidth = [](const HelpCard *card, const QString &title) {
+        QFont bold = card->font();
+        bold.setWeight(QFont::Bold);
+        if (bold.pointSizeF() > 0)
+            bold.setPointSizeF(bold.pointSizeF() + 1);
+        return QFontMetrics(bold).horizontalAdvance(title);
+    };
+    const QString titles[] = {QStringLiteral("Start-Center-End"), QStringLiteral("Start-End-Tangent"),
+                              QStringLiteral("Center-Start-End"), QStringLiteral("Title")};
+    for (const QString &title : titles) {
+        SCOPED_TRACE(title.toStdString());
+        controller->showDemoAt(&f.host, QRect(f.host.mapToGlobal(QPoint(20, 20)), QSize(10, 20)),
+                               QStringLiteral("term:test-width"), title, {}, {}, {});
+        ASSERT_EQ(controller->openCards().size(), 1);
+        const HelpCard *card = controller->openCards().first();
+        EXPECT_GE(card->targetRect().width() - 2 * HelpCard::marginPx(), titleWidth(card, title));
+        EXPECT_GE(card->targetRect().width(), 140) << "short titles got narrower cards";
+    }
+    // A linked topic's card takes the root's width or its own title's, the wider.
+    controller->showDemoAt(&f.host, QRect(f.host.mapToGlobal(QPoint(20, 20)), QSize(10, 20)),
+                           QStringLiteral("term:test-width"), QStringLiteral("Title"), {}, {}, {});
+    const QString key = QStringLiteral("A key with a long name that no card was ever as wide as");
+    emit controller->openCards().first()->linkActivated(key, f.host.mapToGlobal(QPoint(60, 60)));
+    ToolDemoController::advanceClock(300);
+    ASSERT_EQ(controller->openCards().size(), 2);
+    const HelpCard *child = controller->openCards().at(1);
+    EXPECT_GE(child->targetRect().width() - 2 * HelpCard::marginPx(), titleWidth(child, key));
+}
