@@ -15,6 +15,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/organisation/OrganisationDelegates.h"
 #include "ui/attributes/ObjectAttributesPanel.h"
@@ -30,6 +31,8 @@
 #include <array>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -372,3 +375,103 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
     EXPECT_EQ(attributes->textEditingProvider(), nullptr);
 }
 
+
+// The dock shows what is selected and nothing of what was: "No selection"
+// is gone the moment a box selects a rectangle, and the rows are gone the
+// moment Escape deselects it.
+TEST(MainWindowOrganisation, TheAttributesDockNeverShowsNoSelectionBesideASelectedRectangle)
+{
+    MainWindow window;
+    ASSERT_TRUE(showWindow(window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    ASSERT_NE(design, nullptr);
+    doc->openTransaction(QStringLiteral("Draw"));
+    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(4000, 2000));
+    doc->commitTransaction();
+    // Empty paper all round it.
+    design->frameWorldRect(QRectF(-8000, -8000, 20000, 18000), 0.0);
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
+    attributes->toggleView(true);
+    attributes->raise();
+    const auto noneShown = [attributes] {
+        for (const QLabel *label : attributes->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == QLatin1String("No selection"))
+                return true;
+        return false;
+    };
+    const auto rowsShown = [attributes] {
+        for (const TransformSpinBox *box : attributes->findChildren<TransformSpinBox *>())
+            if (box->isVisible())
+                return true;
+        return false;
+    };
+    const Renderable2D *drawn = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] { return (drawn = design->renderer.renderable(rect->id(), false)) != nullptr; }));
+    ASSERT_TRUE(test::waitUntil(noneShown));
+    const QRect onScreen = QRectF(design->camera.worldToScreen(drawn->worldBounds.topLeft()),
+                                  design->camera.worldToScreen(drawn->worldBounds.bottomRight()))
+                               .normalized()
+                               .toAlignedRect();
+    // What the dock holds as each event is handled, before any later turn
+    // of the loop could tidy it up: what a paint in between would show. A
+    // box from empty paper above and left of it to below and right.
+    test::drag(design, design->mapToGlobal(onScreen.topLeft() - QPoint(40, 40)),
+               design->mapToGlobal(onScreen.bottomRight() + QPoint(40, 40)));
+    ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{rect});
+    EXPECT_FALSE(noneShown()) << "\"No selection\" beside the rectangle's rows";
+    ASSERT_TRUE(test::waitUntil(rowsShown));
+    EXPECT_FALSE(noneShown());
+    QTest::keyClick(design, Qt::Key_Escape);
+    ASSERT_TRUE(attributes->objects().isEmpty());
+    EXPECT_FALSE(rowsShown()) << "the rectangle's rows beside \"No selection\"";
+    ASSERT_TRUE(test::waitUntil(noneShown));
+    EXPECT_FALSE(rowsShown());
+}
+
+// Two rectangles apart, boxed together as a user selects them: in the
+// window filling a screen of 1920 by 1080, the dock as it is laid out reads
+// "Multiple values" whole, not cut at its end.
+TEST(MainWindowOrganisation, MixedTransformBoxesShowMultipleValuesWhole)
+{
+    MainWindow window;
+    window.resize(1920, 1080);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Document *doc = window.document();
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    ASSERT_NE(design, nullptr);
+    doc->openTransaction(QStringLiteral("Draw"));
+    RectangleObject *a = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(2000, 1000));
+    RectangleObject *b = Ops::drawRectangle(doc, QPointF(4000, 3000), QPointF(6000, 4000));
+    doc->commitTransaction();
+    design->frameWorldRect(QRectF(-8000, -8000, 22000, 20000), 0.0);
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
+    attributes->toggleView(true);
+    attributes->raise();
+    ASSERT_TRUE(test::waitUntil([&] {
+        return design->renderer.renderable(a->id(), false) && design->renderer.renderable(b->id(), false);
+    }));
+    const QPoint from = design->camera.worldToScreen(QPointF(-1000, -1000)).toPoint();
+    const QPoint to = design->camera.worldToScreen(QPointF(7000, 5000)).toPoint();
+    test::drag(design, design->mapToGlobal(QRect(from, to).normalized().topLeft()),
+               design->mapToGlobal(QRect(from, to).normalized().bottomRight()));
+    TransformSpinBox *x = nullptr;
+    TransformSpinBox *y = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        x = attributes->findChild<TransformSpinBox *>(QStringLiteral("transform-0-0"));
+        y = attributes->findChild<TransformSpinBox *>(QStringLiteral("transform-0-1"));
+        return x && y && x->isVisible() && attributes->objects().size() == 2;
+    }));
+    for (TransformSpinBox *box : {x, y}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_EQ(box->text(), QStringLiteral("Multiple values"));
+        const auto *edit = box->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        const QMargins margins = edit->textMargins();
+        // A line edit keeps two pixels either side of its text.
+        const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(box->text()), room) << "box " << box->width() << " px wide";
+        EXPECT_GE(edit->font().pointSizeF(), 0.75 * box->font().pointSizeF()) << "still readable";
+    }
+}
