@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <QApplication>
@@ -375,6 +376,45 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
     EXPECT_EQ(attributes->textEditingProvider(), nullptr);
 }
 
+namespace {
+
+// Rectangles drawn in one step on the design canvas of the shown window,
+// which shows `paper` about them, with the Object Attributes dock open;
+// empty until the canvas draws them all.
+QList<RectangleObject *> rectanglesBesideTheDock(MainWindow &window, const QList<QRectF> &rects, const QRectF &paper)
+{
+    Document *doc = window.document();
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    if (!design)
+        return {};
+    doc->openTransaction(QStringLiteral("Draw"));
+    QList<RectangleObject *> drawn;
+    for (const QRectF &r : rects)
+        drawn << Ops::drawRectangle(doc, r.topLeft(), r.bottomRight());
+    doc->commitTransaction();
+    design->frameWorldRect(paper, 0.0);
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
+    attributes->toggleView(true);
+    attributes->raise();
+    const bool shown = test::waitUntil([&] {
+        return std::all_of(drawn.cbegin(), drawn.cend(),
+                           [design](RectangleObject *r) { return design->renderer.renderable(r->id(), false); });
+    });
+    return shown ? drawn : QList<RectangleObject *>();
+}
+
+// A box dragged on the canvas over `world`, from its top left corner to
+// its bottom right one on the screen.
+void boxSelect(Canvas2DView *design, const QRectF &world)
+{
+    const QRect onScreen =
+        QRectF(design->camera.worldToScreen(world.topLeft()), design->camera.worldToScreen(world.bottomRight()))
+            .normalized()
+            .toAlignedRect();
+    test::drag(design, design->mapToGlobal(onScreen.topLeft()), design->mapToGlobal(onScreen.bottomRight()));
+}
+
+} // namespace
 
 // The dock shows what is selected and nothing of what was: "No selection"
 // is gone the moment a box selects a rectangle, and the rows are gone the
@@ -383,17 +423,11 @@ TEST(MainWindowOrganisation, TheAttributesDockNeverShowsNoSelectionBesideASelect
 {
     MainWindow window;
     ASSERT_TRUE(showWindow(window));
-    Document *doc = window.document();
     Canvas2DView *design = window.viewFrames().designCanvas();
-    ASSERT_NE(design, nullptr);
-    doc->openTransaction(QStringLiteral("Draw"));
-    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(4000, 2000));
-    doc->commitTransaction();
-    // Empty paper all round it.
-    design->frameWorldRect(QRectF(-8000, -8000, 20000, 18000), 0.0);
+    const QList<RectangleObject *> drawn =
+        rectanglesBesideTheDock(window, {QRectF(0, 0, 4000, 2000)}, QRectF(-8000, -8000, 20000, 18000));
+    ASSERT_EQ(drawn.size(), 1);
     ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
-    attributes->toggleView(true);
-    attributes->raise();
     const auto noneShown = [attributes] {
         for (const QLabel *label : attributes->findChildren<QLabel *>())
             if (label->isVisible() && label->text() == QLatin1String("No selection"))
@@ -406,19 +440,12 @@ TEST(MainWindowOrganisation, TheAttributesDockNeverShowsNoSelectionBesideASelect
                 return true;
         return false;
     };
-    const Renderable2D *drawn = nullptr;
-    ASSERT_TRUE(test::waitUntil([&] { return (drawn = design->renderer.renderable(rect->id(), false)) != nullptr; }));
     ASSERT_TRUE(test::waitUntil(noneShown));
-    const QRect onScreen = QRectF(design->camera.worldToScreen(drawn->worldBounds.topLeft()),
-                                  design->camera.worldToScreen(drawn->worldBounds.bottomRight()))
-                               .normalized()
-                               .toAlignedRect();
     // What the dock holds as each event is handled, before any later turn
     // of the loop could tidy it up: what a paint in between would show. A
     // box from empty paper above and left of it to below and right.
-    test::drag(design, design->mapToGlobal(onScreen.topLeft() - QPoint(40, 40)),
-               design->mapToGlobal(onScreen.bottomRight() + QPoint(40, 40)));
-    ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{rect});
+    boxSelect(design, QRectF(-1000, -1000, 6000, 4000));
+    ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{drawn[0]});
     EXPECT_FALSE(noneShown()) << "\"No selection\" beside the rectangle's rows";
     ASSERT_TRUE(test::waitUntil(rowsShown));
     EXPECT_FALSE(noneShown());
@@ -438,24 +465,12 @@ TEST(MainWindowOrganisation, MixedTransformBoxesShowMultipleValuesWhole)
     window.resize(1920, 1080);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    Document *doc = window.document();
-    Canvas2DView *design = window.viewFrames().designCanvas();
-    ASSERT_NE(design, nullptr);
-    doc->openTransaction(QStringLiteral("Draw"));
-    RectangleObject *a = Ops::drawRectangle(doc, QPointF(0, 0), QPointF(2000, 1000));
-    RectangleObject *b = Ops::drawRectangle(doc, QPointF(4000, 3000), QPointF(6000, 4000));
-    doc->commitTransaction();
-    design->frameWorldRect(QRectF(-8000, -8000, 22000, 20000), 0.0);
+    ASSERT_EQ(rectanglesBesideTheDock(window, {QRectF(0, 0, 2000, 1000), QRectF(4000, 3000, 2000, 1000)},
+                                      QRectF(-8000, -8000, 22000, 20000))
+                  .size(),
+              2);
+    boxSelect(window.viewFrames().designCanvas(), QRectF(-1000, -1000, 8000, 6000));
     ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
-    attributes->toggleView(true);
-    attributes->raise();
-    ASSERT_TRUE(test::waitUntil([&] {
-        return design->renderer.renderable(a->id(), false) && design->renderer.renderable(b->id(), false);
-    }));
-    const QPoint from = design->camera.worldToScreen(QPointF(-1000, -1000)).toPoint();
-    const QPoint to = design->camera.worldToScreen(QPointF(7000, 5000)).toPoint();
-    test::drag(design, design->mapToGlobal(QRect(from, to).normalized().topLeft()),
-               design->mapToGlobal(QRect(from, to).normalized().bottomRight()));
     TransformSpinBox *x = nullptr;
     TransformSpinBox *y = nullptr;
     ASSERT_TRUE(test::waitUntil([&] {
