@@ -79,6 +79,9 @@ public:
     void listItems(GridListing &listing) const;
     QList<LibraryItem> allItemsOf(const LibrarySource *source) const;
     bool passesPills(const LibraryItem &item) const;
+    // The In Use and Unused toggles' test of an item placed `quantity`
+    // times: each on shows its own kind, both on show either.
+    bool passesUse(std::uint32_t quantity) const;
     void rebuildTypePills();
     QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source);
     void updateCountLabel();

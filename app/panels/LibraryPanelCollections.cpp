@@ -38,9 +38,7 @@ void LibraryPanel::populateCollectionGrid(const QString &name)
         for (const LibraryItem &item : allItemsOf(source)) {
             if (!ids.contains(item.id) || (ui.types && !passesPills(item)))
                 continue;
-            if (ui.inUse && ui.inUse->isChecked() && item.quantity == 0)
-                continue;
-            if (ui.unused && ui.unused->isChecked() && item.quantity != 0)
+            if (!passesUse(item.quantity))
                 continue;
             addAssetTile(item, source);
         }

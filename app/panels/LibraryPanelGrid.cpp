@@ -186,11 +186,17 @@ bool LibraryPanel::passesPills(const LibraryItem &item) const
 {
     if (ui.types && !ui.types->passes(item))
         return false;
-    if (ui.inUse && ui.inUse->isChecked() && item.quantity == 0)
-        return false;
-    if (ui.unused && ui.unused->isChecked())
-        return item.quantity == 0;
-    return true;
+    return passesUse(item.quantity);
+}
+
+bool LibraryPanel::passesUse(std::uint32_t quantity) const
+{
+    const bool inUse = ui.inUse && ui.inUse->isChecked();
+    const bool unused = ui.unused && ui.unused->isChecked();
+    // Both on ask for placed and unplaced alike, not for neither.
+    if (inUse == unused)
+        return true;
+    return inUse ? quantity != 0 : quantity == 0;
 }
 
 void LibraryPanel::rebuildTypePills()
@@ -231,13 +237,11 @@ void LibraryPanel::listItems(GridListing &listing) const
     listing.kept.reserve(total);
     // The type pills judge an item by its content type alone.
     TypeMemo typesSeen(ui.types);
-    const bool onlyInUse = ui.inUse && ui.inUse->isChecked();
-    const bool onlyUnused = ui.unused && ui.unused->isChecked();
     for (const QList<LibraryItem> &items : listing.held) {
         for (qsizetype at = 0; at < items.size(); ++at) {
             const LibraryItem &item = items.at(at);
             const TypeMemo::Seen &type = typesSeen.find(item);
-            if (!type.passesTypes || (onlyInUse && item.quantity == 0) || (onlyUnused && item.quantity != 0))
+            if (!type.passesTypes || !passesUse(item.quantity))
                 continue;
             if (query.matches(item, type.descriptor ? type.descriptor->label : QString()))
                 listing.kept.push_back({&item, type.descriptor, &items, at});

@@ -12,7 +12,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QTimer>
+#include <QToolButton>
 
 namespace VRO {
 
@@ -118,8 +120,19 @@ DocumentSource *LibraryPanel::documentSource()
 
 void LibraryPanel::setDocument(Document *document)
 {
+    // Placed or not is a question of one document: another starts unfiltered.
+    bool unfiltered = false;
+    if (document != this->document())
+        for (QToolButton *toggle : {ui.inUse, ui.unused})
+            if (toggle && toggle->isChecked()) {
+                const QSignalBlocker quiet(toggle);
+                toggle->setChecked(false);
+                unfiltered = true;
+            }
     DocumentPanel::setDocument(document);
     documentSource()->setDocument(document);
+    if (unfiltered)
+        populateGrid();
 }
 
 // The open document's asset store; fixtures are built from the

@@ -15,6 +15,7 @@
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/FramedExtent.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/MvrAttributeGroup.h"
 #include "scene/data/document/SceneGroup.h"
@@ -382,11 +383,9 @@ public:
     int othersPlaced = 0;
     int lastPercent = -1;
     bool lastWasFixture = false;
-    bool hasBounds = false;
-    double boundsMinX = 0;
-    double boundsMinY = 0;
-    double boundsMaxX = 0;
-    double boundsMaxY = 0;
+    // The plan points of what was placed; the extents of what was made join
+    // them once the import is done.
+    ExtentUnion framed;
     ImportOutcome outcome;
     std::array<int, 8> added{};
     std::array<int, 8> updated{};
@@ -846,20 +845,7 @@ void Builder::applyTf(SceneObject *object, const Transform3D &t, bool applyScale
 
 void Builder::addFramePoint(const MvrMatrix &world)
 {
-    const double x = 10.0 * world.m[9];
-    const double y = -10.0 * world.m[10];
-    if (!std::isfinite(x) || !std::isfinite(y))
-        return;
-    if (!hasBounds) {
-        hasBounds = true;
-        boundsMinX = boundsMaxX = x;
-        boundsMinY = boundsMaxY = y;
-        return;
-    }
-    boundsMinX = std::min(boundsMinX, x);
-    boundsMinY = std::min(boundsMinY, y);
-    boundsMaxX = std::max(boundsMaxX, x);
-    boundsMaxY = std::max(boundsMaxY, y);
+    framed.add(QRectF(QPointF(10.0 * world.m[9], -10.0 * world.m[10]), QSizeF(0.0, 0.0)));
 }
 
 void Builder::stampAndParent(SceneObject *object, const MvrObject &o, const QString &parentUuid)
@@ -1850,11 +1836,15 @@ ImportOutcome Builder::assemble()
 {
     outcome.ok = true;
     outcome.refreshLibrary = true;
-    if (hasBounds && !outcome.createdObjects.isEmpty()) {
-        const double left = boundsMinX - 10000.0;
-        const double top = boundsMinY - 10000.0;
-        outcome.frameRect = QRectF(left, top, (boundsMaxX + 10000.0) - left, (boundsMaxY + 10000.0) - top);
-    }
+    // A long truss reaches far past where it is placed. What draws nothing
+    // of its own (an empty group, a focus point) counts by its plan point.
+    for (DocumentObject *object : std::as_const(outcome.createdObjects))
+        if (const std::optional<QRectF> extent = framedExtent(dynamic_cast<const SceneObject *>(object)))
+            if (extent->width() > 0.0 || extent->height() > 0.0)
+                framed.add(*extent);
+    if (const std::optional<QRectF> made = framed.rect(); made && !outcome.createdObjects.isEmpty())
+        // A metre around it: a lone fixture is seen among its surroundings.
+        outcome.frameRect = made->adjusted(-10000.0, -10000.0, 10000.0, 10000.0);
     outcome.frameResult = !outcome.createdObjects.isEmpty();
 
     int updatedTotal = 0;

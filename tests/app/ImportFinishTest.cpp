@@ -163,7 +163,7 @@ TEST(ImportFinish, FramesTheWholeOfWhatWasMadeAtASizeWhereItCanBeSeen)
         QRectF frameRect; // what the import itself proposes
         QRectF whole;     // what must show
     };
-    // The import pads each position by a metre (10 000 scene units).
+    // An MVR import pads what it made by a metre (10 000 scene units).
     const Case cases[] = {
         {"a lone fixture of 32 by 46 cm", {QRectF(-1600, -2300, 3200, 4600)}, QRectF(-10000, -10000, 20000, 20000),
          QRectF(-1600, -2300, 3200, 4600)},

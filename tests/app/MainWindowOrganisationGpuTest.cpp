@@ -15,6 +15,7 @@
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "tests/support/MouseEvents.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/organisation/OrganisationDelegates.h"
 #include "ui/attributes/ObjectAttributesPanel.h"
@@ -27,9 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QMenu>
@@ -372,3 +376,117 @@ TEST(MainWindowOrganisation, BoldInTheAttributesDockBoldsTheTextEditedOnTheCanva
     EXPECT_EQ(attributes->textEditingProvider(), nullptr);
 }
 
+namespace {
+
+// Rectangles drawn in one step on the design canvas of the shown window,
+// which shows `paper` about them, with the Object Attributes dock open;
+// empty until the canvas draws them all.
+QList<RectangleObject *> rectanglesBesideTheDock(MainWindow &window, const QList<QRectF> &rects, const QRectF &paper)
+{
+    Document *doc = window.document();
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    if (!design)
+        return {};
+    doc->openTransaction(QStringLiteral("Draw"));
+    QList<RectangleObject *> drawn;
+    for (const QRectF &r : rects)
+        drawn << Ops::drawRectangle(doc, r.topLeft(), r.bottomRight());
+    doc->commitTransaction();
+    design->frameWorldRect(paper, 0.0);
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
+    attributes->toggleView(true);
+    attributes->raise();
+    const bool shown = test::waitUntil([&] {
+        return std::all_of(drawn.cbegin(), drawn.cend(),
+                           [design](RectangleObject *r) { return design->renderer.renderable(r->id(), false); });
+    });
+    return shown ? drawn : QList<RectangleObject *>();
+}
+
+// A box dragged on the canvas over `world`, from its top left corner to
+// its bottom right one on the screen.
+void boxSelect(Canvas2DView *design, const QRectF &world)
+{
+    const QRect onScreen =
+        QRectF(design->camera.worldToScreen(world.topLeft()), design->camera.worldToScreen(world.bottomRight()))
+            .normalized()
+            .toAlignedRect();
+    test::drag(design, design->mapToGlobal(onScreen.topLeft()), design->mapToGlobal(onScreen.bottomRight()));
+}
+
+} // namespace
+
+// The dock shows what is selected and nothing of what was: "No selection"
+// is gone the moment a box selects a rectangle, and the rows are gone the
+// moment Escape deselects it.
+TEST(MainWindowOrganisation, TheAttributesDockNeverShowsNoSelectionBesideASelectedRectangle)
+{
+    MainWindow window;
+    ASSERT_TRUE(showWindow(window));
+    Canvas2DView *design = window.viewFrames().designCanvas();
+    const QList<RectangleObject *> drawn =
+        rectanglesBesideTheDock(window, {QRectF(0, 0, 4000, 2000)}, QRectF(-8000, -8000, 20000, 18000));
+    ASSERT_EQ(drawn.size(), 1);
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
+    const auto noneShown = [attributes] {
+        for (const QLabel *label : attributes->findChildren<QLabel *>())
+            if (label->isVisible() && label->text() == QLatin1String("No selection"))
+                return true;
+        return false;
+    };
+    const auto rowsShown = [attributes] {
+        for (const TransformSpinBox *box : attributes->findChildren<TransformSpinBox *>())
+            if (box->isVisible())
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(test::waitUntil(noneShown));
+    // What the dock holds as each event is handled, before any later turn
+    // of the loop could tidy it up: what a paint in between would show. A
+    // box from empty paper above and left of it to below and right.
+    boxSelect(design, QRectF(-1000, -1000, 6000, 4000));
+    ASSERT_EQ(attributes->objects(), QList<DocumentObject *>{drawn[0]});
+    EXPECT_FALSE(noneShown()) << "\"No selection\" beside the rectangle's rows";
+    ASSERT_TRUE(test::waitUntil(rowsShown));
+    EXPECT_FALSE(noneShown());
+    QTest::keyClick(design, Qt::Key_Escape);
+    ASSERT_TRUE(attributes->objects().isEmpty());
+    EXPECT_FALSE(rowsShown()) << "the rectangle's rows beside \"No selection\"";
+    ASSERT_TRUE(test::waitUntil(noneShown));
+    EXPECT_FALSE(rowsShown());
+}
+
+// Two rectangles apart, boxed together as a user selects them: in the
+// window filling a screen of 1920 by 1080, the dock as it is laid out reads
+// "Multiple values" whole, not cut at its end.
+TEST(MainWindowOrganisation, MixedTransformBoxesShowMultipleValuesWhole)
+{
+    MainWindow window;
+    window.resize(1920, 1080);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(rectanglesBesideTheDock(window, {QRectF(0, 0, 2000, 1000), QRectF(4000, 3000, 2000, 1000)},
+                                      QRectF(-8000, -8000, 22000, 20000))
+                  .size(),
+              2);
+    boxSelect(window.viewFrames().designCanvas(), QRectF(-1000, -1000, 8000, 6000));
+    ObjectAttributesPanel *attributes = window.sidePanels().objectAttributes();
+    TransformSpinBox *x = nullptr;
+    TransformSpinBox *y = nullptr;
+    ASSERT_TRUE(test::waitUntil([&] {
+        x = attributes->findChild<TransformSpinBox *>(QStringLiteral("transform-0-0"));
+        y = attributes->findChild<TransformSpinBox *>(QStringLiteral("transform-0-1"));
+        return x && y && x->isVisible() && attributes->objects().size() == 2;
+    }));
+    for (TransformSpinBox *box : {x, y}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        ASSERT_EQ(box->text(), QStringLiteral("Multiple values"));
+        const auto *edit = box->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr);
+        const QMargins margins = edit->textMargins();
+        // A line edit keeps two pixels either side of its text.
+        const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+        EXPECT_LE(edit->fontMetrics().horizontalAdvance(box->text()), room) << "box " << box->width() << " px wide";
+        EXPECT_GE(edit->font().pointSizeF(), 0.75 * box->font().pointSizeF()) << "still readable";
+    }
+}

@@ -36,6 +36,7 @@
 #include <algorithm>
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QCompleter>
 #include <QDialog>
@@ -334,11 +335,22 @@ void ObjectAttributesPanel::clearBody()
     textOpacitySlider = nullptr;
     textOpacityLabel = nullptr;
     // Deferred: a rebuild may run inside a handler of one of these widgets.
+    QList<QWidget *> gone;
     while (QLayoutItem *item = body->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
             widget->deleteLater();
+            gone << widget;
+        }
         delete item;
     }
+    // Out of sight at once, not when the deletes come round: "No selection"
+    // beside the rows of what is selected, or the rows of what no longer
+    // is. The field being typed in keeps its focus, and its last edit, until
+    // then.
+    const QWidget *focus = QApplication::focusWidget();
+    for (QWidget *widget : std::as_const(gone))
+        if (!focus || !widget->isAncestorOf(focus))
+            widget->hide();
 }
 
 QWidget *ObjectAttributesPanel::addSectionHeader(const QString &text)

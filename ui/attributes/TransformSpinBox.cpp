@@ -2,6 +2,7 @@
 
 #include "scene/data/document/SceneUnits.h"
 
+#include <QFontMetrics>
 #include <QLineEdit>
 
 namespace VRO {
@@ -11,6 +12,7 @@ TransformSpinBox::TransformSpinBox(QWidget *parent)
 {
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = true; });
     connect(this, &QAbstractSpinBox::editingFinished, this, [this] { m_typed = false; });
+    connect(lineEdit(), &QLineEdit::textChanged, this, [this] { fitShownText(); });
 }
 
 QString TransformSpinBox::textFromValue(double value) const
@@ -33,7 +35,39 @@ double TransformSpinBox::valueFromText(const QString &text) const
 void TransformSpinBox::showMultiple()
 {
     markSpinMultiple(this);
+    fitShownText();
     lineEdit()->setCursorPosition(0);
+}
+
+void TransformSpinBox::resizeEvent(QResizeEvent *event)
+{
+    MultiSpin<QDoubleSpinBox>::resizeEvent(event);
+    fitShownText();
+}
+
+void TransformSpinBox::fitShownText()
+{
+    QLineEdit *edit = lineEdit();
+    const QString text = edit->text();
+    const bool special = !specialValueText().isEmpty() && text == specialValueText();
+    const QFont own = font();
+    const double size = own.pointSizeF();
+    // A line edit keeps two pixels either side of its text.
+    const QMargins margins = edit->textMargins();
+    const int room = edit->contentsRect().width() - margins.left() - margins.right() - 4;
+    if (!special || size <= 0.0 || room <= 0 || QFontMetrics(own).horizontalAdvance(text) <= room) {
+        if (edit->testAttribute(Qt::WA_SetFont))
+            edit->setFont(QFont()); // the box's own again
+        return;
+    }
+    QFont fitted = own;
+    for (double step = size - 0.25; step >= 0.75 * size; step -= 0.25) {
+        fitted.setPointSizeF(step);
+        if (QFontMetrics(fitted).horizontalAdvance(text) <= room)
+            break;
+    }
+    if (edit->font() != fitted)
+        edit->setFont(fitted);
 }
 
 QString TransformSpinBox::lengthSuffix()

@@ -391,6 +391,44 @@ TEST(TarnwickImport, AnImportedModelIsFramedWhole)
     }
 }
 
+// An MVR rig whose truss reaches far past where it is placed: the frame
+// after the import holds the whole truss, not only its placement point.
+TEST(TarnwickImport, AnMvrImportIsFramedWithTheWholeOfALongTruss)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // The 0.2 m box model stretched to a 12 m truss centred 10 m right of a
+    // crate at the origin.
+    const QByteArray scene = R"(<?xml version="1.0" encoding="UTF-8"?>
+<GeneralSceneDescription verMajor="1" verMinor="6" provider="test" providerVersion="1"><Scene><Layers>
+<Layer name="Rig" uuid="11111111-1111-1111-1111-111111111111"><ChildList>
+<SceneObject name="Crate" uuid="22222222-2222-2222-2222-222222222222">
+<Matrix>{1,0,0}{0,1,0}{0,0,1}{0,0,0}</Matrix><Geometries><Geometry3D fileName="box.glb"/></Geometries>
+</SceneObject>
+<Truss name="Long" uuid="33333333-3333-3333-3333-333333333333">
+<Matrix>{60,0,0}{0,1,0}{0,0,1}{10000,0,6500}</Matrix><Geometries><Geometry3D fileName="box.glb"/></Geometries>
+</Truss></ChildList></Layer></Layers></Scene></GeneralSceneDescription>)";
+    const QByteArray box = vro_test::gdtfFixture("box.glb");
+    ASSERT_FALSE(box.isEmpty());
+    const QString path = dir.filePath(QStringLiteral("rig.mvr"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray archive = vro_test::makeZip({{"GeneralSceneDescription.xml", scene, true}, {"box.glb", box}});
+    ASSERT_EQ(file.write(archive), archive.size());
+    file.close();
+    const QJsonArray imports =
+        runSteps(dir, {QJsonObject{{"menu", QJsonArray{"File", "Import", "MVR Scene\u2026"}}, {"file", path}}});
+    ASSERT_EQ(imports.size(), 1);
+    const QJsonObject made = imports.at(0).toObject();
+    const QRectF content = rectOf(made.value("content"));
+    const QRectF visible = rectOf(made.value("visible"));
+    // From the crate's edge to the truss's far end at 16 m.
+    EXPECT_GT(content.right(), 150000.0) << content.right();
+    EXPECT_TRUE(visible.contains(content)) << visible.x() << "," << visible.y() << " " << visible.width() << "x"
+                                           << visible.height() << " for " << content.x() << "," << content.y() << " "
+                                           << content.width() << "x" << content.height();
+}
+
 TEST(TarnwickImport, AThreePartModelBecomesAGroupThePlanDraws)
 {
     QTemporaryDir dir;

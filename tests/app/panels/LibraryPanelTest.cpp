@@ -424,15 +424,61 @@ TEST(LibraryPanel, GridListsFoldersThenItemsAndSearchesInThreeScopes)
     rig.panel.searchField()->clear();
     rig.panel.controls().scope->setCurrentIndex(1);
 
-    // The use toggles: placed only, unplaced only, both leave nothing.
+    // The use toggles: placed only; both on, placed and unplaced alike.
     rig.panel.controls().inUse->setChecked(true);
     EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}));
     rig.panel.controls().unused->setChecked(true);
-    EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]"}));
+    EXPECT_EQ(captions(grid), (QStringList{"[audio]", "[Rig]", "Alpha", "alpha2", "beta"}));
     rig.panel.controls().inUse->setChecked(false);
     rig.panel.navigateToFolder(QStringLiteral("t"), QStringLiteral("Rig"));
     EXPECT_EQ(captions(grid), (QStringList{"[Truss]", "Spot"}));
     rig.panel.controls().unused->setChecked(false);
+}
+
+// "In Use" and "Unused" each narrow the grid; both on show what either
+// shows. They judge the use in one document and start over in another.
+TEST(LibraryPanel, UseTogglesShowEitherOrBothAndStartOverInAnotherDocument)
+{
+    Rig rig;
+    QListWidget *grid = rig.panel.itemList();
+    QToolButton *inUse = rig.panel.controls().inUse;
+    QToolButton *unused = rig.panel.controls().unused;
+    rig.panel.controls().scope->setCurrentIndex(1);
+    rig.panel.searchField()->setText(QStringLiteral("-"));
+    struct Case
+    {
+        bool inUse;
+        bool unused;
+        QStringList shown;
+    };
+    const QStringList all{"Alpha", "alpha2", "beta", "Deep", "Spot"};
+    const Case cases[] = {
+        {false, false, all},
+        {true, false, {"Alpha", "alpha2", "beta"}},
+        {false, true, {"Deep", "Spot"}},
+        {true, true, all},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.inUse ? "in use" : "") + (c.unused ? " unused" : ""));
+        inUse->setChecked(c.inUse);
+        unused->setChecked(c.unused);
+        EXPECT_EQ(captions(grid), c.shown);
+        for (const LibraryItem &each : rig.source->listing)
+            EXPECT_EQ(rig.panel.passesPills(each), c.shown.contains(each.name)) << each.name.toStdString();
+    }
+
+    Document first;
+    Document second;
+    rig.panel.setDocument(&first);
+    inUse->setChecked(true);
+    EXPECT_EQ(captions(grid), (QStringList{"Alpha", "alpha2", "beta"}));
+    rig.panel.setDocument(&second);
+    EXPECT_FALSE(inUse->isChecked());
+    EXPECT_FALSE(unused->isChecked());
+    EXPECT_EQ(captions(grid), all);
+    unused->setChecked(true);
+    rig.panel.setDocument(&second);
+    EXPECT_TRUE(unused->isChecked()) << "the same document again keeps its filter";
 }
 
 TEST(LibraryPanel, SortOrdersAreStableWithTheirTieBreaks)

@@ -141,8 +141,11 @@ TEST(MvrSceneBuilder, RigComesInAsOneUndoStepWithLayersClassesAndKinds)
     EXPECT_EQ(doc.activeContainer(), drawing.space);
     EXPECT_EQ(doc.activeDepartment(), nullptr);
     EXPECT_TRUE(outcome.frameResult);
-    // Plan points from x 0 to 10100 mm and y -2000 to 500 mm, grown by a metre.
-    EXPECT_EQ(outcome.frameRect, QRectF(0 - 10000, -20000 - 10000, 101000 + 20000, 25000 + 20000));
+    // Plan points from x 0 to 10100 mm and y -2000 to 500 mm, and what is
+    // drawn about them (the hoist reaches 125 mm left of its point, the
+    // heads 50 mm past theirs, the focus mark 10 mm), grown by a metre.
+    EXPECT_EQ(outcome.frameRect,
+              QRectF(QPointF(-1250 - 10000, -20500 - 10000), QPointF(101500 + 10000, 5100 + 10000)));
     EXPECT_TRUE(outcome.notes.contains(QStringLiteral(
         "1 fixture asked for DMX mode \"No such mode\", which their fixture type doesn't have. The first mode was "
         "used instead.")));
@@ -644,6 +647,45 @@ TEST(MvrSceneBuilder, TrussModelsBecomeOneMeshOrAGroupOfParts)
     EquipmentObject *plan = byLabel(drawing.all<EquipmentObject>("EquipmentObject"), QStringLiteral("Lost"));
     ASSERT_NE(plan, nullptr) << "a truss without a model is an equipment object of its type";
     EXPECT_TRUE(outcome.notes.isEmpty()) << outcome.notes.join('\n').toStdString();
+}
+
+// The frame after an import holds the whole of what was made, a metre
+// around it: a long truss at the edge of the rig is not cut at its middle.
+TEST(MvrSceneBuilder, FrameHoldsTheWholeOfWhatWasMadeWithAMetreAround)
+{
+    struct Case
+    {
+        const char *name;
+        MvrMatrix truss; // the 0.2 by 0.3 m box model, stretched along x
+        MvrMatrix focus;
+        QRectF frame;
+    };
+    // Scene units are tenths of a millimetre; plan y runs against MVR y. A
+    // focus point draws a mark 1 cm about its point.
+    const Case cases[] = {
+        {"a 12 m truss right of a focus point", mvrMat({60, 0, 0, 0, 1, 0, 0, 0, 1, 10000, 0, 6500}),
+         at(0, -2000, 0), QRectF(QPointF(-100 - 10000, -1500 - 10000), QPointF(160000 + 10000, 20100 + 10000))},
+        {"a 12 m truss turned along y", mvrMat({0, 60, 0, -1, 0, 0, 0, 0, 1, 0, 3000, 6500}), at(2000, 0, 0),
+         QRectF(QPointF(-1500 - 10000, -90000 - 10000), QPointF(20100 + 10000, 30000 + 10000))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MvrObject focus = mvrObject(MvrObject::FocusPoint, 2, QString());
+        focus.matrix = c.focus;
+        MvrScene s;
+        s.layers = {layerOf(QString(), QStringLiteral("L"),
+                            {trussOf(1, QStringLiteral("Long"), {QStringLiteral("b.glb")}, c.truss), focus})};
+        const ScannedMvr scanned(s, {{"b.glb", gdtfFixture("box.glb"), false}});
+        MvrDrawing drawing;
+        const ImportOutcome outcome = drawing.build(scanned.input());
+        ASSERT_TRUE(outcome.ok) << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.frameResult);
+        const QRectF got = outcome.frameRect;
+        EXPECT_NEAR(got.left(), c.frame.left(), 0.5);
+        EXPECT_NEAR(got.top(), c.frame.top(), 0.5);
+        EXPECT_NEAR(got.right(), c.frame.right(), 0.5);
+        EXPECT_NEAR(got.bottom(), c.frame.bottom(), 0.5);
+    }
 }
 
 TEST(MvrSceneBuilder, SceneryWithoutAModelNeedsAFixtureTypeName)
