@@ -47,19 +47,28 @@ FullFrameMark *FullFrameMark::watch(const QString &what, UnifiedViewport *frame,
         QObject::connect(rows, &QAbstractItemModel::rowsInserted, mark, changed);
         QObject::connect(rows, &QAbstractItemModel::rowsRemoved, mark, changed);
     }
-    QObject::connect(view, &Viewport3D::wholeFrameDrawn, mark, &FullFrameMark::frameDrawn);
-    // The view makes its Qt Quick window when first shown, before the mode says so.
+    // The view makes its Qt Quick window when it is first shown, which may
+    // come after the mode says 3D (a drawing opened in 3D before the window
+    // shows): its frames are followed from the first turn it exists.
     auto synced = std::make_shared<bool>(false);
-    QObject::connect(frame, &UnifiedViewport::modeChanged, mark, [mark, guarded, synced](UnifiedViewport::Mode mode) {
+    const auto followFrames = [mark, guarded, synced] {
+        if (*synced || !guarded || !guarded->quickWindow())
+            return;
+        *synced = true;
+        QObject::connect(guarded->quickWindow(), &QQuickWindow::afterSynchronizing, mark,
+                         [mark] { mark->synchronized(); }, Qt::DirectConnection);
+    };
+    QObject::connect(view, &Viewport3D::sceneMetricsChanged, mark, followFrames);
+    QObject::connect(view, &Viewport3D::wholeFrameDrawn, mark, [mark, followFrames] {
+        followFrames();
+        mark->frameDrawn();
+    });
+    QObject::connect(frame, &UnifiedViewport::modeChanged, mark, [mark, followFrames](UnifiedViewport::Mode mode) {
         if (mode != UnifiedViewport::View3D) {
             mark->hidden();
             return;
         }
-        if (!*synced && guarded && guarded->quickWindow()) {
-            *synced = true;
-            QObject::connect(guarded->quickWindow(), &QQuickWindow::afterSynchronizing, mark,
-                             [mark] { mark->synchronized(); }, Qt::DirectConnection);
-        }
+        followFrames();
         mark->shownIn3D();
     });
     return mark;
