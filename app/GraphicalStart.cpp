@@ -229,6 +229,8 @@ int runGraphicalStart(QApplication &app)
         phase.restart();
         const QString readyMarks = QStringLiteral("startup");
         window->windowParts().readyMarks->holdWarmupUntilPainted(readyMarks);
+        // The plan's first frame shows the drawing with its views made.
+        window->windowParts().readyMarks->holdCanvasUntilIdle(readyMarks);
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));

@@ -35,6 +35,8 @@ void ReadyMarkers::trace(const QString &what, bool firstPaint)
         lifecycle::mark(mark->what + QStringLiteral(": ready (idle)"),
                         QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - mark->t0));
         mark->idleDone = true;
+        if (!canvasHeldFor.isEmpty() && mark->what == canvasHeldFor)
+            releaseCanvas();
         if (viaCanvas)
             port.repaintCanvas();
     });
@@ -93,6 +95,28 @@ void ReadyMarkers::holdWarmupUntilPainted(const QString &what)
     warmupHeldFor = what;
     // Should the marks never be painted, the 3D view still warms up.
     QTimer::singleShot(kWarmupHoldMs, this, &ReadyMarkers::releaseWarmup);
+}
+
+void ReadyMarkers::holdCanvasUntilIdle(const QString &what)
+{
+    if (!port.holdCanvas || !canvasHeldFor.isEmpty())
+        return;
+    canvasHeldFor = what;
+    const int hold = ++canvasHolds;
+    port.holdCanvas(true);
+    // Should the idle turn never come, the canvas still draws.
+    QTimer::singleShot(kCanvasHoldMs, this, [this, hold] {
+        if (hold == canvasHolds)
+            releaseCanvas();
+    });
+}
+
+void ReadyMarkers::releaseCanvas()
+{
+    if (canvasHeldFor.isEmpty())
+        return;
+    canvasHeldFor.clear();
+    port.holdCanvas(false);
 }
 
 void ReadyMarkers::releaseWarmup()
