@@ -86,8 +86,10 @@ void ReadyMarkers::reportPainted(const Mark &mark)
 {
     lifecycle::mark(mark.what + QStringLiteral(": ready (painted)"),
                     QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - mark.t0));
+    // In a turn of its own: the 3D view's first frame is a long step, and
+    // the plan's frame that released it was one already.
     if (!warmupHeldFor.isEmpty() && mark.what == warmupHeldFor)
-        releaseWarmup();
+        QTimer::singleShot(0, this, &ReadyMarkers::releaseWarmup);
 }
 
 void ReadyMarkers::holdWarmupUntilPainted(const QString &what)

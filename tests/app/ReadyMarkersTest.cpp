@@ -225,3 +225,23 @@ TEST(ReadyMarkers, AHeldCanvasDrawsFirstForTheIdleTurnOfItsNameOrAfterItsTimeOut
         EXPECT_EQ(window.canvasLog.count(QStringLiteral("hold")), 1);
     }
 }
+
+TEST(ReadyMarkers, AHeldWarmUpStartsInATurnAfterTheFrameThatReleasedIt)
+{
+    FakeWindow window;
+    ReadyMarkers marks(window.port());
+    StdStreamCapture out(stdout);
+    marks.holdWarmupUntilPainted(QStringLiteral("startup"));
+    marks.trace(QStringLiteral("startup"), true);
+    drainTurns();
+    marks.canvasFramePainted();
+    const QByteArray painted = out.peek();
+    const int warmupsInTheFrame = window.warmups;
+    drainTurns();
+    const int warmupsAfter = window.warmups;
+    out.take();
+    EXPECT_TRUE(painted.contains("startup: ready (painted)"));
+    // The 3D view's first frame is a long step of its own, not part of the plan's.
+    EXPECT_EQ(warmupsInTheFrame, 0);
+    EXPECT_EQ(warmupsAfter, 1);
+}
