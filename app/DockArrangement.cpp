@@ -186,7 +186,8 @@ void DockArrangement::holdCentre(bool hold)
     ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view"));
     QWidget *content = design ? design->widget() : nullptr;
     if (hold) {
-        if (!content || !content->updatesEnabled())
+        // One that another part of the window switched off stays theirs.
+        if (!content || heldCentre || content->testAttribute(Qt::WA_ForceUpdatesDisabled))
             return;
         // Every resize of the canvas while the docks move is a full frame.
         content->setUpdatesEnabled(false);
