@@ -13,6 +13,7 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -173,8 +174,29 @@ void DockArrangement::keepBuiltState()
 
 void DockArrangement::restore(const QByteArray &state)
 {
-    if (state.isEmpty() || !port.docks()->restoreState(state, 0))
+    if (state.isEmpty() || !port.docks()->restoreState(state, 0)) {
         defaultPending = true;
+        // The centre is drawn once, in the layout the window shows.
+        holdCentre(true);
+    }
+}
+
+void DockArrangement::holdCentre(bool hold)
+{
+    ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view"));
+    QWidget *content = design ? design->widget() : nullptr;
+    if (hold) {
+        // One that another part of the window switched off stays theirs.
+        if (!content || heldCentre || content->testAttribute(Qt::WA_ForceUpdatesDisabled))
+            return;
+        // Every resize of the canvas while the docks move is a full frame.
+        content->setUpdatesEnabled(false);
+        heldCentre = content;
+        return;
+    }
+    if (heldCentre)
+        heldCentre->setUpdatesEnabled(true);
+    heldCentre = nullptr;
 }
 
 void DockArrangement::windowShown()
@@ -192,6 +214,8 @@ void DockArrangement::applyDefault()
     ads::CDockManager *dockManager = port.docks();
     if (!dockManager)
         return;
+    holdCentre(true);
+    const auto release = qScopeGuard([this] { holdCentre(false); });
     QSize target(-1, -1);
     if (dockManager->width() >= 200 && dockManager->height() >= 200)
         target = dockManager->size();

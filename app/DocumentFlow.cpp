@@ -501,8 +501,16 @@ void DocumentFlow::releaseWhatClosedDocumentsHeld()
 #endif
 }
 
+void DocumentFlow::reuseLoadFeatures(const QString &path, const LoadFeatures &features)
+{
+    reusedFeaturesPath = path;
+    reusedFeatures = std::make_shared<const LoadFeatures>(features);
+}
+
 bool DocumentFlow::open(const QString &path, bool showErrors)
 {
+    // Handed over for the next open alone.
+    const std::shared_ptr<const LoadFeatures> reused = std::exchange(reusedFeatures, nullptr);
     if (path.isEmpty())
         return false;
     const int existing = documents.indexForPath(path);
@@ -525,7 +533,9 @@ bool DocumentFlow::open(const QString &path, bool showErrors)
 
     const bool learnedOff = LoadTimeModel::disabled();
     LoadFeatures features;
-    if (!learnedOff && !DocumentStore::queryLoadFeatures(path, &features)) {
+    if (reused && reusedFeaturesPath == path) {
+        features = *reused;
+    } else if (!learnedOff && !DocumentStore::queryLoadFeatures(path, &features)) {
         features = LoadFeatures{};
         features.dataMegabytes = double(fileInfo.size()) / 1000000.0;
         features.objectThousands = 2.0 * features.dataMegabytes;

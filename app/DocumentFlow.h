@@ -19,6 +19,7 @@ class DocumentBinder;
 struct DocumentSession;
 class DocumentSessions;
 class DocumentStore;
+struct LoadFeatures;
 class GeneralSceneDescription;
 class PaperProperties;
 class StatusProgressBar;
@@ -102,6 +103,9 @@ public:
     // open afterwards, also when it already was; false (the tabs as they were)
     // when it cannot be read. Errors reach the box "Open Failed" only with showErrors.
     bool open(const QString &path, bool showErrors);
+    // What the caller already read of a file's rows for its open time: the
+    // next open of that file takes it instead of reading the file again.
+    void reuseLoadFeatures(const QString &path, const LoadFeatures &features);
     // A new untitled tab with an empty document.
     void openNew();
     // Saves the active document in place; false with the reason when it has
@@ -150,6 +154,8 @@ private:
     AppConfig &config;
     OpenTimings &timings;
     Port port;
+    QString reusedFeaturesPath;
+    std::shared_ptr<const LoadFeatures> reusedFeatures;
 };
 
 } // namespace VRO

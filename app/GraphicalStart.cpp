@@ -4,6 +4,7 @@
 #include "app/ActivityMonitor.h"
 #include "app/CrashReporting.h"
 #include "app/DisclaimerDialog.h"
+#include "app/DocumentFlow.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
 #include "app/QuitSignals.h"
@@ -85,7 +86,7 @@ SplashFractions splashFractions(double windowMs, double openMs, double showMs)
     return {kSplashStart + 0.96 * windowMs / total, kSplashStart + 0.96 * (windowMs + openMs) / total};
 }
 
-SplashFractions estimateSplashFractions(const QString &startPath)
+SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read)
 {
     LoadTimeModel &model = LoadTimeModel::instance();
     const double windowMs = model.scalarMs(QStringLiteral("startup.window"), kDefaultWindowMs);
@@ -93,10 +94,13 @@ SplashFractions estimateSplashFractions(const QString &startPath)
     double openMs = 0.0;
     if (!startPath.isEmpty()) {
         LoadFeatures features;
-        if (!LoadTimeModel::disabled() && DocumentStore::queryLoadFeatures(startPath, &features))
+        if (!LoadTimeModel::disabled() && DocumentStore::queryLoadFeatures(startPath, &features)) {
             openMs = model.timeline(features).total();
-        else
+            if (read)
+                *read = features;
+        } else {
             openMs = windowMs;
+        }
     }
     return splashFractions(windowMs, openMs, showMs);
 }
@@ -156,7 +160,8 @@ int runGraphicalStart(QApplication &app)
     const StartDocument start = chooseStartDocument(QCoreApplication::arguments(), ShippedTemplates::examplePath(),
                                                     previousOpenCrashed, *settings);
 
-    const SplashFractions fractions = estimateSplashFractions(start.path);
+    std::optional<LoadFeatures> startFeatures;
+    const SplashFractions fractions = estimateSplashFractions(start.path, &startFeatures);
     splashStep(splash, kSplashStart, QObject::tr("Starting up\u2026"));
 
     int code = 0;
@@ -210,6 +215,8 @@ int runGraphicalStart(QApplication &app)
             splashStep(splash, fractions.windowEnd, start.statusText);
             settings->setValue(kLoadingKey, true);
             settings->sync();
+            if (startFeatures)
+                window->documentFlow()->reuseLoadFeatures(start.path, *startFeatures);
             watchdog->suspend();
             window->openFile(start.path, start.showErrors);
             watchdog->resume();
@@ -222,6 +229,8 @@ int runGraphicalStart(QApplication &app)
         phase.restart();
         const QString readyMarks = QStringLiteral("startup");
         window->windowParts().readyMarks->holdWarmupUntilPainted(readyMarks);
+        // The plan's first frame shows the drawing with its views made.
+        window->windowParts().readyMarks->holdCanvasUntilIdle(readyMarks);
         window->show();
         splash->armFinishFallback(&*window);
         splashStep(splash, 1.0, QObject::tr("Almost ready\u2026"));

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QApplication;
 class QSettings;
@@ -12,6 +13,7 @@ class QSettings;
 namespace VRO {
 
 class CanvasShaderWarmup;
+struct LoadFeatures;
 class SplashScreen;
 
 // The document the graphical start opens, and how.
@@ -36,8 +38,9 @@ struct SplashFractions
 
 // From the expected window, open and show times in milliseconds.
 SplashFractions splashFractions(double windowMs, double openMs, double showMs);
-// The same from the learned start-up durations and the start document.
-SplashFractions estimateSplashFractions(const QString &startPath);
+// The same from the learned start-up durations and the start document;
+// `read`, when given, receives what was read of the document's rows.
+SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read = nullptr);
 
 // The splash progress hook for the start-up open: maps the open's fraction
 // onto start..end and repaints the splash at most once per 32 ms, without

@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
 #include "app/DockArrangement.h"
+#include "app/FullFrameMark.h"
 #include "app/WorkbenchSwitch.h"
 
 #include "app/ReadyMarkers.h"
@@ -82,6 +83,7 @@ void MainWindow::setupDesignFrames()
             paperCanvas->setViewportSource3D(source3D);
     }
     frameSet.makeFrames(this);
+    FullFrameMark::watch(QStringLiteral("startup"), frameSet.primaryFrame(), frameSet.primary3D());
     ViewportSplitHost *splitHost = frameSet.splitHost();
     splitHost->onDesignCanvasCreated = [this](Canvas2DView *view) { bindSecondaryDesignFrame(view); };
     splitHost->setCreate3DCallback([this](UnifiedViewport *frame) { return createSecondaryViewport3D(frame); });

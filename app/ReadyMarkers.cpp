@@ -35,6 +35,8 @@ void ReadyMarkers::trace(const QString &what, bool firstPaint)
         lifecycle::mark(mark->what + QStringLiteral(": ready (idle)"),
                         QStringLiteral("queue drained +%1ms").arg(lifecycle::sinceStartMs() - mark->t0));
         mark->idleDone = true;
+        if (!canvasHeldFor.isEmpty() && mark->what == canvasHeldFor)
+            releaseCanvas();
         if (viaCanvas)
             port.repaintCanvas();
     });
@@ -84,8 +86,10 @@ void ReadyMarkers::reportPainted(const Mark &mark)
 {
     lifecycle::mark(mark.what + QStringLiteral(": ready (painted)"),
                     QStringLiteral("first frame +%1ms after work").arg(lifecycle::sinceStartMs() - mark.t0));
+    // In a turn of its own: the 3D view's first frame is a long step, and
+    // the plan's frame that released it was one already.
     if (!warmupHeldFor.isEmpty() && mark.what == warmupHeldFor)
-        releaseWarmup();
+        QTimer::singleShot(0, this, &ReadyMarkers::releaseWarmup);
 }
 
 void ReadyMarkers::holdWarmupUntilPainted(const QString &what)
@@ -93,6 +97,28 @@ void ReadyMarkers::holdWarmupUntilPainted(const QString &what)
     warmupHeldFor = what;
     // Should the marks never be painted, the 3D view still warms up.
     QTimer::singleShot(kWarmupHoldMs, this, &ReadyMarkers::releaseWarmup);
+}
+
+void ReadyMarkers::holdCanvasUntilIdle(const QString &what)
+{
+    if (!port.holdCanvas || !canvasHeldFor.isEmpty())
+        return;
+    canvasHeldFor = what;
+    const int hold = ++canvasHolds;
+    port.holdCanvas(true);
+    // Should the idle turn never come, the canvas still draws.
+    QTimer::singleShot(kCanvasHoldMs, this, [this, hold] {
+        if (hold == canvasHolds)
+            releaseCanvas();
+    });
+}
+
+void ReadyMarkers::releaseCanvas()
+{
+    if (canvasHeldFor.isEmpty())
+        return;
+    canvasHeldFor.clear();
+    port.holdCanvas(false);
 }
 
 void ReadyMarkers::releaseWarmup()

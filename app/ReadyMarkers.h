@@ -28,6 +28,8 @@ public:
         // the view's first frame, then calls back.
         std::function<bool()> has3D;
         std::function<void(std::function<void()>)> warmup3D;
+        // Holds the canvas's frames (true) or lets it draw again; may be null.
+        std::function<void(bool)> holdCanvas;
     };
 
     explicit ReadyMarkers(Port port, QObject *parent = nullptr);
@@ -40,6 +42,10 @@ public:
     // drawn: held, it waits for the painted mark of `what` (at most a few
     // seconds), so the window is laid out and painted first.
     void holdWarmupUntilPainted(const QString &what);
+    // The canvas draws nothing until the idle turn of `what` (at most a few
+    // seconds): frames of a drawing whose views are still being made would
+    // each be drawn in full, only to be drawn again.
+    void holdCanvasUntilIdle(const QString &what);
     bool isReadySignalled() const { return readySignalled; }
 
     // What the window tells: a design canvas frame is out, the window painted.
@@ -47,6 +53,7 @@ public:
     void windowPainted();
 
     static constexpr int kWarmupHoldMs = 3000;
+    static constexpr int kCanvasHoldMs = 3000;
 
 Q_SIGNALS:
     void ready();
@@ -56,6 +63,7 @@ private:
     void firstDesignFrame();
     void reportPainted(const Mark &mark);
     void releaseWarmup();
+    void releaseCanvas();
 
     Port port;
     // Marks waiting for a canvas frame, and those waiting for the window's own.
@@ -63,6 +71,8 @@ private:
     QList<std::shared_ptr<Mark>> windowMarks;
     bool readySignalled = false;
     QString warmupHeldFor;
+    QString canvasHeldFor;
+    int canvasHolds = 0;
     bool warmupDue = false;
 };
 

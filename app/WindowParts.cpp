@@ -32,7 +32,10 @@
 #include "tools/Workbench.h"
 #include "view3d/Viewport3D.h"
 
+#include <QPointer>
 #include <QStatusBar>
+
+#include <memory>
 
 namespace VRO {
 
@@ -140,7 +143,19 @@ void WindowParts::buildReadyMarks()
                  w->frameSet.designPanel()->repaintViewport();
          },
          [w] { w->update(); }, [w] { return w->isVisible(); }, [w] { return w->frameSet.primaryFrame() != nullptr; },
-         [w](std::function<void()> done) { w->frameSet.primaryFrame()->warmup3D(std::move(done)); }},
+         [w](std::function<void()> done) { w->frameSet.primaryFrame()->warmup3D(std::move(done)); },
+         [w, held = std::make_shared<QPointer<Canvas2DView>>()](bool hold) {
+             // Only a canvas this hold switched off is switched on again; a
+             // parent held meanwhile (the docks' layout) holds it as well.
+             Canvas2DView *canvas = w->frameSet.designCanvas();
+             if (hold && canvas && !canvas->testAttribute(Qt::WA_ForceUpdatesDisabled)) {
+                 canvas->setUpdatesEnabled(false);
+                 *held = canvas;
+             } else if (!hold && *held) {
+                 (*held)->setUpdatesEnabled(true);
+                 *held = nullptr;
+             }
+         }},
         w);
     QObject::connect(readyMarks, &ReadyMarkers::ready, w, &MainWindow::ready);
 }

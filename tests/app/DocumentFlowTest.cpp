@@ -17,6 +17,7 @@
 #include "storage/DocumentAssetStore.h"
 #include "storage/DocumentStore.h"
 #include "storage/ImageAsset.h"
+#include "storage/LoadTimeModel.h"
 
 #include "RegisteredTypes.h"
 #include "mesh/soup/GlbTestData.h"
@@ -28,11 +29,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 
 using namespace VRO;
 
@@ -475,6 +478,63 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
             last = fraction;
         }
         EXPECT_EQ(rig.shown.splash.last().second, QStringLiteral("Drawing\u2026"));
+    }
+}
+
+TEST(DocumentFlow, AnOpenTakesTheRowFiguresItsCallerAlreadyReadForThatFileOnce)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString other = writeDrawing(dir.filePath(QStringLiteral("Other.VRO")), QStringLiteral("Deck"));
+    LoadFeatures own;
+    LoadFeatures otherOwn;
+    ASSERT_TRUE(DocumentStore::queryLoadFeatures(path, &own));
+    ASSERT_TRUE(DocumentStore::queryLoadFeatures(other, &otherOwn));
+    // Far from the files' own, so the splash's place before the views shows which were used.
+    LoadFeatures handed;
+    handed.dataMegabytes = 1000;
+    handed.objectThousands = 1000;
+    // Each open learns; every prediction here starts from the default weights.
+    const auto placeBeforeViews = [](const LoadFeatures &features) {
+        QSettings().remove(QStringLiteral("LoadTimeModel"));
+        LoadTimeModel::instance().load();
+        return LoadTimeModel::instance().timeline(features).fractionAt(OpenPhase::BuildingViews, 0.0);
+    };
+    const auto shownBeforeViews = [](const Shown &shown) {
+        for (const auto &[fraction, stage] : shown.splash)
+            if (stage == QStringLiteral("Building views\u2026"))
+                return fraction;
+        return -1.0;
+    };
+    ASSERT_GT(std::abs(placeBeforeViews(handed) - placeBeforeViews(own)), 0.05);
+    ASSERT_GT(std::abs(placeBeforeViews(handed) - placeBeforeViews(otherOwn)), 0.05);
+    struct Case
+    {
+        const char *name;
+        const QString *handedFor; // null: nothing handed over
+        bool handedUsed;
+    };
+    const Case cases[] = {
+        {"nothing handed over", nullptr, false},
+        {"handed over for this file", &path, true},
+        {"handed over for another file", &other, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(LoadTimeModel::disabled());
+        Rig rig;
+        rig.shown.visible = false;
+        if (c.handedFor)
+            rig.flow.reuseLoadFeatures(*c.handedFor, handed);
+        const double expected = placeBeforeViews(c.handedUsed ? handed : own);
+        ASSERT_TRUE(rig.flow.open(path, false));
+        EXPECT_NEAR(shownBeforeViews(rig.shown), expected, 1e-9);
+
+        // Taken by that open alone: the next reads its file.
+        rig.shown.splash.clear();
+        const double next = placeBeforeViews(otherOwn);
+        ASSERT_TRUE(rig.flow.open(other, false));
+        EXPECT_NEAR(shownBeforeViews(rig.shown), next, 1e-9);
     }
 }
 

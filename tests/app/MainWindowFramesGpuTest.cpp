@@ -12,6 +12,7 @@
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasGuides.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/paperwork/Viewport.h"
@@ -22,6 +23,7 @@
 #include "tools/Tool.h"
 #include "tools/ToolSet.h"
 #include "tools/Workbench.h"
+#include "view3d/Viewport3D.h"
 #include "ui/palette/RulerWidget.h"
 #include "platform/docking/DockWidget.h"
 
@@ -33,9 +35,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QQuickView>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <mutex>
+#include <vector>
 
 
 using namespace VRO;
@@ -506,4 +513,69 @@ TEST(MainWindowFrames, ANewEmptyDrawingOpensOnAStageSizedPlan)
         const QRectF shown = canvas->camera.visibleWorldRect();
         return shown.contains(QRectF(0, 0, 1000, 500)) && shown.width() < 5000;
     }, 20000)) << "framed on its two lines";
+}
+
+TEST(MainWindowFrames, TheFirst3DFullFrameOfADrawingOpenedIn3DIsMarkedOnceAfterAFrame)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in3d.VRO"));
+    {
+        Document doc;
+        Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
+        doc.clearUndos();
+        Document::FrameView view = Document::defaultFrameView(0);
+        view.valid = true;
+        view.is3D = true;
+        doc.setFrameView(0, view);
+        DocumentStore store;
+        ASSERT_TRUE(store.create(path));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    MainWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::mutex lock;
+    std::vector<qint64> frameEnds;
+    StdStreamCapture out(stdout);
+    ASSERT_TRUE(window.openFile(path, false));
+    Viewport3D *view = window.viewFrames().primary3D();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return view->quickWindow() != nullptr; }));
+    const QMetaObject::Connection ends = QObject::connect(
+        view->quickWindow(), &QQuickWindow::afterFrameEnd, view,
+        [&] {
+            const std::lock_guard<std::mutex> held(lock);
+            frameEnds.push_back(VRO::lifecycle::sinceStartMs());
+        },
+        Qt::DirectConnection);
+    // The render thread stops reporting before what it reports into is gone.
+    const auto unhook = qScopeGuard([&] { QObject::disconnect(ends); });
+    const QByteArray mark = "startup: 3D full frame";
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return out.peek().contains(mark); }, 30000));
+    QByteArray log = out.peek();
+    // "[lifecycle] T+<ms>ms  startup: 3D full frame": a frame had ended by then.
+    const qsizetype at = log.lastIndexOf("T+", log.indexOf(mark));
+    const qint64 markedMs = log.mid(at + 2, log.indexOf("ms", at) - at - 2).trimmed().toLongLong();
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        ASSERT_FALSE(frameEnds.empty());
+        EXPECT_LE(frameEnds.front(), markedMs);
+    }
+    // Later frames, a change and another trip to 3D write nothing more.
+    UnifiedViewport *frame = window.viewFrames().primaryFrame();
+    ASSERT_NE(frame, nullptr);
+    Ops::drawLine(window.document(), QPointF(0, 0), QPointF(0, 800));
+    frame->showMode2D();
+    frame->showMode3D();
+    const auto framesSoFar = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        return frameEnds.size();
+    };
+    const size_t before = framesSoFar();
+    view->quickWindow()->update();
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        view->quickWindow()->update();
+        return framesSoFar() >= before + 3;
+    }, 20000));
+    EXPECT_EQ(out.peek().count(mark), 1);
 }

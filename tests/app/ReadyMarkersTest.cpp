@@ -24,18 +24,24 @@ struct FakeWindow
     int windowRepaints = 0;
     std::function<void()> pendingWarmup;
     int warmups = 0;
+    // The canvas's holds, releases and repaints in order.
+    QStringList canvasLog;
 
     ReadyMarkers::Port port()
     {
         return {[this] { return canvas; },
-                [this] { ++canvasRepaints; },
+                [this] {
+                    ++canvasRepaints;
+                    canvasLog << QStringLiteral("repaint");
+                },
                 [this] { ++windowRepaints; },
                 [this] { return visible; },
                 [this] { return with3D; },
                 [this](std::function<void()> done) {
                     ++warmups;
                     pendingWarmup = std::move(done);
-                }};
+                },
+                [this](bool hold) { canvasLog << (hold ? QStringLiteral("hold") : QStringLiteral("release")); }};
     }
 };
 
@@ -189,4 +195,53 @@ TEST(ReadyMarkers, AHeldWarmUpWaitsForThePaintedMarkOfItsNameOrItsTimeOut)
             EXPECT_TRUE(VRO::test::waitPast(ReadyMarkers::kWarmupHoldMs + ReadyMarkers::kWarmupHoldMs / 10));
         EXPECT_EQ(window.warmups, 1);
     }
+}
+
+TEST(ReadyMarkers, AHeldCanvasDrawsFirstForTheIdleTurnOfItsNameOrAfterItsTimeOut)
+{
+    for (const bool marked : {true, false}) {
+        SCOPED_TRACE(marked ? "its idle turn comes" : "no idle turn of its name");
+        FakeWindow window;
+        ReadyMarkers marks(window.port());
+        marks.holdCanvasUntilIdle(QStringLiteral("startup"));
+        EXPECT_EQ(window.canvasLog, QStringList{QStringLiteral("hold")});
+        // Another name's idle turn leaves the hold.
+        marks.trace(QStringLiteral("file-open"), true);
+        if (marked)
+            marks.trace(QStringLiteral("startup"), true);
+        drainTurns();
+        if (marked) {
+            EXPECT_EQ(window.canvasLog, (QStringList{QStringLiteral("hold"), QStringLiteral("repaint"),
+                                                     QStringLiteral("release"), QStringLiteral("repaint")}));
+        } else {
+            EXPECT_EQ(window.canvasLog, (QStringList{QStringLiteral("hold"), QStringLiteral("repaint")}));
+            // The hold ends on its own.
+            EXPECT_TRUE(VRO::test::waitUntil([&] { return window.canvasLog.contains(QStringLiteral("release")); },
+                                             ReadyMarkers::kCanvasHoldMs * 4));
+        }
+        // Its own time-out after an earlier release lets go of nothing more.
+        EXPECT_TRUE(VRO::test::waitPast(ReadyMarkers::kCanvasHoldMs + ReadyMarkers::kCanvasHoldMs / 10));
+        EXPECT_EQ(window.canvasLog.count(QStringLiteral("release")), 1);
+        EXPECT_EQ(window.canvasLog.count(QStringLiteral("hold")), 1);
+    }
+}
+
+TEST(ReadyMarkers, AHeldWarmUpStartsInATurnAfterTheFrameThatReleasedIt)
+{
+    FakeWindow window;
+    ReadyMarkers marks(window.port());
+    StdStreamCapture out(stdout);
+    marks.holdWarmupUntilPainted(QStringLiteral("startup"));
+    marks.trace(QStringLiteral("startup"), true);
+    drainTurns();
+    marks.canvasFramePainted();
+    const QByteArray painted = out.peek();
+    const int warmupsInTheFrame = window.warmups;
+    drainTurns();
+    const int warmupsAfter = window.warmups;
+    out.take();
+    EXPECT_TRUE(painted.contains("startup: ready (painted)"));
+    // The 3D view's first frame is a long step of its own, not part of the plan's.
+    EXPECT_EQ(warmupsInTheFrame, 0);
+    EXPECT_EQ(warmupsAfter, 1);
 }

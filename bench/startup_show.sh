@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Starting Tarnwick with a large rig named on the command line, a fresh
+# profile each run (the welcome note put away): when the plan's first frame is
+# painted ("startup: ready (painted)"), and, with a copy of the rig saved to
+# open in 3D, when the 3D view first drew the whole drawing ("startup: 3D
+# full frame", where the build writes it); for both, the longest step of the
+# GUI thread over the first seconds, from a step monitor
+# plugin loaded into the program (bench/startup/StepMonitor.cpp; it uses Qt
+# alone, so it measures older builds too). Two builds are run alternately;
+# medians are printed with the machine's load.
+#
+#   bench/startup_show.sh <monitor plugin dir> <gdtf-dir> <Tarnwick> [other Tarnwick] [runs=3] [fixtures=1000]
+#
+# The plugin dir is the folder above generic/ (build/<bench build>/bench/startup-plugins).
+# Needs DISPLAY (an Xvfb of 1920x1080 will do). HOME and XDG_* point at a
+# scratch folder, never at the user's. VRO_BENCH_WORK keeps the rig between calls.
+set -euo pipefail
+plugins=${1:?step monitor plugin folder}
+gdtf=${2:?folder of .gdtf files}
+first=${3:?Tarnwick binary}
+second=${4:-}
+runs=${5:-3}
+fixtures=${6:-1000}
+work=${VRO_BENCH_WORK:-$(mktemp -d)}
+watch=${VRO_BENCH_WATCH_SECONDS:-10}
+mkdir -p "$work"
+doc="$work/rig$fixtures.VRO"
+doc3d="$work/rig$fixtures-3d.VRO"
+
+fresh_profile() {
+    local home
+    home=$(mktemp -d "$work/home.XXXXXX")
+    mkdir -p "$home/config/Tarnwick/Tarnwick" "$home/run"
+    chmod 700 "$home/run"
+    printf '[Disclaimer]\ndismissedVersion=1\n' >"$home/config/Tarnwick/Tarnwick/config.ini"
+    echo "$home"
+}
+
+if [ ! -f "$doc" ]; then
+    home=$(fresh_profile)
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+        XDG_RUNTIME_DIR="$home/run" "$first" --perf-gen-rig "$doc" --gdtf-dir "$gdtf" --fixtures "$fixtures" >/dev/null
+    rm -rf "$home"
+fi
+if [ ! -f "$doc3d" ]; then
+    # The first frame of the view shown in 3D, the camera framing the drawing.
+    cp "$doc" "$doc3d"
+    sqlite3 "$doc3d" "INSERT OR REPLACE INTO metadata(key, value) VALUES('view_frames',
+        '[{\"valid\":true,\"is3D\":true},{\"valid\":false},{\"valid\":false},{\"valid\":false}]')"
+fi
+
+# One start: prints "<painted ms> <3D full frame ms or -1> <longest step ms> <steps over 100 ms>".
+one_start() {
+    local bin=$1 log=$2 file=$3 home pid
+    home=$(fresh_profile)
+    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+        XDG_RUNTIME_DIR="$home/run" QT_LOGGING_RULES="vro.lifecycle.info=true" QT_PLUGIN_PATH="$plugins" \
+        QT_QPA_GENERIC_PLUGINS=tarnwickstepmonitor VRO_STEP_MONITOR_SECONDS="$watch" \
+        "$bin" "$file" >"$log" 2>&1 &
+    pid=$!
+    for _ in $(seq $((watch * 10 + 300))); do
+        grep -q '^\[steps\] longest' "$log" && break
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 200); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+    local painted full longest over
+    painted=$(sed -n 's/.*T+ *\([0-9]*\)ms  startup: ready (painted).*/\1/p' "$log" | head -1)
+    full=$(sed -n 's/.*T+ *\([0-9]*\)ms  startup: 3D full frame.*/\1/p' "$log" | head -1)
+    longest=$(sed -n 's/^\[steps\] longest \([0-9]*\) ms.*/\1/p' "$log")
+    over=$(sed -n 's/^\[steps\] longest .*, \([0-9]*\) over 100 ms.*/\1/p' "$log")
+    echo "${painted:--1} ${full:--1} ${longest:--1} ${over:--1}"
+}
+
+median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
+
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+builds=("$first")
+[ -n "$second" ] && builds+=("$second")
+declare -A painted full longest over longest3d over3d
+for i in $(seq "$runs"); do
+    for b in "${!builds[@]}"; do
+        read -r p _ l o < <(one_start "${builds[$b]}" "$work/start-$b-$i.log" "$doc")
+        echo "run $i build $b plan: painted T+$p ms, longest step $l ms, $o step(s) over 100 ms"
+        painted[$b]+="$p " longest[$b]+="$l " over[$b]+="$o "
+        read -r _ f l o < <(one_start "${builds[$b]}" "$work/start3d-$b-$i.log" "$doc3d")
+        echo "run $i build $b 3D: full frame T+$f ms, longest step $l ms, $o step(s) over 100 ms"
+        full[$b]+="$f " longest3d[$b]+="$l " over3d[$b]+="$o "
+    done
+done
+for b in "${!builds[@]}"; do
+    # shellcheck disable=SC2086
+    echo "median build $b (${builds[$b]}): plan painted T+$(median ${painted[$b]}) ms," \
+         "longest step $(median ${longest[$b]}) ms, $(median ${over[$b]}) step(s) over 100 ms;" \
+         "3D full frame T+$(median ${full[$b]}) ms, longest step $(median ${longest3d[$b]}) ms," \
+         "$(median ${over3d[$b]}) step(s) over 100 ms"
+done
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
