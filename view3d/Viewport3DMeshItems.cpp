@@ -150,13 +150,11 @@ void BakePipeline::endMeshListing(int step)
     case 0:
         // What this pass placed or kept is drawn from the instance tables.
         m_port.hlInstances().sweep();
-        markStep("swept");
         break;
     case 1:
         m_port.hlInstances().flush();
         if (m_rebuildDiag)
             m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
-        markStep("instances");
         break;
     default:
         for (auto it = items.begin(); it != items.end();) {
