@@ -288,6 +288,10 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         return false;
     }
     qDebug() << "DocumentStore: loading" << m_path;
+    // Mapped, the file reads faster than page by page; left mapped, every
+    // page read stays in the program's memory while the document is open,
+    // as much as a rig's file is large. Tuning only, as at the open.
+    const auto unmap = qScopeGuard([this] { m_db.exec(QStringLiteral("PRAGMA mmap_size = 0")); });
     const int trace = qEnvironmentVariableIntValue("VRO_TRACE_STORELOAD");
     QElapsedTimer timer;
     timer.start();

@@ -50,11 +50,8 @@ bool Sqlite::open(const QString &path, OpenMode mode)
         close();
         return false;
     }
-    // Tuning only; a failure just leaves its message behind. The file is
-    // read rather than mapped: every mapped page an open touched stayed in
-    // the program's memory while the file was open, as much as a rig's file
-    // is large.
-    exec(QStringLiteral("PRAGMA mmap_size = 0"));
+    // Tuning only; a failure just leaves its message behind.
+    exec(QStringLiteral("PRAGMA mmap_size = 2147483648"));
     exec(QStringLiteral("PRAGMA cache_size = -65536"));
     return true;
 }

@@ -241,32 +241,3 @@ TEST_F(SqliteTest, WhatIsNoPlainFileIsRefusedBeforeSqliteOpensIt)
     EXPECT_TRUE(fresh.open(path(QStringLiteral("fresh.db"))));
     EXPECT_TRUE(fresh.exec(QStringLiteral("CREATE TABLE f (a)")));
 }
-
-// A rig's document is hundreds of megabytes: an open connection that mapped
-// it kept every page it read in the program's memory until it closed.
-TEST_F(SqliteTest, AFileReadIsNotMappedIntoMemory)
-{
-    ASSERT_TRUE(db.beginTransaction());
-    {
-        Stmt insert(db, QStringLiteral("INSERT INTO t VALUES (?, ?)"));
-        for (int i = 0; i < 64; ++i) {
-            insert.reset();
-            insert.bind(1, i);
-            insert.bind(2, QByteArray(16 * 1024, char('a' + i % 26)));
-            ASSERT_TRUE(insert.exec());
-        }
-    }
-    ASSERT_TRUE(db.commit());
-    db.close();
-
-    Sqlite reader;
-    ASSERT_TRUE(reader.open(path(), Sqlite::OpenMode::ReadOnly));
-    Stmt all(reader, QStringLiteral("SELECT SUM(LENGTH(b)) FROM t"));
-    ASSERT_EQ(all.step(), Stmt::Row);
-    EXPECT_EQ(all.columnInt(0), 64 * 16 * 1024);
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
-    ASSERT_FALSE(mapped.isEmpty());
-    EXPECT_FALSE(mapped.contains(QFileInfo(path()).canonicalFilePath().toUtf8())) << "the file is mapped";
-}
