@@ -31,6 +31,8 @@
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -38,11 +40,36 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <new>
 #include <utility>
 #include <vector>
 
 namespace VRO {
 namespace {
+
+// A block of row bytes mapped on its own: unmapped, it goes back to the
+// system at once. Taken from the heap, a rig's half a gigabyte of rows stayed
+// in the program's memory after the open, free only for its own later use.
+class MappedBlock
+{
+public:
+    explicit MappedBlock(size_t size)
+        : m_size(size)
+    {
+        void *at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (at == MAP_FAILED)
+            throw std::bad_alloc();
+        m_at = static_cast<char *>(at);
+    }
+    ~MappedBlock() { munmap(m_at, m_size); }
+    MappedBlock(const MappedBlock &) = delete;
+    MappedBlock &operator=(const MappedBlock &) = delete;
+    char *data() const { return m_at; }
+
+private:
+    char *m_at = nullptr;
+    size_t m_size = 0;
+};
 
 // The bytes of every row's id and data, in a few large blocks instead of
 // one allocation per row: the reading thread only copies, and the blocks are
@@ -58,10 +85,10 @@ public:
         char *at;
         if (size > kBlock / 4) {
             // A large row gets a block of its own; the current one goes on.
-            at = m_blocks.emplace_back(new char[size]).get();
+            at = m_blocks.emplace_back(std::make_unique<MappedBlock>(size))->data();
         } else {
             if (size > m_left) {
-                m_next = m_blocks.emplace_back(new char[kBlock]).get();
+                m_next = m_blocks.emplace_back(std::make_unique<MappedBlock>(kBlock))->data();
                 m_left = kBlock;
             }
             at = m_next;
@@ -74,7 +101,7 @@ public:
 
 private:
     static constexpr size_t kBlock = size_t(1) << 20;
-    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<std::unique_ptr<MappedBlock>> m_blocks;
     char *m_next = nullptr;
     size_t m_left = 0;
 };
@@ -261,6 +288,10 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         return false;
     }
     qDebug() << "DocumentStore: loading" << m_path;
+    // Mapped, the file reads faster than page by page; left mapped, every
+    // page read stays in the program's memory while the document is open,
+    // as much as a rig's file is large. Tuning only, as at the open.
+    const auto unmap = qScopeGuard([this] { m_db.exec(QStringLiteral("PRAGMA mmap_size = 0")); });
     const int trace = qEnvironmentVariableIntValue("VRO_TRACE_STORELOAD");
     QElapsedTimer timer;
     timer.start();

@@ -167,7 +167,13 @@ private:
     bool rebuildChunks(SpreadRebuild &begun, bool resumed);
     // The first half of rebuildChunks: every entry drawn baked and listed
     // by chunk, the document's meshes and the models' line art with them.
-    void listChunks(const SpreadRebuild &begun, bool resumed);
+    void listChunks(SpreadRebuild &begun, bool resumed);
+    // Its records' part: walked unless the slices before did, the entries
+    // none listed erased.
+    void listChunkRecords(SpreadRebuild &begun, bool resumed);
+    // A spread rebuild's slice of listChunks, the meshes and models a few
+    // at a time; true once all are listed.
+    bool listChunksSlice(SpreadRebuild &spread);
     // The chunks' walk of the plan's records: its lists made ready, one
     // record baked where due and listed, a slice of a spread rebuild's walk
     // (true at its end).
@@ -183,10 +189,19 @@ private:
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
 
-    void bakeStandaloneMeshes(Signatures &sigs, Lists &lists, std::vector<Viewport3DBakeEntry *> &all,
-                              const SpreadRebuild *resumed);
-    void bakeHiddenLineModels(Signatures &sigs, Lists &lists, std::vector<Viewport3DBakeEntry *> &all,
-                              const SpreadRebuild *resumed);
+    // Every mesh and model item baked where due and listed in one go.
+    void bakeStandaloneMeshes(Signatures &sigs, Lists &lists, std::vector<Viewport3DBakeEntry *> &all);
+    void bakeHiddenLineModels(Signatures &sigs, Lists &lists, std::vector<Viewport3DBakeEntry *> &all);
+    // The items a spread rebuild's slices baked, listed while `more` says
+    // so (at least one); true once all are and the pass is ended.
+    bool listSpreadMeshItems(SpreadRebuild &spread, const std::function<bool()> &more);
+    // The two ends of a pass over the items: the instance tables' pass
+    // begun, the shown sets emptied; then, step by step (0 to
+    // kMeshListingEnds - 1), the tables swept, written, and the items and
+    // art none listed erased.
+    static constexpr int kMeshListingEnds = 3;
+    void beginMeshListing();
+    void endMeshListing(int step);
     // A model's bake in three steps, so that a rebuild bakes many side by
     // side: what is due (GUI thread, with the caches), the bake itself (any
     // thread: it writes only its item's entry) and its record (GUI thread).

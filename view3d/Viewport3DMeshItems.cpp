@@ -134,69 +134,145 @@ Viewport3DMeshItem *BakePipeline::bakeStandaloneMesh(SceneObject3D *mesh)
     return &item;
 }
 
-void BakePipeline::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
-                                        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                        std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+void BakePipeline::beginMeshListing()
 {
     // What this pass neither places nor keeps leaves the instance tables.
     m_port.hlInstances().beginPass();
-    if (!m_port.document())
-        return;
-    auto &items = m_bakeCache->meshItems;
     MeshRowMemo::Base &base = m_port.meshRowMemo().base;
     base.standalone.clear();
     base.lineArt.clear();
-    // Those a spread rebuild's slices baked are listed as they stand.
-    if (resumed) {
-        for (const UniqueId &id : resumed->meshes) {
-            Viewport3DMeshItem *item = nullptr;
-            if (const auto it = items.find(id); it != items.end()) {
-                item = &it->second;
-                item->entry.seen = true;
-                m_port.hlInstances().keep(id);
+}
+
+void BakePipeline::endMeshListing(int step)
+{
+    auto &items = m_bakeCache->meshItems;
+    switch (step) {
+    case 0:
+        // What this pass placed or kept is drawn from the instance tables.
+        m_port.hlInstances().sweep();
+        break;
+    case 1:
+        m_port.hlInstances().flush();
+        if (m_rebuildDiag)
+            m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
+        break;
+    default:
+        for (auto it = items.begin(); it != items.end();) {
+            if (!it->second.entry.seen) {
+                it = items.erase(it);
             } else {
-                // Dropped since its slice: baked again.
-                item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(m_port.document()->objectById(id)));
-            }
-            if (item) {
-                base.standalone.insert(id);
-                listMeshItem(*item, id, sigs, lists, all);
+                it->second.entry.seen = false;
+                ++it;
             }
         }
-    } else {
-        ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
-        for (const auto &owned : m_port.document()->objects()) {
-            auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
-            if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
-                base.standalone.insert(mesh->id());
-                listMeshItem(*item, mesh->id(), sigs, lists, all);
-            }
+        // After the items: an art only a swept item drew from goes with it.
+        m_bakeCache->sweepArt();
+        markStep("hlrMesh");
+        break;
+    }
+}
+
+void BakePipeline::bakeStandaloneMeshes(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
+                                        std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
+                                        std::vector<Viewport3DBakeEntry *> &all)
+{
+    beginMeshListing();
+    if (!m_port.document())
+        return;
+    MeshRowMemo::Base &base = m_port.meshRowMemo().base;
+    ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+    for (const auto &owned : m_port.document()->objects()) {
+        auto *mesh = meshes.of(owned.get()) ? ClassKinds<1>::as<SceneObject3D>(owned.get()) : nullptr;
+        if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
+            base.standalone.insert(mesh->id());
+            listMeshItem(*item, mesh->id(), sigs, lists, all);
         }
     }
     if (m_rebuildDiag)
         m_rebuildDiag->mark("standalone");
-    // A spread rebuild counts the bakes of its own earlier step.
-    if (!resumed)
-        m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
+    m_stats.lastHlPatches = m_stats.lastHlBakes = 0;
     if (m_port.hiddenLineArt().renderMode() == 1)
-        bakeHiddenLineModels(sigs, lists, all, resumed);
-    // What this pass placed or kept is drawn from the instance tables.
-    m_port.hlInstances().sweep();
-    m_port.hlInstances().flush();
-    if (m_rebuildDiag)
-        m_rebuildDiag->text(QStringLiteral(" hlPatch=0 hlBake=%1").arg(m_rebuildDiag->hiddenLineBakes));
-    for (auto it = items.begin(); it != items.end();) {
-        if (!it->second.entry.seen) {
-            it = items.erase(it);
+        bakeHiddenLineModels(sigs, lists, all);
+    for (int step = 0; step < kMeshListingEnds; ++step)
+        endMeshListing(step);
+}
+
+bool BakePipeline::listSpreadMeshItems(SpreadRebuild &spread, const std::function<bool()> &more)
+{
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    auto &sigs = scratch.signatures;
+    auto &lists = scratch.lists;
+    auto &items = m_bakeCache->meshItems;
+    MeshRowMemo::Base &base = m_port.meshRowMemo().base;
+    Document *document = m_port.document();
+    if (!std::exchange(spread.meshListingBegun, true)) {
+        beginMeshListing();
+        spread.meshesListed = spread.modelsListed = 0;
+        spread.meshListingEnded = 0;
+    }
+    if (!document)
+        return true;
+    // Those the slices before baked are listed as they stand.
+    while (spread.meshesListed < spread.meshes.size() && more()) {
+        const UniqueId &id = spread.meshes[spread.meshesListed++];
+        Viewport3DMeshItem *item = nullptr;
+        if (const auto it = items.find(id); it != items.end()) {
+            item = &it->second;
+            item->entry.seen = true;
+            m_port.hlInstances().keep(id);
         } else {
-            it->second.entry.seen = false;
-            ++it;
+            // Dropped since its slice: baked again.
+            item = bakeStandaloneMesh(qobject_cast<SceneObject3D *>(document->objectById(id)));
+        }
+        if (item) {
+            base.standalone.insert(id);
+            listMeshItem(*item, id, sigs, lists, scratch.all);
         }
     }
-    // After the items: an art only a swept item drew from goes with it.
-    m_bakeCache->sweepArt();
+    if (spread.meshesListed < spread.meshes.size())
+        return false;
     if (m_rebuildDiag)
-        m_rebuildDiag->mark("hlrMesh");
+        m_rebuildDiag->mark("standalone");
+    if (m_port.hiddenLineArt().renderMode() == 1 && m_port.assetStore() && spread.rows) {
+        // The carriers the rows were made for, nothing changed since: those
+        // the slices before baked are listed as they stand, the rest baked
+        // side by side first.
+        const auto &carriers = spread.rows->carriers;
+        std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
+        std::vector<HlModelBake> jobs;
+        while (spread.modelsListed < carriers.size() && more()) {
+            const auto &[id, source] = carriers[spread.modelsListed++];
+            if (const auto it = spread.prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
+                Viewport3DMeshItem &item = it->second;
+                item.entry.seen = true;
+                markArtUsed(item);
+                m_port.hlInstances().keep(id);
+                listed.emplace_back(id, &item);
+                continue;
+            }
+            auto *object = qobject_cast<SceneObject *>(document->objectById(id));
+            HlModelBake job;
+            if (Viewport3DMeshItem *item = object ? prepareHiddenLineModel(object, source, job) : nullptr) {
+                listed.emplace_back(id, item);
+                if (job.item)
+                    jobs.push_back(std::move(job));
+            }
+        }
+        runHiddenLineModelBakes(jobs);
+        for (const auto &[id, item] : listed) {
+            base.lineArt.insert(id);
+            listMeshItem(*item, id, sigs, lists, scratch.all);
+        }
+        if (spread.modelsListed < carriers.size())
+            return false;
+    }
+    // The pass's end, its steps a turn each where they take one.
+    for (; spread.meshListingEnded < kMeshListingEnds; ++spread.meshListingEnded) {
+        if (!more())
+            return false;
+        endMeshListing(spread.meshListingEnded);
+    }
+    return true;
 }
 
 Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, const v3d_detail::ModelSource &source,
@@ -430,7 +506,7 @@ Viewport3DMeshItem *BakePipeline::bakeHiddenLineModel(SceneObject *object, const
 
 void BakePipeline::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueId, quint32>>, kChunks> &sigs,
                                         std::array<std::vector<const Viewport3DBakeEntry *>, kChunks> &lists,
-                                        std::vector<Viewport3DBakeEntry *> &all, const SpreadRebuild *resumed)
+                                        std::vector<Viewport3DBakeEntry *> &all)
 {
     // The converted models' nodes are shaded only: in hidden-line mode a
     // model shows as the line art of its triangles.
@@ -439,38 +515,16 @@ void BakePipeline::bakeHiddenLineModels(std::array<std::vector<std::pair<UniqueI
     QSet<UniqueId> &lineArt = m_port.meshRowMemo().base.lineArt;
     std::vector<std::pair<UniqueId, Viewport3DMeshItem *>> listed;
     std::vector<HlModelBake> jobs;
-    auto &items = m_bakeCache->meshItems;
     // The document owns each object once, so each item has one job at most.
-    const auto take = [&](SceneObject *object, const v3d_detail::ModelSource &source) {
+    const auto &shown = m_port.shownModelsOfRebuild();
+    listed.reserve(shown.size());
+    for (const auto &[object, source] : shown) {
         HlModelBake job;
         if (Viewport3DMeshItem *item = prepareHiddenLineModel(object, source, job)) {
             listed.emplace_back(object->id(), item);
             if (job.item)
                 jobs.push_back(std::move(job));
         }
-    };
-    if (resumed) {
-        // The carriers a spread rebuild listed, nothing changed since:
-        // those its slices baked are listed as they stand.
-        listed.reserve(resumed->rows->carriers.size());
-        for (const auto &[id, source] : resumed->rows->carriers) {
-            if (const auto it = resumed->prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
-                Viewport3DMeshItem &item = it->second;
-                item.entry.seen = true;
-                markArtUsed(item);
-                m_port.hlInstances().keep(id);
-                listed.emplace_back(id, &item);
-                continue;
-            }
-            Document *document = m_port.document();
-            if (auto *object = qobject_cast<SceneObject *>(document ? document->objectById(id) : nullptr))
-                take(object, source);
-        }
-    } else {
-        const auto &shown = m_port.shownModelsOfRebuild();
-        listed.reserve(shown.size());
-        for (const auto &[object, source] : shown)
-            take(object, source);
     }
     runHiddenLineModelBakes(jobs);
     for (const auto &[id, item] : listed) {

@@ -332,10 +332,11 @@ void BakePipeline::continueSpreadRebuild()
         } else if (spread.recordsDue) {
             spread.recordsDue = !walkChunkRecordsSlice(spread);
         } else if (!spread.chunksListed) {
-            listChunks(spread, true);
-            spread.chunksListed = true;
-            spread.listedDropped = m_bakeCache->entriesDropped;
-            spread.listedChunksDropped = m_bakeCache->chunksDropped;
+            if (listChunksSlice(spread)) {
+                spread.chunksListed = true;
+                spread.listedDropped = m_bakeCache->entriesDropped;
+                spread.listedChunksDropped = m_bakeCache->chunksDropped;
+            }
         } else {
             spread.waiting = !rebuildChunks(spread, true);
         }
@@ -500,19 +501,36 @@ bool BakePipeline::walkChunkRecordsSlice(SpreadRebuild &spread)
     return spread.recordsWalked >= spread.records.size();
 }
 
-void BakePipeline::listChunks(const SpreadRebuild &begun, bool resumed)
+void BakePipeline::listChunkRecords(SpreadRebuild &begun, bool resumed)
 {
-    const auto mark = [this](const char *name) { markStep(name); };
     auto &entries = m_bakeCache->entries;
     Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
     std::vector<Viewport3DBakeEntry *> &all = scratch.all;
     // The records walked on the turns before stand while the cache kept
     // every entry they hold.
-    if (!resumed || !begun.recordsListed || begun.recordsDropped != m_bakeCache->entriesDropped) {
+    const bool walk = !resumed || !begun.recordsListed || begun.recordsDropped != m_bakeCache->entriesDropped;
+    if (walk) {
         beginChunkRecords();
         for (Renderable2D *rec : std::as_const(scratch.ordered))
             walkChunkRecord(rec, begun);
+        begun.recordsListed = true;
+        begun.recordsDropped = m_bakeCache->entriesDropped;
+    } else if (begun.listingBegun) {
+        // Listed again: what came after the records goes, and the entries
+        // none listed were erased the first time.
+        for (int k = 0; k < kChunks; ++k) {
+            auto &sigs = scratch.signatures[size_t(k)];
+            auto &list = scratch.lists[size_t(k)];
+            sigs.erase(sigs.begin() + ptrdiff_t(begun.recordsInList[size_t(k)]), sigs.end());
+            list.erase(list.begin() + ptrdiff_t(begun.recordsInList[size_t(k)]), list.end());
+        }
+        all.erase(all.begin() + ptrdiff_t(begun.recordsInAll), all.end());
+        return;
     }
+    begun.listingBegun = true;
+    for (int k = 0; k < kChunks; ++k)
+        begun.recordsInList[size_t(k)] = scratch.lists[size_t(k)].size();
+    begun.recordsInAll = all.size();
     m_port.meshRowMemo().base.recordBounds = scratch.bounds.size();
     if (all.size() == entries.size()) {
         // Every entry was seen: nothing to erase, and the walk's own list
@@ -529,11 +547,41 @@ void BakePipeline::listChunks(const SpreadRebuild &begun, bool resumed)
             }
         }
     }
-    mark("bake+merge");
-    bakeStandaloneMeshes(scratch.signatures, scratch.lists, all, resumed ? &begun : nullptr);
+}
 
-    emitMissingEdgeQuads(all, scratch.needQuads);
-    mark("hlQuads");
+void BakePipeline::listChunks(SpreadRebuild &begun, bool resumed)
+{
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    listChunkRecords(begun, resumed);
+    markStep("bake+merge");
+    if (resumed) {
+        begun.meshListingBegun = false;
+        listSpreadMeshItems(begun, [] { return true; });
+    } else {
+        bakeStandaloneMeshes(scratch.signatures, scratch.lists, scratch.all);
+    }
+    emitMissingEdgeQuads(scratch.all, scratch.needQuads);
+    markStep("hlQuads");
+}
+
+bool BakePipeline::listChunksSlice(SpreadRebuild &spread)
+{
+    // Begun again when the cache dropped entries the lists hold.
+    if (!spread.listingBegun || spread.listingDropped != m_bakeCache->entriesDropped) {
+        listChunkRecords(spread, true);
+        spread.meshListingBegun = false;
+        spread.listingDropped = m_bakeCache->entriesDropped;
+        markStep("bake+merge");
+    }
+    SliceClock slice(m_port.pace().debugSpread() ? 0 : turns::sliceBudgetNs());
+    if (!listSpreadMeshItems(spread, [&slice] { return slice.more(); })) {
+        markStep("listed");
+        return false;
+    }
+    Viewport3DBakeCache::Scratch &scratch = m_bakeCache->scratch;
+    emitMissingEdgeQuads(scratch.all, scratch.needQuads);
+    markStep("hlQuads");
+    return true;
 }
 
 bool BakePipeline::rebuildChunks(SpreadRebuild &begun, bool resumed)

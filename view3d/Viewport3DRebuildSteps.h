@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -103,8 +104,19 @@ struct BakePipeline::SpreadRebuild
     size_t recordsWalked = 0;
     std::vector<UniqueId> records;
     quint64 recordsDropped = 0;
-    // Then the chunks' lists, and on the turns after their merge and push,
-    // a slice of chunks a turn: the next chunk, and how many changed.
+    // Then the chunks' lists, the meshes and models a slice a turn: what
+    // the cache had dropped when the listing began, how far it has come,
+    // and how long the lists were with the records alone.
+    bool listingBegun = false;
+    quint64 listingDropped = 0;
+    bool meshListingBegun = false;
+    size_t meshesListed = 0;
+    size_t modelsListed = 0;
+    int meshListingEnded = 0;
+    std::array<size_t, BakePipeline::kChunks> recordsInList{};
+    size_t recordsInAll = 0;
+    // On the turns after their merge and push, a slice of chunks a turn:
+    // the next chunk, and how many changed.
     bool chunksListed = false;
     quint64 listedDropped = 0;
     quint64 listedChunksDropped = 0;

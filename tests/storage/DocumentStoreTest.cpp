@@ -503,6 +503,33 @@ TEST_F(DocumentStoreTest, SaveAndReopenKeepsEverything)
     }
 }
 
+// A rig's file is hundreds of megabytes: mapped while it is read, it is not
+// left mapped, and so in the program's memory, while the document is open.
+TEST_F(DocumentStoreTest, ALoadedFileIsNotLeftMappedIntoMemory)
+{
+    Document doc;
+    DocumentStore store;
+    ASSERT_TRUE(store.create(path()));
+    fill(doc, store);
+    ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+    store.close();
+    const QByteArray file = QFileInfo(path()).canonicalFilePath().toUtf8();
+    const auto mapped = [&file] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(file);
+    };
+
+    DocumentStore reader;
+    ASSERT_TRUE(reader.open(path()));
+    Document back;
+    ASSERT_TRUE(reader.load(&back, true, true)) << reader.lastError().toStdString();
+    EXPECT_EQ(reader.loadStats().objectCount, 4);
+    EXPECT_FALSE(mapped()) << "the file is still mapped after its load";
+    expectSameObjects(doc, back);
+    ASSERT_TRUE(reader.save(&back)) << reader.lastError().toStdString();
+    EXPECT_FALSE(mapped()) << "a save after the load mapped it again";
+}
+
 TEST_F(DocumentStoreTest, SavePhasesAddUpToTheSavesWallTime)
 {
     // Enough rows for several chunks encoded on the pool while this thread

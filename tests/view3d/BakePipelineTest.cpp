@@ -2,6 +2,8 @@
 // merged chunks kept by a vector sink; no window, no scene.
 #include "view3d/BakePipeline.h"
 
+#include "platform/turns/TurnQueue.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/view3d/FakeBakePort.h"
 #include "view3d/BakeChanges.h"
@@ -132,6 +134,38 @@ TEST(BakePipeline, ASpreadRebuildEndsWithTheChunksAWholeOneMakes)
     EXPECT_EQ(rig.bake.stats().lastBakedEntries, 40);
     EXPECT_EQ(rig.bake.chunkDigests(), whole);
     EXPECT_EQ(rig.port.selectionRebuilds, 2);
+}
+
+TEST(BakePipeline, ASpreadRebuildListsTheDocumentsMeshesAFewATurn)
+{
+    // A rig's generated meshes listed in one turn held the window for it.
+    Rig rig;
+    for (int i = 0; i < 10; ++i)
+        rig.square(QRectF(i * 1500.0, 0, 1000, 1000));
+    constexpr int kMeshes = 30;
+    for (int i = 0; i < kMeshes; ++i) {
+        const glm::dvec3 at(i * 1500.0, 3000.0, 0.0);
+        auto *mesh = rig.port.doc.addObject<SceneObject3D>();
+        mesh->setMesh({at, at + glm::dvec3(800, 0, 0), at + glm::dvec3(0, 800, 400), at,
+                       at + glm::dvec3(0, 800, 400), at + glm::dvec3(800, 800, 0)}, {});
+    }
+    rig.bake.rebuild(false);
+    ASSERT_EQ(rig.bake.cache().meshItems.size(), size_t(kMeshes));
+    const QStringList whole = rig.bake.chunkDigests();
+
+    rig.bake.dropBakeCache();
+    rig.port.scheduler.setDebugSpread(true);
+    rig.bake.rebuild(true);
+    const std::vector<Viewport3DBakeEntry *> &listed = rig.bake.cache().scratch.all;
+    size_t most = 0, before = listed.size();
+    for (int turn = 0; turn < 10'000 && rig.bake.spreadWaiting() && turns::runOne(); ++turn) {
+        most = std::max(most, listed.size() > before ? listed.size() - before : 0);
+        before = listed.size();
+    }
+    ASSERT_FALSE(rig.bake.spreadWaiting());
+    EXPECT_LE(most, size_t(2)) << "a turn lists a slice of the meshes, not all of them";
+    EXPECT_EQ(rig.bake.cache().meshItems.size(), size_t(kMeshes));
+    EXPECT_EQ(rig.bake.chunkDigests(), whole) << "the slices list what a whole rebuild does";
 }
 
 TEST(BakePipeline, ALostSceneGraphHasEveryChunkPushedAgainWithNothingBaked)

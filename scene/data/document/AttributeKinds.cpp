@@ -536,46 +536,50 @@ void AttributeVector::setValue(const glm::dvec3 &value)
 VRO_ATTRIBUTE_BASICS(AttributeVectorList)
 QVariant AttributeVectorList::toVariant() const
 {
+    const std::vector<glm::dvec3> &points = value();
     QVariantList list;
-    list.reserve(qsizetype(m_value.size()));
-    for (const glm::dvec3 &v : m_value)
+    list.reserve(qsizetype(points.size()));
+    for (const glm::dvec3 &v : points)
         list.append(QVariant(vectorToList(v)));
     return list;
 }
 void AttributeVectorList::fromVariant(const QVariant &value)
 {
-    m_value.clear();
     const QVariantList list = asList(value);
-    m_value.reserve(size_t(list.size()));
+    std::vector<glm::dvec3> points;
+    points.reserve(size_t(list.size()));
     for (const QVariant &element : list) {
         const QVariantList entries = asList(element);
         if (entries.size() >= 3)
-            m_value.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
+            points.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
     }
+    m_value = shared_points::intern(std::move(points));
 }
 bool AttributeVectorList::readCbor(QCborStreamReader &reader)
 {
     if (!reader.isArray())
         return Attribute::readCbor(reader);
-    m_value.clear();
-    reserveForArray(reader, m_value);
-    return fitRead(readCborArray(
+    std::vector<glm::dvec3> points;
+    reserveForArray(reader, points);
+    const bool ok = fitRead(readCborArray(
         reader, 0,
-        [this](QCborStreamReader &r, bool &ok) {
+        [&points](QCborStreamReader &r, bool &ok) {
             if (!r.isArray())
                 return false;
             glm::dvec3 point(0.0);
             qsizetype count = 0;
             ok = readCborTriple(r, 1, point, count);
             if (ok && count >= 3)
-                m_value.push_back(point);
+                points.push_back(point);
             return true;
         },
-        [this](const QVariant &value) {
+        [&points](const QVariant &value) {
             const QVariantList entries = asList(value);
             if (entries.size() >= 3)
-                m_value.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
-        }), m_value);
+                points.emplace_back(entries.at(0).toDouble(), entries.at(1).toDouble(), entries.at(2).toDouble());
+        }), points);
+    m_value = shared_points::intern(std::move(points));
+    return ok;
 }
 Attribute *AttributeVectorList::clone() const
 {
@@ -585,10 +589,10 @@ Attribute *AttributeVectorList::clone() const
 }
 void AttributeVectorList::setValue(const std::vector<glm::dvec3> &value)
 {
-    if (sameVectors(value, m_value))
+    if (sameVectors(value, this->value()))
         return;
     aboutToSetValue();
-    m_value = value;
+    m_value = shared_points::intern(std::vector<glm::dvec3>(value));
     hasSetValue();
 }
 

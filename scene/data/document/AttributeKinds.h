@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/data/document/Attribute.h"
+#include "scene/data/document/SharedPointLists.h"
 #include "scene/data/document/UniqueId.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -150,11 +151,12 @@ public:
     QString typeName() const override;
     Attribute *clone() const override;
 
-    const std::vector<glm::dvec3> &value() const { return m_value; }
+    // Held once for every list of the same points (shared_points).
+    const std::vector<glm::dvec3> &value() const { return shared_points::of(m_value); }
     void setValue(const std::vector<glm::dvec3> &value);
 
 private:
-    std::vector<glm::dvec3> m_value;
+    shared_points::List m_value;
 };
 
 // A position and a rotation; a new one sits at the origin, unrotated.

@@ -156,6 +156,45 @@ TEST(AttributeKinds, ListsReadFromCborHoldNoSlack)
     }
 }
 
+// A rig's generated cells are the same points in every fixture of a type:
+// lists of the same points, set or read, are held once, and a change to one
+// holder leaves the others as they were.
+TEST(AttributeKinds, PointListsOfTheSamePointsAreHeldOnce)
+{
+    std::vector<glm::dvec3> cell;
+    QCborArray points;
+    for (int i = 0; i < 64; ++i) {
+        cell.emplace_back(i, 2.5 * i, -i);
+        points.append(QCborArray{i, 2.5 * i, -i});
+    }
+    AttributeVectorList set, other, read;
+    set.setValue(cell);
+    other.setValue(std::vector<glm::dvec3>(cell));
+    QCborStreamReader reader(QCborValue(points).toCbor());
+    ASSERT_TRUE(read.readCbor(reader));
+    EXPECT_EQ(read.value(), cell);
+    EXPECT_EQ(other.value().data(), set.value().data()) << "two holders of the same points";
+    EXPECT_EQ(read.value().data(), set.value().data()) << "the points read from a row";
+    const std::unique_ptr<Attribute> copy(set.clone());
+    EXPECT_EQ(static_cast<const AttributeVectorList &>(*copy).value().data(), set.value().data());
+
+    std::vector<glm::dvec3> moved = cell;
+    moved[5].x = 1000;
+    other.setValue(moved);
+    EXPECT_EQ(other.value(), moved);
+    EXPECT_EQ(set.value(), cell);
+    EXPECT_EQ(read.value(), cell);
+    EXPECT_EQ(static_cast<const AttributeVectorList &>(*copy).value(), cell);
+
+    // Alike but for a bit (the sign of a zero): a list of its own.
+    std::vector<glm::dvec3> signedZero = cell;
+    signedZero[0].x = -0.0;
+    AttributeVectorList zero;
+    zero.setValue(signedZero);
+    EXPECT_NE(zero.value().data(), set.value().data());
+    EXPECT_TRUE(std::signbit(zero.value()[0].x));
+}
+
 TEST(AttributeKinds, PlacementForms)
 {
     AttributePlacement p;
