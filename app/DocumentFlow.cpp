@@ -2,6 +2,7 @@
 
 #include "app/ApplicationIdentity.h"
 #include "app/DocumentBinder.h"
+#include "app/DocumentRetirement.h"
 #include "app/DocumentSessions.h"
 #include "app/StatusProgressBar.h"
 #include "canvas/Canvas2DView.h"
@@ -32,6 +33,7 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,6 +89,7 @@ DocumentFlow::DocumentFlow(DocumentSessions &documents, DocumentBinder &binder, 
     , config(config)
     , timings(timings)
     , port(std::move(port))
+    , retirement(new DocumentRetirement([this] { releaseWhatClosedDocumentsHeld(); }, this))
 {
 }
 
@@ -215,7 +218,7 @@ void DocumentFlow::parkActive()
     documents.parkActive();
 }
 
-void DocumentFlow::install(std::unique_ptr<Document> incoming)
+void DocumentFlow::install(std::unique_ptr<Document> incoming, std::unique_ptr<Document> *previous)
 {
     Q_ASSERT(incoming);
     // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
@@ -243,7 +246,7 @@ void DocumentFlow::install(std::unique_ptr<Document> incoming)
     }
 
     binder.bind(nullptr);
-    Document *doc = documents.install(std::move(incoming));
+    Document *doc = documents.install(std::move(incoming), previous);
     binder.bind(doc);
     // From the first step on: a placement from the library stores part
     // models as an import does, and its undo gives them back.
@@ -451,15 +454,22 @@ bool DocumentFlow::close(int index)
         if (!keepForClose(documents.active(), documents.activeStore(), session.scratchPath))
             return false;
         documents.activeStore()->close();
-        documents.replaceStore(std::make_unique<DocumentStore>());
+        DocumentRetirement::Remains remains;
+        // The canvases hand over what they show of it as a tab switch
+        // does, so that the empty drawing's binding deletes nothing.
+        for (Canvas2DView *canvas : port.canvases())
+            if (canvas && canvas->document == documents.active())
+                if (std::shared_ptr<ParkedCanvasView> parked = canvas->owners().parking.park())
+                    remains.views.push_back(std::move(parked));
+        documents.replaceStore(std::make_unique<DocumentStore>(), &remains.store);
         session.tabTitle.clear();
         documents.giveUntitledName(session);
         session.postOpenInitPending = false;
-        install(std::make_unique<Document>());
+        install(std::make_unique<Document>(), &remains.document);
+        retirement->retire(std::move(remains));
         showTitle();
         config.lastFilePath.clear();
         showTabs();
-        releaseWhatClosedDocumentsHeld();
         return true;
     }
     if (index == documents.activeIndex()) {
@@ -475,12 +485,24 @@ bool DocumentFlow::close(int index)
     }
     if (closing.parkedStore)
         closing.parkedStore->close();
+    retireSession(closing);
     const bool erased = documents.erase(index);
     Q_ASSERT(erased);
     Q_UNUSED(erased);
     showTabs();
-    releaseWhatClosedDocumentsHeld();
     return true;
+}
+
+void DocumentFlow::retireSession(DocumentSession &session)
+{
+    DocumentRetirement::Remains remains;
+    for (auto &[canvas, parked] : session.parkedViews)
+        if (parked)
+            remains.views.push_back(std::move(parked));
+    session.parkedViews.clear();
+    remains.document = std::move(session.parkedDocument);
+    remains.store = std::move(session.parkedStore);
+    retirement->retire(std::move(remains));
 }
 
 void DocumentFlow::releaseWhatClosedDocumentsHeld()
@@ -497,7 +519,9 @@ void DocumentFlow::releaseWhatClosedDocumentsHeld()
     ModelCaches::releaseAllBut(held);
 #if defined(__GLIBC__)
     // The allocator keeps what a large drawing freed for itself otherwise.
-    malloc_trim(0);
+    // Giving it back takes as long as a large drawing's frees, so a pool
+    // thread does it while the window goes on.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
 }
 

@@ -16,6 +16,7 @@ class Canvas2DView;
 class Document;
 class DocumentAssetStore;
 class DocumentBinder;
+class DocumentRetirement;
 struct DocumentSession;
 class DocumentSessions;
 class DocumentStore;
@@ -116,10 +117,14 @@ public:
     bool saveAs(const QString &path, QString *error);
     void activate(int index);
     // False when the tab stayed open: its document could not be kept, or a
-    // script still works on it.
+    // script still works on it. What the closed tab held goes over later
+    // turns of the event loop (closedRetirement).
     bool close(int index);
-    // Makes the document the active slot's and binds it; its store is in place.
-    void install(std::unique_ptr<Document> document);
+    // Makes the document the active slot's and binds it; its store is in
+    // place. The document before goes, or into `previous` when given.
+    void install(std::unique_ptr<Document> document, std::unique_ptr<Document> *previous = nullptr);
+    // Where closed tabs' drawings are let go of.
+    DocumentRetirement &closedRetirement() { return *retirement; }
     // The active tab's document and views go into its session.
     void parkActive();
     // The active tab is an untitled one nobody has touched.
@@ -149,6 +154,9 @@ private:
     void queuePostOpenInit(DocumentSession *session);
     void runPostOpenInit(DocumentSession &session, Document *document, DocumentStore *store);
 
+    // Takes what the closed tab's session kept, before the session goes.
+    void retireSession(DocumentSession &session);
+
     DocumentSessions &documents;
     DocumentBinder &binder;
     AppConfig &config;
@@ -156,6 +164,7 @@ private:
     Port port;
     QString reusedFeaturesPath;
     std::shared_ptr<const LoadFeatures> reusedFeatures;
+    DocumentRetirement *retirement = nullptr;
 };
 
 } // namespace VRO

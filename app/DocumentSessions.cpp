@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <utility>
+
 namespace VRO {
 
 namespace {
@@ -240,14 +242,20 @@ std::unique_ptr<Document> DocumentSessions::resume(int index)
     return resumed;
 }
 
-void DocumentSessions::replaceStore(std::unique_ptr<DocumentStore> next)
+void DocumentSessions::replaceStore(std::unique_ptr<DocumentStore> next, std::unique_ptr<DocumentStore> *previous)
 {
-    store = std::move(next);
+    if (previous)
+        *previous = std::exchange(store, std::move(next));
+    else
+        store = std::move(next);
 }
 
-Document *DocumentSessions::install(std::unique_ptr<Document> next)
+Document *DocumentSessions::install(std::unique_ptr<Document> next, std::unique_ptr<Document> *previous)
 {
-    document = std::move(next);
+    if (previous)
+        *previous = std::exchange(document, std::move(next));
+    else
+        document = std::move(next);
     return document.get();
 }
 

@@ -97,10 +97,12 @@ public:
     // none) in the active slot, and hands out its parked document (a new
     // empty one when it kept none) to be installed.
     std::unique_ptr<Document> resume(int index);
-    // The active slot's store from now on; the one before goes.
-    void replaceStore(std::unique_ptr<DocumentStore> next);
-    // The active slot's document from now on; the one before goes.
-    Document *install(std::unique_ptr<Document> next);
+    // The active slot's store from now on; the one before goes, or into
+    // `previous` when given.
+    void replaceStore(std::unique_ptr<DocumentStore> next, std::unique_ptr<DocumentStore> *previous = nullptr);
+    // The active slot's document from now on; the one before goes, or into
+    // `previous` when given.
+    Document *install(std::unique_ptr<Document> next, std::unique_ptr<Document> *previous = nullptr);
     // Drops a tab that is not the active one; the active index follows.
     // False when the tab is the active one or none.
     bool erase(int index);

@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 #include "app/CaptureSources.h"
 #include "app/DocumentFlow.h"
+#include "app/DocumentRetirement.h"
 
 #include "automation/McpService.h"
 #include "app/SnapSettingsSync.h"
@@ -163,6 +164,8 @@ MainWindow::~MainWindow()
             if (Canvas2DPanel *sheet = frame->paperCanvasPanel(); sheet && sheet->canvasView())
                 sheet->canvasView()->setViewportSourceCanvas(nullptr);
     parts.captureSources->destroy();
+    // Closed drawings still being let go of go with the parked ones.
+    flow->closedRetirement().finishNow();
     documents.clear();
 }
 

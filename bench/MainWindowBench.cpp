@@ -2,6 +2,8 @@
 // large drawings, closing a large drawing, the memory of a run that opens
 // and closes drawings, and the program's start to its first painted frame.
 #include "BenchMainWindow.h"
+#include "app/DocumentFlow.h"
+#include "app/DocumentRetirement.h"
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -21,6 +23,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 using namespace VRO;
 
@@ -154,6 +158,8 @@ void BM_CloseLarge100k(benchmark::State &state)
         return;
     }
     double closeMs = 0;
+    double goneMs = 0;
+    double stepMs = 0;
     double quitMs = 0;
     for (auto _ : state) {
         for (const bool quit : {false, true}) {
@@ -176,12 +182,36 @@ void BM_CloseLarge100k(benchmark::State &state)
                 state.SkipWithError("close failed");
                 return;
             }
-            closeMs += double(clock.nsecsElapsed()) / 1e6;
+            const double callMs = double(clock.nsecsElapsed()) / 1e6;
+            closeMs += callMs;
+            // The rest goes over later turns: the longest of them, and of the
+            // call, is what the window waits for at most.
+            double longest = callMs;
+            DocumentRetirement &retirement = window->documentFlow()->closedRetirement();
+            QElapsedTimer turn;
+            while (retirement.busy() && clock.elapsed() < 60000) {
+                turn.start();
+                QApplication::processEvents();
+                longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+            }
+            goneMs += double(clock.nsecsElapsed()) / 1e6;
+            // What is given back to the system after goes on beside the
+            // window: it must not hold the turns either.
+            QElapsedTimer after;
+            after.start();
+            while (after.elapsed() < 500) {
+                turn.start();
+                QApplication::processEvents();
+                longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+            }
+            stepMs = std::max(stepMs, longest);
             window.reset();
         }
     }
     const double n = double(state.iterations());
     state.counters["close_ms"] = closeMs / n;
+    state.counters["close_gone_ms"] = goneMs / n;
+    state.counters["close_longest_step_ms"] = stepMs;
     state.counters["quit_ms"] = quitMs / n;
 }
 BENCHMARK(BM_CloseLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);

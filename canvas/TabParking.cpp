@@ -3,12 +3,17 @@
 #include "canvas/ProviderTable.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/CategoryVisibility.h"
+#include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
+
+#include <algorithm>
+#include <utility>
 
 namespace VRO {
 
@@ -16,6 +21,8 @@ struct ParkedCanvasView
 {
     ~ParkedCanvasView()
     {
+        if (releaseBegun)
+            TabParking::releaseSome(*this, -1);
         for (const QMetaObject::Connection &c : std::as_const(watches))
             QObject::disconnect(c);
         renderer.clearAfter([this] { ProviderTable::destroy(providers.values()); });
@@ -33,6 +40,12 @@ struct ParkedCanvasView
     // the kept providers no longer match, and the canvas builds them anew.
     bool stale = false;
     QList<QMetaObject::Connection> watches;
+    // What releaseSome has still to delete, groups let go of their members
+    // first; `released` counts those gone.
+    QList<ViewProvider *> releasing;
+    qsizetype ungrouped = 0;
+    qsizetype released = 0;
+    bool releaseBegun = false;
 };
 
 std::shared_ptr<ParkedCanvasView> TabParking::park()
@@ -86,6 +99,40 @@ std::shared_ptr<ParkedCanvasView> TabParking::park()
 QList<UniqueId> TabParking::selectionOf(const ParkedCanvasView &parked)
 {
     return parked.selection;
+}
+
+bool TabParking::releaseSome(ParkedCanvasView &parked, qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (!parked.releaseBegun) {
+        parked.releaseBegun = true;
+        parked.stale = true;
+        for (const QMetaObject::Connection &c : std::as_const(parked.watches))
+            QObject::disconnect(c);
+        parked.watches.clear();
+        parked.renderer.beginDropping();
+        parked.releasing = parked.providers.values();
+        parked.providers.clear();
+    }
+    const auto spent = [&](qsizetype done) {
+        return budgetNs >= 0 && (done & 63) == 0 && clock.nsecsElapsed() >= budgetNs;
+    };
+    // Every group lets go of its members before any provider goes, as in a
+    // destroy of all of them at once.
+    while (parked.ungrouped < parked.releasing.size()) {
+        if (auto *group = qobject_cast<GroupViewProvider *>(parked.releasing[parked.ungrouped]))
+            group->abandonChildren();
+        if (spent(++parked.ungrouped))
+            return false;
+    }
+    while (parked.released < parked.releasing.size()) {
+        delete std::exchange(parked.releasing[parked.released], nullptr);
+        if (spent(++parked.released))
+            return false;
+    }
+    parked.releasing.clear();
+    return parked.renderer.clearSome(budgetNs < 0 ? -1 : std::max<qint64>(0, budgetNs - clock.nsecsElapsed()));
 }
 
 bool TabParking::take(Document *document)

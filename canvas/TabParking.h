@@ -70,6 +70,11 @@ public:
     void dropPending() { pendingView.reset(); }
 
     static QList<UniqueId> selectionOf(const ParkedCanvasView &parked);
+    // For a parked view whose document closed: lets go of its providers and
+    // then its records a piece at a time, for about `budgetNs` at most; true
+    // once nothing is left (a negative budget: all now). The view is never
+    // taken back after the first call.
+    static bool releaseSome(ParkedCanvasView &parked, qint64 budgetNs);
 
 private:
     Port &port;

@@ -248,6 +248,13 @@ public:
         dropProviders();
         clear();
     }
+    // For a renderer that draws no more (a closed drawing's, parked): lets
+    // go of its records a piece at a time, for about `budgetNs` at most (a
+    // negative budget: all now), and true once none are left. After
+    // beginDropping, removes of the providers still drawing here only wait
+    // for it, as inside clearAfter.
+    void beginDropping() { droppingAll = true; }
+    bool clearSome(qint64 budgetNs);
     void setTileKey(Renderable2D &r, qint64 key);
     void rerank();
     // The depth of the record ranked n of count, and its depth-table pair.
@@ -521,7 +528,7 @@ public:
     // Spatial index.
     SpatialIndex2D spatialIndex;
     qint32 bulkIndexDepth = 0;
-    // Inside clearAfter: a remove leaves its record to the clear.
+    // Inside clearAfter or clearSome: a remove leaves its record to the clear.
     bool droppingAll = false;
     // Touched during a bulk load, with the record each had then; once a
     // record went meanwhile, the ids are looked up again.

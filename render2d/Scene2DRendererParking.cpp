@@ -2,6 +2,8 @@
 // records instead of building them again when it shows.
 #include "render2d/Scene2DRenderer.h"
 
+#include <QElapsedTimer>
+
 #include <utility>
 
 namespace VRO {
@@ -81,6 +83,34 @@ void Scene2DRenderer::swapContent(Scene2DRenderer &other)
     std::swap(widestStrokePx, other.widestStrokePx);
     markAllChanged(*this);
     markAllChanged(other);
+}
+
+bool Scene2DRenderer::clearSome(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    droppingAll = true;
+    int done = 0;
+    const auto spent = [&] { return (++done & 255) == 0 && budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs; };
+    // Nothing draws from here any more: the lists that point at records may
+    // hold them a while after they went, and the clear at the end empties
+    // them. The rank tree lets go of its nodes without reading them.
+    while (!rankTree.empty()) {
+        rankTree.erase(rankTree.begin());
+        if (spent())
+            return false;
+    }
+    while (spatialIndex.clearSome(64))
+        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
+            return false;
+    for (auto it = records.begin(); it != records.end();) {
+        delete it.value();
+        it = records.erase(it);
+        if (spent())
+            return false;
+    }
+    clear();
+    return true;
 }
 
 } // namespace VRO

@@ -121,9 +121,33 @@ void SpatialIndex2D::remove(const UniqueId &id)
 
 void SpatialIndex2D::clear()
 {
+    m_letGo.clear();
+    m_letGoAt = m_letGo.end();
     m_cells.clear();
     m_bounds.clear();
     m_oversized.clear();
+}
+
+bool SpatialIndex2D::clearSome(int cells)
+{
+    // The cells' id sets are what takes long to free. The whole index moves
+    // aside at once, and its sets are freed a few at a time there, walked by
+    // an iterator that nothing else can upset; the hash nodes, empty by
+    // then, go quickly at the end.
+    if (!m_cells.isEmpty() && m_letGo.isEmpty()) {
+        m_letGo = std::exchange(m_cells, {});
+        m_letGoAt = m_letGo.begin();
+    }
+    m_cells.clear();
+    m_bounds.clear();
+    m_oversized.clear();
+    for (; cells > 0 && m_letGoAt != m_letGo.end(); --cells, ++m_letGoAt)
+        m_letGoAt.value() = QSet<UniqueId>();
+    if (m_letGoAt != m_letGo.end())
+        return true;
+    m_letGo.clear();
+    m_letGoAt = m_letGo.end();
+    return false;
 }
 
 void SpatialIndex2D::setCellSize(double size)

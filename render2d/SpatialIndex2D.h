@@ -63,6 +63,10 @@ public:
     void insert(const UniqueId &id, const QRectF &rect);
     void remove(const UniqueId &id);
     void clear();
+    // Empties the index at once and frees the memory of up to `cells` of its
+    // cells, the rest at later calls: for letting go of a large index a
+    // piece at a time. True while some is left to free.
+    bool clearSome(int cells);
     // Ignored for values <= 0 or equal to the current size; otherwise empties
     // the index, and the caller enters its ids again.
     void setCellSize(double size);
@@ -89,6 +93,9 @@ private:
     QHash<qint64, QSet<UniqueId>> m_cells;
     QHash<UniqueId, QRectF> m_bounds;
     QSet<UniqueId> m_oversized;
+    // Cells emptied by clearSome, freed up to m_letGoAt.
+    QHash<qint64, QSet<UniqueId>> m_letGo;
+    QHash<qint64, QSet<UniqueId>>::iterator m_letGoAt = m_letGo.end();
 };
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 // The 3D view's side of what it shows: the document, its store, the source
 // canvas and the tool, each set through the link, and what the view does
 // when they change or announce.
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "tools/Boolean2DTool.h"
 #include "tools/Tool.h"
@@ -16,8 +17,12 @@
 #include "view3d/Viewport3D.h"
 #include "view3d/Viewport3DBakeEntry.h"
 
+#include <QElapsedTimer>
 #include <QScopeGuard>
 #include <QTimer>
+
+#include <memory>
+#include <utility>
 
 namespace VRO {
 
@@ -29,6 +34,26 @@ void handSelectionTo(Tool *tool, const QList<DocumentObject *> &objects)
 {
     if (qobject_cast<TransformTool *>(tool) || qobject_cast<Boolean2DTool *>(tool))
         tool->setSelection(objects);
+}
+
+// The bakes of a large drawing take long to free: those of the drawing shown
+// before go a piece per turn, the window's own events between.
+template<typename Bakes>
+void letGoOfBakes(QObject *context, std::shared_ptr<Bakes> bakes)
+{
+    if (bakes->empty())
+        return;
+    turns::post(context, [context, bakes] {
+        QElapsedTimer clock;
+        clock.start();
+        const qint64 budget = turns::sliceBudgetNs();
+        for (int n = 1; !bakes->empty(); ++n) {
+            bakes->erase(bakes->begin());
+            if ((n & 63) == 0 && clock.nsecsElapsed() >= budget)
+                break;
+        }
+        letGoOfBakes(context, bakes);
+    });
 }
 
 } // namespace
@@ -65,7 +90,10 @@ void Viewport3D::setDocument(Document *document)
     m_gestures.endFor(Gestures3D::Change::Document);
     if (m_link.setDocument(document))
         m_parts->rebuilds->documentReplaced();
-    m_parts->bake->cache().dropAll();
+    auto &bakeCache = m_parts->bake->cache();
+    auto before = std::make_shared<decltype(bakeCache.entries)>(std::exchange(bakeCache.entries, {}));
+    bakeCache.dropAll();
+    letGoOfBakes(this, std::move(before));
     m_parts->bake->cache().invalidateChunks();
     m_parts->bake->cache().soupClass.clear();
     m_parts->models->documentReplaced();

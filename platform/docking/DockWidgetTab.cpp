@@ -9,10 +9,47 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace ads {
+
+namespace {
+
+// A tab's text names what its dock shows, and some docks name their
+// content there: a longer name must not make the area wider, which would
+// move whatever sits beside it. The text is cut short with an ellipsis when
+// the tab is narrower than it.
+class TabLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    QSize minimumSizeHint() const override
+    {
+        QSize least = QLabel::minimumSizeHint();
+        least.setWidth(std::min(least.width(), fontMetrics().horizontalAdvance(QStringLiteral("M\u2026"))));
+        return least;
+    }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        const QRect room = contentsRect();
+        if (fontMetrics().horizontalAdvance(text()) <= room.width()) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+        style()->drawItemText(&painter, room, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
+} // namespace
 
 CDockWidgetTab::CDockWidgetTab(CDockWidget *dockWidget, QWidget *parent)
     : QFrame(parent)
@@ -21,7 +58,7 @@ CDockWidgetTab::CDockWidgetTab(CDockWidget *dockWidget, QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 2, 4, 2);
     layout->setSpacing(2);
-    m_label = new QLabel(this);
+    m_label = new TabLabel(this);
     m_label->setObjectName(QStringLiteral("dockWidgetTabLabel"));
     layout->addWidget(m_label, 1);
     m_closeButton = new QToolButton(this);

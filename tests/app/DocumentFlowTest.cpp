@@ -761,11 +761,13 @@ TEST(DocumentFlow, ClosingADrawingLetsGoOfTheModelsOnlyItHeld)
 
     // The shown tab goes; the first drawing, parked before, is shown again.
     ASSERT_TRUE(rig.flow.close(1));
-    EXPECT_TRUE(secondWatch.expired()) << "the closed drawing's model is still held";
+    // The closed drawing goes over the next turns of the event loop.
+    EXPECT_TRUE(test::waitUntil([&] { return secondWatch.expired(); })) << "the closed drawing's model is still held";
     EXPECT_EQ(settledSoup(firstModel, rig.documents.activeStore()), firstSoup);
 
     const std::weak_ptr<const std::vector<glm::dvec3>> firstWatch = firstSoup;
     ASSERT_TRUE(rig.flow.close(0));
+    EXPECT_TRUE(test::waitUntil([&] { return firstWatch.use_count() == 1; }));
     EXPECT_EQ(firstWatch.use_count(), 1) << "only this test holds the last drawing's model";
     EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
 }

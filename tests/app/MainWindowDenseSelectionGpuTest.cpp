@@ -312,3 +312,29 @@ TEST(DenseSelection, SelectAllOfTheWashesTypeCountsSixFixtures)
     for (LightingDevice *wash : std::as_const(w.washes))
         EXPECT_TRUE(w.selectedIds().contains(wash->id()));
 }
+
+// Shift+clicks in quick succession along the row, each aimed where the wash
+// stood before the first click, as a designer's hand does: every click adds
+// its wash, and the canvas keeps its size while the attribute panel fills.
+TEST(DenseSelection, QuickShiftClicksAlongTheRowSelectEveryWash)
+{
+    ExampleWindow w;
+    ASSERT_EQ(w.washes.size(), 6);
+    QList<QPoint> aims;
+    for (const LightingDevice *wash : std::as_const(w.washes))
+        aims << w.centreOf(wash);
+    const QSize canvas = w.view->size();
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(w.view->rect().contains(aims[i]));
+        w.click(aims[i], i == 0 ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_TRUE(test::waitUntil([&] { return w.selectedIds().size() == i + 1; }, 2000))
+            << "the click on wash " << i + 1 << " left " << w.selectedIds().size() << " selected";
+        EXPECT_TRUE(w.selectedIds().contains(w.washes[i]->id())) << "wash " << i + 1 << " is not selected";
+        // The panel rebuilds for the selection on later turns: let them run
+        // before the next click, as they do between a user's clicks.
+        for (int turn = 0; turn < 10; ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(w.view->size(), canvas) << "the canvas changed size as the selection grew";
+    }
+}

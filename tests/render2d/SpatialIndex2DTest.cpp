@@ -406,3 +406,33 @@ TEST(SpatialIndex2D, LoadMatchesUpdatesOneByOne)
         expectSame();
     }
 }
+
+// Emptied at the first call and freed a few cells at a time, an index
+// answers for nothing from then on and takes new ids as before.
+TEST(SpatialIndex2D, ClearingSomeCellsAtATimeEndsEmpty)
+{
+    for (const int ids : {0, 1, 50, 2000}) {
+        SCOPED_TRACE(ids);
+        VRO::SpatialIndex2D index;
+        index.setCellSize(100.0);
+        for (int i = 0; i < ids; ++i)
+            index.insert(VRO::UniqueId(), QRectF(150.0 * (i % 40), 150.0 * (i / 40), 20.0, 20.0));
+        // One huge rectangle too, kept apart from the cells.
+        if (ids > 0)
+            index.insert(VRO::UniqueId(), QRectF(-1e7, -1e7, 2e7, 2e7));
+        int calls = 0;
+        while (index.clearSome(16)) {
+            ++calls;
+            ASSERT_TRUE(index.isEmpty());
+            ASSERT_TRUE(index.query(QRectF(-1e8, -1e8, 2e8, 2e8)).isEmpty());
+            ASSERT_LT(calls, ids + 2);
+        }
+        EXPECT_EQ(calls, ids > 0 ? (ids - 1) / 16 : 0);
+        EXPECT_TRUE(index.isEmpty());
+        EXPECT_TRUE(index.query(QRectF(-1e8, -1e8, 2e8, 2e8)).isEmpty());
+        EXPECT_FALSE(index.clearSome(16));
+        const VRO::UniqueId again;
+        index.insert(again, QRectF(0, 0, 10, 10));
+        EXPECT_EQ(index.queryPoint(QPointF(5, 5)), QList<VRO::UniqueId>{again});
+    }
+}

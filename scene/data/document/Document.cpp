@@ -6,6 +6,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 
 #include <algorithm>
 #include <future>
@@ -30,18 +31,33 @@ Document::Document(QObject *parent)
 Document::~Document()
 {
     lifecycle::Span(QStringLiteral("shutdown ~Document"), QString::number(m_objects.size())).end();
-    // Reverse declaration order, objects last and in document order; nothing
-    // is signalled and the open transaction is simply dropped.
-    m_graph.clear();
-    m_pendingBulkObjects.clear();
-    m_activeTransaction.reset();
-    m_redoStack.clear();
-    m_undoStack.clear();
-    m_objectsById.clear();
-    m_activeDesignLayer = m_activeObjectType = m_activeDepartment = m_activeContainer = nullptr;
-    for (auto &object : m_objects)
-        object.reset();
+    releaseSome(-1);
+}
+
+bool Document::releaseSome(qint64 budgetNs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    if (m_releasedUpTo < 0) {
+        // Reverse declaration order, objects last and in document order; nothing
+        // is signalled and the open transaction is simply dropped.
+        m_graph.clear();
+        m_pendingBulkObjects.clear();
+        m_activeTransaction.reset();
+        m_redoStack.clear();
+        m_undoStack.clear();
+        m_objectsById.clear();
+        m_activeDesignLayer = m_activeObjectType = m_activeDepartment = m_activeContainer = nullptr;
+        m_releasedUpTo = 0;
+    }
+    const qsizetype count = qsizetype(m_objects.size());
+    while (m_releasedUpTo < count) {
+        m_objects[size_t(m_releasedUpTo++)].reset();
+        if (budgetNs >= 0 && (m_releasedUpTo & 63) == 0 && m_releasedUpTo < count && clock.nsecsElapsed() >= budgetNs)
+            return false;
+    }
     m_objects.clear();
+    return true;
 }
 
 // --- objects

@@ -77,6 +77,11 @@ public:
 
     explicit Document(QObject *parent = nullptr);
     ~Document() override;
+    // Lets go of the objects as the destructor does, a few at a time, for
+    // about `budgetNs` at most (a negative budget: all now): for a document
+    // that nothing shows, binds or edits any more. True once none are left
+    // (the destructor then has nothing more to do); nothing is signalled.
+    bool releaseSome(qint64 budgetNs);
 
     // --- objects
     DocumentObject *addObject(std::unique_ptr<DocumentObject> object);
@@ -253,6 +258,8 @@ private:
     void applyEntry(const Transaction &entry, Transaction &inverse, Direction direction);
 
     std::vector<std::unique_ptr<DocumentObject>> m_objects;
+    // How far releaseSome has come through m_objects; -1 before it began.
+    qsizetype m_releasedUpTo = -1;
     std::vector<UnreadObject> m_unreadObjects;
     // Flat: a bulk add of many objects allocates nothing per object.
     FlatIdMap<DocumentObject *> m_objectsById;

@@ -595,3 +595,37 @@ TEST(DockManager, AFloatingPanelMovesByItsTitleBar)
             << floating->pos().x() << "," << floating->pos().y();
     }
 }
+
+// A dock that names its content in its tab (a count, an object's name) gets
+// a longer text as the content changes: the area beside the centre keeps its
+// width, so the centre's content does not move, and the tab's text is cut
+// short rather than pushing the area wider.
+TEST(DockManager, ALongerTabTextNeverWidensItsArea)
+{
+    DockLayout l;
+    buildDefault(l);
+    l.window->resize(1000, 700);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    CDockWidget *attributes = l.dock(QStringLiteral("attributes"));
+    CDockAreaWidget *area = attributes->dockAreaWidget();
+    ASSERT_NE(area, nullptr);
+    // What the splitter holds the area to: it widens the area to that at its
+    // next layout, and the neighbour gives up the difference.
+    const int least = area->minimumSizeHint().width();
+    for (const char *text : {"attributes - 3 \u00d7 a wash with a long fixture type name",
+                             "attributes - 250 objects selected on several layers of the drawing"}) {
+        SCOPED_TRACE(text);
+        attributes->tabWidget()->setText(QString::fromUtf8(text));
+        // A layout request climbs one widget per round of posted events.
+        for (int round = 0; round < 6; ++round)
+            DockLayout::flush();
+        EXPECT_LE(area->minimumSizeHint().width(), least) << "the text raised the area's least width";
+        EXPECT_EQ(attributes->tabWidget()->text(), QString::fromUtf8(text)) << "the tab lost its full text";
+    }
+    // Room enough shows the whole text again.
+    attributes->tabWidget()->setText(QStringLiteral("attributes - 2"));
+    DockLayout::flush();
+    EXPECT_GE(attributes->tabWidget()->sizeHint().width(),
+              attributes->tabWidget()->fontMetrics().horizontalAdvance(QStringLiteral("attributes - 2")));
+}

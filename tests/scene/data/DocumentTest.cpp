@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QMetaMethod>
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
 
 using namespace VRO;
 
@@ -362,4 +366,36 @@ TEST(Document, SignalsInTheirFixedOrder)
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
         EXPECT_EQ(meta.method(i).methodType(), QMetaMethod::Signal) << meta.method(i).methodSignature().constData();
     EXPECT_EQ(meta.propertyCount(), meta.propertyOffset());
+}
+
+// Let go of a piece at a time, a document frees its objects in document
+// order, signals nothing, and ends as its destructor would leave it.
+TEST(Document, ReleasingAPieceAtATimeFreesInOrderAndSignalsNothing)
+{
+    for (const int count : {0, 1, 63, 64, 65, 300}) {
+        SCOPED_TRACE(count);
+        auto doc = std::make_unique<Document>();
+        QList<QPointer<TestObject>> made;
+        for (int i = 0; i < count; ++i)
+            made << add(*doc);
+        doc->openTransaction(QStringLiteral("Left Open"));
+        EventLog log;
+        watchAll(log, *doc);
+        int steps = 0;
+        // No time at all: one piece per call.
+        while (!doc->releaseSome(0)) {
+            ++steps;
+            const auto gone = std::count_if(made.cbegin(), made.cend(), [](const auto &p) { return p.isNull(); });
+            ASSERT_GT(gone, 0);
+            for (int i = 0; i < int(gone); ++i)
+                EXPECT_TRUE(made[i].isNull()) << "object " << i << " outlived one made after it";
+            ASSERT_LT(steps, count + 2);
+        }
+        EXPECT_EQ(steps, count > 0 ? (count - 1) / 64 : 0);
+        EXPECT_TRUE(std::all_of(made.cbegin(), made.cend(), [](const auto &p) { return p.isNull(); }));
+        EXPECT_TRUE(doc->objects().empty());
+        EXPECT_TRUE(doc->releaseSome(0)) << "a second release found more";
+        EXPECT_TRUE(log.events.isEmpty()) << log.events.join(QLatin1Char(',')).toStdString();
+        doc.reset();
+    }
 }
