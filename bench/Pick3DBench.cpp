@@ -1,16 +1,22 @@
 // Picking and selecting in 3D on a plan of 20 000 objects shown by a real
 // canvas: one click, one box drag, the face resolve that the push/pull
-// tool's hover runs on every pointer move, and a press's surface entry.
+// tool's hover runs on every pointer move, and a press's surface entry;
+// and the ray tests of a truss's mesh.
 #include "BenchApplication.h"
 #include "BenchPlanOfSquares.h"
 
 #include "canvas/Canvas2DView.h"
+#include "devtools/fixtures/TestScenes.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "tools/PushPullTool.h"
 #include "view3d/PickService.h"
 #include "view3d/View3DParts.h"
+#include "view3d/Viewport3DPick.h"
 #include "view3d/Viewport3D.h"
 
 #include <benchmark/benchmark.h>
@@ -243,5 +249,67 @@ void BM_PressRayEntry3D(benchmark::State &state)
     state.counters["entered"] = benchmark::Counter(double(entered), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PressRayEntry3D)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+namespace {
+
+// A 25 m truss as a rig hangs it, its mesh in the document's units.
+struct TrussMesh
+{
+    Document document{nullptr};
+    const SceneObject3D *mesh = nullptr;
+};
+
+const TrussMesh &trussMesh()
+{
+    static const TrussMesh *made = [] {
+        registerDocumentTypes();
+        auto *t = new TrussMesh;
+        ObjectType *type = ensureEquipmentObjectType(&t->document, QStringLiteral("Straight Truss"));
+        RigMemberObject *truss = addRigMember(&t->document, type, true, 250000.0, {-125000, 0, 60000}, 0);
+        t->mesh = truss->threeD();
+        return t;
+    }();
+    return *made;
+}
+
+// Rays from the audience through the truss between its chords, where no
+// face is met: the whole soup is tested.
+template <typename Test>
+void trussRays(benchmark::State &state, Test test)
+{
+    const TrussMesh &t = trussMesh();
+    const glm::dvec3 eye(0, -40000, 40000);
+    int step = 0;
+    double met = 0.0;
+    for (auto _ : state) {
+        const glm::dvec3 through(-100000.0 + 397.0 * (step++ % 500), 0, 61500);
+        const double d = test(eye, glm::normalize(through - eye), *t.mesh);
+        met += d > 0.0;
+        benchmark::DoNotOptimize(d);
+    }
+    state.counters["triangles"] = double(t.mesh->meshVertices().size() / 3);
+    state.counters["met"] = benchmark::Counter(met, benchmark::Counter::kAvgIterations);
+}
+
+// The test every click makes of a mesh whose box it enters.
+void BM_TrussMeshFaces(benchmark::State &state)
+{
+    trussRays(state, [](const glm::dvec3 &o, const glm::dvec3 &d, const SceneObject3D &m) {
+        return v3d_detail::rayHitMeshTriangles(o, d, m.meshVertices(), m.worldMatrix(), m.pivotOffset());
+    });
+}
+BENCHMARK(BM_TrussMeshFaces)->Unit(benchmark::kMicrosecond);
+
+// The test beside its edges that a click meeting none of its faces adds,
+// two pixels of 20 units each.
+void BM_TrussMeshBesideEdges(benchmark::State &state)
+{
+    trussRays(state, [](const glm::dvec3 &o, const glm::dvec3 &d, const SceneObject3D &m) {
+        return v3d_detail::rayNearMeshEdges(o, d, m.meshVertices(), m.worldMatrix(), m.pivotOffset(), 40.0);
+    });
+}
+BENCHMARK(BM_TrussMeshBesideEdges)->Unit(benchmark::kMicrosecond);
 
 } // namespace

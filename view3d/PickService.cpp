@@ -172,6 +172,23 @@ double rayHitMeshTriangles(const glm::dvec3 &origin, const glm::dvec3 &dir, cons
     return best;
 }
 
+double rayNearMeshEdges(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::vector<glm::dvec3> &vertices,
+                        const glm::dmat4 &world, const glm::dvec3 &pivot, double reach)
+{
+    double best = -1.0;
+    const auto place = [&](const glm::dvec3 &p) { return glm::dvec3(world * glm::dvec4(p - pivot, 1.0)); };
+    for (size_t i = 0; i + 2 < vertices.size(); i += 3) {
+        const glm::dvec3 corners[3] = {place(vertices[i]), place(vertices[i + 1]), place(vertices[i + 2])};
+        for (int e = 0; e < 3; ++e) {
+            double t = 0.0;
+            if (raySegDistance(origin, dir, corners[e], corners[(e + 1) % 3], t) <= reach && t > 0.0
+                && (best < 0.0 || t < best))
+                best = t;
+        }
+    }
+    return best;
+}
+
 } // namespace v3d_detail
 
 namespace {
@@ -182,6 +199,10 @@ constexpr double kFar = std::numeric_limits<double>::max();
 constexpr double kParallel = 1e-12;
 // How far beside a thin line, in pixels, a click still meets it.
 constexpr double kLineReachPx = 4.0;
+// How far beside a mesh's outline, in pixels, a click that meets nothing
+// else still meets the mesh: its outline is drawn a pixel or two wide, half
+// of it outside, and a thin chord or part is hardly more than its outline.
+constexpr double kMeshEdgeReachPx = 2.0;
 
 SceneGroup *parentGroupOf(const SceneObject *object)
 {
@@ -581,30 +602,59 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
     for (const IndexEntry &entry : index(false))
         testRecord(entry);
 
+    const double edgeReach = kMeshEdgeReachPx * p;
+    const glm::dvec3 edgePad(edgeReach);
+    // Beside a mesh counts only where the ray meets nothing itself: a part
+    // drawn there, even behind, is what the click is on.
+    UniqueId besideId = UniqueId::createNull();
+    double beside = kFar;
+    const auto offerBeside = [&](const UniqueId &id, double t) {
+        if (t < beside) {
+            beside = t;
+            besideId = id;
+        }
+    };
     for (const MeshPickBox &box : m_source.meshPickBoxes()) {
         double t = 0.0;
-        if (!v3d_detail::rayHitBox(origin, dir, box.min, box.max, t))
+        if (!v3d_detail::rayHitBox(origin, dir, box.min - edgePad, box.max + edgePad, t))
             continue;
+        double onBox = 0.0;
+        const bool entered = v3d_detail::rayHitBox(origin, dir, box.min, box.max, onBox);
         DocumentObject *object = document->objectById(box.id);
         const SceneObject3D *mesh = qobject_cast<SceneObject3D *>(object);
         if (!mesh)
             if (auto *computed = qobject_cast<ComputedGeometryObject *>(object))
                 mesh = computed->threeD();
         if (mesh && mesh->meshAssetId().isEmpty() && !mesh->meshVertices().empty()) {
+            const std::vector<glm::dvec3> &soup = mesh->meshVertices();
             const double exact =
-                v3d_detail::rayHitMeshTriangles(origin, dir, mesh->meshVertices(), mesh->worldMatrix(), mesh->pivotOffset());
+                v3d_detail::rayHitMeshTriangles(origin, dir, soup, mesh->worldMatrix(), mesh->pivotOffset());
             if (exact > 0.0)
                 offer(box.id, nullptr, exact);
+            else if (const double near = v3d_detail::rayNearMeshEdges(origin, dir, soup, mesh->worldMatrix(),
+                                                                      mesh->pivotOffset(), edgeReach);
+                     near > 0.0)
+                offerBeside(box.id, near);
             // A truss's braces are drawn apart from its mesh, and its plan
             // record is a projection the record pass passes over.
-            if (const double braceT = rayHitTrussBraces(qobject_cast<RigMemberObject *>(object), origin, dir,
-                                                       kLineReachPx * p);
+            if (const double braceT =
+                    entered ? rayHitTrussBraces(qobject_cast<RigMemberObject *>(object), origin, dir, kLineReachPx * p)
+                            : -1.0;
                 braceT >= 0.0)
                 offer(box.id, nullptr, braceT);
             continue;
         }
-        offer(box.id, nullptr, t);
+        // A converted model meets the ray on its box, or passes beside it.
+        if (entered)
+            offer(box.id, nullptr, onBox);
+        else
+            offerBeside(box.id, t);
     }
+    // Qt's own hit of a converted model counts as meeting it.
+    const auto takeBeside = [&] {
+        if (bestId.isNull() && !besideId.isNull())
+            offer(besideId, nullptr, beside);
+    };
 
     if (hit) {
         const glm::dvec3 P = m_source.docFromBaked(scenePos);
@@ -614,6 +664,7 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
             if (!id.isNull() && document->objectById(id))
                 offer(id, nullptr, t);
         }
+        takeBeside();
         if (UniqueId there = UniqueId::createNull(); m_source.planHit(QPointF(P.x, P.y), there)) {
             const Renderable2D *rec = there.isNull() ? nullptr : renderer.records.value(there, nullptr);
             if (rec) {
@@ -626,6 +677,7 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
         }
     }
 
+    takeBeside();
     if (bestId.isNull())
         return nullptr;
     if (distance)

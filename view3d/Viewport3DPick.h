@@ -52,6 +52,11 @@ bool meshContains2D(const SolidFillMesh &mesh, double x, double y);
 // both faces count; -1 on a miss.
 double rayHitMeshTriangles(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::vector<glm::dvec3> &vertices,
                            const glm::dmat4 &world, const glm::dvec3 &pivot);
+// Where the ray passes within `reach` of an edge of the same soup: the
+// nearest positive distance along the ray at its closest point to such an
+// edge; -1 when it passes none so close.
+double rayNearMeshEdges(const glm::dvec3 &origin, const glm::dvec3 &dir, const std::vector<glm::dvec3> &vertices,
+                        const glm::dmat4 &world, const glm::dvec3 &pivot, double reach);
 
 } // namespace v3d_detail
 } // namespace VRO

@@ -6,6 +6,7 @@
 #include "app/panels/WindowPanels.h"
 #include "app/DocumentSessions.h"
 #include "canvas/Canvas2DView.h"
+#include "devtools/fixtures/RigFixtureGen.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/ChordSnap.h"
@@ -25,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -98,16 +100,20 @@ struct RigScene
         registerDocumentTypes();
         const QString copy = test::copyOfTheExample(dir);
         ASSERT_FALSE(copy.isEmpty());
+        ASSERT_NO_FATAL_FAILURE(openFile(copy));
+    }
+    void openFile(const QString &path)
+    {
         ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, canvas));
-        ASSERT_TRUE(window.openFile(copy, false));
+        ASSERT_TRUE(window.openFile(path, false));
         doc = window.document();
         canvas = window.viewFrames().designCanvas();
         ASSERT_TRUE(doc && canvas);
     }
-    void look(double yawDeg, double pitchDeg, const glm::dvec3 &at, bool orthographic)
+    void look(double yawDeg, double pitchDeg, const glm::dvec3 &at, bool orthographic, double distance = kDistance)
     {
         yaw = yawDeg, pitch = pitchDeg, target = at, ortho = orthographic;
-        ASSERT_NO_FATAL_FAILURE(test::showPrimary3D(window, view, yaw, pitch, kDistance, target, ortho));
+        ASSERT_NO_FATAL_FAILURE(test::showPrimary3D(window, view, yaw, pitch, distance, target, ortho));
     }
     QQuickItem *root() const { return view->quickWindow()->rootObject(); }
     // The camera's frame at a yaw and a pitch: view direction, right, up.
@@ -728,4 +734,279 @@ TEST(MainWindowPick3D, AnImportedFixtureTypeHungInThe3DViewLeavesEverythingDrawn
     ASSERT_NO_FATAL_FAILURE(seeRig());
     EXPECT_TRUE(test::waitUntil([&] { return (missing = undrawn(s, fixtures)).empty(); }, 20000))
         << "after the import, not drawn: " << missing;
+}
+
+namespace {
+
+// How far apart two frames are at a pixel, over the three channels.
+int pixelChange(const QImage &a, const QImage &b, const QPoint &at)
+{
+    const QColor p = a.pixelColor(at), q = b.pixelColor(at);
+    return std::abs(p.red() - q.red()) + std::abs(p.green() - q.green()) + std::abs(p.blue() - q.blue());
+}
+
+// The view's frame once the scene holds still: two grabs some frames apart
+// alike, and unlike `unlike` when one is given (a change of what is shown
+// reaches the scene over a rebuild).
+QImage stillFrame(RigScene &s, const QImage &unlike = {})
+{
+    QImage last, now;
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            s.settleLayout();
+            test::settleFrames(s.view);
+            now = s.view->quickWindow()->grabWindow();
+            const bool same = !last.isNull() && now == last && (unlike.isNull() || now != unlike);
+            last = now;
+            return same;
+        },
+        120000));
+    return now;
+}
+
+// The pixels where two frames of the same camera differ, beyond the
+// noise of shading.
+struct PixelMask
+{
+    int width = 0, height = 0;
+    std::vector<char> set;
+
+    PixelMask(const QImage &a, const QImage &b) : width(a.width()), height(a.height()), set(size_t(width * height))
+    {
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                set[size_t(y * width + x)] = b.size() == a.size() && pixelChange(a, b, QPoint(x, y)) > 10;
+    }
+    bool at(const QPoint &p) const
+    {
+        return p.x() >= 0 && p.y() >= 0 && p.x() < width && p.y() < height && set[size_t(p.y() * width + p.x())];
+    }
+    void remove(const PixelMask &other)
+    {
+        for (size_t i = 0; i < set.size() && i < other.set.size(); ++i)
+            set[i] = set[i] && !other.set[i];
+    }
+    // Every pixel within `reach` pixels across or down of one set.
+    PixelMask grown(int reach) const
+    {
+        PixelMask across = *this, out = *this;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int d = -reach; d <= reach && !across.set[size_t(y * width + x)]; ++d)
+                    across.set[size_t(y * width + x)] = at(QPoint(x + d, y));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int d = -reach; d <= reach && !out.set[size_t(y * width + x)]; ++d)
+                    out.set[size_t(y * width + x)] = across.at(QPoint(x, y + d));
+        return out;
+    }
+};
+
+// `count` of the points, spread evenly over them in their order.
+std::vector<QPoint> spread(const std::vector<QPoint> &points, size_t count)
+{
+    std::vector<QPoint> chosen;
+    for (size_t k = 0; k < count && k < points.size(); ++k)
+        chosen.push_back(points[(2 * k + 1) * points.size() / (2 * std::min(count, points.size()))]);
+    return chosen;
+}
+
+void showAll(Document *doc, const QList<SceneObject *> &objects, bool shown)
+{
+    doc->openTransaction(QStringLiteral("Show"));
+    for (SceneObject *object : objects)
+        object->setVisible(shown);
+    doc->commitTransaction();
+}
+
+} // namespace
+
+// A rig of every fixture type the rig benches hang, one of each on a truss,
+// clicked from perspective cameras round each fixture: a click on a pixel
+// that the fixture's art covers (the frame there changes when the fixtures
+// are hidden) selects that fixture, and one on a pixel of the truss (which
+// changes when it is hidden too, and not with the fixtures) selects the
+// truss, however thin its chords and braces are drawn. The types are the
+// example's own, a moving head of models and, when VRO_RIG_GDTF_DIR names a
+// folder, every archive in it.
+TEST(MainWindowPick3D, ClicksOnARigOfEveryFixtureTypeSelectWhatIsDrawnThere)
+{
+    QTemporaryDir scratch;
+    ASSERT_TRUE(scratch.isValid());
+    QDir types(scratch.filePath(QStringLiteral("types")));
+    ASSERT_TRUE(types.mkpath(QStringLiteral(".")));
+    {
+        QFile head(types.filePath(QStringLiteral("head.gdtf")));
+        const QByteArray archive = movingHeadArchive(scratch);
+        ASSERT_FALSE(archive.isEmpty());
+        ASSERT_TRUE(head.open(QIODevice::WriteOnly) && head.write(archive) == archive.size());
+    }
+    QStringList sources{QStringLiteral(VRO_FIXTURE_TYPES_DIR)};
+    if (const QString more = qEnvironmentVariable("VRO_RIG_GDTF_DIR"); !more.isEmpty())
+        sources << more;
+    for (const QString &folder : sources)
+        for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.gdtf")}, QDir::Files))
+            ASSERT_TRUE(QFile::copy(file.filePath(), types.filePath(file.fileName())));
+    const int typeCount = int(types.entryList({QStringLiteral("*.gdtf")}, QDir::Files).size());
+    ASSERT_GE(typeCount, 2);
+
+    registerDocumentTypes();
+    const QString rigPath = scratch.filePath(QStringLiteral("Rig.VRO"));
+    {
+        Document made(nullptr);
+        ASSERT_EQ(runPerfRigFixtureGen(&made, rigPath, 0, typeCount, types.path(), {QStringLiteral("*")}), 0);
+    }
+    RigScene s;
+    ASSERT_NO_FATAL_FAILURE(s.openFile(rigPath));
+    const QList<LightingDevice *> fixtures = objectsOf<LightingDevice>(s.doc);
+    const QList<RigMemberObject *> trusses = objectsOf<RigMemberObject>(s.doc);
+    ASSERT_EQ(fixtures.size(), typeCount);
+    ASSERT_EQ(trusses.size(), 1);
+    RigMemberObject *truss = trusses.first();
+
+    struct Camera
+    {
+        double yaw, pitch, distance;
+    };
+    // Round each fixture from the audience, from either side, from behind
+    // the truss and from below.
+    const Camera cameras[] = {
+        {40, -20, 25000}, {-60, -30, 30000}, {0, -10, 20000}, {160, -35, 30000}, {-20, 15, 25000}};
+    // A fixture's body, below its hanging point.
+    const auto bodyOf = [&](size_t i) {
+        return fixtures[qsizetype(i)]->worldTransform().location - glm::dvec3(0, 0, 3000);
+    };
+    struct Shot
+    {
+        size_t fixture;
+        Camera camera;
+        QImage all, noFixtures, nothing;
+    };
+    std::vector<Shot> shots;
+    for (size_t i = 0; i < size_t(fixtures.size()); ++i)
+        for (const Camera &c : cameras)
+            shots.push_back({i, c, {}, {}, {}});
+    const auto frameShots = [&](QImage Shot::*into, const QImage Shot::*unlike) {
+        for (Shot &shot : shots) {
+            ASSERT_NO_FATAL_FAILURE(
+                s.look(shot.camera.yaw, shot.camera.pitch, bodyOf(shot.fixture), false, shot.camera.distance));
+            shot.*into = stillFrame(s, unlike && &shot == &shots.front() ? shot.*unlike : QImage());
+        }
+    };
+    // The view as large as the screen allows, its first framing of the
+    // opened rig done before the cameras are placed.
+    s.window.resize(1800, 1000);
+    s.canvas->setSelectedObjects({});
+    ASSERT_NO_FATAL_FAILURE(s.look(0, -30, truss->worldTransform().location, false));
+    // The reference grid follows what the scene holds; without it only the
+    // rig changes between the frames.
+    s.view->setGridEnabled(false);
+    stillFrame(s);
+    ASSERT_NO_FATAL_FAILURE(frameShots(&Shot::all, nullptr));
+    QList<SceneObject *> hidden(fixtures.begin(), fixtures.end());
+    showAll(s.doc, hidden, false);
+    ASSERT_NO_FATAL_FAILURE(frameShots(&Shot::noFixtures, &Shot::all));
+    hidden << truss;
+    showAll(s.doc, hidden, false);
+    ASSERT_NO_FATAL_FAILURE(frameShots(&Shot::nothing, &Shot::noFixtures));
+    showAll(s.doc, hidden, true);
+
+    const qreal scale = s.view->quickWindow()->devicePixelRatio();
+    // Where a fixture stands on the screen, in the grab's pixels.
+    const auto screenPoint = [&](size_t i) {
+        const QVector3D at = s.projected(bodyOf(i));
+        return QPointF(at.x() * scale, at.y() * scale);
+    };
+    int wrong = 0;
+    for (Shot &shot : shots) {
+        const Camera &c = shot.camera;
+        SCOPED_TRACE(testing::Message() << "fixture " << shot.fixture << " ("
+                                        << fixtures[qsizetype(shot.fixture)]->label().toStdString() << "), yaw "
+                                        << c.yaw << ", pitch " << c.pitch << ", distance " << c.distance);
+        ASSERT_NO_FATAL_FAILURE(s.look(c.yaw, c.pitch, bodyOf(shot.fixture), false, c.distance));
+        const QImage now = stillFrame(s);
+        ASSERT_EQ(now.size(), shot.all.size());
+        std::vector<QPointF> points;
+        for (size_t i = 0; i < size_t(fixtures.size()); ++i)
+            points.push_back(screenPoint(i));
+        // A changed pixel belongs to the fixture whose place on the screen
+        // is nearest: they hang metres apart.
+        const auto nearest = [&](const QPoint &p) {
+            const auto d = [&](const QPointF &q) { return QLineF(QPointF(p), q).length(); };
+            return size_t(std::min_element(points.begin(), points.end(),
+                                           [&](const QPointF &a, const QPointF &b) { return d(a) < d(b); })
+                          - points.begin());
+        };
+        // A pixel a few pixels from a thin truss part drawn in front is the
+        // truss's as a click beside a line is the line's; the fixture is
+        // clicked clear of them, the truss clear of the fixture.
+        const PixelMask fixtureArt(shot.all, shot.noFixtures);
+        const PixelMask trussArt(shot.noFixtures, shot.nothing);
+        PixelMask trussInFront = trussArt;
+        trussInFront.remove(fixtureArt);
+        const PixelMask nearTruss = trussInFront.grown(6), nearFixture = fixtureArt.grown(6);
+        // The outlines too: a pixel of art beside one of nothing.
+        const auto outline = [&](const QPoint &p) {
+            for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
+                if (!fixtureArt.at(p + d) && !trussArt.at(p + d))
+                    return true;
+            return false;
+        };
+        std::vector<QPoint> art, artOutline, trussPoints, trussOutline;
+        const QRect inside = shot.all.rect().adjusted(12, 12, -12, -12);
+        for (int y = inside.top(); y <= inside.bottom(); ++y)
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QPoint p(x, y);
+                if (fixtureArt.at(p) && !nearTruss.at(p) && nearest(p) == shot.fixture)
+                    (outline(p) ? artOutline : art).push_back(p);
+                else if (trussInFront.at(p) && !nearFixture.at(p))
+                    (outline(p) ? trussOutline : trussPoints).push_back(p);
+            }
+        ASSERT_GE(art.size(), 20u) << "the fixture is drawn in the view";
+        const auto click = [&](const QPoint &pixel) {
+            s.canvas->setSelectedObjects({});
+            s.settleLayout();
+            EXPECT_EQ(s.view->quickWindow()->grabWindow().size(), shot.all.size());
+            const QPoint where(qRound(pixel.x() / scale), qRound(pixel.y() / scale));
+            QTest::mouseMove(s.view->quickWindow(), where);
+            QTest::mouseClick(s.view->quickWindow(), Qt::LeftButton, {}, where);
+            test::waitUntil([&] { return !s.canvas->selectedObjects().isEmpty(); }, 4000);
+            return s.canvas->selectedObjects().value(0);
+        };
+        std::vector<QPoint> fixtureClicks = spread(art, 5), trussClicks = spread(trussPoints, 2);
+        for (const QPoint &p : spread(artOutline, 2))
+            fixtureClicks.push_back(p);
+        for (const QPoint &p : spread(trussOutline, 3))
+            trussClicks.push_back(p);
+        for (const QPoint &p : fixtureClicks) {
+            DocumentObject *got = click(p);
+            if (got != fixtures[qsizetype(shot.fixture)]) {
+                ++wrong;
+                ADD_FAILURE() << "a click at (" << p.x() << ", " << p.y() << ") on the fixture selects "
+                              << nameOf(got) << (got == truss ? " (the truss)" : "");
+            }
+        }
+        for (const QPoint &p : trussClicks) {
+            DocumentObject *got = click(p);
+            if (got != truss) {
+                ++wrong;
+                ADD_FAILURE() << "a click at (" << p.x() << ", " << p.y() << ") on the truss selects " << nameOf(got);
+            }
+        }
+        // A middle press on the fixture orbits about it, not about the
+        // ground or the truss behind.
+        if (!fixtureClicks.empty()) {
+            s.canvas->setSelectedObjects({});
+            s.settleLayout();
+            const QPoint p = fixtureClicks.front();
+            const std::optional<glm::dvec3> pivot =
+                pivotAfterMiddlePress(s, QPoint(qRound(p.x() / scale), qRound(p.y() / scale)));
+            const glm::dvec3 body = bodyOf(shot.fixture);
+            ASSERT_TRUE(pivot.has_value()) << "a middle press at (" << p.x() << ", " << p.y() << ")";
+            EXPECT_LT(glm::length(*pivot - body), 8000.0)
+                << "a middle press at (" << p.x() << ", " << p.y() << ") pivots at (" << pivot->x << ", " << pivot->y
+                << ", " << pivot->z << "), the fixture at (" << body.x << ", " << body.y << ", " << body.z << ")";
+        }
+        ASSERT_LT(wrong, 40) << "too many wrong picks to go on";
+    }
 }

@@ -16,6 +16,20 @@ namespace {
 
 const glm::dvec3 kDown(0, 0, -1);
 
+// A ray at a triangle soup, placed by a world matrix after its pivot is
+// taken off, and the distance it should meet it at (-1 for none); `reach`
+// is how far beside an edge counts.
+struct SoupRay
+{
+    const char *name;
+    const std::vector<glm::dvec3> &soup;
+    glm::dmat4 world;
+    glm::dvec3 pivot;
+    glm::dvec3 origin, dir;
+    double t;
+    double reach = 0.0;
+};
+
 } // namespace
 
 TEST(Viewport3DPick, RayAgainstDocBox)
@@ -108,15 +122,7 @@ TEST(Viewport3DPick, TriangleSoupHitFromEitherSide)
     const std::vector<glm::dvec3> withTail = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {5, 5, 5}, {6, 6, 6}};
     const std::vector<glm::dvec3> flat = {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}};
     const glm::dmat4 lifted = glm::translate(glm::dmat4(1.0), glm::dvec3(0, 0, 50));
-    const struct
-    {
-        const char *name;
-        const std::vector<glm::dvec3> &soup;
-        glm::dmat4 world;
-        glm::dvec3 pivot;
-        glm::dvec3 origin, dir;
-        double t;
-    } cases[] = {
+    const SoupRay cases[] = {
         {"from above", up, glm::dmat4(1.0), {}, {10, 10, 100}, kDown, 100},
         {"from below: its back face", up, glm::dmat4(1.0), {}, {10, 10, -100}, {0, 0, 1}, 100},
         {"moved by the world matrix", up, lifted, {}, {10, 10, 100}, kDown, 50},
@@ -131,5 +137,33 @@ TEST(Viewport3DPick, TriangleSoupHitFromEitherSide)
         EXPECT_NEAR(rayHitMeshTriangles(c.origin, c.dir, c.soup, c.world, c.pivot), c.t, 1e-9);
     }
     EXPECT_EQ(rayHitMeshTriangles({0, 0, 1}, kDown, {{0, 0, 0}, {1, 0, 0}}, glm::dmat4(1.0), {}), -1)
+        << "fewer than three points";
+}
+
+TEST(Viewport3DPick, RayBesideATriangleSoupsEdge)
+{
+    const std::vector<glm::dvec3> up = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}};
+    const std::vector<glm::dvec3> withTail = {{0, 0, 0}, {100, 0, 0}, {0, 100, 0}, {0, -3, 0}, {100, -3, 0}};
+    const std::vector<glm::dvec3> point = {{50, 0, 0}, {50, 0, 0}, {50, 0, 0}};
+    const glm::dmat4 lifted = glm::translate(glm::dmat4(1.0), glm::dvec3(0, 0, 50));
+    const SoupRay cases[] = {
+        {"just outside the long edge", up, glm::dmat4(1.0), {}, {50, -1.5, 100}, kDown, 100, 2},
+        {"beyond the reach", up, glm::dmat4(1.0), {}, {50, -2.5, 100}, kDown, -1, 2},
+        {"beside the slanted edge", up, glm::dmat4(1.0), {}, {51, 51, 100}, kDown, 100, 2},
+        {"beside a corner", up, glm::dmat4(1.0), {}, {-1, -1, 100}, kDown, 100, 2},
+        {"beside a corner, too far", up, glm::dmat4(1.0), {}, {-2, -2, 100}, kDown, -1, 2},
+        {"moved by the world matrix", up, lifted, {}, {50, -1, 100}, kDown, 50, 2},
+        {"the pivot is taken off first", up, glm::dmat4(1.0), {0, 0, -20}, {50, -1, 100}, kDown, 80, 2},
+        {"seen edge on, along the edge", up, glm::dmat4(1.0), {}, {-50, -1, 0}, {1, 0, 0}, 50, 2},
+        {"behind the origin", up, glm::dmat4(1.0), {}, {50, -1, -100}, kDown, -1, 2},
+        {"a trailing incomplete triangle is ignored", withTail, glm::dmat4(1.0), {}, {50, -4, 100}, kDown, -1, 2},
+        {"a triangle of one point still has its place", point, glm::dmat4(1.0), {}, {51, 0, 100}, kDown, 100, 2},
+        {"no reach meets no edge beside", up, glm::dmat4(1.0), {}, {50, -0.5, 100}, kDown, -1, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NEAR(rayNearMeshEdges(c.origin, c.dir, c.soup, c.world, c.pivot, c.reach), c.t, 1e-9);
+    }
+    EXPECT_EQ(rayNearMeshEdges({0, -1, 1}, kDown, {{0, 0, 0}, {1, 0, 0}}, glm::dmat4(1.0), {}, 2), -1)
         << "fewer than three points";
 }
