@@ -138,11 +138,7 @@ StageObject *placeStageDeck(Document *document, const StageDeckParams &params, c
     plan->setSchemaFloat(QStringLiteral("depth"), params.depth);
     plan->setSchemaFloat(QStringLiteral("height"), params.height);
     plan->setSchemaText(QStringLiteral("deckShape"), params.deckShape);
-    plan->setRepresentation2D(3);
-    applyToolDefaults(plan, false);
-    plan->appearance().isClosed.setValue(true);
-    plan->appearance().useClassFillColor.setValue(true);
-    plan->appearance().useClassStrokeColor.setValue(true);
+    dressStageDeckPlan(plan);
     StageObject *stage = StageObject::build(document, plan, {point.x(), point.y(), 0.0});
     if (stage) {
         stage->setRotation({0.0, 0.0, params.rotation});
@@ -150,6 +146,17 @@ StageObject *placeStageDeck(Document *document, const StageDeckParams &params, c
             stage->setLabel(params.label);
     }
     return stage;
+}
+
+void dressStageDeckPlan(EquipmentObject *plan)
+{
+    if (!plan)
+        return;
+    plan->setRepresentation2D(3);
+    applyToolDefaults(plan, false);
+    plan->appearance().isClosed.setValue(true);
+    plan->appearance().useClassFillColor.setValue(true);
+    plan->appearance().useClassStrokeColor.setValue(true);
 }
 
 QList<LightingDevice *> patchableFixtures(Document *document)

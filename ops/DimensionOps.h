@@ -9,6 +9,7 @@ class DimensionAlignedObject;
 class DimensionLinearObject;
 class DimensionRadiusObject;
 class Document;
+class EquipmentObject;
 class LightingDevice;
 class StageObject;
 struct PaperViewportAttachment;
@@ -45,6 +46,11 @@ DimensionRadiusObject *placeRadiusDimension(Document *document, const QPointF &c
 // `point` ("Place Stage Deck"); null when the type or the build fails, and,
 // with nothing changed, when a size, the rotation or the point is not finite.
 StageObject *placeStageDeck(Document *document, const StageDeckParams &params, const QPointF &point);
+
+// Gives a new deck's plan object the look every deck has on the plan: its
+// outline, closed, with the tool defaults and its class's fill and stroke.
+// `plan` may be null.
+void dressStageDeckPlan(EquipmentObject *plan);
 
 // Every lighting device, in insertion order.
 QList<LightingDevice *> patchableFixtures(Document *document);

@@ -10,6 +10,7 @@
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "mesh/model/Model3DImporter.h"
 #include "mesh/model/ModelBounds.h"
+#include "ops/DimensionOps.h"
 #include "ops/defaults/HoistBuilder.h"
 #include "ops/defaults/ToolDefaults.h"
 #include "scene/data/document/Attribute.h"
@@ -1398,6 +1399,8 @@ SceneObject *Builder::buildRigObject(const MvrObject &o, const MvrMatrix &world,
     plan->setLabel(type->name());
     plan->applySchemaFromType(type);
     applyRigValues(plan, record);
+    if (!truss)
+        Ops::dressStageDeckPlan(plan);
     SceneObject *object = nullptr;
     if (truss)
         object = RigMemberObject::wrapGeneric(document, plan, t.location, 0.0);

@@ -8,6 +8,7 @@
 #include "exchange/mvr/MvrIdentity.h"
 #include "scene/data/document/MvrAttributeGroup.h"
 #include "exchange/mvr/MvrXmlReader.h"
+#include "ops/DimensionOps.h"
 #include "ops/RiggingOps.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/Department.h"
@@ -123,16 +124,13 @@ struct Source
             hoist->setLabel(QStringLiteral("Hoist A"));
         }
 
+        // Placed as the deck tool places one, so its plan draws as a deck.
         doc.setActiveDepartment(staging);
-        doc.openTransaction(QStringLiteral("Place Stage Deck"));
-        ObjectType *deckType = ensureEquipmentObjectType(&doc, QStringLiteral("Stage Deck"));
-        auto *plan = doc.addObject<EquipmentObject>(nullptr, deckType);
-        plan->applySchemaFromType(deckType);
-        plan->setSchemaFloat(QStringLiteral("width"), 20000);
-        plan->setSchemaFloat(QStringLiteral("depth"), 10000);
-        plan->setSchemaFloat(QStringLiteral("height"), 6000);
-        deck = StageObject::build(&doc, plan, glm::dvec3(0, 30000, 0));
-        doc.commitTransaction();
+        Ops::StageDeckParams deckParams;
+        deckParams.width = 20000;
+        deckParams.depth = 10000;
+        deckParams.height = 6000;
+        deck = Ops::placeStageDeck(&doc, deckParams, QPointF(0, 30000));
         EXPECT_NE(deck, nullptr);
         if (deck) {
             deck->setLabel(QStringLiteral("Downstage Deck"));
@@ -304,6 +302,13 @@ TEST(MvrRigRoundTrip, HoistsClassesAndDecksComeBackAsThemselves)
     EXPECT_EQ(departmentOf(deck), QStringLiteral("Staging"));
     EXPECT_EQ(departmentOf(deck->plan()), QStringLiteral("Staging"));
     EXPECT_EQ(typeOf(deck->plan()), QStringLiteral("Stage Deck"));
+    // Drawn on the plan as the deck it was: its outline, filled by its class.
+    const EquipmentObject *plan = deck->plan();
+    const EquipmentObject *placed = source.deck->plan();
+    EXPECT_EQ(plan->representation2D(), placed->representation2D());
+    EXPECT_EQ(plan->appearance().isClosed.value(), placed->appearance().isClosed.value());
+    EXPECT_EQ(plan->appearance().useClassFillColor.value(), placed->appearance().useClassFillColor.value());
+    EXPECT_EQ(plan->appearance().useClassStrokeColor.value(), placed->appearance().useClassStrokeColor.value());
 
     QStringList departments;
     for (const auto &owned : back.doc.objects())
