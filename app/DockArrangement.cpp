@@ -186,8 +186,7 @@ void DockArrangement::holdCentre(bool hold)
     ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view"));
     QWidget *content = design ? design->widget() : nullptr;
     if (hold) {
-        // One that another part of the window switched off stays theirs.
-        if (!content || heldCentre || content->testAttribute(Qt::WA_ForceUpdatesDisabled))
+        if (!content || !content->updatesEnabled())
             return;
         // Every resize of the canvas while the docks move is a full frame.
         content->setUpdatesEnabled(false);
