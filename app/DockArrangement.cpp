@@ -13,7 +13,6 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSplitter>
 #include <QTimer>
@@ -174,28 +173,8 @@ void DockArrangement::keepBuiltState()
 
 void DockArrangement::restore(const QByteArray &state)
 {
-    if (state.isEmpty() || !port.docks()->restoreState(state, 0)) {
+    if (state.isEmpty() || !port.docks()->restoreState(state, 0))
         defaultPending = true;
-        // The centre is drawn once, in the layout the window shows.
-        holdCentre(true);
-    }
-}
-
-void DockArrangement::holdCentre(bool hold)
-{
-    ads::CDockWidget *design = dock(QStringLiteral("dock-unified-view"));
-    QWidget *content = design ? design->widget() : nullptr;
-    if (hold) {
-        if (!content || !content->updatesEnabled())
-            return;
-        // Every resize of the canvas while the docks move is a full frame.
-        content->setUpdatesEnabled(false);
-        heldCentre = content;
-        return;
-    }
-    if (heldCentre)
-        heldCentre->setUpdatesEnabled(true);
-    heldCentre = nullptr;
 }
 
 void DockArrangement::windowShown()
@@ -213,8 +192,6 @@ void DockArrangement::applyDefault()
     ads::CDockManager *dockManager = port.docks();
     if (!dockManager)
         return;
-    holdCentre(true);
-    const auto release = qScopeGuard([this] { holdCentre(false); });
     QSize target(-1, -1);
     if (dockManager->width() >= 200 && dockManager->height() >= 200)
         target = dockManager->size();

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QPair>
 #include <QRect>
 
@@ -107,12 +106,8 @@ public:
     static bool balanceSideBySide(int &first, int &second);
 
 private:
-    // Holds the design centre's frames (true) or lets the held one draw again.
-    void holdCentre(bool hold);
-
     QMainWindow *window;
     Port port;
-    QPointer<QWidget> heldCentre;
     QByteArray builtState;
     bool defaultPending = false;
     int defaultRuns = 0;

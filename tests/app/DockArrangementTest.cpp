@@ -19,8 +19,6 @@
 #include <QMainWindow>
 #include <QScreen>
 
-#include <functional>
-
 using namespace VRO;
 
 namespace {
@@ -92,77 +90,6 @@ TEST(DockArrangement, AKeptArrangementThatDoesNotReadLeavesTheDefaultForTheShown
         QCoreApplication::processEvents();
         EXPECT_EQ(f.arrangement.defaultApplications(), row.pending ? 1 : 0);
         EXPECT_EQ(f.modeUpdates, row.pending ? 1 : 0);
-    }
-}
-
-namespace {
-
-// Stands in for the design canvas, which draws a frame at once when shown
-// and at every resize, as a GPU widget does, unless its updates are off:
-// counts its frames and what the arrangement had done when the first came.
-class CountingCentre : public QWidget
-{
-public:
-    std::function<int()> defaultsSoFar;
-    int frames = 0;
-    int defaultsAtFirstFrame = -1;
-
-protected:
-    bool event(QEvent *e) override
-    {
-        if (e->type() == QEvent::Show)
-            frame();
-        return QWidget::event(e);
-    }
-    void resizeEvent(QResizeEvent *) override { frame(); }
-    void paintEvent(QPaintEvent *) override { frame(); }
-
-private:
-    void frame()
-    {
-        if (!updatesEnabled() || !isVisible() || size().isEmpty())
-            return;
-        if (frames++ == 0)
-            defaultsAtFirstFrame = defaultsSoFar();
-    }
-};
-
-} // namespace
-
-TEST(DockArrangement, TheCentreDrawsItsFirstFrameOnlyOnceTheDefaultLayoutStands)
-{
-    for (const bool kept : {false, true}) {
-        SCOPED_TRACE(kept ? "a kept layout" : "the default pending");
-        const auto addCentre = [](Fixture &f) {
-            auto *centre = new CountingCentre;
-            centre->setMinimumSize(200, 150);
-            centre->defaultsSoFar = [&f] { return f.arrangement.defaultApplications(); };
-            f.docks->addDockWidget(ads::CenterDockWidgetArea,
-                                   f.arrangement.makeCentreDock(QStringLiteral("dock-unified-view"),
-                                                                QStringLiteral("Design"), centre));
-            return centre;
-        };
-        QByteArray state;
-        if (kept) {
-            Fixture source;
-            addCentre(source);
-            state = source.docks->saveState(0);
-        }
-        Fixture f;
-        CountingCentre *centre = addCentre(f);
-        f.arrangement.restore(state);
-        ASSERT_EQ(f.arrangement.isDefaultPending(), !kept);
-        f.window.resize(900, 700);
-        f.window.show();
-        f.arrangement.windowShown();
-        ASSERT_TRUE(test::waitUntil([&] { return centre->frames > 0; })) << "the centre is drawn in the end";
-        EXPECT_EQ(centre->defaultsAtFirstFrame, kept ? 0 : 1);
-        EXPECT_TRUE(centre->updatesEnabled());
-        // The menu's default again: the centre's frames wait for it as well.
-        const int before = centre->frames;
-        f.arrangement.restoreDefaultPanels();
-        EXPECT_EQ(centre->frames, before) << "nothing drawn while the docks move";
-        EXPECT_TRUE(centre->updatesEnabled());
     }
 }
 
