@@ -381,7 +381,8 @@ TEST(MainWindowMoveDrag3D, OrbitTurnsAboutAPivotNearTheContent)
         bool pivot;
         glm::dvec3 expected;
     } cases[] = {
-        {"over the plan, on the ground under the cursor", -89.99, true, {1000, 0, 0}, {0.5, 0.5}, true, {1000, 0, 0}},
+        // Off the view's middle, so the pivot is not the target itself and the orbit must swing the camera.
+        {"over the plan, on the ground under the cursor", -89.99, true, {1000, 0, 0}, {0.75, 0.5}, true, {1000, 0, 0}},
         {"far out, pulled to 20 m from b", -89.99, true, {1000000, 0, 0}, {0.5, 0.5}, true, {202000, 0, 0}},
         {"looking up into the sky", 30, false, {1000, 0, 10000}, {0.5, 0.1}, false, {}},
     };
@@ -398,8 +399,11 @@ TEST(MainWindowMoveDrag3D, OrbitTurnsAboutAPivotNearTheContent)
         const QVector3D pivot = marker->property("position").value<QVector3D>();
         if (c.pivot) {
             const glm::dvec3 doc = s.view->docFromBakedPoint(pivot);
+            // Looking straight down, a press beside the middle lies that many pixels along +X.
+            const double offCentre = c.ortho ? (at.x() - s.root()->width() / 2.0) * s.unitsPerPixel() : 0.0;
+            const glm::dvec3 expected = c.expected + glm::dvec3(offCentre, 0, 0);
             for (int a = 0; a < 3; ++a)
-                EXPECT_NEAR(doc[a], c.expected[a], 2 * s.unitsPerPixel()) << "axis " << a;
+                EXPECT_NEAR(doc[a], expected[a], 2 * s.unitsPerPixel()) << "axis " << a;
         }
         const QVector3D before = inCamera(pivot);
         const QVector3D targetBefore = s.root()->property("target").value<QVector3D>();
