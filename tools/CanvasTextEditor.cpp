@@ -445,12 +445,18 @@ void CanvasTextEditor::updateGeometry()
     QTextDocument *doc = editor->document();
     const double a = zoom();
     double w = 0.0;
-    if (textObject->width() > 0.0) {
+    // A text without a box is drawn unwrapped: the editor must not wrap it
+    // either, and its width holds the caret past the last letter.
+    const bool boxed = textObject->width() > 0.0;
+    const QTextEdit::LineWrapMode wrap = boxed ? QTextEdit::WidgetWidth : QTextEdit::NoWrap;
+    if (editor->lineWrapMode() != wrap)
+        editor->setLineWrapMode(wrap);
+    if (boxed) {
         w = textObject->width() * a;
         doc->setTextWidth(w);
     } else {
         doc->setTextWidth(-1);
-        w = doc->idealWidth();
+        w = doc->idealWidth() + editor->cursorWidth();
     }
     const double h = textObject->height() > 0.0 ? textObject->height() * a : doc->size().height();
     const glm::dvec3 topLeft = textObject->topLeft();
@@ -459,8 +465,11 @@ void CanvasTextEditor::updateGeometry()
     // not move the drawn text, so it must not move the widget either.
     const QPointF world = textObject->localToWorld(editorOrigin);
     const QPointF screen = camera ? camera->worldToScreen(world) : world;
-    editor->setGeometry(int(std::lround(screen.x())), int(std::lround(screen.y())), std::max(8, int(std::ceil(w))),
-                        std::max(8, int(std::ceil(h))));
+    // The text is laid out in the viewport, inside the frame the style gives
+    // the widget: the viewport takes the text's place and size.
+    const int frame = editor->frameWidth();
+    editor->setGeometry(int(std::lround(screen.x())) - frame, int(std::lround(screen.y())) - frame,
+                        std::max(8, int(std::ceil(w))) + 2 * frame, std::max(8, int(std::ceil(h))) + 2 * frame);
     if (!sameScale(appliedDisplayScale, displayScale()))
         applyZoomSizing();
     applyParagraphLayout();

@@ -12,7 +12,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -257,6 +262,53 @@ TEST(CanvasTextEditing, TextThatWrapsPastItsBoxIsDrawnWhole)
     const QRect rect = drawn();
     const QRect middle(rect.left(), rect.top() + storedPx, rect.width(), std::max(0, rect.height() - 2 * storedPx));
     EXPECT_GT(inkPixels(*t.view, middle), 40) << "no line is drawn past the box";
+}
+
+// A text without a box is drawn unwrapped, its box following what is typed;
+// the editor shows it so while typing, every word in sight, at every zoom.
+TEST(CanvasTextEditing, ATextWithoutABoxShowsEveryTypedWordWhileTyping)
+{
+    const struct
+    {
+        const char *typed;
+        double zoom;
+    } cases[] = {
+        {"S", 0.1},
+        {"Sweep rises over the stage", 0.1},
+        {"Sweep rises over the stage", 0.37},
+        {"Rear truss 2, pipe end, 40 ft", 1.0},
+        {"WWWW iiii WWWW iiii", 2.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << " at zoom " << c.zoom);
+        TextCanvas t;
+        t.text->setWidth(0.0);
+        t.text->setHeight(0.0);
+        t.text->setFontSize(12.0);
+        t.text->setRichText(QStringLiteral("<p></p>"));
+        t.view->camera.center = QPointF(0, 0);
+        t.view->camera.zoom = c.zoom;
+        t.view->textEditing().startOn(t.text);
+        ASSERT_TRUE(t.view->textEditing().editing());
+        auto *edit = qobject_cast<QTextEdit *>(t.editor()->widget());
+        ASSERT_NE(edit, nullptr);
+        for (const QChar ch : QString::fromLatin1(c.typed)) {
+            QTest::keyClick(edit, ch.toLatin1());
+            processEvents();
+            const QTextDocument *doc = edit->document();
+            int lines = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                lines += b.layout() ? b.layout()->lineCount() : 0;
+            EXPECT_EQ(lines, 1) << "the editor wrapped \"" << doc->toPlainText().toStdString() << "\"";
+            EXPECT_LE(doc->size().height(), edit->viewport()->height() + 1.0);
+            EXPECT_EQ(edit->verticalScrollBar()->value(), 0) << "the first line scrolled out of the editor";
+            EXPECT_EQ(edit->horizontalScrollBar()->value(), 0) << "the first word scrolled out of the editor";
+        }
+        t.editor()->finish(true);
+        QTextDocument stored;
+        stored.setHtml(t.text->richText());
+        EXPECT_EQ(stored.toPlainText(), QString::fromLatin1(c.typed));
+    }
 }
 
 TEST(CanvasTextEditing, BindingAndRemovalEndTheEditWithoutCommitting)
