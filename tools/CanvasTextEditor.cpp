@@ -31,6 +31,7 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -287,6 +288,7 @@ void CanvasTextEditor::begin(TextObject *text, const QPointF &worldPoint)
         finish(true);
     ensureEditor();
     textObject = text;
+    madeBy = nullptr;
     tagStyle = resolveTagStyle(text);
     suPerPt = TextScale::suPerPt(text);
     objectChangedConnection = connect(text, &DocumentObject::objectChanged, this, &CanvasTextEditor::applyParagraphLayout);
@@ -475,11 +477,19 @@ void CanvasTextEditor::updateGeometry()
     applyParagraphLayout();
 }
 
+void CanvasTextEditor::discardTextWhenCancelled()
+{
+    Document *owner = textObject ? textObject->document() : nullptr;
+    const int steps = owner ? int(owner->undoStackNames().size()) : 0;
+    madeBy = steps > 0 ? owner->undoTransactionAt(steps - 1) : nullptr;
+}
+
 void CanvasTextEditor::finish(bool commit)
 {
     if (!textObject || !editor)
         return;
     TextObject *text = textObject;
+    const Transaction *made = std::exchange(madeBy, nullptr);
     textObject = nullptr;
     tagStyle = nullptr;
     disconnect(objectChangedConnection);
@@ -503,6 +513,12 @@ void CanvasTextEditor::finish(bool commit)
             owner->commitTransaction();
     }
     editor->hide();
+    // Only while the step that made it is still the last one: undoing it
+    // then takes away that text and nothing else.
+    Document *owner = text->document();
+    const int steps = owner ? int(owner->undoStackNames().size()) : 0;
+    if (!commit && made && steps > 0 && owner->undoTransactionAt(steps - 1) == made)
+        owner->undo();
     emit finished();
 }
 

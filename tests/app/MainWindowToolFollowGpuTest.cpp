@@ -767,6 +767,41 @@ TEST(ToolFollow, TypingAfterOneClickOfTheTextToolWritesTheText)
     EXPECT_EQ(stored.toPlainText(), QStringLiteral("Rear truss 2"));
 }
 
+// A text begun by typing after one Text click and then left by Escape is
+// discarded whole: not its first letter left behind as a text of its own.
+TEST(ToolFollow, EscapeAfterTypingAfterOneClickOfTheTextToolLeavesNoText)
+{
+    Window w;
+    w.window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
+    auto [set, tool] = w.find<TextTool>();
+    ASSERT_TRUE(set && tool);
+    w.choose<TextTool>();
+    ASSERT_TRUE(test::waitUntil([&w] { return w.view->hasFocus(); }, 10000));
+    const qsizetype objectsBefore = w.doc->objects().size();
+    const QString undoBefore = w.doc->undoText();
+
+    w.clickAt(QPoint(-120, 60));
+    for (const QChar c : QStringLiteral("Sweep")) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+    ASSERT_TRUE(w.view->textEditing().editing()) << "the typing went nowhere";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.view->textEditing().editing(); }));
+    QStringList texts;
+    for (const auto &o : w.doc->objects())
+        if (auto *t = qobject_cast<TextObject *>(o.get())) {
+            QTextDocument stored;
+            stored.setHtml(t->richText());
+            texts << stored.toPlainText();
+        }
+    EXPECT_EQ(w.doc->objects().size(), objectsBefore) << "left behind: " << texts.join(u'|').toStdString();
+    EXPECT_EQ(w.doc->undoText(), undoBefore);
+    EXPECT_EQ(set->activeTool(), tool);
+}
+
 TEST(FixtureGhost, ThreeClicksMakeThreePlaceFixtureStepsAndTheGhostIsNeverAStep)
 {
     Window w;
