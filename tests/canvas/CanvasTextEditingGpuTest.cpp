@@ -233,6 +233,23 @@ TEST(CanvasTextEditing, TheStoredTextIsNotDrawnUnderTheEditor)
     EXPECT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
 }
 
+// An edit left by Escape changes nothing stored, yet the canvas must draw
+// again on its own: it hid the text while the editor showed it.
+TEST(CanvasTextEditing, AnEditLeftByEscapeRedrawsTheCanvas)
+{
+    TextCanvas t;
+    t.view->update();
+    processEvents();
+    doubleClick(*t.view, t.centreOf(t.text));
+    ASSERT_TRUE(t.view->textEditing().editing());
+    QTest::keyClicks(t.editor()->widget(), QStringLiteral(" two"));
+    processEvents();
+    QSignalSpy painted(t.view.get(), &Canvas2DView::framePainted);
+    QTest::keyClick(t.editor()->widget(), Qt::Key_Escape);
+    ASSERT_FALSE(t.view->textEditing().editing());
+    EXPECT_TRUE(test::waitUntil([&] { return painted.count() > 0; }, 3000)) << "no frame drew the text back";
+}
+
 // A text that wraps past the height of its box is drawn whole: the drawn box
 // grows to hold every line instead of cutting the last ones off unseen.
 TEST(CanvasTextEditing, TextThatWrapsPastItsBoxIsDrawnWhole)
