@@ -6,8 +6,11 @@
 #include "render2d/providers/ViewProvider.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
+#include "tools/CanvasTextEditor.h"
+#include "tools/DrawingTool.h"
 #include "tools/InputHintHub.h"
 #include "tools/MirrorTool.h"
 #include "tools/RescaleTool.h"
@@ -124,6 +127,10 @@ void Canvas2DView::onToolObjectInserted(DocumentObject *object)
     if (viewProviders.value(object->id())) {
         setSelectedObjects({object});
         parts->textEditing.startOn(object);
+        // A text begun by a typed letter is one edit with it.
+        auto *text = qobject_cast<TextTool *>(activeTool);
+        if (text && textEditor && text->typedText() == object && textEditor->editedObject() == object)
+            textEditor->discardTextWhenCancelled();
     }
     update();
 }

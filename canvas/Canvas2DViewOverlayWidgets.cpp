@@ -17,6 +17,9 @@ void createOverlayWidgets(Canvas2DView &view)
     forwarder->watch(pill);
     view.owners().overlayWidgets.adopt(pill, forwarder, new CanvasTextEditor(&view, &view.camera, &view));
     view.textEditor->overlayHost = [&view] { return view.overlayHost; };
+    // The text was hidden under the editor; an edit left unchanged (Escape)
+    // touches nothing stored, so nothing else would draw it back.
+    QObject::connect(view.textEditor, &InPlaceTextEditor::finished, &view, [&view] { view.update(); });
     QObject::connect(&view, &Canvas2DView::viewTransformChanged, &view, [&view] {
         if (view.owners().textEditing.editing())
             view.textEditor->updateGeometry();

@@ -31,6 +31,7 @@
 #include <QTextList>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -287,6 +288,7 @@ void CanvasTextEditor::begin(TextObject *text, const QPointF &worldPoint)
         finish(true);
     ensureEditor();
     textObject = text;
+    madeBy = nullptr;
     tagStyle = resolveTagStyle(text);
     suPerPt = TextScale::suPerPt(text);
     objectChangedConnection = connect(text, &DocumentObject::objectChanged, this, &CanvasTextEditor::applyParagraphLayout);
@@ -445,12 +447,18 @@ void CanvasTextEditor::updateGeometry()
     QTextDocument *doc = editor->document();
     const double a = zoom();
     double w = 0.0;
-    if (textObject->width() > 0.0) {
+    // A text without a box is drawn unwrapped: the editor must not wrap it
+    // either, and its width holds the caret past the last letter.
+    const bool boxed = textObject->width() > 0.0;
+    const QTextEdit::LineWrapMode wrap = boxed ? QTextEdit::WidgetWidth : QTextEdit::NoWrap;
+    if (editor->lineWrapMode() != wrap)
+        editor->setLineWrapMode(wrap);
+    if (boxed) {
         w = textObject->width() * a;
         doc->setTextWidth(w);
     } else {
         doc->setTextWidth(-1);
-        w = doc->idealWidth();
+        w = doc->idealWidth() + editor->cursorWidth();
     }
     const double h = textObject->height() > 0.0 ? textObject->height() * a : doc->size().height();
     const glm::dvec3 topLeft = textObject->topLeft();
@@ -459,11 +467,21 @@ void CanvasTextEditor::updateGeometry()
     // not move the drawn text, so it must not move the widget either.
     const QPointF world = textObject->localToWorld(editorOrigin);
     const QPointF screen = camera ? camera->worldToScreen(world) : world;
-    editor->setGeometry(int(std::lround(screen.x())), int(std::lround(screen.y())), std::max(8, int(std::ceil(w))),
-                        std::max(8, int(std::ceil(h))));
+    // The text is laid out in the viewport, inside the frame the style gives
+    // the widget: the viewport takes the text's place and size.
+    const int frame = editor->frameWidth();
+    editor->setGeometry(int(std::lround(screen.x())) - frame, int(std::lround(screen.y())) - frame,
+                        std::max(8, int(std::ceil(w))) + 2 * frame, std::max(8, int(std::ceil(h))) + 2 * frame);
     if (!sameScale(appliedDisplayScale, displayScale()))
         applyZoomSizing();
     applyParagraphLayout();
+}
+
+void CanvasTextEditor::discardTextWhenCancelled()
+{
+    Document *owner = textObject ? textObject->document() : nullptr;
+    const int steps = owner ? int(owner->undoStackNames().size()) : 0;
+    madeBy = steps > 0 ? owner->undoTransactionAt(steps - 1) : nullptr;
 }
 
 void CanvasTextEditor::finish(bool commit)
@@ -471,6 +489,7 @@ void CanvasTextEditor::finish(bool commit)
     if (!textObject || !editor)
         return;
     TextObject *text = textObject;
+    const Transaction *made = std::exchange(madeBy, nullptr);
     textObject = nullptr;
     tagStyle = nullptr;
     disconnect(objectChangedConnection);
@@ -494,6 +513,12 @@ void CanvasTextEditor::finish(bool commit)
             owner->commitTransaction();
     }
     editor->hide();
+    // Only while the step that made it is still the last one: undoing it
+    // then takes away that text and nothing else.
+    Document *owner = text->document();
+    const int steps = owner ? int(owner->undoStackNames().size()) : 0;
+    if (!commit && made && steps > 0 && owner->undoTransactionAt(steps - 1) == made)
+        owner->undo();
     emit finished();
 }
 

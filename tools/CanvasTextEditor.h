@@ -17,6 +17,7 @@ namespace VRO {
 
 class Asset;
 class DocumentObject;
+class Transaction;
 struct CanvasCamera;
 class InlineTextEdit;
 
@@ -44,6 +45,9 @@ public:
     void restoreSelection(int anchor, int position) override;
 
     void updateGeometry();
+    // The open edit is of a text its first typed letter just made: Escape
+    // takes the text away again with the step that made it.
+    void discardTextWhenCancelled();
     // What the selection (else the character before the caret, or the first
     // one) carries, sizes in document points.
     static TextSelectionFormat summariseSelection(QTextDocument *document, const QTextCursor &cursor,
@@ -75,6 +79,8 @@ public:
     const CanvasCamera *camera = nullptr;
     InlineTextEdit *editor = nullptr;
     TextObject *textObject = nullptr;
+    // The step that made the edited text, when Escape takes it away.
+    const Transaction *madeBy = nullptr;
     Asset *tagStyle = nullptr;
     QMetaObject::Connection objectChangedConnection;
     QMetaObject::Connection destroyedConnection;

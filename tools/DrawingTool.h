@@ -274,9 +274,14 @@ public:
     // Whether `event` is a character typed after the first corner that starts
     // a text there; the canvas keeps it from the window's shortcuts.
     bool takesKeyAsText(const QKeyEvent *event) const;
+    // The text its last typed letter began, while that text exists.
+    const QObject *typedText() const { return m_typedText.data(); }
 
     bool hasCorner = false;
     QPointF corner;
+
+private:
+    QPointer<QObject> m_typedText;
 };
 
 } // namespace VRO

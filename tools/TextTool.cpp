@@ -81,6 +81,7 @@ bool TextTool::keyPressEvent(QKeyEvent *event, Document *doc)
     TextObject *text = Ops::drawTextAt(doc, corner, QStringLiteral("<p>%1</p>").arg(event->text().toHtmlEscaped()));
     if (!text)
         return false;
+    m_typedText = text;
     emit objectInserted(text);
     hasCorner = false;
     finishDrawing();

@@ -769,25 +769,43 @@ TEST(ToolFollow, AToolOfTheCanvasTakesTheKeyboardToTheShownCanvas)
     }
 }
 
+// The window active, the Text tool chosen and its canvas holding the keyboard;
+// nulls when any of it did not happen.
+std::pair<ToolSet *, TextTool *> chooseTextToolWithTheKeyboard(Window &w)
+{
+    w.window.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w.window))
+        return {nullptr, nullptr};
+    const auto found = w.find<TextTool>();
+    if (!found.first || !found.second)
+        return {nullptr, nullptr};
+    w.choose<TextTool>();
+    if (!test::waitUntil([&w] { return w.view->hasFocus(); }, 10000))
+        return {nullptr, nullptr};
+    return found;
+}
+
+// One click of the Text tool, then each letter to whatever has the focus.
+void typeAfterOneTextClick(Window &w, const QString &typed)
+{
+    w.clickAt(QPoint(-120, 60));
+    for (const QChar c : typed) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, c.toLatin1());
+    }
+}
+
 // One click with the Text tool and then typing: the keys write a text, none of them reaches a tool shortcut ("R" is Scale, "E"
 // Rotate, "A" Arc), and what was typed is what is stored.
 TEST(ToolFollow, TypingAfterOneClickOfTheTextToolWritesTheText)
 {
     Window w;
-    w.window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&w.window));
-    auto [set, tool] = w.find<TextTool>();
+    auto [set, tool] = chooseTextToolWithTheKeyboard(w);
     ASSERT_TRUE(set && tool);
-    w.choose<TextTool>();
-    ASSERT_TRUE(test::waitUntil([&w] { return w.view->hasFocus(); }, 10000));
     const qsizetype objectsBefore = w.doc->objects().size();
 
-    w.clickAt(QPoint(-120, 60));
-    for (const QChar c : QStringLiteral("Rear truss 2")) {
-        QWidget *focus = QApplication::focusWidget();
-        ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, c.toLatin1());
-    }
+    typeAfterOneTextClick(w, QStringLiteral("Rear truss 2"));
     EXPECT_EQ(set->activeTool(), tool) << "a typed letter switched tools";
     EXPECT_EQ(w.view->activeTool, tool);
     ASSERT_TRUE(w.view->textEditing().editing()) << "the typing went nowhere";
@@ -806,6 +824,32 @@ TEST(ToolFollow, TypingAfterOneClickOfTheTextToolWritesTheText)
     QTextDocument stored;
     stored.setHtml(text->richText());
     EXPECT_EQ(stored.toPlainText(), QStringLiteral("Rear truss 2"));
+}
+
+// A text begun by typing after one Text click and then left by Escape is
+// discarded whole: not its first letter left behind as a text of its own.
+TEST(ToolFollow, EscapeAfterTypingAfterOneClickOfTheTextToolLeavesNoText)
+{
+    Window w;
+    auto [set, tool] = chooseTextToolWithTheKeyboard(w);
+    ASSERT_TRUE(set && tool);
+    const qsizetype objectsBefore = w.doc->objects().size();
+    const QString undoBefore = w.doc->undoText();
+
+    typeAfterOneTextClick(w, QStringLiteral("Sweep"));
+    ASSERT_TRUE(w.view->textEditing().editing()) << "the typing went nowhere";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(test::waitUntil([&] { return !w.view->textEditing().editing(); }));
+    QStringList texts;
+    for (const auto &o : w.doc->objects())
+        if (auto *t = qobject_cast<TextObject *>(o.get())) {
+            QTextDocument stored;
+            stored.setHtml(t->richText());
+            texts << stored.toPlainText();
+        }
+    EXPECT_EQ(w.doc->objects().size(), objectsBefore) << "left behind: " << texts.join(u'|').toStdString();
+    EXPECT_EQ(w.doc->undoText(), undoBefore);
+    EXPECT_EQ(set->activeTool(), tool);
 }
 
 TEST(FixtureGhost, ThreeClicksMakeThreePlaceFixtureStepsAndTheGhostIsNeverAStep)

@@ -12,7 +12,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -228,6 +233,23 @@ TEST(CanvasTextEditing, TheStoredTextIsNotDrawnUnderTheEditor)
     EXPECT_TRUE(test::waitUntil([&] { return ink() > 40; })) << ink();
 }
 
+// An edit left by Escape changes nothing stored, yet the canvas must draw
+// again on its own: it hid the text while the editor showed it.
+TEST(CanvasTextEditing, AnEditLeftByEscapeRedrawsTheCanvas)
+{
+    TextCanvas t;
+    t.view->update();
+    processEvents();
+    doubleClick(*t.view, t.centreOf(t.text));
+    ASSERT_TRUE(t.view->textEditing().editing());
+    QTest::keyClicks(t.editor()->widget(), QStringLiteral(" two"));
+    processEvents();
+    QSignalSpy painted(t.view.get(), &Canvas2DView::framePainted);
+    QTest::keyClick(t.editor()->widget(), Qt::Key_Escape);
+    ASSERT_FALSE(t.view->textEditing().editing());
+    EXPECT_TRUE(test::waitUntil([&] { return painted.count() > 0; }, 3000)) << "no frame drew the text back";
+}
+
 // A text that wraps past the height of its box is drawn whole: the drawn box
 // grows to hold every line instead of cutting the last ones off unseen.
 TEST(CanvasTextEditing, TextThatWrapsPastItsBoxIsDrawnWhole)
@@ -257,6 +279,53 @@ TEST(CanvasTextEditing, TextThatWrapsPastItsBoxIsDrawnWhole)
     const QRect rect = drawn();
     const QRect middle(rect.left(), rect.top() + storedPx, rect.width(), std::max(0, rect.height() - 2 * storedPx));
     EXPECT_GT(inkPixels(*t.view, middle), 40) << "no line is drawn past the box";
+}
+
+// A text without a box is drawn unwrapped, its box following what is typed;
+// the editor shows it so while typing, every word in sight, at every zoom.
+TEST(CanvasTextEditing, ATextWithoutABoxShowsEveryTypedWordWhileTyping)
+{
+    const struct
+    {
+        const char *typed;
+        double zoom;
+    } cases[] = {
+        {"S", 0.1},
+        {"Sweep rises over the stage", 0.1},
+        {"Sweep rises over the stage", 0.37},
+        {"Rear truss 2, pipe end, 40 ft", 1.0},
+        {"WWWW iiii WWWW iiii", 2.5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typed << " at zoom " << c.zoom);
+        TextCanvas t;
+        t.text->setWidth(0.0);
+        t.text->setHeight(0.0);
+        t.text->setFontSize(12.0);
+        t.text->setRichText(QStringLiteral("<p></p>"));
+        t.view->camera.center = QPointF(0, 0);
+        t.view->camera.zoom = c.zoom;
+        t.view->textEditing().startOn(t.text);
+        ASSERT_TRUE(t.view->textEditing().editing());
+        auto *edit = qobject_cast<QTextEdit *>(t.editor()->widget());
+        ASSERT_NE(edit, nullptr);
+        for (const QChar ch : QString::fromLatin1(c.typed)) {
+            QTest::keyClick(edit, ch.toLatin1());
+            processEvents();
+            const QTextDocument *doc = edit->document();
+            int lines = 0;
+            for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+                lines += b.layout() ? b.layout()->lineCount() : 0;
+            EXPECT_EQ(lines, 1) << "the editor wrapped \"" << doc->toPlainText().toStdString() << "\"";
+            EXPECT_LE(doc->size().height(), edit->viewport()->height() + 1.0);
+            EXPECT_EQ(edit->verticalScrollBar()->value(), 0) << "the first line scrolled out of the editor";
+            EXPECT_EQ(edit->horizontalScrollBar()->value(), 0) << "the first word scrolled out of the editor";
+        }
+        t.editor()->finish(true);
+        QTextDocument stored;
+        stored.setHtml(t.text->richText());
+        EXPECT_EQ(stored.toPlainText(), QString::fromLatin1(c.typed));
+    }
 }
 
 TEST(CanvasTextEditing, BindingAndRemovalEndTheEditWithoutCommitting)
