@@ -283,8 +283,8 @@ TEST(ReadyMarkers, TheShownViewsFramesPaintTheStartAndMakeTheWindowReady)
         };
         marks.holdWarmupUntilPainted(QStringLiteral("startup"));
         marks.trace(QStringLiteral("startup"), true);
-        drainTurns();
         // The idle turn asks the shown view for the frame that reports.
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return window.view3DRepaints + window.canvasRepaints > 0; }));
         EXPECT_EQ(window.view3DRepaints, c.in3D ? 1 : 0);
         EXPECT_EQ(window.canvasRepaints, c.in3D ? 0 : 1);
         // The hidden view's frame shows nothing the user sees.
@@ -294,14 +294,13 @@ TEST(ReadyMarkers, TheShownViewsFramesPaintTheStartAndMakeTheWindowReady)
         shownFrame();
         EXPECT_EQ(paintedMarks(), 1);
         EXPECT_TRUE(marks.isReadySignalled());
-        drainTurns();
         if (c.in3D) {
             // The view the user sees has drawn: nothing more to warm up.
+            EXPECT_TRUE(VRO::test::waitUntil([&] { return ready.count() == 1; }));
             EXPECT_EQ(window.warmups, 0);
-            EXPECT_EQ(ready.count(), 1);
         } else {
+            ASSERT_TRUE(VRO::test::waitUntil([&] { return bool(window.pendingWarmup); }));
             EXPECT_EQ(window.warmups, 1);
-            ASSERT_TRUE(window.pendingWarmup);
             window.pendingWarmup();
         }
         shownFrame();
