@@ -74,6 +74,9 @@ void MainWindow::setupDesignFrames()
     connect(frameSet.designPanel(), &Canvas2DPanel::framePainted, parts.readyMarks, &ReadyMarkers::canvasFramePainted);
 
     frameSet.makePrimary3D();
+    if (frameSet.primary3D())
+        connect(frameSet.primary3D(), &Viewport3D::wholeFrameDrawn, parts.readyMarks,
+                &ReadyMarkers::view3DFramePainted);
     if (Viewport3DSource *source3D = parts.captureSources->make3D()) {
         connect(this, &MainWindow::documentChanged, source3D, [this, source3D](Document *doc) {
             source3D->setDocument(doc);

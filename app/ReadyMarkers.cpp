@@ -37,7 +37,9 @@ void ReadyMarkers::trace(const QString &what, bool firstPaint)
         mark->idleDone = true;
         if (!canvasHeldFor.isEmpty() && mark->what == canvasHeldFor)
             releaseCanvas();
-        if (viaCanvas)
+        if (viaCanvas && shows3D() && port.repaint3D)
+            port.repaint3D();
+        else if (viaCanvas)
             port.repaintCanvas();
     });
     if (!firstPaint)
@@ -51,7 +53,29 @@ void ReadyMarkers::trace(const QString &what, bool firstPaint)
     port.repaintWindow();
 }
 
+bool ReadyMarkers::shows3D() const
+{
+    return port.shows3D && port.shows3D();
+}
+
 void ReadyMarkers::canvasFramePainted()
+{
+    // A hidden plan's frame shows the user nothing.
+    if (!shows3D())
+        shownFramePainted();
+}
+
+void ReadyMarkers::view3DFramePainted()
+{
+    // With the plan hidden the 3D view is what the user sees; otherwise its
+    // frames (the warm-up's among them) say nothing of the plan.
+    if (!shows3D())
+        return;
+    drawnIn3D = true;
+    shownFramePainted();
+}
+
+void ReadyMarkers::shownFramePainted()
 {
     firstDesignFrame();
     const QList<std::shared_ptr<Mark>> waiting = canvasMarks;
@@ -127,7 +151,8 @@ void ReadyMarkers::releaseWarmup()
     if (!warmupDue)
         return;
     warmupDue = false;
-    if (!port.has3D()) {
+    // Shown in 3D, the view has drawn already.
+    if (!port.has3D() || drawnIn3D) {
         emit ready();
         return;
     }

@@ -30,6 +30,10 @@ public:
         std::function<void(std::function<void()>)> warmup3D;
         // Holds the canvas's frames (true) or lets it draw again; may be null.
         std::function<void(bool)> holdCanvas;
+        // True while the drawing is shown in 3D, the plan hidden: the 3D
+        // view's frames stand in for the canvas's. Both may be null.
+        std::function<bool()> shows3D;
+        std::function<void()> repaint3D;
     };
 
     explicit ReadyMarkers(Port port, QObject *parent = nullptr);
@@ -48,9 +52,11 @@ public:
     void holdCanvasUntilIdle(const QString &what);
     bool isReadySignalled() const { return readySignalled; }
 
-    // What the window tells: a design canvas frame is out, the window painted.
+    // What the window tells: a design canvas frame is out, the window
+    // painted, a 3D view frame that held nothing back is out.
     void canvasFramePainted();
     void windowPainted();
+    void view3DFramePainted();
 
     static constexpr int kWarmupHoldMs = 3000;
     static constexpr int kCanvasHoldMs = 3000;
@@ -60,13 +66,16 @@ Q_SIGNALS:
 
 private:
     struct Mark;
+    bool shows3D() const;
+    void shownFramePainted();
     void firstDesignFrame();
     void reportPainted(const Mark &mark);
     void releaseWarmup();
     void releaseCanvas();
 
     Port port;
-    // Marks waiting for a canvas frame, and those waiting for the window's own.
+    // Marks waiting for a frame of the shown view (the plan, or 3D in its
+    // place), and those waiting for the window's own.
     QList<std::shared_ptr<Mark>> canvasMarks;
     QList<std::shared_ptr<Mark>> windowMarks;
     bool readySignalled = false;
@@ -74,6 +83,8 @@ private:
     QString canvasHeldFor;
     int canvasHolds = 0;
     bool warmupDue = false;
+    // The 3D view drew a frame while shown in place of the plan.
+    bool drawnIn3D = false;
 };
 
 } // namespace VRO

@@ -33,6 +33,7 @@
 #include "view3d/Viewport3D.h"
 
 #include <QPointer>
+#include <QQuickView>
 #include <QStatusBar>
 
 #include <memory>
@@ -155,6 +156,11 @@ void WindowParts::buildReadyMarks()
                  (*held)->setUpdatesEnabled(true);
                  *held = nullptr;
              }
+         },
+         [w] { return w->frameSet.primaryFrame() && w->frameSet.primaryFrame()->mode() == UnifiedViewport::View3D; },
+         [w] {
+             if (Viewport3D *view = w->frameSet.primary3D(); view && view->quickWindow())
+                 view->quickWindow()->update();
          }},
         w);
     QObject::connect(readyMarks, &ReadyMarkers::ready, w, &MainWindow::ready);

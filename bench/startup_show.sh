@@ -2,10 +2,10 @@
 # Starting Tarnwick with a large rig named on the command line, a fresh
 # profile each run (the welcome note put away): when the plan's first frame is
 # painted ("startup: ready (painted)"), and, with a copy of the rig saved to
-# open in 3D, when the 3D view first drew the whole drawing ("startup: 3D
-# full frame", where the build writes it); for both, the longest step of the
-# GUI thread over the first seconds, from a step monitor
-# plugin loaded into the program (bench/startup/StepMonitor.cpp; it uses Qt
+# open in 3D, when its first frame was painted and when the 3D view first drew
+# the whole drawing ("startup: 3D full frame", where the build writes it); for
+# both, the longest step of the GUI thread over the first seconds, from a step
+# monitor plugin loaded into the program (bench/startup/StepMonitor.cpp; it uses Qt
 # alone, so it measures older builds too). Two builds are run alternately;
 # medians are printed with the machine's load.
 #
@@ -81,22 +81,22 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 builds=("$first")
 [ -n "$second" ] && builds+=("$second")
-declare -A painted full longest over longest3d over3d
+declare -A painted full longest over painted3d longest3d over3d
 for i in $(seq "$runs"); do
     for b in "${!builds[@]}"; do
         read -r p _ l o < <(one_start "${builds[$b]}" "$work/start-$b-$i.log" "$doc")
         echo "run $i build $b plan: painted T+$p ms, longest step $l ms, $o step(s) over 100 ms"
         painted[$b]+="$p " longest[$b]+="$l " over[$b]+="$o "
-        read -r _ f l o < <(one_start "${builds[$b]}" "$work/start3d-$b-$i.log" "$doc3d")
-        echo "run $i build $b 3D: full frame T+$f ms, longest step $l ms, $o step(s) over 100 ms"
-        full[$b]+="$f " longest3d[$b]+="$l " over3d[$b]+="$o "
+        read -r p f l o < <(one_start "${builds[$b]}" "$work/start3d-$b-$i.log" "$doc3d")
+        echo "run $i build $b 3D: painted T+$p ms, full frame T+$f ms, longest step $l ms, $o step(s) over 100 ms"
+        painted3d[$b]+="$p " full[$b]+="$f " longest3d[$b]+="$l " over3d[$b]+="$o "
     done
 done
 for b in "${!builds[@]}"; do
     # shellcheck disable=SC2086
     echo "median build $b (${builds[$b]}): plan painted T+$(median ${painted[$b]}) ms," \
          "longest step $(median ${longest[$b]}) ms, $(median ${over[$b]}) step(s) over 100 ms;" \
-         "3D full frame T+$(median ${full[$b]}) ms, longest step $(median ${longest3d[$b]}) ms," \
+         "3D painted T+$(median ${painted3d[$b]}) ms, full frame T+$(median ${full[$b]}) ms, longest step $(median ${longest3d[$b]}) ms," \
          "$(median ${over3d[$b]}) step(s) over 100 ms"
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

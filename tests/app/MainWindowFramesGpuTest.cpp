@@ -71,6 +71,22 @@ QString writeDocument(const QString &path, int splitLayout, bool secondFrameKept
     return path;
 }
 
+// A drawing whose first frame opens in 3D; empty when it could not be written.
+QString writeDocumentIn3D(const QString &path)
+{
+    Document doc;
+    Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
+    doc.clearUndos();
+    Document::FrameView view = Document::defaultFrameView(0);
+    view.valid = true;
+    view.is3D = true;
+    doc.setFrameView(0, view);
+    DocumentStore store;
+    if (!store.create(path) || !store.save(&doc))
+        return {};
+    return path;
+}
+
 void expectCamera(const Canvas2DView *view, QPointF centre, double zoom, double rotation)
 {
     ASSERT_NE(view, nullptr);
@@ -518,19 +534,8 @@ TEST(MainWindowFrames, ANewEmptyDrawingOpensOnAStageSizedPlan)
 TEST(MainWindowFrames, TheFirst3DFullFrameOfADrawingOpenedIn3DIsMarkedOnceAfterAFrame)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("in3d.VRO"));
-    {
-        Document doc;
-        Ops::drawLine(&doc, QPointF(0, 0), QPointF(1000, 0));
-        doc.clearUndos();
-        Document::FrameView view = Document::defaultFrameView(0);
-        view.valid = true;
-        view.is3D = true;
-        doc.setFrameView(0, view);
-        DocumentStore store;
-        ASSERT_TRUE(store.create(path));
-        ASSERT_TRUE(store.save(&doc));
-    }
+    const QString path = writeDocumentIn3D(dir.filePath(QStringLiteral("in3d.VRO")));
+    ASSERT_FALSE(path.isEmpty());
     MainWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -578,4 +583,48 @@ TEST(MainWindowFrames, TheFirst3DFullFrameOfADrawingOpenedIn3DIsMarkedOnceAfterA
         return framesSoFar() >= before + 3;
     }, 20000));
     EXPECT_EQ(out.peek().count(mark), 1);
+}
+
+TEST(MainWindowFrames, ADrawingOpenedIn3DAtTheStartIsPaintedByItsViewAndMakesTheWindowReady)
+{
+    // As the start does it: the drawing opened before the window shows, the
+    // warm-up held for the painted mark, the canvas held for the idle turn.
+    QTemporaryDir dir;
+    const QString path = writeDocumentIn3D(dir.filePath(QStringLiteral("start3d.VRO")));
+    ASSERT_FALSE(path.isEmpty());
+    MainWindow window;
+    StdStreamCapture out(stdout);
+    int readyCount = 0;
+    bool paintedBeforeReady = false;
+    int framesAtReady = -1;
+    int frames3D = 0;
+    QObject::connect(&window, &MainWindow::ready, [&] {
+        ++readyCount;
+        paintedBeforeReady = out.peek().contains("startup: ready (painted)");
+        framesAtReady = frames3D;
+    });
+    ReadyMarkers *marks = window.windowParts().readyMarks;
+    const QString what = QStringLiteral("startup");
+    marks->holdWarmupUntilPainted(what);
+    marks->holdCanvasUntilIdle(what);
+    ASSERT_TRUE(window.openFile(path, false));
+    Viewport3D *view = window.viewFrames().primary3D();
+    ASSERT_NE(view, nullptr);
+    QObject::connect(view, &Viewport3D::wholeFrameDrawn, [&] { ++frames3D; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View3D);
+    window.traceReadyMarkers(what, true);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return readyCount > 0; }, 30000));
+    EXPECT_TRUE(paintedBeforeReady);
+    EXPECT_GE(framesAtReady, 1);
+    // Further frames of the view write and signal nothing more.
+    ASSERT_TRUE(VRO::test::waitUntil([&] {
+        view->quickWindow()->update();
+        return frames3D >= framesAtReady + 2;
+    }, 20000));
+    const QByteArray log = out.take();
+    EXPECT_EQ(log.count("startup: ready (painted)"), 1);
+    EXPECT_EQ(readyCount, 1);
+    EXPECT_EQ(window.viewFrames().primaryFrame()->mode(), UnifiedViewport::View3D);
 }

@@ -20,7 +20,9 @@ struct FakeWindow
     bool canvas = true;
     bool visible = true;
     bool with3D = true;
+    bool in3D = false;
     int canvasRepaints = 0;
+    int view3DRepaints = 0;
     int windowRepaints = 0;
     std::function<void()> pendingWarmup;
     int warmups = 0;
@@ -41,7 +43,9 @@ struct FakeWindow
                     ++warmups;
                     pendingWarmup = std::move(done);
                 },
-                [this](bool hold) { canvasLog << (hold ? QStringLiteral("hold") : QStringLiteral("release")); }};
+                [this](bool hold) { canvasLog << (hold ? QStringLiteral("hold") : QStringLiteral("release")); },
+                [this] { return in3D; },
+                [this] { ++view3DRepaints; }};
     }
 };
 
@@ -244,4 +248,64 @@ TEST(ReadyMarkers, AHeldWarmUpStartsInATurnAfterTheFrameThatReleasedIt)
     // The 3D view's first frame is a long step of its own, not part of the plan's.
     EXPECT_EQ(warmupsInTheFrame, 0);
     EXPECT_EQ(warmupsAfter, 1);
+}
+
+TEST(ReadyMarkers, TheShownViewsFramesPaintTheStartAndMakeTheWindowReady)
+{
+    // A drawing opened in 3D hides the plan, whose canvas then draws no frame.
+    struct Case
+    {
+        const char *name;
+        bool in3D;
+    };
+    for (const Case &c : {Case{"shown in 3D", true}, Case{"plan shown", false}}) {
+        SCOPED_TRACE(c.name);
+        FakeWindow window;
+        window.in3D = c.in3D;
+        ReadyMarkers marks(window.port());
+        QSignalSpy ready(&marks, &ReadyMarkers::ready);
+        StdStreamCapture out(stdout);
+        // A failure's text lands in the capture too, never the mark itself.
+        const auto paintedMarks = [&] { return countOf(out.peek(), "startup: ready (painted)"); };
+        const auto shownFrame = [&] {
+            if (c.in3D)
+                marks.view3DFramePainted();
+            else
+                marks.canvasFramePainted();
+            drainTurns();
+        };
+        const auto hiddenFrame = [&] {
+            if (c.in3D)
+                marks.canvasFramePainted();
+            else
+                marks.view3DFramePainted();
+            drainTurns();
+        };
+        marks.holdWarmupUntilPainted(QStringLiteral("startup"));
+        marks.trace(QStringLiteral("startup"), true);
+        // The idle turn asks the shown view for the frame that reports.
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return window.view3DRepaints + window.canvasRepaints > 0; }));
+        EXPECT_EQ(window.view3DRepaints, c.in3D ? 1 : 0);
+        EXPECT_EQ(window.canvasRepaints, c.in3D ? 0 : 1);
+        // The hidden view's frame shows nothing the user sees.
+        hiddenFrame();
+        EXPECT_EQ(paintedMarks(), 0);
+        EXPECT_FALSE(marks.isReadySignalled());
+        shownFrame();
+        EXPECT_EQ(paintedMarks(), 1);
+        EXPECT_TRUE(marks.isReadySignalled());
+        if (c.in3D) {
+            // The view the user sees has drawn: nothing more to warm up.
+            EXPECT_TRUE(VRO::test::waitUntil([&] { return ready.count() == 1; }));
+            EXPECT_EQ(window.warmups, 0);
+        } else {
+            ASSERT_TRUE(VRO::test::waitUntil([&] { return bool(window.pendingWarmup); }));
+            EXPECT_EQ(window.warmups, 1);
+            window.pendingWarmup();
+        }
+        shownFrame();
+        hiddenFrame();
+        EXPECT_EQ(paintedMarks(), 1);
+        EXPECT_EQ(ready.count(), 1);
+    }
 }
