@@ -58,6 +58,9 @@ public:
             m_baked += m_viewport->parts().bake->stats().lastBakedEntries;
             m_chunks += m_viewport->parts().bake->stats().lastUploadedChunks;
             m_rebuiltSeen = true;
+            // A frame synchronised from here on shows the rebuild; one that
+            // synchronises before the wait below begins is not missed.
+            m_syncsAtRebuild = m_syncs.load();
         });
     }
 
@@ -167,7 +170,7 @@ private:
         const double opMs = double(t.nsecsElapsed()) / 1e6;
         bench::processEventsWhile([&] { return !m_rebuiltSeen; }, 30000, 5);
         const double rebuiltMs = double(t.nsecsElapsed()) / 1e6;
-        const int synced = m_syncs;
+        const int synced = m_syncsAtRebuild;
         m_viewport->quickWindow()->update();
         waitFrame(synced);
         const double ms = double(t.nsecsElapsed()) / 1e6;
@@ -194,6 +197,7 @@ private:
     std::atomic<int> m_drawnSync{0};
     qint64 m_baked = 0, m_chunks = 0;
     bool m_rebuiltSeen = false;
+    int m_syncsAtRebuild = 0;
     double m_yaw = 45, m_distance = 2.4;
     QVector3D m_target;
 };
