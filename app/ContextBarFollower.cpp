@@ -157,7 +157,8 @@ QList<DocumentObject *> ContextBarFollower::shownOnWorkCanvas(const QList<Docume
 {
     Canvas2DPanel *panel = port.activeCanvasPanel();
     const Canvas2DView *canvas = panel && panel->canvasView() ? panel->canvasView() : contextView.data();
-    if (!canvas)
+    // A canvas bound to no document cannot tell what it shows.
+    if (!canvas || !canvas->document)
         return selection;
     // The plan's selection outlives a turn to a sheet, which shows none of it.
     const auto shown = [canvas](const DocumentObject *object) {
