@@ -41,6 +41,20 @@ QColor centrePixel(Canvas2DView *view)
     return image.pixelColor(image.width() / 2, image.height() / 2);
 }
 
+// An open window with a rectangle selected on the plan and the bar shown for it.
+void selectRectangleOnPlan(MainWindow &window, Canvas2DView *&design, RectangleObject *&rect,
+                           ContextStrokeFillBar *&bar)
+{
+    Document *doc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
+    rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
+    ASSERT_NE(rect, nullptr);
+    design->frameVisibleContent();
+    design->setSelectedObjects({rect});
+    bar = window.contextBar()->bar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+}
+
 } // namespace
 
 TEST(MainWindowAppearance, BarPopoverRecoloursTheCanvasInOneStepAndTheDockShowsIt)
@@ -152,15 +166,10 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
 TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
 {
     MainWindow window;
-    Document *doc = nullptr;
     Canvas2DView *design = nullptr;
-    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
-    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
-    ASSERT_NE(rect, nullptr);
-    design->frameVisibleContent();
-    design->setSelectedObjects({rect});
-    ContextStrokeFillBar *bar = window.contextBar()->bar();
-    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    RectangleObject *rect = nullptr;
+    ContextStrokeFillBar *bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectRectangleOnPlan(window, design, rect, bar));
     const double zoom = design->camera.zoom;
     const QPointF home = design->camera.center;
 
@@ -178,15 +187,10 @@ TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
 TEST(MainWindowAppearance, TheBarStaysOnThePlanWhenTheUserTurnsToTheSheet)
 {
     MainWindow window;
-    Document *doc = nullptr;
     Canvas2DView *design = nullptr;
-    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
-    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
-    ASSERT_NE(rect, nullptr);
-    design->frameVisibleContent();
-    design->setSelectedObjects({rect});
-    ContextStrokeFillBar *bar = window.contextBar()->bar();
-    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    RectangleObject *rect = nullptr;
+    ContextStrokeFillBar *bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectRectangleOnPlan(window, design, rect, bar));
 
     QToolButton *paperwork = window.windowChrome().modeSwitch()->paperworkButton();
     QTest::mouseClick(paperwork, Qt::LeftButton);
