@@ -5,6 +5,7 @@
 #include "app/StatusOverlay.h"
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 #include "storage/DocumentStore.h"
 #include "tools/SelectTool.h"
 #include "ui/ContextStrokeFillBar.h"
@@ -131,7 +132,7 @@ void ContextBarFollower::update(const QList<DocumentObject *> &selection)
     // of the 3D view alone counts, though no canvas holds it.
     Tool *working = port.followedTool();
     const bool toolBusy = working && !qobject_cast<SelectTool *>(working);
-    contextBar->setObjects(toolBusy ? QList<DocumentObject *>() : selection);
+    contextBar->setObjects(toolBusy ? QList<DocumentObject *>() : shownOnWorkCanvas(selection));
     if (!contextBar->hasTargets()) {
         contextBar->hide();
         truss->hide();
@@ -150,6 +151,30 @@ void ContextBarFollower::update(const QList<DocumentObject *> &selection)
     truss->setDocument(document);
     truss->setObjects(selection);
     reposition();
+}
+
+QList<DocumentObject *> ContextBarFollower::shownOnWorkCanvas(const QList<DocumentObject *> &selection) const
+{
+    Canvas2DPanel *panel = port.activeCanvasPanel();
+    const Canvas2DView *canvas = panel && panel->canvasView() ? panel->canvasView() : contextView.data();
+    // A canvas bound to no document cannot tell what it shows.
+    if (!canvas || !canvas->document)
+        return selection;
+    // The plan's selection outlives a turn to a sheet, which shows none of it.
+    const auto shown = [canvas](const DocumentObject *object) {
+        for (int depth = 0; object && depth < 64; ++depth) {
+            if (canvas->viewProviders.contains(object->id()))
+                return true;
+            const auto *scene = qobject_cast<const SceneObject *>(object);
+            object = scene ? scene->parentGroupLink().linkedObject() : nullptr;
+        }
+        return false;
+    };
+    QList<DocumentObject *> kept;
+    for (DocumentObject *object : selection)
+        if (shown(object))
+            kept << object;
+    return kept;
 }
 
 void ContextBarFollower::refresh()

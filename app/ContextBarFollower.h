@@ -90,6 +90,9 @@ public:
     int connectionCount() const { return int(selectionConnections.size()); }
 
 private:
+    // The objects of `selection` the canvas the user works on shows.
+    QList<DocumentObject *> shownOnWorkCanvas(const QList<DocumentObject *> &selection) const;
+
     QMainWindow *window;
     Port port;
     ContextStrokeFillBar *contextBar = nullptr;

@@ -5,6 +5,7 @@
 #include "view3d/PickService.h"
 
 #include "view3d/Viewport3DPick.h"
+#include "view3d/TagElevation.h"
 
 #include "render2d/PathTessellator.h"
 #include "render2d/Renderable2D.h"
@@ -71,7 +72,7 @@ void recordHeights(const SceneObject *object, double &zb, double &zt)
     zb = zt = 0.0;
     if (!object)
         return;
-    zb = zt = object->worldTransform().location.z;
+    zb = zt = recordElevation(object);
     if (const auto *shape = qobject_cast<const SceneObject2D *>(object))
         zt = zb + shape->extrudeHeight();
 }

@@ -5,6 +5,7 @@
 #include "view3d/TextQuadDrain.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DPick.h"
+#include "view3d/TagElevation.h"
 
 #include "render2d/InkContrast.h"
 #include "render2d/Renderable2D.h"
@@ -155,7 +156,7 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
     double z0 = 0.0;
     double x = 0.0;
     if (obj) {
-        z0 = obj->worldTransform().location.z;
+        z0 = recordElevation(obj);
         if (auto *flat = qobject_cast<SceneObject2D *>(obj))
             x = flat->extrudeHeight();
     }

@@ -12,6 +12,7 @@
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/CaptureRenderer.h"
+#include "view3d/TagElevation.h"
 #include "view3d/View3DParts.h"
 #include "view3d/Viewport3D.h"
 
@@ -240,7 +241,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
         if (!top)
             continue;
         const auto *flat = qobject_cast<const SceneObject2D *>(object);
-        const double z0 = flat ? object->worldTransform().location.z : 0.0;
+        const double z0 = flat ? v3d_detail::recordElevation(object) : 0.0;
         const double extrude = flat ? flat->extrudeHeight() : 0.0;
         points.clear();
         for (const QPolygonF &polygon : record->hitPath().toSubpathPolygons()) {

@@ -3,6 +3,7 @@
 // in one undo step, and the dock's defaults reach the next shape drawn.
 #include "app/ContextBarFollower.h"
 #include "app/MainWindow.h"
+#include "app/WindowChrome.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "scene/data/document/Document.h"
@@ -11,6 +12,7 @@
 #include "ui/appearance/AppearanceEditors.h"
 #include "ui/appearance/AppearanceSwatch.h"
 #include "ui/attributes/AttributesPanel.h"
+#include "ui/organisation/ModeSwitchWidget.h"
 #include "widgets/editors/AppearancePopover.h"
 #include "widgets/editors/ColorPicker.h"
 
@@ -27,6 +29,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
 
 using namespace VRO;
 
@@ -36,6 +39,20 @@ QColor centrePixel(Canvas2DView *view)
 {
     const QImage image = view->grabFramebuffer();
     return image.pixelColor(image.width() / 2, image.height() / 2);
+}
+
+// An open window with a rectangle selected on the plan and the bar shown for it.
+void selectRectangleOnPlan(MainWindow &window, Canvas2DView *&design, RectangleObject *&rect,
+                           ContextStrokeFillBar *&bar)
+{
+    Document *doc = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
+    rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
+    ASSERT_NE(rect, nullptr);
+    design->frameVisibleContent();
+    design->setSelectedObjects({rect});
+    bar = window.contextBar()->bar();
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
 }
 
 } // namespace
@@ -149,15 +166,10 @@ TEST(MainWindowAppearance, AWidthTypedWithNothingSelectedIsUsedByTheNextRectangl
 TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
 {
     MainWindow window;
-    Document *doc = nullptr;
     Canvas2DView *design = nullptr;
-    ASSERT_NO_FATAL_FAILURE(test::openWindow(window, doc, design));
-    RectangleObject *rect = Ops::drawRectangle(doc, QPointF(-500, -500), QPointF(500, 500));
-    ASSERT_NE(rect, nullptr);
-    design->frameVisibleContent();
-    design->setSelectedObjects({rect});
-    ContextStrokeFillBar *bar = window.contextBar()->bar();
-    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible(); }));
+    RectangleObject *rect = nullptr;
+    ContextStrokeFillBar *bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectRectangleOnPlan(window, design, rect, bar));
     const double zoom = design->camera.zoom;
     const QPointF home = design->camera.center;
 
@@ -167,4 +179,34 @@ TEST(MainWindowAppearance, TheBarLeavesWithItsSelectionWhenTheViewScrollsAway)
     EXPECT_EQ(design->selectedObjects(), QList<DocumentObject *>{rect}) << "the selection itself stays";
     design->applyViewState(home, zoom, 0.0);
     EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible(); })) << "the bar comes back with its selection";
+}
+
+// The bar stands over a selection of the canvas it is shown on: the design
+// plan's selection does not follow the user onto the sheet, and it is back
+// with that selection on the way home.
+TEST(MainWindowAppearance, TheBarStaysOnThePlanWhenTheUserTurnsToTheSheet)
+{
+    MainWindow window;
+    Canvas2DView *design = nullptr;
+    RectangleObject *rect = nullptr;
+    ContextStrokeFillBar *bar = nullptr;
+    ASSERT_NO_FATAL_FAILURE(selectRectangleOnPlan(window, design, rect, bar));
+
+    QToolButton *paperwork = window.windowChrome().modeSwitch()->paperworkButton();
+    QTest::mouseClick(paperwork, Qt::LeftButton);
+    Canvas2DView *paper = window.viewFrames().paperCanvas();
+    ASSERT_NE(paper, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return window.isPaperworkMode() && paper->isVisible(); }));
+    EXPECT_TRUE(paper->selectedObjects().isEmpty());
+    EXPECT_FALSE(bar->isVisible()) << "the plan's bar stands on the empty sheet";
+    // The design selection speaks again while the sheet is shown.
+    emit design->selectionChanged({rect});
+    EXPECT_FALSE(bar->isVisible()) << "a design selection shows its bar on the sheet";
+    window.contextBar()->refresh();
+    EXPECT_FALSE(bar->isVisible()) << "a tool change brings the plan's bar onto the sheet";
+
+    QTest::mouseClick(window.windowChrome().modeSwitch()->designButton(), Qt::LeftButton);
+    ASSERT_TRUE(test::waitUntil([&] { return !window.isPaperworkMode() && design->isVisible(); }));
+    design->setSelectedObjects({rect});
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible(); })) << "the bar does not come back on the plan";
 }

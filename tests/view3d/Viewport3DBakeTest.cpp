@@ -8,6 +8,9 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/geometry/MeshLineArt.h"
+#include "scene/data/paperwork/DataTag.h"
+#include "scene/data/paperwork/DataTagInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "view3d/HlModelInstances.h"
 #include "view3d/Viewport3D.h"
@@ -1664,5 +1667,63 @@ TEST(Viewport3DBake, TextAndPictureQuadsStandInTheirObjectsPlane)
             EXPECT_NEAR(entry.boundsCenter.y(), 35, 1e-3) << "the quad stands from 20 to 50 high";
             EXPECT_NEAR(entry.boundsHalf.y(), 15, 1e-3);
         }
+    }
+}
+
+// A data tag on the plan names its target by plan position alone; in 3D it
+// stands at its target's height, not on the floor under a hung fixture.
+TEST(Viewport3DBake, AModelSpaceTagStandsAtItsTargetsHeight)
+{
+    qunsetenv("VRO_3D_TEST_EXTRUDE");
+    struct Case
+    {
+        const char *what;
+        bool legacy;
+        bool viaViewport;
+        bool child;
+        double expectedHeight;
+    };
+    // The target hangs at 6000 and the tag was placed at 0 (or 100 for its child).
+    const Case cases[] = {
+        {"the tag's own records (leader)", false, false, false, 6000},
+        {"a child of the tag (its text)", false, false, true, 6100},
+        {"a single-field tag", true, false, false, 6000},
+        {"a tag seen through a viewport keeps its own height", false, true, false, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Document doc;
+        auto *fixture = doc.addObject<RectangleObject>();
+        fixture->setLocation({500, 500, 6000});
+        SceneObject *tag = nullptr;
+        if (c.legacy) {
+            auto *single = doc.addObject<DataTag>();
+            single->targetLink().setLink(fixture);
+            if (c.viaViewport)
+                single->viewportLink().setLink(doc.addObject<Viewport>());
+            tag = single;
+        } else {
+            auto *placed = doc.addObject<DataTagInstance>();
+            placed->targetLink().setLink(fixture);
+            if (c.viaViewport)
+                placed->viewportLink().setLink(doc.addObject<Viewport>());
+            tag = placed;
+        }
+        SceneObject *drawn = tag;
+        if (c.child) {
+            auto *text = doc.addObject<RectangleObject>();
+            text->setLocation({0, 0, 100});
+            text->parentGroupLink().setLink(tag);
+            drawn = text;
+        }
+        Viewport3D view;
+        view.setDocument(&doc);
+        Renderable2D rec{drawn->id()};
+        makeSquareRecord(rec, QColor(0, 0, 0));
+        Viewport3DBakeEntry entry;
+        view.bakeRecord3D(rec.id, rec, entry);
+        ASSERT_FALSE(entry.fillsOpaque.empty());
+        EXPECT_NEAR(pos(entry.fillsOpaque, 0).y(), c.expectedHeight, 1e-3);
+        EXPECT_NEAR(entry.boundsCenter.y(), c.expectedHeight, 1e-3);
     }
 }

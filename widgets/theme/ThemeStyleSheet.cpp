@@ -54,7 +54,9 @@ QString ThemeManager::generateStyleSheet() const
                             "QToolButton { background: transparent; border: none; color: %2; border-radius: 3px; }"
                             "QToolButton:hover { background: %4; }"
                             "QToolButton:pressed { background: %5; }"
-                            "QToolButton:checked { background: %3; }")
+                            "QToolButton:checked { background: %3; }"
+                            // A button the user cannot press reads so, not as the one beside it.
+                            "QToolButton:disabled { color: %6; }")
                  .arg(c(p.surface), c(p.text), c(p.border), c(p.hover), c(p.pressed), c(p.textDisabled),
                       c(p.highlight), c(p.textOnAccent), c(p.highlightHover));
 

@@ -37,6 +37,21 @@ bool hasSchema(const DocumentObject *object)
     return object && !object->schema().empty();
 }
 
+bool anyShownLeaf(const std::vector<AttributeDefinition> &definitions)
+{
+    for (const AttributeDefinition &definition : definitions)
+        if (definition.editorVisible && (definition.children.empty() || anyShownLeaf(definition.children)))
+            return true;
+    return false;
+}
+
+// Hidden groups alone (the "mvr" group an import stamps on a rig member)
+// do not make an object the host of its pair's or group's fields.
+bool hasShownSchema(const DocumentObject *object)
+{
+    return object && anyShownLeaf(object->schema());
+}
+
 const AttributeDefinition *findDef(const std::vector<AttributeDefinition> &definitions, const QString &key)
 {
     for (const AttributeDefinition &definition : definitions) {
@@ -92,7 +107,7 @@ QString looseName(QString name)
 
 const DocumentObject *fieldHost(const DocumentObject *object)
 {
-    if (!object || hasSchema(object))
+    if (!object || hasShownSchema(object))
         return object;
     if (const auto *pair = qobject_cast<const ComputedGeometryObject *>(object)) {
         if (hasSchema(pair->twoD()))

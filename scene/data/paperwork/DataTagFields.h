@@ -28,8 +28,9 @@ struct ObjectField
     bool editable = false;
 };
 
-// The object itself when it has a schema; else the 2D half of a computed
-// pair, or the first direct child of a group, that has one; else itself.
+// The object itself when its schema shows a field; else the 2D half of a
+// computed pair, or the first direct child of a group, that has a schema;
+// else itself.
 DocumentObject *fieldHost(DocumentObject *object);
 const DocumentObject *fieldHost(const DocumentObject *object);
 // Schema fields of the type (ancestors first), then "@name", "@type",

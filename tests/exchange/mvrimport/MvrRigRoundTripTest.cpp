@@ -7,6 +7,7 @@
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrIdentity.h"
 #include "scene/data/document/MvrAttributeGroup.h"
+#include "scene/data/paperwork/DataTagFields.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "ops/DimensionOps.h"
 #include "ops/RiggingOps.h"
@@ -447,4 +448,34 @@ TEST(MvrRigRoundTrip, AFileReadBackIntoItsOwnDrawingUpdatesTheRigInPlace)
         EXPECT_FALSE(note.contains(QStringLiteral("different kind"))) << note.toStdString();
     for (size_t t = 0; t < source.trusses.size(); ++t)
         EXPECT_EQ(Ops::hungOn(&source.drawing.doc, source.trusses[t]).size(), loads[t]) << kTrusses[t].name;
+}
+
+// The attributes panel lists the sections of an object's field host: a truss
+// read back offers the same sections as the one drawn, not its bare shape's.
+TEST(MvrRigRoundTrip, ATrussReadBackOffersTheSectionsOfADrawnOne)
+{
+    Source source;
+    ASSERT_EQ(source.trusses.size(), std::size(kTrusses));
+    const auto sections = [](const DocumentObject *object) {
+        QStringList out;
+        if (const DocumentObject *host = object ? DataTagFields::fieldHost(object) : nullptr)
+            for (const AttributeDefinition &definition : host->schema())
+                out << definition.key;
+        return out;
+    };
+    MvrDrawing back;
+    ASSERT_TRUE(roundTrip(source, back));
+    for (size_t t = 0; t < std::size(kTrusses); ++t) {
+        SCOPED_TRACE(kTrusses[t].name);
+        const QStringList drawn = sections(source.trusses[t]);
+        ASSERT_TRUE(drawn.contains(QStringLiteral("trussSection"))) << drawn.join(u' ').toStdString();
+        const auto *truss = labelled<RigMemberObject>(back, "RigMemberObject", QString::fromLatin1(kTrusses[t].name));
+        ASSERT_NE(truss, nullptr);
+        EXPECT_EQ(sections(truss), drawn);
+        // What a click on the plan picks: the truss's outermost holder.
+        const SceneObject *picked = truss;
+        while (const auto *holder = dynamic_cast<const SceneObject *>(picked->parentGroupLink().linkedObject()))
+            picked = holder;
+        EXPECT_EQ(sections(picked), drawn) << "picked " << picked->metaObject()->className();
+    }
 }

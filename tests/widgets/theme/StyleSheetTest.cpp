@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QTest>
 
 using namespace VRO;
@@ -189,6 +190,45 @@ TEST(UiStyleSheet, PrimaryButtonHoverAndPressedColours)
         EXPECT_EQ(centre(), p.highlightHover);
         button.setDown(true);
         EXPECT_EQ(centre(), p.highlight);
+    }
+    resetTheme("Light");
+}
+
+// A text-only tool button (the DMX patch bar's Apply) that cannot be pressed
+// reads as such: its text turns to the theme's disabled colour.
+TEST(UiStyleSheet, ADisabledToolButtonLooksDisabled)
+{
+    for (const UiTheme::Palette &p : UiTheme::k_themes) {
+        resetTheme(p.name);
+        SCOPED_TRACE(std::string(p.name));
+        QWidget host;
+        host.setStyleSheet(ThemeManager::instance().generateStyleSheet());
+        host.resize(120, 30);
+        auto *button = new QToolButton(&host);
+        button->setText(QStringLiteral("Apply"));
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        button->move(4, 4);
+        button->resize(100, 22);
+        host.ensurePolished();
+        button->ensurePolished();
+        const QImage enabled = host.grab().toImage();
+        button->setEnabled(false);
+        const QImage disabled = host.grab().toImage();
+        const QColor ground = enabled.pixelColor(enabled.width() - 2, enabled.height() - 2);
+        int glyphs = 0;
+        int greyed = 0;
+        for (int y = 4; y < 26; ++y)
+            for (int x = 4; x < 104; ++x) {
+                if (enabled.pixelColor(x, y) == ground)
+                    continue;
+                ++glyphs;
+                greyed += enabled.pixel(x, y) != disabled.pixel(x, y);
+            }
+        EXPECT_GT(glyphs, 20) << "the button's text is not drawn";
+        EXPECT_GT(greyed, glyphs / 2) << "the disabled button looks like the enabled one";
+        const QString sheet = ThemeManager::instance().generateStyleSheet();
+        EXPECT_TRUE(sheet.contains(QStringLiteral("QToolButton:disabled { color: %1; }").arg(UiTheme::rgba(p.textDisabled))));
     }
     resetTheme("Light");
 }
