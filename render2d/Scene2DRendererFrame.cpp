@@ -357,6 +357,13 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // Ink is baked for the background it reads on: a new background (a
     // theme change, a capture onto paper) bakes it again.
     const QColor background = clearColor.alpha() == 255 ? clearColor : QColor();
+    // The target holds premultiplied colour: a clear of transparent white
+    // left as it is would blend every edge pixel towards white, and a render
+    // read back from it prints its antialiased ink white.
+    const QColor passClear = clearColor.alpha() == 255
+        ? clearColor
+        : QColor::fromRgbF(clearColor.redF() * clearColor.alphaF(), clearColor.greenF() * clearColor.alphaF(),
+                           clearColor.blueF() * clearColor.alphaF(), clearColor.alphaF());
     const QColor underLineArt =
         background.isValid() ? background : ((clearColor.rgb() & 0xFFFFFFu) == 0xFFFFFFu ? QColor(Qt::white) : QColor());
     if (underLineArt != lineArtBackground) {
@@ -620,7 +627,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     if (!uniformsOk) {
         // Without a uniform buffer nothing can be drawn: submit the uploads
         // the rebuilds queued and clear the target.
-        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+        cb->beginPass(rt, passClear, {1.0f, 0}, batch);
         cb->endPass();
         return;
     }
@@ -981,7 +988,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     };
     auto beginPassOn = [&](QRhiRenderTarget *target, const QRhiScissor &scissor,
                            QRhiCommandBuffer::BeginPassFlags flags = {}) {
-        cb->beginPass(target, clearColor, {1.0f, 0}, batch, flags);
+        cb->beginPass(target, passClear, {1.0f, 0}, batch, flags);
         batch = nullptr;
         pass.forget();
         pass.setScissor(scissor);
@@ -1027,7 +1034,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             cb->endPass();
             frameStats.chromePixels = qint64(chromePx.width()) * chromePx.height();
         } else {
-            cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+            cb->beginPass(rt, passClear, {1.0f, 0}, batch);
             pass.forget();
             pass.setScissor(fullScissor);
             copyQuad(keptImage.bindings);
@@ -1045,7 +1052,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         cb->endPass();
     } else {
         keptImage.valid = false;
-        cb->beginPass(rt, clearColor, {1.0f, 0}, batch);
+        cb->beginPass(rt, passClear, {1.0f, 0}, batch);
         pass.setScissor(fullScissor);
         drawRecords(QRectF());
         drawChrome();

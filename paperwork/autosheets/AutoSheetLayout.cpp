@@ -9,6 +9,10 @@
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/ProjectInfo.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/HoistObject.h"
@@ -522,6 +526,27 @@ double fittedScale(double ew, double eh, double cw, double ch)
     return std::ceil(f);
 }
 
+namespace {
+
+// The room kept for a title block is for one the sheet wears: the template
+// sheet's layout, else the project's default, else the standard one.
+void wearTitleBlock(Document *document, PaperProperties *sheet, const PaperProperties *templateSheet)
+{
+    TitleBlockLayout *layout =
+        templateSheet ? qobject_cast<TitleBlockLayout *>(templateSheet->titleBlockLayout().linkedObject()) : nullptr;
+    if (!layout)
+        if (const ProjectInfo *info = ProjectInfo::find(document))
+            layout = qobject_cast<TitleBlockLayout *>(info->defaultTitleBlockLayout().linkedObject());
+    if (!layout)
+        layout = TitleBlockStarter::build(document);
+    if (!layout)
+        return;
+    sheet->titleBlockLayout().setLink(layout);
+    syncSheetTitleBlock(document, sheet, QString());
+}
+
+} // namespace
+
 QList<BuiltPage> build(Document *document, const SceneSummary &summary, const Options &options,
                        const PaperProperties *templateSheet, const SceneForSheet &sceneForSheet,
                        const ReuseSheet &reuseSheet)
@@ -566,6 +591,8 @@ QList<BuiltPage> build(Document *document, const SceneSummary &summary, const Op
         if (!container)
             continue;
         result << BuiltPage{sheet, key, false};
+        if (options.titleBlockSpace != 3)
+            wearTitleBlock(document, sheet, templateSheet);
         layOutPage(document, sheet, container, summary, options, page, aspect);
     }
     return result;

@@ -147,6 +147,12 @@ void AutoSheetsSession::rebuild()
     for (const UniqueId &id : std::as_const(doomed))
         createdIds.removeAll(id);
     createdIds << added;
+    // With no sheet left, what was made for the sheets (a title block
+    // layout and its parts) has nothing to serve.
+    if (sheets.isEmpty()) {
+        doomed << createdIds;
+        createdIds.clear();
+    }
     showIndex(currentIndex);
     if (!doomed.isEmpty())
         removeFromDocument(doomed);

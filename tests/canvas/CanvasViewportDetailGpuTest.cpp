@@ -7,6 +7,7 @@
 #include "render2d/InkContrast.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tests/support/WaitUntil.h"
@@ -291,4 +292,87 @@ TEST(CanvasViewportDetailGpu, PrintsKeepTheRetainedRenderAndThePictureFollowsThe
     ASSERT_FALSE(s.provider->isSourceDirty()) << "a move on the sheet is no change of the source";
     EXPECT_TRUE(detail.isShown());
     EXPECT_TRUE(thinRedAt(QPointF(kLineLocalX + 100.0, 0)));
+}
+
+// A venue as its drawing's import brings it, seen through a sheet-wide 1:50
+// viewport on the clear background new viewports get: walls, centre lines
+// and a stage whose edges fall anywhere on the render's pixels. The print
+// shows each in black, as the sheet does.
+TEST(CanvasViewportDetailGpu, APrintShowsEveryVenueLineOfAClearViewportInBlack)
+{
+    test::SheetCanvasDoc t;
+    t.paper->setCustomSize(594.0, 420.0);
+    t.sheet->backgroundColor = Qt::white;
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(50.0);
+    vp->setSourceCenter({100000.0, -75000.0, 0.0});
+    vp->setWidth(4400.04);
+    vp->setHeight(3400.04);
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(236.0);
+    static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(0xFFFFFF);
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    const auto outline = [&](QPointF centre, double halfW, double halfH) {
+        auto p = std::make_unique<PolylineObject>();
+        p->setLocation({centre.x(), centre.y(), 0});
+        p->setPoints({{-halfW, halfH, 0}, {halfW, halfH, 0}, {halfW, -halfH, 0}, {-halfW, -halfH, 0}});
+        p->setClosed(true);
+        p->appearance().strokeColor.setValue(int(0xFF000000u));
+        p->appearance().strokeWidth.setValue(1.0);
+        t.add(std::move(p));
+    };
+    outline({100000, -75000}, 100000, 75000);
+    outline({100000, -115000}, 80000, 25000);
+    for (const auto &[a, b] : {std::pair{QPointF(100000, -150000), QPointF(100000, 0)},
+                               std::pair{QPointF(0, -75000), QPointF(200000, -75000)}})
+        t.line(a, b)->appearance().strokeColor.setValue(int(0xFF000000u));
+    const struct
+    {
+        const char *name;
+        QPointF from, to;
+    } lines[] = {
+        {"wall y 0", {0, 0}, {200000, 0}},
+        {"wall y -15 m", {0, -150000}, {200000, -150000}},
+        {"wall x 0", {0, -150000}, {0, 0}},
+        {"wall x 20 m", {200000, -150000}, {200000, 0}},
+        {"centre y", {0, -75000}, {200000, -75000}},
+        {"centre x", {100000, -150000}, {100000, 0}},
+        {"stage y -14 m", {20000, -140000}, {180000, -140000}},
+        {"stage y -9 m", {20000, -90000}, {180000, -90000}},
+        {"stage x 2 m", {20000, -140000}, {20000, -90000}},
+    };
+    test::processEvents();
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    ASSERT_NE(provider, nullptr);
+    t.sheet->show();
+    ASSERT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->hasRender() && !provider->isSourceDirty();
+    }));
+
+    // At 300 dpi, as the PDF is made.
+    const QRectF area(-2200, -1700, 4400, 3400);
+    const QSize size(int(std::lround(4400 * 300 / 254.0)), int(std::lround(3400 * 300 / 254.0)));
+    const QImage print = t.sheet->owners().paper.rasterizeForPrint(area, size, Qt::white);
+    ASSERT_EQ(print.size(), size);
+    const auto toPixel = [&](QPointF world) {
+        const QPointF local((world.x() - 100000.0) / 50.0, (world.y() + 75000.0) / 50.0);
+        return QPointF((local.x() - area.x()) * size.width() / area.width(),
+                       (local.y() - area.y()) * size.height() / area.height());
+    };
+    for (const auto &l : lines) {
+        SCOPED_TRACE(l.name);
+        const bool horizontal = l.from.y() == l.to.y();
+        for (double f : {0.3, 0.6}) {
+            const QPointF at = toPixel(l.from + f * (l.to - l.from));
+            int darkest = 255;
+            for (int k = -6; k <= 6; ++k) {
+                const int x = horizontal ? int(at.x()) : int(std::floor(at.x())) + k;
+                const int y = horizontal ? int(std::floor(at.y())) + k : int(at.y());
+                if (x >= 0 && y >= 0 && x < size.width() && y < size.height())
+                    darkest = std::min(darkest, qGray(print.pixel(x, y)));
+            }
+            EXPECT_LE(darkest, 128) << "no dark line printed near " << at.x() << ", " << at.y();
+        }
+    }
 }

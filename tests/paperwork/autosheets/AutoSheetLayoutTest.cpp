@@ -7,6 +7,9 @@
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockLayout.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tests/scene/data/RigTestFixtures.h"
 
@@ -472,6 +475,62 @@ TEST(AutoSheetBuild, TitleBlockSpaceAndGrid)
             EXPECT_NEAR(viewports.at(i)->location().x, c.centres.at(i).x(), 1e-9) << c.name;
             EXPECT_NEAR(viewports.at(i)->location().y, c.centres.at(i).y(), 1e-9) << c.name;
         }
+    }
+}
+
+// A sheet made with room kept for its title block wears one: the template
+// sheet's layout, else the project's default, else the standard one; one
+// made with no room kept wears none.
+TEST(AutoSheetBuild, SheetsWithTitleBlockRoomWearATitleBlock)
+{
+    const struct
+    {
+        const char *name;
+        int space;
+        bool templateLayout;
+        bool worn;
+    } cases[] = {
+        {"corner, no layout anywhere", 0, false, true},
+        {"corner, the template sheet's layout", 0, true, true},
+        {"right column", 1, false, true},
+        {"bottom band", 2, false, true},
+        {"none", 3, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoSheetsDesign design;
+        PaperProperties templateSheet;
+        templateSheet.setPaperSize(PaperProperties::Custom);
+        templateSheet.setCustomSize(594, 420);
+        templateSheet.setMargins(10, 10, 10, 10);
+        TitleBlockLayout *chosen = nullptr;
+        if (c.templateLayout) {
+            chosen = static_cast<TitleBlockLayout *>(design.doc.addObject(std::make_unique<TitleBlockLayout>()));
+            templateSheet.titleBlockLayout().setLink(chosen);
+        }
+        Options options = onlyOverallPlan();
+        options.titleBlockSpace = c.space;
+        const QList<BuiltPage> built =
+            build(&design.doc, summaryOf(QRectF(0, 0, 200000, 150000)), options, &templateSheet,
+                  [&design](PaperProperties *sheet) { return design.containerFor(sheet); }, {});
+        ASSERT_EQ(built.size(), 1);
+        PaperProperties *sheet = built.first().sheet;
+        TitleBlockInstance *block = sheetTitleBlock(&design.doc, sheet);
+        EXPECT_EQ(block != nullptr, c.worn);
+        if (!c.worn)
+            continue;
+        ASSERT_NE(block, nullptr);
+        if (chosen) {
+            EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), chosen);
+            continue;
+        }
+        EXPECT_EQ(sheet->titleBlockLayout().linkedObject(), TitleBlockStarter::find(&design.doc));
+        // The standard block lies on the paper, along its bottom edge.
+        const QRectF bounds = block->worldBounds();
+        EXPECT_FALSE(bounds.isEmpty());
+        EXPECT_TRUE(QRectF(0, 0, 5940, 4200).adjusted(-1, -1, 1, 1).contains(bounds)) << bounds.x() << " "
+                                                                                        << bounds.y();
+        EXPECT_GT(bounds.center().y(), 2100.0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "paperwork/autosheets/AutoSheetsOverlay.h"
 #include "paperwork/autosheets/AutoSheetsSession.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "support/WaitUntil.h"
 
@@ -189,7 +190,11 @@ TEST(AutoSheetsSession, AcceptKeepsEverythingAsOneUndoStep)
             continue;
         auto *space = GeneralSceneDescription::findForSheet(&rig.design.doc, sheet);
         ASSERT_NE(space, nullptr);
-        EXPECT_EQ(space->objectsLink().linkedObjects().size(), 1u) << sheet->label().toStdString();
+        int held = 0;
+        for (DocumentObject *member : space->objectsLink().linkedObjects())
+            held += qobject_cast<Viewport *>(member) != nullptr;
+        EXPECT_EQ(held, 1) << sheet->label().toStdString();
+        EXPECT_NE(sheetTitleBlock(&rig.design.doc, sheet), nullptr) << sheet->label().toStdString();
     }
 }
 
