@@ -1,5 +1,7 @@
 #include "render2d/SpatialIndex2D.h"
 
+#include "platform/turns/FreeElsewhere.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -132,20 +134,21 @@ bool SpatialIndex2D::clearSome(int cells)
 {
     // The cells' id sets are what takes long to free. The whole index moves
     // aside at once, and its sets are freed a few at a time there, walked by
-    // an iterator that nothing else can upset; the hash nodes, empty by
-    // then, go quickly at the end.
+    // an iterator that nothing else can upset. The bounds, the oversized ids
+    // and at the end the cells' hash nodes are plain values, large in one
+    // piece, so a pool thread frees them.
     if (!m_cells.isEmpty() && m_letGo.isEmpty()) {
         m_letGo = std::exchange(m_cells, {});
         m_letGoAt = m_letGo.begin();
     }
     m_cells.clear();
-    m_bounds.clear();
-    m_oversized.clear();
+    freeElsewhere(m_bounds);
+    freeElsewhere(m_oversized);
     for (; cells > 0 && m_letGoAt != m_letGo.end(); --cells, ++m_letGoAt)
         m_letGoAt.value() = QSet<UniqueId>();
     if (m_letGoAt != m_letGo.end())
         return true;
-    m_letGo.clear();
+    freeElsewhere(m_letGo);
     m_letGoAt = m_letGo.end();
     return false;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QThreadPool>
+
+#include <utility>
+
+namespace VRO {
+
+// Empties `container` at once and frees what it held on a pool thread, so a
+// large container of plain values costs its owner's turn nothing to let go.
+// Only for values whose destruction touches nothing the GUI thread owns (no
+// QObjects, no parents); implicitly shared data is safe, its count is atomic.
+template <typename Container>
+void freeElsewhere(Container &container)
+{
+    if (container.isEmpty()) {
+        container = Container();
+        return;
+    }
+    QThreadPool::globalInstance()->start([gone = std::exchange(container, Container())]() mutable {
+        Container last = std::move(gone);
+    });
+}
+
+} // namespace VRO
