@@ -1917,7 +1917,10 @@ std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
 {
     qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
     auto view = w.show();
-    qunsetenv("VRO_3D_INSTANCING");
+    // Back to the default by value, never by removing the variable: a later
+    // call would then grow the environment while this view's render thread
+    // may be reading it (the GL driver reads it as it compiles pipelines).
+    qputenv("VRO_3D_INSTANCING", "1");
     view->setRenderMode3D(1);
     EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
     EXPECT_TRUE(rebuildsDone(*view));
