@@ -158,7 +158,8 @@ public:
     void mark(const char *name)
     {
         const qint64 now = m_clock.nsecsElapsed();
-        m_text += QStringLiteral(" %1=%2ms").arg(QLatin1String(name), QString::number(double(now - m_last) / 1e6, 'f', 3));
+        const QString ms = QString::number(double(now - m_last) / 1e6, 'f', 3);
+        m_text += QStringLiteral(" %1=%2ms").arg(QLatin1String(name), ms);
         m_last = now;
     }
     void text(const QString &more) { m_text += more; }

@@ -238,7 +238,8 @@ private:
     void paintTreeIcons();
     void onTopLevelChanged(bool topLevel);
     void addFolderTiles(LibrarySource *source, const QString &folder, int thumb);
-    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source, const ContentTypeDescriptor *type);
+    QListWidgetItem *addAssetTile(const LibraryItem &item, const LibrarySource *source,
+                                  const ContentTypeDescriptor *type);
     void removeSource(LibrarySource *source);
     void connectCatalogue(CloudCatalogSource *catalogue);
     void buildDeveloperButton();
