@@ -295,6 +295,9 @@ TEST_F(RiggingOpsTest, HoistsStayAboveTheTrussTheyLiftWhenItIsRaised)
         EXPECT_NEAR(hook.z, hang->point.z, 1e-6) << "the chain reaches the truss";
         EXPECT_NEAR(hoist->equipment()->schemaFloat(QStringLiteral("chainDrop"), 0), body.z - hook.z, 1e-6);
         EXPECT_NEAR(hoist->equipment()->schemaFloat(QStringLiteral("insertHeight"), 0), body.z, 1e-6);
+        // Undoing the raise lowers the truss and its hoist together.
+        doc.undo();
+        EXPECT_NEAR(worldLocation(byId<HoistObject>(hoistId)).z, bodyBefore.z, 1e-6);
     }
 }
 
