@@ -313,6 +313,22 @@ void appendTransformed(std::vector<glm::dvec3> &soup, const std::vector<glm::dve
         soup.push_back(glm::dvec3(m * glm::dvec4(points[i], 1.0)));
 }
 
+// Equal pieces at other places and turns come back into their own frames a
+// few last bits apart; on a grid far under what the model's floats hold they
+// are equal again, and so share one model file.
+void settleRounding(std::vector<glm::dvec3> &soup)
+{
+    constexpr double kSteps = 1000.0; // per scene unit
+    for (glm::dvec3 &point : soup) {
+        for (int axis = 0; axis < 3; ++axis) {
+            double &value = point[axis];
+            value = std::round(value * kSteps) / kSteps;
+            if (value == 0.0)
+                value = 0.0; // no negative zero
+        }
+    }
+}
+
 // The schema values of a rig object's plan half that a user sets: plain
 // numbers, flags and texts, not derived ones or links, nor the MVR identity
 // the scene's elements carry themselves.
@@ -1146,6 +1162,7 @@ void Collector::fillGeometry(Node &node, MvrObject &out)
         }
     }
     if (!soup.empty()) {
+        settleRounding(soup);
         const QByteArray glb = GlbWriter::fromDocTriangles(soup, QColor(180, 180, 180));
         QString file;
         if (!glb.isEmpty() && writer) {

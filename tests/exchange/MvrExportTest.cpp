@@ -523,6 +523,73 @@ TEST_F(MvrExportTest, MeshShapesShareOneGeneratedModel)
     EXPECT_NEAR(o2.matrix.m[9] - o1.matrix.m[9], 500.0, 1e-6); // 5000 scene units are 500 mm
 }
 
+// Equal rig pieces standing at other places and turns are one model in the
+// archive, however their frames round; a piece of another shape is its own.
+TEST_F(MvrExportTest, EqualRigPiecesAnywhereShareOneModel)
+{
+    struct Place
+    {
+        glm::dvec3 at;
+        double turn;
+    };
+    const Place places[] = {{{0, 0, 80000}, 0.0},
+                            {{12345.6, -987.65, 80000}, 0.7},
+                            {{-33333.3, 4444.4, 91234.5}, 2.5},
+                            {{98765.4, 54321.1, 80000}, -1.1}};
+    struct Case
+    {
+        const char *name;
+        // The piece at the place, or one of another shape there.
+        std::function<SceneObject *(const Place &, int, bool)> make;
+    };
+    const Case cases[] = {
+        {"hoists",
+         [&](const Place &p, int i, bool other) -> SceneObject * {
+             HoistObject *hoist = VRO::testing::addHoist(doc, p.at, other ? 40000 : 25000);
+             hoist->setRotation({0, 0, p.turn});
+             hoist->setLabel(QStringLiteral("Hoist %1").arg(i));
+             return hoist;
+         }},
+        {"trusses",
+         [&](const Place &p, int i, bool other) -> SceneObject * {
+             RigMemberObject *truss =
+                 VRO::testing::makeTruss(&doc, QStringLiteral("Square"), other ? 20000 : 30000, p.at, p.turn);
+             truss->setLabel(QStringLiteral("Truss %1").arg(i));
+             return truss;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList labels;
+        int i = 0;
+        for (const Place &p : places) {
+            SceneObject *piece = c.make(p, ++i, false);
+            space->addMember(piece);
+            labels << piece->label();
+        }
+        SceneObject *other = c.make({{0, 20000, 80000}, 0.0}, ++i, true);
+        space->addMember(other);
+
+        const QString path = dir.filePath(QStringLiteral("%1.mvr").arg(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(exportTo(path).ok);
+        MvrArchiveReader archive;
+        const MvrScene scene = readBack(path, archive);
+        ASSERT_EQ(scene.layers.size(), 1);
+        QSet<QString> files;
+        for (const QString &label : std::as_const(labels)) {
+            const MvrObject *o = findByName(scene.layers[0].objects, label);
+            ASSERT_NE(o, nullptr) << label.toStdString();
+            ASSERT_EQ(o->geometries.size(), 1);
+            files.insert(o->geometries[0].fileName);
+        }
+        EXPECT_EQ(files.size(), 1) << QStringList(files.values()).join(QStringLiteral(", ")).toStdString();
+        const MvrObject *o = findByName(scene.layers[0].objects, other->label());
+        ASSERT_NE(o, nullptr);
+        ASSERT_EQ(o->geometries.size(), 1);
+        EXPECT_FALSE(files.contains(o->geometries[0].fileName)) << "another shape has a model of its own";
+    }
+}
+
 TEST_F(MvrExportTest, LayersFollowStackOrderThenFirstAppearance)
 {
     auto *upper = doc.addObject<DesignLayer>();

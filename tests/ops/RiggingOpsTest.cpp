@@ -238,6 +238,69 @@ TEST_F(RiggingOpsTest, HungHoistsFollowTheirTruss)
     }
 }
 
+// A rig is often built on the floor and flown to its trim afterwards: a hoist
+// placed there keeps lifting its truss from above however far the truss goes
+// up, while a short raise only takes up chain.
+TEST_F(RiggingOpsTest, HoistsStayAboveTheTrussTheyLiftWhenItIsRaised)
+{
+    struct Case
+    {
+        const char *name;
+        // How far the truss goes up; NaN: until its hook is level with the body.
+        double raise;
+        bool housePoint;
+        // Body height over the hang point once raised; NaN: where it was.
+        double bodyOverHook;
+    };
+    const Case cases[] = {
+        {"a short raise takes up chain", 1000, false, kNaN},
+        {"raised until the hook meets the body", kNaN, false, HoistObject::kDefaultChain},
+        {"flown from the floor to 9 m", 90000, false, HoistObject::kDefaultChain},
+        {"a house rigging point never moves", 90000, true, kNaN},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueId hoistId = UniqueId::createNull(), trussId = UniqueId::createNull();
+        double hookZ = 0.0;
+        setUpStep([&] {
+            RigMemberObject *t = truss({0, 0, 0});
+            const ChordSnap snap = snapOn(t, 0.4);
+            // The hoist tool's own insert height.
+            HoistObject *hoist = Ops::placeHoist(&doc, {snap.point.x, snap.point.y}, 10000, snap, 0);
+            ASSERT_TRUE(hoist);
+            if (c.housePoint)
+                hoist->equipment()->setSchemaBool(QStringLiteral("houseRiggingPoint"), true);
+            hoistId = hoist->id();
+            trussId = t->id();
+            hookZ = snap.point.z;
+        });
+        const glm::dvec3 bodyBefore = worldLocation(byId<HoistObject>(hoistId));
+        ASSERT_LT(hookZ + 1000, bodyBefore.z);
+        const double raise = std::isnan(c.raise) ? bodyBefore.z - hookZ : c.raise;
+        setUpStep([&] { byId<RigMemberObject>(trussId)->setLocation({0, 0, raise}); });
+        auto *hoist = byId<HoistObject>(hoistId);
+        ASSERT_TRUE(hoist);
+        const std::optional<Ops::HangInfo> hang = Ops::hangOf(&doc, hoist);
+        ASSERT_TRUE(hang);
+        EXPECT_NEAR(hang->point.z, hookZ + raise, 1e-6);
+        const glm::dvec3 body = worldLocation(hoist);
+        if (std::isnan(c.bodyOverHook)) {
+            EXPECT_NEAR(body.z, bodyBefore.z, 1e-6) << "the body stayed where it hangs";
+            if (c.housePoint)
+                continue;
+        } else {
+            EXPECT_NEAR(body.z, hang->point.z + c.bodyOverHook, 1e-6) << "the body went up with its truss";
+        }
+        const glm::dvec3 hook = hoist->rigConnectionPoints().front().position;
+        EXPECT_NEAR(hook.z, hang->point.z, 1e-6) << "the chain reaches the truss";
+        EXPECT_NEAR(hoist->equipment()->schemaFloat(QStringLiteral("chainDrop"), 0), body.z - hook.z, 1e-6);
+        EXPECT_NEAR(hoist->equipment()->schemaFloat(QStringLiteral("insertHeight"), 0), body.z, 1e-6);
+        // Undoing the raise lowers the truss and its hoist together.
+        doc.undo();
+        EXPECT_NEAR(worldLocation(byId<HoistObject>(hoistId)).z, bodyBefore.z, 1e-6);
+    }
+}
+
 // Objects that undo or redo bring back are new objects: a hoist, or the truss
 // it hangs from, must find its follow again without being recomputed.
 TEST_F(RiggingOpsTest, HoistsBroughtBackByUndoOrRedoFollowTheirTruss)

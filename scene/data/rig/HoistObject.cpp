@@ -249,7 +249,10 @@ void HoistObject::followHost()
         const glm::dmat4 world = worldMatrix();
         const glm::dvec3 origin(world[3]);
         const glm::dvec3 hook = transformPoint(world, chainEndLocal());
-        const glm::dvec3 wanted(anchor.x - (hook.x - origin.x), anchor.y - (hook.y - origin.y), origin.z);
+        // A truss raised to the body or past it is still lifted from above:
+        // the body goes one default chain over it, as when placed there.
+        const double height = anchor.z < origin.z ? origin.z : anchor.z + kDefaultChain;
+        const glm::dvec3 wanted(anchor.x - (hook.x - origin.x), anchor.y - (hook.y - origin.y), height);
         const glm::dvec3 local = transformPoint(glm::inverse(hangingParentFrame(this)), wanted);
         if (glm::length(local - location()) > 1e-6)
             setLocation(local);
