@@ -545,6 +545,57 @@ bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, doubl
     return true;
 }
 
+bool ViewportViewProvider::beginPrintRender(double dpi, int maxSide)
+{
+    Viewport *v = viewport();
+    if (!v || !m_primaryRecord || !m_sourceCanvas || !m_hasRender || m_rendering || m_detailRendering || m_printKey
+        || !std::isfinite(dpi) || !(dpi > v->dpi()) || maxSide < 1)
+        return false;
+    if (v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0 && m_source3D)
+        return false;
+    QSize size = v->capturePixelSize(dpi);
+    if (size.isEmpty())
+        return false;
+    if (std::max(size.width(), size.height()) > maxSide)
+        size = size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize kept = m_primaryRecord->textureImage.size();
+    if (size.width() <= kept.width() && size.height() <= kept.height())
+        return false;
+    m_detailRendering = true;
+    QList<SceneObject *> pushed;
+    const bool overridden = pushOverrides(pushed);
+    if (overridden)
+        invalidateSourceTiles();
+    const QImage image = m_sourceCanvas->renderViewportImage(
+        v->sourceWorldRect(), size, QColor::fromRgba(QRgb(quint32(v->backgroundColor()))));
+    if (overridden) {
+        popOverrides(pushed);
+        invalidateSourceTiles();
+    }
+    m_detailRendering = false;
+    // The render may have processed events and taken the record with it.
+    if (image.isNull() || !m_primaryRecord || m_primaryRecord->fillKind != Renderable2D::FillTexture)
+        return false;
+    m_printKept = m_primaryRecord->textureImage;
+    m_primaryRecord->setTextureImage(image);
+    m_printKey = m_primaryRecord->textureImage.cacheKey();
+    touchSelf();
+    return true;
+}
+
+void ViewportViewProvider::endPrintRender()
+{
+    if (!m_printKey)
+        return;
+    // A render that landed meanwhile stays: it is newer than the one set aside.
+    if (m_primaryRecord && m_primaryRecord->textureImage.cacheKey() == m_printKey) {
+        m_primaryRecord->setTextureImage(m_printKept);
+        touchSelf();
+    }
+    m_printKept = QImage();
+    m_printKey = 0;
+}
+
 void ViewportViewProvider::dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio)
 {
     const Viewport *v = viewport();
