@@ -499,6 +499,23 @@ bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &recor
     return true;
 }
 
+QImage ViewportViewProvider::renderBeside(const Viewport &v, const QRectF &source, const QSize &pixels)
+{
+    m_detailRendering = true;
+    QList<SceneObject *> pushed;
+    const bool overridden = pushOverrides(pushed);
+    if (overridden)
+        invalidateSourceTiles();
+    const QImage image =
+        m_sourceCanvas->renderViewportImage(source, pixels, QColor::fromRgba(QRgb(quint32(v.backgroundColor()))));
+    if (overridden) {
+        popOverrides(pushed);
+        invalidateSourceTiles();
+    }
+    m_detailRendering = false;
+    return image;
+}
+
 bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, double pixelRatio)
 {
     Viewport *v = viewport();
@@ -526,18 +543,7 @@ bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, doubl
     const glm::dvec3 &c = v->sourceCenter();
     const QRectF &l = region->local;
     const QRectF source(c.x + s * l.x(), c.y + s * l.y(), s * l.width(), s * l.height());
-    m_detailRendering = true;
-    QList<SceneObject *> pushed;
-    const bool overridden = pushOverrides(pushed);
-    if (overridden)
-        invalidateSourceTiles();
-    const QImage image = m_sourceCanvas->renderViewportImage(
-        source, region->pixels, QColor::fromRgba(QRgb(quint32(v->backgroundColor()))));
-    if (overridden) {
-        popOverrides(pushed);
-        invalidateSourceTiles();
-    }
-    m_detailRendering = false;
+    const QImage image = renderBeside(*v, source, region->pixels);
     // A change meanwhile leaves the render stale; the next render brings its own.
     if (image.isNull() || m_sourceDirty || !m_hasRender || !m_sourceCanvas)
         return false;
@@ -561,18 +567,7 @@ bool ViewportViewProvider::beginPrintRender(double dpi, int maxSide)
     const QSize kept = m_primaryRecord->textureImage.size();
     if (size.width() <= kept.width() && size.height() <= kept.height())
         return false;
-    m_detailRendering = true;
-    QList<SceneObject *> pushed;
-    const bool overridden = pushOverrides(pushed);
-    if (overridden)
-        invalidateSourceTiles();
-    const QImage image = m_sourceCanvas->renderViewportImage(
-        v->sourceWorldRect(), size, QColor::fromRgba(QRgb(quint32(v->backgroundColor()))));
-    if (overridden) {
-        popOverrides(pushed);
-        invalidateSourceTiles();
-    }
-    m_detailRendering = false;
+    const QImage image = renderBeside(*v, v->sourceWorldRect(), size);
     // The render may have processed events and taken the record with it.
     if (image.isNull() || !m_primaryRecord || m_primaryRecord->fillKind != Renderable2D::FillTexture)
         return false;

@@ -99,6 +99,10 @@ private:
     void invalidateIndex();
     void touchSelf();
     void invalidateSourceTiles();
+    // `source` of the plan of `v` at `pixels`, with the viewport's
+    // visibility overrides, beside the retained render (a screen detail or
+    // a print's).
+    QImage renderBeside(const Viewport &v, const QRectF &source, const QSize &pixels);
 
     ViewportSourceCanvas *m_sourceCanvas = nullptr;
     ViewportCapture3D *m_source3D = nullptr;
