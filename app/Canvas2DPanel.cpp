@@ -63,10 +63,11 @@ bool Canvas2DPanel::frameContent()
 {
     if (!view)
         return false;
-    const QRectF content = view->visibleContentWorldRect();
+    bool lone = false;
+    const QRectF content = view->visibleContentWorldRect(&lone);
     if (content.width() == 0.0 && content.height() == 0.0)
         return false;
-    return view->frameShownContent(content, CanvasNavigator::kFrameMargin);
+    return view->frameShownContent(content, CanvasNavigator::kFrameMargin, lone);
 }
 
 void Canvas2DPanel::frameContentOverTurns(std::function<void(bool framed)> done)

@@ -68,8 +68,12 @@ void showCreatedObjects(const QList<Canvas2DView *> &canvases, const ImportOutco
     // An import that names no frame of its own is framed as View All frames
     // a drawing, so that a lone fixture or model is seen whole among its
     // surroundings.
+    int tops = 0;
+    for (const DocumentObject *object : shown)
+        if (const auto *scene = dynamic_cast<const SceneObject *>(object); scene && !scene->placementParent())
+            ++tops;
     if (const std::optional<QRectF> made = ContentFraming::selectionRect(canvas->renderer, shown))
-        canvas->frameShownContent(*made, 0.06);
+        canvas->frameShownContent(*made, 0.06, tops <= 1);
 }
 
 void refreshLibraryAfterImport(LibraryPanel *library, const ImportOutcome &outcome)

@@ -64,11 +64,12 @@ public:
     // Framing (CanvasNavigator, ContentFraming) and bench hooks; the canvas panel's bench buttons add nothing.
     void frameWorldRect(const QRectF &world, double margin);
     void applyViewState(QPointF centre, double zoom, double rotation);
-    QRectF visibleContentWorldRect() const;
+    // `lone`, when given, hears whether one object alone (with what it places) shows.
+    QRectF visibleContentWorldRect(bool *lone = nullptr) const;
     bool frameVisibleContent();
-    // `content` (what a drawing shows) with `margin`, in a model grown to a size where it can be seen (a lone
-    // fixture among its surroundings); false if not finite.
-    bool frameShownContent(const QRectF &content, double margin);
+    // `content` (what a drawing shows) with `margin`; where it is `lone` (a single symbol, say), in a model
+    // grown to a size where it can be seen among its surroundings; false if not finite.
+    bool frameShownContent(const QRectF &content, double margin, bool lone);
     bool frameSheet();
     bool frameSelection();
     QList<QPointF> benchDenseProbePoints(int count) const;

@@ -203,9 +203,9 @@ void Canvas2DView::applyViewState(QPointF centre, double zoom, double rotation)
     update();
 }
 
-QRectF Canvas2DView::visibleContentWorldRect() const
+QRectF Canvas2DView::visibleContentWorldRect(bool *lone) const
 {
-    return parts->framing.measureNow();
+    return parts->framing.measureNow(lone);
 }
 
 bool Canvas2DView::frameVisibleContent()
@@ -217,16 +217,17 @@ bool Canvas2DView::frameVisibleContent()
     return true;
 }
 
-bool Canvas2DView::frameShownContent(const QRectF &content, double margin)
+bool Canvas2DView::frameShownContent(const QRectF &content, double margin, bool lone)
 {
     const QRectF rect = content.normalized();
     if (!std::isfinite(rect.left()) || !std::isfinite(rect.top()) || !std::isfinite(rect.right())
         || !std::isfinite(rect.bottom()))
         return false;
     // A sheet's units are its paper's millimetres, where a least extent in
-    // metres of the drawing means nothing.
+    // metres of the drawing means nothing; a drawing of several things is
+    // shown at its own size, however small.
     frameContent(*this, rect, margin,
-                 paperworkMode ? CanvasNavigator::kMinFrameExtent : CanvasNavigator::kLeastContentExtent);
+                 lone && !paperworkMode ? CanvasNavigator::kLeastContentExtent : CanvasNavigator::kMinFrameExtent);
     return true;
 }
 

@@ -38,9 +38,9 @@ public:
     // Content smaller than this on a side is framed as this much around
     // its middle (scene units: 10 mm).
     static constexpr double kMinFrameExtent = 100.0;
-    // What a drawing shows (View All, an import) is framed at least this
-    // much around its middle, so that a lone fixture or placeholder is seen
-    // whole among its surroundings rather than filling the view (2 m).
+    // A lone thing a drawing shows (View All, an import: one fixture or
+    // placeholder) is framed at least this much around its middle, so that
+    // it is seen among its surroundings rather than filling the view (2 m).
     static constexpr double kLeastContentExtent = 20000.0;
     // The share of the view the canvas leaves around content it frames.
     static constexpr double kFrameMargin = 0.02;

@@ -62,6 +62,17 @@ struct ContentFraming::Measure
         }
         return rect;
     }
+
+    // At most one object that stands alone (not placed by another) among
+    // what shows: a lone symbol with whatever hangs on it.
+    bool lone() const
+    {
+        int tops = 0;
+        for (const Member &m : members)
+            if ((m.bounds.width() > 0.0 || m.bounds.height() > 0.0) && !m.scene->placementParent() && ++tops > 1)
+                return false;
+        return true;
+    }
 };
 
 void ContentFraming::begin(Measure &measure) const
@@ -149,12 +160,14 @@ ContentFraming::ContentFraming(const Providers &providers, const CanvasCamera &c
 
 ContentFraming::~ContentFraming() = default;
 
-QRectF ContentFraming::measureNow() const
+QRectF ContentFraming::measureNow(bool *lone) const
 {
     Measure measure;
     begin(measure);
     gather(measure, -1);
     measureMembers(measure, -1);
+    if (lone)
+        *lone = measure.lone();
     return measure.united();
 }
 

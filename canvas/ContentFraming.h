@@ -35,8 +35,9 @@ public:
     ContentFraming(const Providers &providers, const CanvasCamera &camera, ActorBounds actorBounds, Frame frame);
     ~ContentFraming() override;
 
-    // Measured at once; a null rectangle when nothing shows.
-    QRectF measureNow() const;
+    // Measured at once; a null rectangle when nothing shows. `lone`, when
+    // given, hears whether one object alone (with what it places) shows.
+    QRectF measureNow(bool *lone = nullptr) const;
     // Measures over turns, then frames the union; `done` hears whether it
     // framed. A framing still being measured gives way to this one.
     void start(std::function<void(bool framed)> done);

@@ -81,8 +81,13 @@ void LibraryTypeFilter::rebuild(const QStringList &present)
             remembered.insert(it.key(), it.value()->isChecked());
     pills.clear();
     while (QLayoutItem *item = pillLayout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        // A pill may be the sender that led here, so it goes later; hidden
+        // now, or a box opened before the next turn shows it floating over
+        // the new column.
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     const QStringList hidden = readHidden(settingsKey);

@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
+#include "canvas/ViewportPrintPass.h"
 #include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -621,6 +622,7 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
         const QSizeF fitted = rect.size().scaled(QSizeF(w, h), Qt::KeepAspectRatio);
         const int tw = std::max(1, static_cast<int>(std::lround(fitted.width())));
         const int th = std::max(1, static_cast<int>(std::lround(fitted.height())));
+        const ViewportPrintPass viewports(*m_canvas, tw * 254.0 / rect.width());
         const QImage sheet = m_canvas->owners().paper.rasterizeForPrint(rect, QSize(tw, th), Qt::transparent);
         painter.drawImage(QPoint((w - tw) / 2, (h - th) / 2), sheet);
     }
@@ -684,7 +686,11 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
         }
         // The writer takes straight alpha and would copy a premultiplied page
         // to get it: converted in place, the page is held once, not twice.
-        QImage image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
+        QImage image;
+        {
+            const ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
+            image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
+        }
         image = std::move(image).convertToFormat(QImage::Format_ARGB32);
         painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();

@@ -499,6 +499,23 @@ bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &recor
     return true;
 }
 
+QImage ViewportViewProvider::renderBeside(const Viewport &v, const QRectF &source, const QSize &pixels)
+{
+    m_detailRendering = true;
+    QList<SceneObject *> pushed;
+    const bool overridden = pushOverrides(pushed);
+    if (overridden)
+        invalidateSourceTiles();
+    const QImage image =
+        m_sourceCanvas->renderViewportImage(source, pixels, QColor::fromRgba(QRgb(quint32(v.backgroundColor()))));
+    if (overridden) {
+        popOverrides(pushed);
+        invalidateSourceTiles();
+    }
+    m_detailRendering = false;
+    return image;
+}
+
 bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, double pixelRatio)
 {
     Viewport *v = viewport();
@@ -526,23 +543,52 @@ bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, doubl
     const glm::dvec3 &c = v->sourceCenter();
     const QRectF &l = region->local;
     const QRectF source(c.x + s * l.x(), c.y + s * l.y(), s * l.width(), s * l.height());
-    m_detailRendering = true;
-    QList<SceneObject *> pushed;
-    const bool overridden = pushOverrides(pushed);
-    if (overridden)
-        invalidateSourceTiles();
-    const QImage image = m_sourceCanvas->renderViewportImage(
-        source, region->pixels, QColor::fromRgba(QRgb(quint32(v->backgroundColor()))));
-    if (overridden) {
-        popOverrides(pushed);
-        invalidateSourceTiles();
-    }
-    m_detailRendering = false;
+    const QImage image = renderBeside(*v, source, region->pixels);
     // A change meanwhile leaves the render stale; the next render brings its own.
     if (image.isNull() || m_sourceDirty || !m_hasRender || !m_sourceCanvas)
         return false;
     m_detail.show(image, *region, m_renderedStateKey, toSheet, Viewport::cropOutline(v->cropEditPath()));
     return true;
+}
+
+bool ViewportViewProvider::beginPrintRender(double dpi, int maxSide)
+{
+    Viewport *v = viewport();
+    if (!v || !m_primaryRecord || !m_sourceCanvas || !m_hasRender || m_rendering || m_detailRendering || m_printKey
+        || !std::isfinite(dpi) || !(dpi > v->dpi()) || maxSide < 1)
+        return false;
+    if (v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0 && m_source3D)
+        return false;
+    QSize size = v->capturePixelSize(dpi);
+    if (size.isEmpty())
+        return false;
+    if (std::max(size.width(), size.height()) > maxSide)
+        size = size.scaled(maxSide, maxSide, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    const QSize kept = m_primaryRecord->textureImage.size();
+    if (size.width() <= kept.width() && size.height() <= kept.height())
+        return false;
+    const QImage image = renderBeside(*v, v->sourceWorldRect(), size);
+    // The render may have processed events and taken the record with it.
+    if (image.isNull() || !m_primaryRecord || m_primaryRecord->fillKind != Renderable2D::FillTexture)
+        return false;
+    m_printKept = m_primaryRecord->textureImage;
+    m_primaryRecord->setTextureImage(image);
+    m_printKey = m_primaryRecord->textureImage.cacheKey();
+    touchSelf();
+    return true;
+}
+
+void ViewportViewProvider::endPrintRender()
+{
+    if (!m_printKey)
+        return;
+    // A render that landed meanwhile stays: it is newer than the one set aside.
+    if (m_primaryRecord && m_primaryRecord->textureImage.cacheKey() == m_printKey) {
+        m_primaryRecord->setTextureImage(m_printKept);
+        touchSelf();
+    }
+    m_printKept = QImage();
+    m_printKey = 0;
 }
 
 void ViewportViewProvider::dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio)

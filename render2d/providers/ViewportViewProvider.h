@@ -65,6 +65,13 @@ public:
     // the view settles.
     void dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio);
     void dropScreenDetail() { m_detail.clear(); }
+    // For a print at `dpi` pixels an inch of paper: a plan seen through a
+    // viewport whose render is coarser is drawn again at the print's own
+    // pixels (at most `maxSide` a side), so its small texts print as black
+    // as its large ones; true when it was. endPrintRender puts the retained
+    // render back.
+    bool beginPrintRender(double dpi, int maxSide);
+    void endPrintRender();
     const ViewportScreenDetail &screenDetail() const { return m_detail; }
 
     // The sources a provider made by the view provider factory starts with;
@@ -92,6 +99,10 @@ private:
     void invalidateIndex();
     void touchSelf();
     void invalidateSourceTiles();
+    // `source` of the plan of `v` at `pixels`, with the viewport's
+    // visibility overrides, beside the retained render (a screen detail or
+    // a print's).
+    QImage renderBeside(const Viewport &v, const QRectF &source, const QSize &pixels);
 
     ViewportSourceCanvas *m_sourceCanvas = nullptr;
     ViewportCapture3D *m_source3D = nullptr;
@@ -108,6 +119,9 @@ private:
     bool m_placeholderTooLarge = false;
     bool m_detailRendering = false;
     ViewportScreenDetail m_detail;
+    // The retained render a print set aside, and the print's own.
+    QImage m_printKept;
+    qint64 m_printKey = 0;
 };
 
 } // namespace VRO

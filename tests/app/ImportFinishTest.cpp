@@ -162,6 +162,8 @@ TEST(ImportFinish, FramesTheWholeOfWhatWasMadeAtASizeWhereItCanBeSeen)
         QList<QRectF> made;
         QRectF frameRect; // what the import itself proposes
         QRectF whole;     // what must show
+        double least = 20000.0; // of the view's sides
+        double most = 0.0;      // of its width, when bounded
     };
     // An MVR import pads what it made by a metre (10 000 scene units).
     const Case cases[] = {
@@ -171,6 +173,10 @@ TEST(ImportFinish, FramesTheWholeOfWhatWasMadeAtASizeWhereItCanBeSeen)
          QRectF(49900, 49900, 200, 200)},
         {"a model of 20 by 0.3 m, no frame given", {QRectF(-100000, -1500, 200000, 3000)}, QRectF(),
          QRectF(-100000, -1500, 200000, 3000)},
+        // Several things make a drawing of their own, framed at its size.
+        {"a 30 cm drawing of three pieces, no frame given",
+         {QRectF(0, 0, 3000, 2000), QRectF(500, 500, 1000, 1000), QRectF(2000, 200, 800, 1500)}, QRectF(),
+         QRectF(0, 0, 3000, 2000), 2000.0, 2 * 3000.0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,10 +189,12 @@ TEST(ImportFinish, FramesTheWholeOfWhatWasMadeAtASizeWhereItCanBeSeen)
         const QRectF visible = t.view->camera.visibleWorldRect();
         EXPECT_TRUE(visible.contains(c.whole)) << visible.x() << "," << visible.y() << " " << visible.width() << "x"
                                                << visible.height();
-        // Seen among its surroundings: at least two metres of the drawing
-        // either way, and the margin kept.
-        EXPECT_GE(std::min(visible.width(), visible.height()), 20000.0 - 1e-6);
+        // A lone thing is seen among its surroundings: at least two metres
+        // of the drawing either way; the margin is kept.
+        EXPECT_GE(std::min(visible.width(), visible.height()), c.least - 1e-6);
         EXPECT_GT(visible.width(), c.whole.width() * 1.05);
+        if (c.most > 0.0)
+            EXPECT_LT(visible.width(), c.most) << visible.width();
     }
 }
 

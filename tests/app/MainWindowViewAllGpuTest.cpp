@@ -26,15 +26,19 @@ TEST(MainWindowViewAll, FramesWhatHasAnExtentAtASizeWhereItCanBeSeen)
     {
         const char *name;
         QRectF drawn;
+        int pieces;             // rectangles, each within the one before
         bool constructionLines; // an XLINE and a RAY starting 3 km away
         double leastSide;       // of the view, scene units
         double mostWidth;
     };
     const Case cases[] = {
-        {"a room with construction lines 3 km away", QRectF(0, 0, 100000, 60000), true, 60000, 3 * 100000},
+        {"a room with construction lines 3 km away", QRectF(0, 0, 100000, 60000), 1, true, 60000, 3 * 100000},
         // A lone fixture's footprint, 32 by 46 cm: seen among two metres of
         // the drawing, not filling the view.
-        {"a lone fixture", QRectF(10000, 10000, 3200, 4600), false, 20000, 3 * 20000},
+        {"a lone fixture", QRectF(10000, 10000, 3200, 4600), 1, false, 20000, 3 * 20000},
+        // A small drawing of its own (a bracket's detail, say) is framed at
+        // its own size, not among metres of nothing.
+        {"a 30 cm drawing of four pieces", QRectF(10000, 10000, 3000, 2000), 4, false, 2000, 2 * 3000},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -46,7 +50,10 @@ TEST(MainWindowViewAll, FramesWhatHasAnExtentAtASizeWhereItCanBeSeen)
         Canvas2DView *design = window.viewFrames().designCanvas();
         ASSERT_NE(doc, nullptr);
         ASSERT_NE(design, nullptr);
-        ASSERT_NE(Ops::drawRectangle(doc, c.drawn.topLeft(), c.drawn.bottomRight()), nullptr);
+        for (int i = 0; i < c.pieces; ++i) {
+            const QRectF piece = c.drawn.adjusted(i * 200, i * 200, -i * 200, -i * 200);
+            ASSERT_NE(Ops::drawRectangle(doc, piece.topLeft(), piece.bottomRight()), nullptr);
+        }
         if (c.constructionLines) {
             doc->openTransaction(QStringLiteral("Draw Construction Lines"));
             for (const bool infinite : {true, false}) {

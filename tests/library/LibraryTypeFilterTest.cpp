@@ -3,14 +3,19 @@
 #include "library/LibraryItem.h"
 #include "library/LibraryTypeFilter.h"
 #include "scene/data/organisation/ObjectTypeCatalog.h"
+#include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLayout>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 using namespace VRO;
@@ -61,6 +66,47 @@ QStringList column(const LibraryTypeFilter &filter)
             out << button->text();
     }
     return out;
+}
+
+// Pairs of shown pills and labels whose rectangles cross, and pills shown
+// that the column does not hold.
+QStringList overlaps(const LibraryTypeFilter &filter)
+{
+    const auto name = [](const QWidget *w) {
+        if (const auto *label = qobject_cast<const QLabel *>(w))
+            return label->text();
+        return qobject_cast<const QToolButton *>(w)->text();
+    };
+    QStringList out;
+    QList<QWidget *> shown;
+    for (QWidget *w : filter.findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() && (qobject_cast<QToolButton *>(w) || qobject_cast<QLabel *>(w)))
+            shown << w;
+    const QStringList held = column(filter);
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        auto *button = qobject_cast<QToolButton *>(shown[i]);
+        if (button && !held.contains(button->text()))
+            out << QStringLiteral("stray ") + button->text();
+        for (qsizetype j = i + 1; j < shown.size(); ++j)
+            if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                out << name(shown[i]) + QLatin1Char('/') + name(shown[j]) + QStringLiteral(" at ")
+                           + QString::number(shown[i]->y()) + QLatin1Char(',') + QString::number(shown[j]->y());
+    }
+    return out;
+}
+
+// Every pill of the column shown, below the one before it.
+bool laidOut(const LibraryTypeFilter &filter)
+{
+    QLayout *pills = filter.layout()->itemAt(1)->layout();
+    int bottom = -1;
+    for (int i = 0; i < pills->count(); ++i) {
+        QWidget *w = pills->itemAt(i)->widget();
+        if (!w || !w->isVisible() || w->y() <= bottom)
+            return false;
+        bottom = w->geometry().bottom();
+    }
+    return pills->count() > 0;
 }
 
 QStringList hidden()
@@ -168,4 +214,55 @@ TEST_F(TypeFilter, WithoutAKeyNothingIsReadOrWritten)
     textures->setChecked(false);
     EXPECT_EQ(hidden(), QStringList{QStringLiteral("texture")});
     LibraryTypeFilter::stylePill(QStringLiteral("texture"), nullptr); // no crash
+}
+
+// A listing that gains types rebuilds the column and may open a box at once
+// (an import's notes): while that box is up no pill of the old column may
+// float over the new one.
+TEST_F(TypeFilter, NoPillOfAnEarlierColumnIsDrawnOverTheNewOne)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList before, after;
+    };
+    const Case cases[] = {
+        {"a type added above the others", {QStringLiteral("texture"), QStringLiteral("data-tag-style")},
+         {QStringLiteral("2d-object"), QStringLiteral("texture"), QStringLiteral("data-tag-style")}},
+        {"a type gone", {QStringLiteral("2d-object"), QStringLiteral("texture"), QStringLiteral("gdtf")},
+         {QStringLiteral("2d-object"), QStringLiteral("gdtf")}},
+        {"the same types again", {QStringLiteral("2d-object"), QStringLiteral("texture")},
+         {QStringLiteral("2d-object"), QStringLiteral("texture")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LibraryTypeFilter filter;
+        filter.resize(220, 420);
+        filter.rebuild(c.before);
+        filter.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&filter));
+        ASSERT_TRUE(test::waitUntil([&] { return laidOut(filter); }, 5000));
+        QStringList seen;
+        bool settled = false, done = false;
+        QTimer::singleShot(0, &filter, [&] {
+            filter.rebuild(c.after);
+            QEventLoop box;
+            QElapsedTimer clock;
+            clock.start();
+            QTimer poll;
+            QObject::connect(&poll, &QTimer::timeout, &box, [&] {
+                settled = laidOut(filter);
+                if (settled || clock.elapsed() > 5000) {
+                    seen = overlaps(filter);
+                    box.quit();
+                }
+            });
+            poll.start(10);
+            box.exec();
+            done = true;
+        });
+        ASSERT_TRUE(test::waitUntil([&] { return done; }, 10000));
+        EXPECT_TRUE(settled);
+        EXPECT_TRUE(seen.isEmpty()) << seen.join(QStringLiteral("; ")).toStdString();
+    }
 }

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+
+namespace VRO {
+
+class Canvas2DView;
+class ViewportViewProvider;
+
+// While it lasts, the viewports of the sheet a canvas shows are drawn at a
+// print's resolution where their renders are coarser; each is put back as
+// the screen had it when the pass ends.
+class ViewportPrintPass
+{
+public:
+    // `view` shows the sheet; `dpi` is the print's pixels an inch of paper.
+    ViewportPrintPass(Canvas2DView &view, double dpi);
+    ~ViewportPrintPass();
+    ViewportPrintPass(const ViewportPrintPass &) = delete;
+    ViewportPrintPass &operator=(const ViewportPrintPass &) = delete;
+
+    // The most pixels a side of one viewport's print render.
+    static constexpr int kMaxSide = 8192;
+
+private:
+    QList<QPointer<ViewportViewProvider>> drawn;
+};
+
+} // namespace VRO

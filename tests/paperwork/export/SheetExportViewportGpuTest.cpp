@@ -1,0 +1,143 @@
+// A sheet viewport printed to PDF: its retained render is made at the
+// viewport's own resolution, which a PDF's rarely matches.
+#include "paperwork/export/ExportDialog.h"
+#include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/Viewport.h"
+#include "canvas/CanvasParts.h"
+#include "tests/canvas/CanvasTestSupport.h"
+#include "tests/support/WaitUntil.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace VRO;
+
+namespace {
+
+constexpr double kScale = 50.0;
+const glm::dvec3 kCentre{50000.0, 50000.0, 0.0};
+
+// The darkest grey of a part of the page, given as fractions of its size.
+int darkestIn(const QImage &page, const QRectF &fraction)
+{
+    int darkest = 255;
+    const QRect r(int(fraction.left() * page.width()), int(fraction.top() * page.height()),
+                  int(fraction.width() * page.width()), int(fraction.height() * page.height()));
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            darkest = std::min(darkest, qGray(page.pixel(x, y)));
+    return darkest;
+}
+
+// The darkest greys of the small and the large numbers of a 1:50 plan seen
+// through a viewport kept at `viewportDpi`, printed to a PDF at `printDpi`.
+struct Inks
+{
+    int small = 255;
+    int large = 255;
+};
+
+Inks printed(const QString &out, double viewportDpi, int printDpi)
+{
+    Inks inks;
+    test::SheetCanvasDoc t;
+    t.sheet->backgroundColor = Qt::white;
+    t.view->backgroundColor = Qt::white;
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(kScale);
+    vp->setSourceCenter(kCentre);
+    vp->setLocation({1200.0, 900.0, 0.0});
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(viewportDpi);
+    static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(0xFFFFFF);
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    // Numbers two points high left of the centre (a millimetre on paper),
+    // twelve right of it.
+    for (const auto &[x, size] : {std::pair{kCentre.x - 30000.0, 2.0}, std::pair{kCentre.x + 10000.0, 12.0}}) {
+        auto text = std::make_unique<TextObject>();
+        text->setRichText(QStringLiteral("<p>18 26 30</p>"));
+        text->setFontSize(size);
+        text->setTextColor(int(0xFF000000u));
+        text->setTopLeft({x, kCentre.y + 5000.0, 0.0});
+        t.add(std::move(text));
+    }
+    test::processEvents();
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    EXPECT_NE(provider, nullptr);
+    if (!provider)
+        return inks;
+    t.sheet->show();
+    EXPECT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->hasRender() && !provider->isSourceDirty();
+    }));
+    const QRectF sheetArea(0, 0, 2400, 1800);
+    const QImage before = t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white);
+
+    QString error;
+    EXPECT_TRUE(ExportDialog::renderSheetPdfToFile(t.sheet.get(), t.paper, out, printDpi, Qt::white, &error))
+        << error.toStdString();
+    // What the screen keeps is left as it was.
+    EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
+    QPdfDocument pdf;
+    EXPECT_EQ(pdf.load(out), QPdfDocument::Error::None);
+    const QSizeF points = pdf.pagePointSize(0);
+    const QSize pixels(int(std::lround(points.width() / 72.0 * printDpi)),
+                       int(std::lround(points.height() / 72.0 * printDpi)));
+    QImage paper(pixels, QImage::Format_ARGB32);
+    paper.fill(Qt::white);
+    {
+        QPainter painter(&paper);
+        painter.drawImage(0, 0, pdf.render(0, pixels));
+    }
+    // Left and right of the centre of the viewport's frame (200 by 150 mm),
+    // well inside it, as fractions of the sheet.
+    const QRectF sheet = t.sheet->paperSceneRect();
+    const auto part = [&](double x0, double x1) {
+        return QRectF(x0 / sheet.width(), 400.0 / sheet.height(), (x1 - x0) / sheet.width(), 1000.0 / sheet.height());
+    };
+    inks.small = darkestIn(paper, part(350.0, 1150.0));
+    inks.large = darkestIn(paper, part(1250.0, 2100.0));
+    return inks;
+}
+
+} // namespace
+
+// Tag numbers of a plan print as black as the print's resolution allows,
+// whatever resolution the viewport keeps for the screen: as a viewport kept
+// at the print's own resolution prints them. A coarser print takes the
+// finer render as it is.
+TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
+{
+    struct Case
+    {
+        const char *name;
+        double viewportDpi;
+        int printDpi;
+    };
+    const Case cases[] = {
+        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300},
+        {"a 96 dpi viewport in a 300 dpi PDF", 96.0, 300},
+        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Inks inks = printed(dir.filePath(QStringLiteral("kept.pdf")), c.viewportDpi, c.printDpi);
+        const Inks best = printed(dir.filePath(QStringLiteral("best.pdf")), c.printDpi, c.printDpi);
+        EXPECT_LE(best.large, 40) << "the large numbers are missing";
+        EXPECT_LE(inks.large, best.large + 12);
+        EXPECT_LE(inks.small, best.small + 12) << "small numbers " << inks.small << " where " << best.small
+                                              << " can be printed";
+    }
+}
