@@ -32,6 +32,7 @@
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace VRO {
@@ -588,10 +589,30 @@ MeshLineArt::Options BakePipeline::hlLineArtOptions(double creaseDeg, double sec
 
 QString BakePipeline::hlArtKeyOf(const QString &identity, double creaseDeg, double secondAngleDeg) const
 {
-    const auto number = [](double v) { return QString::number(v, 'g', 6); };
     const HiddenLineArt &hl = m_port.hiddenLineArt();
-    return identity + QLatin1Char('|') + number(creaseDeg) + QLatin1Char('|') + number(secondAngleDeg)
-        + QLatin1Char('|') + number(hl.contourThresholdDeg()) + QLatin1Char('|') + number(hl.creaseFadeStartDeg());
+    // A rig asks for the same few angles for every part it places: their
+    // text is written once, not four numbers again for each part.
+    struct Angles
+    {
+        std::array<double, 4> degrees{};
+        QString text;
+    };
+    thread_local std::array<Angles, 4> written;
+    thread_local size_t nextWritten = 0;
+    const std::array<double, 4> degrees{creaseDeg, secondAngleDeg, hl.contourThresholdDeg(), hl.creaseFadeStartDeg()};
+    const auto same = [&degrees](const Angles &a) {
+        // Bit for bit, so that a key is only ever shared by the same angles.
+        return !a.text.isEmpty() && std::memcmp(a.degrees.data(), degrees.data(), sizeof degrees) == 0;
+    };
+    auto it = std::find_if(written.begin(), written.end(), same);
+    if (it == written.end()) {
+        const auto number = [](double v) { return QString::number(v, 'g', 6); };
+        it = written.begin() + ptrdiff_t(nextWritten++ % written.size());
+        it->degrees = degrees;
+        it->text = QLatin1Char('|') + number(degrees[0]) + QLatin1Char('|') + number(degrees[1]) + QLatin1Char('|')
+            + number(degrees[2]) + QLatin1Char('|') + number(degrees[3]);
+    }
+    return identity + it->text;
 }
 
 std::shared_ptr<const Viewport3DHlAssetArt>

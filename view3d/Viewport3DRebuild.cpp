@@ -312,9 +312,9 @@ void BakePipeline::continueSpreadRebuild()
     took.start();
     m_port.pace().setRunning(true);
     {
-        const CarrierMemo carriers;
-        const WorldMatrixMemo matrices;
-        const CategoryOpacityMemo opacities;
+        const CarrierMemo carriers(spread.carrierRoom);
+        const WorldMatrixMemo matrices(spread.matrixRoom);
+        const CategoryOpacityMemo opacities(spread.opacityRoom);
         if (spread.instancingDue) {
             spread.instancingDue = false;
             m_port.rebuildAssetInstanceGroups();

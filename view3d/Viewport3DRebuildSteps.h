@@ -2,10 +2,12 @@
 
 // The pieces a 3D rebuild's steps share across the files that run them.
 
+#include "render2d/providers/CategoryVisibility.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/document/ThreadMemo.h"
+#include "scene/data/document/WorldMatrixMemo.h"
 #include "view3d/BakePipeline.h"
 #include "view3d/BakePipelinePort.h"
 #include "view3d/MeshRowsPass.h"
@@ -61,6 +63,8 @@ private:
 class CarrierMemo : public ThreadMemo<CarrierMemo, const SceneObject2D *>
 {
 public:
+    using ThreadMemo::ThreadMemo;
+
     static ThreadMemo *&slot()
     {
         thread_local ThreadMemo *current = nullptr;
@@ -130,6 +134,10 @@ struct BakePipeline::SpreadRebuild
     qint64 workMs = 0;
     // Records that baked to nothing before they changed, and their generations.
     std::unordered_map<UniqueId, quint32, Viewport3DBakeCache::IdHash> emptyBefore;
+    // The tables of the memos each turn makes, kept from turn to turn.
+    rebuild_steps::CarrierMemo::Room carrierRoom;
+    WorldMatrixMemo::Room matrixRoom;
+    CategoryOpacityMemo::Room opacityRoom;
 };
 
 

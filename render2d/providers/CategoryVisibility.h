@@ -45,6 +45,8 @@ private:
 class CategoryOpacityMemo : public ThreadMemo<CategoryOpacityMemo, double>
 {
 public:
+    using ThreadMemo::ThreadMemo;
+
     static ThreadMemo *&slot();
 };
 

@@ -1,6 +1,7 @@
 #include "render2d/providers/MeshPartClassification.h"
 
 #include "mesh/soup/MeshSoupCache.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/ExtrusionMesh.h"
@@ -119,9 +120,14 @@ const SceneObject2D *findCarrierOnce(const DocumentObject *object, int depth,
 {
     if (!object || depth > kMaxDepth)
         return nullptr;
-    if (const auto *flat = qobject_cast<const SceneObject2D *>(object))
-        return flat;
-    if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+    // Told by C++ type: the search reads every part of an assembly until
+    // it meets the carrier, and a cast reads each one's cold private data.
+    thread_local ClassKinds<2> kinds({&SceneObject2D::staticMetaObject, &SceneGroup::staticMetaObject});
+    const unsigned kind = kinds.of(object);
+    if (kind & ClassKinds<2>::bit(0))
+        return ClassKinds<2>::as<const SceneObject2D>(const_cast<DocumentObject *>(object));
+    if (kind & ClassKinds<2>::bit(1)) {
+        const auto *group = ClassKinds<2>::as<const SceneGroup>(const_cast<DocumentObject *>(object));
         if (!opened.insert(group).second)
             return nullptr;
         for (DocumentObject *child : group->childrenLink().linkedObjects()) {
@@ -333,13 +339,15 @@ SceneObject *topOfAssembly(const SceneObject *object)
     if (!object)
         return nullptr;
     const SceneObject *current = object;
+    // Told by C++ type, as every part of a rig asks on its way up.
+    thread_local ClassKinds<1> groups({&SceneGroup::staticMetaObject});
     // A link cycle is refused by the document model; the bound only guards
     // against a damaged file.
     for (int step = 0; step < 4096; ++step) {
-        auto *parent = qobject_cast<SceneGroup *>(current->parentGroupLink().linkedObject());
-        if (!parent)
+        DocumentObject *parent = current->parentGroupLink().linkedObject();
+        if (!groups.of(parent))
             break;
-        current = parent;
+        current = ClassKinds<1>::as<SceneGroup>(parent);
     }
     return const_cast<SceneObject *>(current);
 }

@@ -15,13 +15,46 @@ namespace VRO {
 template <typename Kind, typename Value>
 class ThreadMemo
 {
+    struct Slot
+    {
+        const void *object = nullptr;
+        Value value{};
+    };
+
 public:
+    // The table a memo leaves, emptied, to the next one made with it: a pass
+    // spread over turns, a memo a turn, grows one table, not one a turn (a
+    // large table new each turn costs more in fresh pages than its lookups).
+    class Room
+    {
+        friend class ThreadMemo;
+        std::vector<Slot> m_slots;
+    };
+
     ThreadMemo()
         : m_outer(Kind::slot())
     {
         Kind::slot() = this;
     }
-    ~ThreadMemo() { Kind::slot() = m_outer; }
+    // room: lent to this memo while it lives; it must outlive the memo.
+    explicit ThreadMemo(Room &room)
+        : ThreadMemo()
+    {
+        m_room = &room;
+        m_slots.swap(room.m_slots);
+    }
+    ~ThreadMemo()
+    {
+        Kind::slot() = m_outer;
+        if (!m_room)
+            return;
+        for (std::size_t i = 0, left = m_count; left > 0 && i < m_slots.size(); ++i)
+            if (m_slots[i].object) {
+                m_slots[i].object = nullptr;
+                --left;
+            }
+        m_room->m_slots.swap(m_slots);
+    }
     ThreadMemo(const ThreadMemo &) = delete;
     ThreadMemo &operator=(const ThreadMemo &) = delete;
 
@@ -64,12 +97,6 @@ public:
     }
 
 private:
-    struct Slot
-    {
-        const void *object = nullptr;
-        Value value{};
-    };
-
     // The slot holding the object, or the empty one where it would go.
     std::size_t slotOf(const void *object) const
     {
@@ -98,6 +125,7 @@ private:
     std::vector<Slot> m_slots;
     std::size_t m_count = 0;
     ThreadMemo *m_outer = nullptr;
+    Room *m_room = nullptr;
 };
 
 } // namespace VRO

@@ -13,6 +13,8 @@ namespace VRO {
 class WorldMatrixMemo : public ThreadMemo<WorldMatrixMemo, glm::dmat4>
 {
 public:
+    using ThreadMemo::ThreadMemo;
+
     static ThreadMemo *&slot();
 };
 

@@ -193,6 +193,38 @@ TEST_F(SceneObjectTest, WorldMatricesKeptOnAPassAreTheOnesComposedAlone)
     EXPECT_TRUE(leaf->worldMatrix() == moved);
 }
 
+// A pass spread over turns makes a memo a turn in one room: what one turn
+// kept is gone for the next (the drawing may have moved between them),
+// while each turn still keeps what it composes.
+TEST_F(SceneObjectTest, MemosSharingARoomKeepNothingOfTheOneBefore)
+{
+    std::vector<SceneObject *> parts;
+    auto *fixture = groupOf({});
+    for (int i = 0; i < 3000; ++i) {
+        auto *part = add<TestBox>();
+        part->setLocation({double(i), 1.0, 0.0});
+        part->parentGroupLink().setLink(fixture);
+        parts.push_back(part);
+    }
+    fixture->setLocation({10, 0, 0});
+    WorldMatrixMemo::Room room;
+    for (int turn = 0; turn < 3; ++turn) {
+        const glm::dmat4 top = fixture->worldMatrix();
+        const WorldMatrixMemo memo(room);
+        for (SceneObject *part : parts)
+            part->worldMatrix();
+        const glm::dmat4 *kept = WorldMatrixMemo::find(fixture);
+        ASSERT_NE(kept, nullptr) << "turn " << turn;
+        EXPECT_TRUE(*kept == top) << "turn " << turn << ": a matrix kept on the turn before";
+        EXPECT_TRUE(parts.back()->worldMatrix() == top * parts.back()->localTransform().toMatrix()) << "turn " << turn;
+        // Moved between turns, as an edit would.
+        fixture->setLocation({10.0 + 5.0 * (turn + 1), 0, 0});
+    }
+    const WorldMatrixMemo after(room);
+    EXPECT_EQ(WorldMatrixMemo::find(parts.front()), nullptr);
+    EXPECT_EQ(glm::dvec3(parts.front()->worldMatrix()[3]), glm::dvec3(25.0, 1.0, 0.0));
+}
+
 TEST_F(SceneObjectTest, PlanMappingsInvertAndIgnoreTiltOnlyWhereSaid)
 {
     auto *box = add<TestBox>();
