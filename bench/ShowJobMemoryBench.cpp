@@ -13,7 +13,8 @@
 // BM_ReopenedShowMemory works on a show a designer made in the window
 // (VRO_BENCH_SHOW, copied first): reopened, the 3D view raised, every sheet
 // visited, the PDF of every sheet exported, saved. Reports its peak and what
-// the saved file and its viewports hold.
+// the saved file and its viewports hold; VRO_BENCH_OUT names a folder to
+// keep the PDFs in.
 #include "BenchMainWindow.h"
 #include "app/MainWindow.h"
 #include "app/ScriptingUi.h"
@@ -324,7 +325,9 @@ void BM_ReopenedShowMemory(benchmark::State &state)
         return;
     }
     QTemporaryDir dir;
-    qputenv("VRO_JOB_DIR", dir.path().toUtf8());
+    // VRO_BENCH_OUT keeps the PDFs to look at.
+    const QString out = qEnvironmentVariable("VRO_BENCH_OUT", dir.path());
+    qputenv("VRO_JOB_DIR", out.toUtf8());
     const QString show = dir.filePath(QStringLiteral("show.VRO"));
     for (auto _ : state) {
         QFile::remove(show);
