@@ -218,11 +218,14 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
         // as fine or finer. Texts are left to the drain, which paints them in
         // slices and has them baked again. A text the plan has painted at
         // its own zoom paints this view's copy apart, so the plan does not
-        // hold the base size too.
+        // hold the base size too. A capture paints its copies at the scale
+        // it prints, painted or not on the plan.
+        const double textScale = m_port.captureTextScale();
         QImage own;
-        if (rec.pictureCallback && !rec.textureImage.isNull())
-            own = rec.pictureCallback(0.0);
-        if (own.isNull() && rec.rasterCallback && !TextQuadDrain::awaitsPicture(rec, m_port.document()))
+        if (rec.pictureCallback && (textScale > 0.0 || !rec.textureImage.isNull()))
+            own = rec.pictureCallback(textScale);
+        const bool paintedOwn = textScale > 0.0 && rec.pictureCallback;
+        if (own.isNull() && !paintedOwn && rec.rasterCallback && !TextQuadDrain::awaitsPicture(rec, m_port.document()))
             rec.rasterCallback(0.0);
         const QImage &picture = own.isNull() ? rec.textureImage : own;
         const QImage image = rec.textureIsInk ? InkContrast::readable(picture, background) : picture;

@@ -178,8 +178,9 @@ void BakePipeline::rebuild(bool mayYield)
     const WorldMatrixMemo matrices;
     const CategoryOpacityMemo opacities;
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
+    const bool textsRetired = retireTextsOfOtherScale();
     // Face gestures: a live push/pull re-bakes only what it touched.
-    if (!forcePush && !dropped && rebuildChangedOnly()) {
+    if (!forcePush && !dropped && !textsRetired && rebuildChangedOnly()) {
         // Its model rows and items were not redone.
         m_port.meshRowMemo().base.valid = false;
         return;
@@ -191,10 +192,12 @@ void BakePipeline::rebuild(bool mayYield)
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
     mark("cpuGeom");
     // Texts are painted outside the bake, in slices, so that a drawing full
-    // of them opens without a long stall.
-    m_port.text().drain(30);
+    // of them opens without a long stall. A capture paints its own copies at
+    // its scale and leaves the plan's as they are.
+    if (!(m_port.captureTextScale() > 0.0))
+        m_port.text().drain(30);
     mark("textDrain");
-    if (!forcePush && m_port.rebuildEditedOnly(changes)) {
+    if (!forcePush && !textsRetired && m_port.rebuildEditedOnly(changes)) {
         mark("edited");
         return;
     }
@@ -284,6 +287,25 @@ void BakePipeline::rebuild(bool mayYield)
     mark("meshModels");
     rebuildChunks(begun, false);
     m_port.pace().wholeTook(took.elapsed());
+}
+
+bool BakePipeline::retireTextsOfOtherScale()
+{
+    const double scale = m_port.captureTextScale();
+    if (scale == m_textScale)
+        return false;
+    m_textScale = scale;
+    bool retired = false;
+    auto &entries = m_bakeCache->entries;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it->second.hasTexQuad) {
+            it = entries.erase(it);
+            retired = true;
+        } else {
+            ++it;
+        }
+    }
+    return retired;
 }
 
 void BakePipeline::continueSpreadRebuild()
