@@ -258,6 +258,15 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
             quad.insert(QStringLiteral("rev"), qint64(image.cacheKey()));
             entry.texQuad = quad;
             entry.texPixels = TextQuadPixels::encode(image);
+            // A text baked again as it was (the plan repainted its own
+            // texture at another zoom) keeps the bytes its texture shows:
+            // the scene holds one copy, not one more for each rebake.
+            auto &retired = m_bakeCache->retiredPictures;
+            if (const auto was = retired.find(id); was != retired.end()) {
+                if (was->second.size == entry.texPixels.size && was->second.bytes == entry.texPixels.bytes)
+                    entry.texPixels = was->second;
+                retired.erase(was);
+            }
             entry.texKey = id.toString();
             entry.hasTexQuad = true;
         } else {

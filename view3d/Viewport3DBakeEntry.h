@@ -197,6 +197,9 @@ struct Viewport3DBakeCache
     // Node-based: entries stay where they are while others come and go.
     std::unordered_map<UniqueId, Viewport3DBakeEntry, IdHash> entries;
     std::unordered_map<UniqueId, Viewport3DMeshItem, IdHash> meshItems;
+    // The pictures of the entries a rebuild bakes again, until it ends: one
+    // that comes out the same keeps the bytes its texture already holds.
+    std::unordered_map<UniqueId, TextQuadPixels, IdHash> retiredPictures;
     // Line art by art key, shared by every placement of one mesh that keeps
     // its shape (a rotation, mirror or uniform scale).
     std::unordered_map<QString, std::shared_ptr<Viewport3DHlAssetArt>, TextHash> hlAssetArt;
@@ -247,6 +250,7 @@ struct Viewport3DBakeCache
     {
         entries.clear();
         meshItems.clear();
+        retiredPictures.clear();
         ++entriesDropped;
     }
     void dropEntry(const UniqueId &id)

@@ -248,6 +248,8 @@ void BakePipeline::rebuild(bool mayYield)
             continue;
         if (it->second.empty())
             begun.emptyBefore.emplace(id, it->second.generation);
+        if (it->second.hasTexQuad)
+            m_bakeCache->retiredPictures.insert_or_assign(id, std::move(it->second.texPixels));
         entries.erase(it);
     }
     changes.takeAll();
@@ -379,6 +381,7 @@ void BakePipeline::continueSpreadRebuild()
 
 void BakePipeline::finishRebuild(qint64 workMs)
 {
+    m_bakeCache->retiredPictures.clear();
     m_port.pace().finished(workMs);
     m_port.rebuildSelection();
     markStep("selection");
