@@ -250,8 +250,14 @@ struct Viewport3DBakeCache
     {
         entries.clear();
         meshItems.clear();
-        retiredPictures.clear();
         ++entriesDropped;
+    }
+    // Sets every entry's picture aside for the rebuild about to drop them.
+    void retirePictures()
+    {
+        for (auto &[id, entry] : entries)
+            if (entry.hasTexQuad)
+                retiredPictures.insert_or_assign(id, std::move(entry.texPixels));
     }
     void dropEntry(const UniqueId &id)
     {

@@ -228,9 +228,11 @@ void BakePipeline::rebuild(bool mayYield)
     if (!originFits(content)) {
         m_port.bakeOrigin() = content.center();
         m_bakeOriginValid = true;
+        m_bakeCache->retirePictures();
         m_bakeCache->dropAll();
     }
     if (changes.allDirty()) {
+        m_bakeCache->retirePictures();
         entries.clear();
     } else if (!m_port.pace().journal().overflowed() && !m_port.pace().journal().announced().isEmpty()) {
         // A record's 3D shape also follows its object's height and what it

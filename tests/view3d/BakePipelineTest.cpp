@@ -140,6 +140,11 @@ TEST(BakePipeline, APictureBakedAgainTheSameKeepsTheBytesItsTextureHolds)
     EXPECT_EQ(rig.bake.stats().lastBakedEntries, 1);
     EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "one copy of the same picture";
     EXPECT_TRUE(rig.bake.cache().retiredPictures.empty()) << "nothing is held past the rebuild";
+    // Every record came anew after a clear of the plan's.
+    paint(QColor(20, 20, 20));
+    rig.port.plan.renderer.bake3dAllDirty = true;
+    rig.bake.rebuild(false);
+    EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "after a whole rebuild too";
 
     paint(QColor(200, 20, 20));
     rig.bake.rebuild(false);
