@@ -246,8 +246,10 @@ struct Viewport3DBakeCache
         chunksBuilt = false;
         ++chunksDropped;
     }
+    // The pictures are set aside for the rebuild that follows.
     void dropAll()
     {
+        retirePictures();
         entries.clear();
         meshItems.clear();
         ++entriesDropped;

@@ -228,7 +228,6 @@ void BakePipeline::rebuild(bool mayYield)
     if (!originFits(content)) {
         m_port.bakeOrigin() = content.center();
         m_bakeOriginValid = true;
-        m_bakeCache->retirePictures();
         m_bakeCache->dropAll();
     }
     if (changes.allDirty()) {

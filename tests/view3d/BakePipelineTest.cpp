@@ -145,6 +145,10 @@ TEST(BakePipeline, APictureBakedAgainTheSameKeepsTheBytesItsTextureHolds)
     rig.port.plan.renderer.bake3dAllDirty = true;
     rig.bake.rebuild(false);
     EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "after a whole rebuild too";
+    // The view dropped what it baked (a new background, a container entered).
+    rig.bake.cache().dropAll();
+    rig.bake.rebuild(false);
+    EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "after the bake was dropped too";
 
     paint(QColor(200, 20, 20));
     rig.bake.rebuild(false);
