@@ -184,6 +184,16 @@ void measureViewports(const QString &file, Document *document, benchmark::State 
     state.counters["viewports"] = viewports;
 }
 
+// Python goes before the window it reaches, as at the program's end.
+void closeWithScripting(std::unique_ptr<MainWindow> &window)
+{
+    Scripting::setRunHooks({}, {});
+    Scripting::ScriptManager::instance().documentProvider = nullptr;
+    Scripting::shutdown();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 const char *kMakeSheets = R"(import vro, os
 doc = vro.doc()
 fixtures = vro.ops.lighting.fixtures()
@@ -293,12 +303,7 @@ void BM_ShowJobMemory(benchmark::State &state)
         if (!visitSheets(*window, dir.path(), false))
             return fail(QStringLiteral("reopen visit"), QStringLiteral("no sheets"));
         reopenPeak = statusMegabytes("VmHWM:");
-        // Python goes before the window it reaches, as at the program's end.
-        Scripting::setRunHooks({}, {});
-        Scripting::ScriptManager::instance().documentProvider = nullptr;
-        Scripting::shutdown();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeWithScripting(window);
     }
     state.counters["work_peak_mb"] = workPeak;
     state.counters["reopen_peak_mb"] = reopenPeak;
@@ -371,11 +376,7 @@ void BM_ReopenedShowMemory(benchmark::State &state)
         state.counters["file_mb"] = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
         state.counters["sheets"] = double(sheets.size());
         measureViewports(show, window->document(), state, "");
-        Scripting::setRunHooks({}, {});
-        Scripting::ScriptManager::instance().documentProvider = nullptr;
-        Scripting::shutdown();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeWithScripting(window);
     }
 }
 BENCHMARK(BM_ReopenedShowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);

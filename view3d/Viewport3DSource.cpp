@@ -76,14 +76,6 @@ struct Contribution
     QJsonObject geometry;
 };
 
-QJsonArray footprintJson(const QList<QPointF> &points)
-{
-    QJsonArray array;
-    for (const QPointF &p : points)
-        array.append(QJsonArray{p.x(), p.y()});
-    return array;
-}
-
 } // namespace
 
 Viewport3DSource::Viewport3DSource(QObject *parent)
@@ -199,7 +191,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
             return;
         paper = ScopeOutline::printOutline(paper, pixel);
         if (geometry.contains(QStringLiteral("projectedFootprint")))
-            geometry.insert(QStringLiteral("projectedFootprint"), footprintJson(paper));
+            geometry.insert(QStringLiteral("projectedFootprint"), ScopeOutline::footprintJson(paper));
         geometry.insert(QStringLiteral("id"), source.toString());
         geometry.insert(QStringLiteral("pick"), QStringLiteral("camera-ray"));
         contributions[top->id()].append({source, std::move(paper), std::move(geometry)});

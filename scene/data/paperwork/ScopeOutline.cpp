@@ -29,14 +29,6 @@ QList<QPointF> pointsOf(const QJsonArray &array)
     return points;
 }
 
-QJsonArray arrayOf(const QList<QPointF> &points)
-{
-    QJsonArray array;
-    for (const QPointF &p : points)
-        array.append(QJsonArray{p.x(), p.y()});
-    return array;
-}
-
 // The contributors' footprints of a record's metadata bounded the same way;
 // text that is no such object is kept as it is.
 QString boundedMetadata(const QString &text, double pixel)
@@ -52,7 +44,7 @@ QString boundedMetadata(const QString &text, double pixel)
         const QJsonValue footprint = part.value(QStringLiteral("projectedFootprint"));
         if (!footprint.isArray())
             continue;
-        part.insert(QStringLiteral("projectedFootprint"), arrayOf(printOutline(pointsOf(footprint.toArray()), pixel)));
+        part.insert(QStringLiteral("projectedFootprint"), footprintJson(printOutline(pointsOf(footprint.toArray()), pixel)));
         geometry.replace(i, part);
     }
     contributors.insert(QStringLiteral("geometry"), geometry);
@@ -61,6 +53,14 @@ QString boundedMetadata(const QString &text, double pixel)
 }
 
 } // namespace
+
+QJsonArray footprintJson(const QList<QPointF> &points)
+{
+    QJsonArray array;
+    for (const QPointF &p : points)
+        array.append(QJsonArray{p.x(), p.y()});
+    return array;
+}
 
 double printPixel(const Viewport *viewport)
 {

@@ -2,6 +2,7 @@
 
 #include "scene/data/paperwork/Viewport.h"
 
+#include <QJsonArray>
 #include <QList>
 #include <QPointF>
 
@@ -16,6 +17,9 @@ double printPixel(const Viewport *viewport);
 // venue drawing's details, kept twice, made a viewport's stored row
 // megabytes long.
 QList<QPointF> printOutline(const QList<QPointF> &points, double pixel);
+
+// Points as the stored footprints write them: [x, y] pairs.
+QJsonArray footprintJson(const QList<QPointF> &points);
 
 // `snapshot` as a 3D source stores it: every record's outline, and every
 // footprint its contributors name, reduced to what one print pixel (`pixel`)

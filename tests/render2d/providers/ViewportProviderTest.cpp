@@ -126,6 +126,15 @@ protected:
         setAttr(v, "DPI", 25.4);
         return v;
     }
+    // A stored render's picture: 200 x 150, all green.
+    static QByteArray greenPicturePng()
+    {
+        QImage picture(200, 150, QImage::Format_RGBA8888);
+        picture.fill(Qt::green);
+        ViewportRenderRecord record;
+        record.setImage(picture);
+        return record.encodedPng();
+    }
     ViewportViewProvider *provider(Viewport *v)
     {
         return qobject_cast<ViewportViewProvider *>(h.provider(v));
@@ -791,11 +800,7 @@ namespace {
 
 TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
 {
-    QImage picture(200, 150, QImage::Format_RGBA8888);
-    picture.fill(Qt::green);
-    ViewportRenderRecord good;
-    good.setImage(picture);
-    const QByteArray png = good.encodedPng();
+    const QByteArray png = greenPicturePng();
     struct Case
     {
         const char *name;
@@ -849,11 +854,7 @@ namespace {
 // footprints alike, and metadata it cannot read as it was.
 TEST_F(ViewportProviderTest, AnOldThreeDSnapshotIsKeptBoundedWhenItsRenderIsTakenBack)
 {
-    QImage picture(200, 150, QImage::Format_RGBA8888);
-    picture.fill(Qt::green);
-    ViewportRenderRecord stored;
-    stored.setImage(picture);
-    const QByteArray png = stored.encodedPng();
+    const QByteArray png = greenPicturePng();
     // Every vertex of a detailed drawing over 400 x 300 paper units; the
     // viewport's print pixel is 10 of them.
     QList<QPointF> vertices;
