@@ -305,13 +305,14 @@ TEST(Viewport3DSource, CapturedTextsHoldThePixelsTheCapturePrints)
         EXPECT_FALSE(t.src.capture(t.viewport, QSize(2 * side, side)).isNull());
         return TextQuadTexture::registryBytes();
     };
-    const auto printedBytes = [&](int side) {
-        const double k = 2.0 * side / (100.0 * kScale);
+    // The bytes of the text's box at `over` texels to a printed pixel.
+    const auto printedBytes = [&](int side, double over = 2.0) {
+        const double k = over * side / (100.0 * kScale);
         return 4.0 * std::ceil(10 * kFont * k + 1) * std::ceil(1.5 * kFont * k + 1);
     };
     const qsizetype small = heldFor(100);
-    EXPECT_GT(small, 0);
     EXPECT_LE(double(small), printedBytes(100));
+    EXPECT_GE(double(small), 0.9 * printedBytes(100, 1.0)) << "a texel or more to a printed pixel";
     EXPECT_TRUE(record->textureImage.isNull()) << "the capture painted the plan's texture";
     const qsizetype large = heldFor(300);
     EXPECT_LE(double(large), printedBytes(300));
