@@ -155,8 +155,11 @@ void BakePipeline::rebuild(bool mayYield)
     m_port.pace().taken();
     Scene2DRenderer *renderer = m_port.renderer();
     BakeChanges changes(renderer);
-    if (!renderer || !m_port.ensureScene())
+    if (!renderer || !m_port.ensureScene()) {
+        // Nothing is baked: pictures set aside for it are let go.
+        m_bakeCache->retiredPictures.clear();
         return;
+    }
     m_port.updateCategoryFade();
     m_port.pace().setRunning(true);
     QElapsedTimer took;
