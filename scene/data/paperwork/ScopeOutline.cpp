@@ -44,7 +44,8 @@ QString boundedMetadata(const QString &text, double pixel)
         const QJsonValue footprint = part.value(QStringLiteral("projectedFootprint"));
         if (!footprint.isArray())
             continue;
-        part.insert(QStringLiteral("projectedFootprint"), footprintJson(printOutline(pointsOf(footprint.toArray()), pixel)));
+        const QList<QPointF> outline = printOutline(pointsOf(footprint.toArray()), pixel);
+        part.insert(QStringLiteral("projectedFootprint"), footprintJson(outline));
         geometry.replace(i, part);
     }
     contributors.insert(QStringLiteral("geometry"), geometry);

@@ -880,8 +880,9 @@ TEST_F(ViewportProviderTest, AnOldThreeDSnapshotIsKeptBoundedWhenItsRenderIsTake
     };
     const Case table[] = {
         {"every vertex", metadataWith(vertexJson), 4},
-        {"damaged pairs", metadataWith(QJsonArray{QJsonArray{1}, QJsonArray{QStringLiteral("a"), 2}, QJsonArray{3, 4},
-                                                  7, QJsonArray{std::numeric_limits<double>::infinity(), 0}, QJsonArray{5, 6}}),
+        {"damaged pairs",
+         metadataWith(QJsonArray{QJsonArray{1}, QJsonArray{QStringLiteral("a"), 2}, QJsonArray{3, 4}, 7,
+                                 QJsonArray{std::numeric_limits<double>::infinity(), 0}, QJsonArray{5, 6}}),
          2},
         {"a footprint that is no list", metadataWith(QStringLiteral("x")), -1},
         {"metadata that is no JSON", QStringLiteral("{\"contributors\":"), -1},
@@ -901,7 +902,8 @@ TEST_F(ViewportProviderTest, AnOldThreeDSnapshotIsKeptBoundedWhenItsRenderIsTake
         record.metadata = c.metadata;
         old.records.append(record);
         v->setScopeSnapshot(old);
-        const qsizetype oldBytes = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->toVariant().toString().size();
+        Attribute *stored = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"));
+        const qsizetype oldBytes = stored->toVariant().toString().size();
         v->visibleIndexReady = false;
         ViewportRenderRecord render;
         render.stateKey = ViewportViewProvider::renderStateKey(v);
@@ -913,7 +915,7 @@ TEST_F(ViewportProviderTest, AnOldThreeDSnapshotIsKeptBoundedWhenItsRenderIsTake
         ASSERT_TRUE(p->hasRender());
         EXPECT_EQ(h.record(v)->textureImage.pixelColor(0, 0), QColor(Qt::green)) << "the stored picture shows";
 
-        const QString text = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->toVariant().toString();
+        const QString text = stored->toVariant().toString();
         EXPECT_LT(text.size() * 10, oldBytes) << "the stored snapshot is bounded";
         const Viewport::ScopeSnapshot kept = v->scopeSnapshot();
         ASSERT_EQ(kept.records.size(), 1);
