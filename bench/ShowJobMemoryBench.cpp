@@ -9,6 +9,12 @@
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
 // drawing to import as the venue (none without it).
+//
+// BM_ReopenedShowMemory works on a show a designer made in the window
+// (VRO_BENCH_SHOW, copied first): reopened, the 3D view raised, every sheet
+// visited, the PDF of every sheet exported, saved. Reports its peak and what
+// the saved file and its viewports hold; VRO_BENCH_OUT names a folder to
+// keep the PDFs in.
 #include "BenchMainWindow.h"
 #include "app/MainWindow.h"
 #include "app/ScriptingUi.h"
@@ -178,6 +184,16 @@ void measureViewports(const QString &file, Document *document, benchmark::State 
     state.counters["viewports"] = viewports;
 }
 
+// Python goes before the window it reaches, as at the program's end.
+void closeWithScripting(std::unique_ptr<MainWindow> &window)
+{
+    Scripting::setRunHooks({}, {});
+    Scripting::ScriptManager::instance().documentProvider = nullptr;
+    Scripting::shutdown();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 const char *kMakeSheets = R"(import vro, os
 doc = vro.doc()
 fixtures = vro.ops.lighting.fixtures()
@@ -287,17 +303,82 @@ void BM_ShowJobMemory(benchmark::State &state)
         if (!visitSheets(*window, dir.path(), false))
             return fail(QStringLiteral("reopen visit"), QStringLiteral("no sheets"));
         reopenPeak = statusMegabytes("VmHWM:");
-        // Python goes before the window it reaches, as at the program's end.
-        Scripting::setRunHooks({}, {});
-        Scripting::ScriptManager::instance().documentProvider = nullptr;
-        Scripting::shutdown();
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        closeWithScripting(window);
     }
     state.counters["work_peak_mb"] = workPeak;
     state.counters["reopen_peak_mb"] = reopenPeak;
     state.counters["file_mb"] = fileMb;
 }
 BENCHMARK(BM_ShowJobMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+QList<PaperProperties *> allSheets(Document *document)
+{
+    QList<PaperProperties *> sheets;
+    for (const auto &object : document->objects())
+        if (auto *space = qobject_cast<GeneralSceneDescription *>(object.get()); space && space->isSheet())
+            if (auto *paper = qobject_cast<PaperProperties *>(space->paperSetupLink().linkedObject()))
+                sheets.append(paper);
+    return sheets;
+}
+
+void BM_ReopenedShowMemory(benchmark::State &state)
+{
+    ensureApplication();
+    const QString original = qEnvironmentVariable("VRO_BENCH_SHOW");
+    if (qEnvironmentVariableIsEmpty("DISPLAY") || original.isEmpty()) {
+        state.SkipWithError("needs DISPLAY and VRO_BENCH_SHOW");
+        return;
+    }
+    QTemporaryDir dir;
+    // VRO_BENCH_OUT keeps the PDFs to look at.
+    const QString out = qEnvironmentVariable("VRO_BENCH_OUT", dir.path());
+    qputenv("VRO_JOB_DIR", out.toUtf8());
+    const QString show = dir.filePath(QStringLiteral("show.VRO"));
+    for (auto _ : state) {
+        QFile::remove(show);
+        if (!QFile::copy(original, show) || !QFile::setPermissions(show, QFile::ReadOwner | QFile::WriteOwner)) {
+            state.SkipWithError("cannot copy the show");
+            return;
+        }
+        resetPeak();
+        auto window = std::make_unique<MainWindow>();
+        window->benchMode = true;
+        if (!showWithScripting(*window) || !window->openFile(show, false)) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        window->flushPostOpenInit();
+        window->raise3DDock();
+        settle(1000);
+        state.counters["after_3d_mb"] = statusMegabytes("VmHWM:");
+        window->setWorkbench(window->paperworkWorkbench);
+        const QList<PaperProperties *> sheets = allSheets(window->document());
+        for (PaperProperties *sheet : sheets) {
+            window->showPaperSheet(sheet);
+            settle(500);
+            waitIdle(dir.path());
+        }
+        state.counters["after_sheets_mb"] = statusMegabytes("VmHWM:");
+        const QString exportAll = QStringLiteral("import vro, os\n"
+                                                 "out = os.environ['VRO_JOB_DIR']\n"
+                                                 "for i, s in enumerate(vro.doc().sheets):\n"
+                                                 "    s.export_pdf(os.path.join(out, 'sheet-%d.pdf' % i))\n");
+        if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), exportAll); !error.isEmpty()) {
+            state.SkipWithError(("export: " + error).toStdString().c_str());
+            return;
+        }
+        QString error;
+        if (!window->saveDocumentAs(show, &error)) {
+            state.SkipWithError(("save: " + error).toStdString().c_str());
+            return;
+        }
+        state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+        state.counters["file_mb"] = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
+        state.counters["sheets"] = double(sheets.size());
+        measureViewports(show, window->document(), state, "");
+        closeWithScripting(window);
+    }
+}
+BENCHMARK(BM_ReopenedShowMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

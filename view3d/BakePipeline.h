@@ -188,6 +188,9 @@ private:
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
+    // Drops the texts baked at another capture scale than the port's; true
+    // when it dropped any, and the rebuild then walks every record.
+    bool retireTextsOfOtherScale();
 
     // Every mesh and model item baked where due and listed in one go.
     void bakeStandaloneMeshes(Signatures &sigs, Lists &lists, std::vector<Viewport3DBakeEntry *> &all);
@@ -274,6 +277,7 @@ private:
     BakeStats m_stats;
     bool m_bakeOriginValid = false;
     bool m_sceneGraphInvalidated = false;
+    double m_textScale = 0.0;
     QVector3D m_sceneCenter;
     float m_sceneRadius = 0.0f;
     // Timings of the running rebuild, while VRO_3D_REBUILD_DIAG is set.

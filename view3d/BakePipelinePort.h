@@ -58,6 +58,9 @@ public:
     // A test extrusion for every flat record.
     virtual double testExtrude() const = 0;
     virtual bool hiddenForCapture(const SceneObject *object) const = 0;
+    // Device pixels per document unit texts are painted at for a capture;
+    // 0 for the base size a view on screen shows.
+    virtual double captureTextScale() const = 0;
     virtual void updateCategoryFade() = 0;
     virtual bool categoryFadeActive() const = 0;
     virtual std::array<quintptr, 7> categoryFilterKey() const = 0;

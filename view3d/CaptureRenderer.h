@@ -49,6 +49,10 @@ public:
     bool mode() const { return m_mode; }
 
     void setHidden(const QSet<UniqueId> &ids) { m_hidden = ids; }
+    // The device pixels per document unit a capture shows texts at, so that
+    // their pictures hold what it prints and no more; 0 until one is set.
+    void setTextScale(double pixelsPerUnit) { m_textScale = pixelsPerUnit > 0.0 ? pixelsPerUnit : 0.0; }
+    double textScale() const { return m_textScale; }
     // The object, or one of at most 63 containers above it, is left out.
     bool hides(const SceneObject *object) const;
 
@@ -66,6 +70,7 @@ private:
     CaptureTarget &m_target;
     bool m_mode = false;
     QSet<UniqueId> m_hidden;
+    double m_textScale = 0.0;
     QQuickView *m_view = nullptr;
     SceneBindings::ChunkGeometries m_geometries{};
 };

@@ -117,4 +117,13 @@ int TextQuadTexture::registrySize()
     return images ? int(images->size()) : 0;
 }
 
+qsizetype TextQuadTexture::registryBytes()
+{
+    qsizetype bytes = 0;
+    if (const auto &images = registry())
+        for (const TextQuadPixels &pixels : std::as_const(*images))
+            bytes += pixels.bytes.size();
+    return bytes;
+}
+
 } // namespace VRO

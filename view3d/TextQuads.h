@@ -63,6 +63,8 @@ public:
     static void registerPixels(const QString &key, const TextQuadPixels &pixels);
     static void clearRegistry();
     static int registrySize();
+    // The bytes of every registered picture, for tests.
+    static qsizetype registryBytes();
 
 Q_SIGNALS:
     void keyChanged();

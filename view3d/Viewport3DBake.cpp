@@ -219,11 +219,14 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
         // as fine or finer. Texts are left to the drain, which paints them in
         // slices and has them baked again. A text the plan has painted at
         // its own zoom paints this view's copy apart, so the plan does not
-        // hold the base size too.
+        // hold the base size too. A capture paints its copies at the scale
+        // it prints, painted or not on the plan.
+        const double textScale = m_port.captureTextScale();
         QImage own;
-        if (rec.pictureCallback && !rec.textureImage.isNull())
-            own = rec.pictureCallback(0.0);
-        if (own.isNull() && rec.rasterCallback && !TextQuadDrain::awaitsPicture(rec, m_port.document()))
+        if (rec.pictureCallback && (textScale > 0.0 || !rec.textureImage.isNull()))
+            own = rec.pictureCallback(textScale);
+        const bool paintedOwn = textScale > 0.0 && rec.pictureCallback;
+        if (own.isNull() && !paintedOwn && rec.rasterCallback && !TextQuadDrain::awaitsPicture(rec, m_port.document()))
             rec.rasterCallback(0.0);
         const QImage &picture = own.isNull() ? rec.textureImage : own;
         const QImage image = rec.textureIsInk ? InkContrast::readable(picture, background) : picture;
@@ -256,6 +259,15 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
             quad.insert(QStringLiteral("rev"), qint64(image.cacheKey()));
             entry.texQuad = quad;
             entry.texPixels = TextQuadPixels::encode(image);
+            // A text baked again as it was (the plan repainted its own
+            // texture at another zoom) keeps the bytes its texture shows:
+            // the scene holds one copy, not one more for each rebake.
+            auto &retired = m_bakeCache->retiredPictures;
+            if (const auto was = retired.find(id); was != retired.end()) {
+                if (was->second.size == entry.texPixels.size && was->second.bytes == entry.texPixels.bytes)
+                    entry.texPixels = was->second;
+                retired.erase(was);
+            }
             entry.texKey = id.toString();
             entry.hasTexQuad = true;
         } else {

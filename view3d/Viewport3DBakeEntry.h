@@ -197,6 +197,9 @@ struct Viewport3DBakeCache
     // Node-based: entries stay where they are while others come and go.
     std::unordered_map<UniqueId, Viewport3DBakeEntry, IdHash> entries;
     std::unordered_map<UniqueId, Viewport3DMeshItem, IdHash> meshItems;
+    // The pictures of the entries a rebuild bakes again, until it ends: one
+    // that comes out the same keeps the bytes its texture already holds.
+    std::unordered_map<UniqueId, TextQuadPixels, IdHash> retiredPictures;
     // Line art by art key, shared by every placement of one mesh that keeps
     // its shape (a rotation, mirror or uniform scale).
     std::unordered_map<QString, std::shared_ptr<Viewport3DHlAssetArt>, TextHash> hlAssetArt;
@@ -243,11 +246,20 @@ struct Viewport3DBakeCache
         chunksBuilt = false;
         ++chunksDropped;
     }
+    // The pictures are set aside for the rebuild that follows.
     void dropAll()
     {
+        retirePictures();
         entries.clear();
         meshItems.clear();
         ++entriesDropped;
+    }
+    // Sets every entry's picture aside for the rebuild about to drop them.
+    void retirePictures()
+    {
+        for (auto &[id, entry] : entries)
+            if (entry.hasTexQuad)
+                retiredPictures.insert_or_assign(id, std::move(entry.texPixels));
     }
     void dropEntry(const UniqueId &id)
     {

@@ -3,6 +3,7 @@
 #include "platform/turns/TurnQueue.h"
 #include "tools/PushPullTool.h"
 #include "view3d/AssetInstanceTable.h"
+#include "view3d/CaptureRenderer.h"
 #include "view3d/FirstFrameHold.h"
 #include "view3d/GizmoGesture3D.h"
 #include "view3d/MeshRowsPass.h"
@@ -109,6 +110,11 @@ double Viewport3DPortSet::Bake::testExtrude() const
 bool Viewport3DPortSet::Bake::hiddenForCapture(const SceneObject *object) const
 {
     return m_view.isHiddenForCapture(object);
+}
+
+double Viewport3DPortSet::Bake::captureTextScale() const
+{
+    return m_view.m_parts->capture->textScale();
 }
 
 void Viewport3DPortSet::Bake::updateCategoryFade()

@@ -33,6 +33,7 @@ public:
     QColor background() const override;
     double testExtrude() const override;
     bool hiddenForCapture(const SceneObject *object) const override;
+    double captureTextScale() const override;
     void updateCategoryFade() override;
     bool categoryFadeActive() const override;
     std::array<quintptr, 7> categoryFilterKey() const override;

@@ -155,8 +155,11 @@ void BakePipeline::rebuild(bool mayYield)
     m_port.pace().taken();
     Scene2DRenderer *renderer = m_port.renderer();
     BakeChanges changes(renderer);
-    if (!renderer || !m_port.ensureScene())
+    if (!renderer || !m_port.ensureScene()) {
+        // Nothing is baked: pictures set aside for it are let go.
+        m_bakeCache->retiredPictures.clear();
         return;
+    }
     m_port.updateCategoryFade();
     m_port.pace().setRunning(true);
     QElapsedTimer took;
@@ -178,8 +181,9 @@ void BakePipeline::rebuild(bool mayYield)
     const WorldMatrixMemo matrices;
     const CategoryOpacityMemo opacities;
     const bool forcePush = std::exchange(m_sceneGraphInvalidated, false);
+    const bool textsRetired = retireTextsOfOtherScale();
     // Face gestures: a live push/pull re-bakes only what it touched.
-    if (!forcePush && !dropped && rebuildChangedOnly()) {
+    if (!forcePush && !dropped && !textsRetired && rebuildChangedOnly()) {
         // Its model rows and items were not redone.
         m_port.meshRowMemo().base.valid = false;
         return;
@@ -191,10 +195,12 @@ void BakePipeline::rebuild(bool mayYield)
     renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
     mark("cpuGeom");
     // Texts are painted outside the bake, in slices, so that a drawing full
-    // of them opens without a long stall.
-    m_port.text().drain(30);
+    // of them opens without a long stall. A capture paints its own copies at
+    // its scale and leaves the plan's as they are.
+    if (!(m_port.captureTextScale() > 0.0))
+        m_port.text().drain(30);
     mark("textDrain");
-    if (!forcePush && m_port.rebuildEditedOnly(changes)) {
+    if (!forcePush && !textsRetired && m_port.rebuildEditedOnly(changes)) {
         mark("edited");
         return;
     }
@@ -228,6 +234,7 @@ void BakePipeline::rebuild(bool mayYield)
         m_bakeCache->dropAll();
     }
     if (changes.allDirty()) {
+        m_bakeCache->retirePictures();
         entries.clear();
     } else if (!m_port.pace().journal().overflowed() && !m_port.pace().journal().announced().isEmpty()) {
         // A record's 3D shape also follows its object's height and what it
@@ -245,6 +252,8 @@ void BakePipeline::rebuild(bool mayYield)
             continue;
         if (it->second.empty())
             begun.emptyBefore.emplace(id, it->second.generation);
+        if (it->second.hasTexQuad)
+            m_bakeCache->retiredPictures.insert_or_assign(id, std::move(it->second.texPixels));
         entries.erase(it);
     }
     changes.takeAll();
@@ -284,6 +293,25 @@ void BakePipeline::rebuild(bool mayYield)
     mark("meshModels");
     rebuildChunks(begun, false);
     m_port.pace().wholeTook(took.elapsed());
+}
+
+bool BakePipeline::retireTextsOfOtherScale()
+{
+    const double scale = m_port.captureTextScale();
+    if (scale == m_textScale)
+        return false;
+    m_textScale = scale;
+    bool retired = false;
+    auto &entries = m_bakeCache->entries;
+    for (auto it = entries.begin(); it != entries.end();) {
+        if (it->second.hasTexQuad) {
+            it = entries.erase(it);
+            retired = true;
+        } else {
+            ++it;
+        }
+    }
+    return retired;
 }
 
 void BakePipeline::continueSpreadRebuild()
@@ -357,6 +385,7 @@ void BakePipeline::continueSpreadRebuild()
 
 void BakePipeline::finishRebuild(qint64 workMs)
 {
+    m_bakeCache->retiredPictures.clear();
     m_port.pace().finished(workMs);
     m_port.rebuildSelection();
     markStep("selection");

@@ -4,6 +4,7 @@
 #include "scene/data/document/Document.h"
 #include "view3d/BakeChanges.h"
 #include "view3d/BakePipeline.h"
+#include "view3d/CaptureRenderer.h"
 #include "view3d/ModelScene.h"
 #include "view3d/TextQuadDrain.h"
 #include "view3d/View3DParts.h"
@@ -67,7 +68,9 @@ bool Viewport3DPortSet::Rebuild::warmRebuildWanted() const
 
 void Viewport3DPortSet::Rebuild::settleBeforeForcedRebuild()
 {
-    m_view.m_parts->text->paintAll();
+    // A capture paints its texts itself, at its own scale.
+    if (!(m_view.m_parts->capture->textScale() > 0.0))
+        m_view.m_parts->text->paintAll();
 }
 
 } // namespace VRO

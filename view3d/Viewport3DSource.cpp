@@ -7,7 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/SceneObject2D.h"
-#include "scene/data/geometry/ConvexHull.h"
+#include "scene/data/paperwork/ScopeOutline.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -58,36 +58,15 @@ SceneObject *topLevelOf(SceneObject *object)
     return object;
 }
 
-// A few corners cost nothing and keep a small object's outline exact.
-constexpr qsizetype kFewCorners = 16;
-
-// What the sheet needs of projected points: their outline, with no two
-// corners of a long one closer than one print pixel (`pixel`, paper units).
-// Every vertex of a venue drawing's details, kept twice, made a viewport's
-// stored row megabytes long.
-QList<QPointF> printOutline(const QList<QPointF> &points, double pixel)
+// Device pixels a document unit at the camera's target covers in a capture
+// of `size`, as the scene's cameras frame it (0.828 is twice the tangent of
+// half the field of view). Nearer parts of a perspective show larger.
+double captureTextScale(const Viewport3DSource::StoredCamera &camera, const QSize &size)
 {
-    QList<QPointF> hull = convexHull(std::vector<QPointF>(points.cbegin(), points.cend()));
-    if (hull.size() <= kFewCorners)
-        return hull;
-    QList<QPointF> kept{hull.first()};
-    const auto apart = [pixel](const QPointF &a, const QPointF &b) {
-        return std::hypot(a.x() - b.x(), a.y() - b.y()) >= pixel;
-    };
-    for (qsizetype i = 1; i < hull.size(); ++i)
-        if (apart(hull[i], kept.last()))
-            kept.append(hull[i]);
-    if (kept.size() > 3 && !apart(kept.last(), kept.first()))
-        kept.removeLast();
-    return kept;
-}
-
-// One print pixel of the viewport's picture in paper units, as its capture
-// size counts them.
-double printPixel(const Viewport *viewport)
-{
-    const double dpi = viewport->dpi();
-    return std::isfinite(dpi) && dpi > 0.0 ? 254.0 / dpi : 1.0;
+    if (!(camera.distance > 0.0) || !std::isfinite(camera.distance))
+        return 0.0;
+    const double atTarget = size.height() / (0.828 * camera.distance);
+    return camera.orthographic ? atTarget : 2.0 * atTarget;
 }
 
 struct Contribution
@@ -96,14 +75,6 @@ struct Contribution
     QList<QPointF> points;
     QJsonObject geometry;
 };
-
-QJsonArray footprintJson(const QList<QPointF> &points)
-{
-    QJsonArray array;
-    for (const QPointF &p : points)
-        array.append(QJsonArray{p.x(), p.y()});
-    return array;
-}
 
 } // namespace
 
@@ -183,8 +154,9 @@ QImage Viewport3DSource::capture(const Viewport *viewport, const QSize &size)
         return QImage();
     m_view->setCaptureMode(true);
     m_view->parts().capture->setHidden(hiddenByVisibilityMaps(m_view->document(), viewport));
-    m_view->forceRebuildNow();
     const StoredCamera camera = storedCamera(viewport);
+    m_view->parts().capture->setTextScale(captureTextScale(camera, size));
+    m_view->forceRebuildNow();
     m_view->applyDocCamera(camera.yaw, camera.pitch, camera.distance, camera.target, camera.orthographic);
     QImage image = m_view->grabHeadless(size, nullptr);
     m_view->setCaptureMode(false);
@@ -213,13 +185,13 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
             candidates.insert(object->id(), object);
     }
     QHash<UniqueId, QList<Contribution>> contributions;
-    const double pixel = printPixel(viewport);
+    const double pixel = ScopeOutline::printPixel(viewport);
     const auto contribute = [&](SceneObject *top, const UniqueId &source, QList<QPointF> paper, QJsonObject geometry) {
         if (paper.isEmpty())
             return;
-        paper = printOutline(paper, pixel);
+        paper = ScopeOutline::printOutline(paper, pixel);
         if (geometry.contains(QStringLiteral("projectedFootprint")))
-            geometry.insert(QStringLiteral("projectedFootprint"), footprintJson(paper));
+            geometry.insert(QStringLiteral("projectedFootprint"), ScopeOutline::footprintJson(paper));
         geometry.insert(QStringLiteral("id"), source.toString());
         geometry.insert(QStringLiteral("pick"), QStringLiteral("camera-ray"));
         contributions[top->id()].append({source, std::move(paper), std::move(geometry)});
@@ -295,7 +267,7 @@ Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport
             renderables.append(c.source.toString());
             geometry.append(c.geometry);
         }
-        record.footprint = printOutline(record.footprint, pixel);
+        record.footprint = ScopeOutline::printOutline(record.footprint, pixel);
         // Within a unit of the crop still counts: an outline on its edge.
         const QRectF reach = QPolygonF(QVector<QPointF>(record.footprint.cbegin(), record.footprint.cend()))
                                  .boundingRect()

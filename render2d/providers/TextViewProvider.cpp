@@ -47,6 +47,7 @@ constexpr double kMaxFontPx = 1536.0;
 constexpr double kMaxTextureSide = 4096.0;
 constexpr double kRepaintStep = 1.25;
 constexpr double kShrinkBelow = 4.0;
+constexpr double kSharedFinerBy = 2.0;
 constexpr double kGreekBelowPx = 2.0;
 
 const Qt::Alignment k_alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight};
@@ -288,9 +289,12 @@ QImage TextViewProvider::pictureAt(double scale)
     const double px = paintedFontPx(fontPxAt(scale), scale);
     // Null when the record's own texture is as fine, or when it is a greeked
     // block over a fill (the caller reads the record's as ink): the caller
-    // then has the record painted as ever.
+    // then has the record painted as ever. A view that names its scale gets
+    // no texture much finer than that: it keeps what it takes.
+    const bool heldTooFine = scale > 0.0 && m_lastTexturePx > kSharedFinerBy * px;
     if (m_greeked ? boxFillColor().isValid()
-                  : m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx)
+                  : m_lastTexturePx > 0.0 && !r->textureImage.isNull() && px <= kRepaintStep * m_lastTexturePx
+                        && !heldTooFine)
         return QImage();
     QRectF box;
     bool filled = false;

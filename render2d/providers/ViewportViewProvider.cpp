@@ -12,6 +12,7 @@
 #include "scene/data/geometry/ConvexHull.h"
 #include "scene/data/geometry/WholeNumber.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/ScopeOutline.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
@@ -471,8 +472,14 @@ bool ViewportViewProvider::adoptRetainedRender(const ViewportRenderRecord &recor
     const QImage image = record.image();
     if (image.isNull())
         return false;
-    if (!indexValid)
-        v->setScopeSnapshot(v->scopeSnapshot());
+    if (!indexValid) {
+        // A 3D snapshot as an older version stored it holds every projected
+        // vertex, megabytes a viewport: it is kept as a fresh render keeps it.
+        Viewport::ScopeSnapshot snapshot = v->scopeSnapshot();
+        if (v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0)
+            snapshot = ScopeOutline::printBounded(std::move(snapshot), ScopeOutline::printPixel(v));
+        v->setScopeSnapshot(snapshot);
+    }
     if (r->fillKind != Renderable2D::FillTexture) {
         r->fillKind = Renderable2D::FillTexture;
         r->setWorldPath(QPainterPath(r->worldPath));

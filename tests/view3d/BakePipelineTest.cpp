@@ -113,6 +113,49 @@ TEST(BakePipeline, AMoveBakesThatRecordAgainAndPushesOnlyItsChunk)
     EXPECT_EQ(rig.bake.chunkDigests(), after);
 }
 
+// A picture baked again the same (the plan repainted its own texture at
+// another zoom) keeps the bytes the scene's texture already holds; one
+// that changed is taken new.
+TEST(BakePipeline, APictureBakedAgainTheSameKeepsTheBytesItsTextureHolds)
+{
+    Rig rig;
+    const UniqueId id = rig.square(QRectF(0, 0, 4000, 1000));
+    Renderable2D *record = rig.port.plan.renderer.records.value(id);
+    const auto paint = [&](const QColor &ink) {
+        QImage picture(256, 64, QImage::Format_RGBA8888);
+        picture.fill(ink);
+        record->fillKind = Renderable2D::FillTexture;
+        record->setTextureImage(picture);
+        rig.port.plan.renderer.touch(id);
+    };
+    paint(QColor(20, 20, 20));
+    rig.bake.rebuild(false);
+    const auto picture = [&] { return rig.bake.cache().entries.at(id).texPixels; };
+    ASSERT_TRUE(rig.bake.cache().entries.at(id).hasTexQuad);
+    const TextQuadPixels first = picture();
+    ASSERT_FALSE(first.isNull());
+
+    paint(QColor(20, 20, 20));
+    rig.bake.rebuild(false);
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, 1);
+    EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "one copy of the same picture";
+    EXPECT_TRUE(rig.bake.cache().retiredPictures.empty()) << "nothing is held past the rebuild";
+    // Every record came anew after a clear of the plan's.
+    paint(QColor(20, 20, 20));
+    rig.port.plan.renderer.bake3dAllDirty = true;
+    rig.bake.rebuild(false);
+    EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "after a whole rebuild too";
+    // The view dropped what it baked (a new background, a container entered).
+    rig.bake.cache().dropAll();
+    rig.bake.rebuild(false);
+    EXPECT_EQ(picture().bytes.constData(), first.bytes.constData()) << "after the bake was dropped too";
+
+    paint(QColor(200, 20, 20));
+    rig.bake.rebuild(false);
+    EXPECT_NE(picture().bytes, first.bytes) << "a changed picture is taken new";
+    EXPECT_EQ(picture().pixelColor(0, 0).red(), 200);
+}
+
 TEST(BakePipeline, ASpreadRebuildEndsWithTheChunksAWholeOneMakes)
 {
     Rig rig;

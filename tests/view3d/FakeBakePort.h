@@ -105,6 +105,7 @@ struct FakeBakePort final : BakePipelinePort, RebuildTarget
     QColor background() const override { return Qt::white; }
     double testExtrude() const override { return 0.0; }
     bool hiddenForCapture(const SceneObject *) const override { return false; }
+    double captureTextScale() const override { return 0.0; }
     void updateCategoryFade() override {}
     bool categoryFadeActive() const override { return fade; }
     std::array<quintptr, 7> categoryFilterKey() const override { return filters; }

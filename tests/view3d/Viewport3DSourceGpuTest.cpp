@@ -8,12 +8,14 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "view3d/TextQuads.h"
 #include "view3d/Viewport3DSource.h"
 
 #include <gtest/gtest.h>
@@ -273,6 +275,49 @@ TEST(Viewport3DSource, CaptureDrawsTheCameraWithStraightAlphaAndHidesSwitchedOff
     // The hidden set lasts one capture.
     t.viewport->setDesignLayerVisibility(QString());
     EXPECT_GT(t.src.capture(t.viewport, QSize(200, 100)).pixelColor(160, 50).alpha(), 200);
+}
+
+// A text's picture holds what the capture prints of it (twice over each way
+// at most, as small text is painted), not the size the scene on screen
+// shows, and the plan's own texture is left as it was.
+TEST(Viewport3DSource, CapturedTextsHoldThePixelsTheCapturePrints)
+{
+    constexpr double kFont = 3048.0; // 12 pt
+    Sheet t;
+    auto *text = t.inSpace<TextObject>();
+    text->setRichText(QStringLiteral("<p>Lighting Device</p>"));
+    text->setTextColor(int(0xFF000000u));
+    text->setFontSize(0);
+    text->setTopLeft({-5.0 * kFont, 0, 0});
+    text->setWidth(10 * kFont);
+    text->setHeight(1.5 * kFont);
+    ProviderHarness::processEvents();
+    const Renderable2D *record = nullptr;
+    for (const Renderable2D *r : t.h.renderer.records)
+        if (r->id == text->id())
+            record = r;
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->textureImage.isNull()) << "the plan has not drawn";
+
+    // A capture `side` pixels high shows side / 100 device pixels of a paper
+    // unit, a hundredth of that of a document unit.
+    const auto heldFor = [&](int side) {
+        EXPECT_FALSE(t.src.capture(t.viewport, QSize(2 * side, side)).isNull());
+        return TextQuadTexture::registryBytes();
+    };
+    // The bytes of the text's box at `over` texels to a printed pixel.
+    const auto printedBytes = [&](int side, double over = 2.0) {
+        const double k = over * side / (100.0 * kScale);
+        return 4.0 * std::ceil(10 * kFont * k + 1) * std::ceil(1.5 * kFont * k + 1);
+    };
+    const qsizetype small = heldFor(100);
+    EXPECT_LE(double(small), printedBytes(100));
+    EXPECT_GE(double(small), 0.9 * printedBytes(100, 1.0)) << "a texel or more to a printed pixel";
+    EXPECT_TRUE(record->textureImage.isNull()) << "the capture painted the plan's texture";
+    const qsizetype large = heldFor(300);
+    EXPECT_LE(double(large), printedBytes(300));
+    EXPECT_GT(large, 4 * small) << "a finer capture paints the text again";
+    EXPECT_EQ(heldFor(100), small) << "and a coarser one again";
 }
 
 TEST(Viewport3DSource, SnapshotWithoutAContainerIsTheEmptyOne)

@@ -281,6 +281,37 @@ TEST_F(TextProviderTest, TheSceneCopyIsPaintedApartFromThePlansTexture)
     EXPECT_TRUE(r->pictureCallback(0.0).isNull());
 }
 
+// A view that names its scale keeps the picture it takes: one from a plan
+// painted far finer is painted again at that scale, a close one is shared.
+TEST_F(TextProviderTest, AViewAtItsOwnScaleTakesNoTextureMuchFinerThanItShows)
+{
+    TextObject *t = cell();
+    Renderable2D *r = h.record(t);
+    ASSERT_TRUE(r->pictureCallback);
+    draw(t, 400.0 / kFontSu12);
+    const qint64 plan = r->textureImage.cacheKey();
+    struct Case
+    {
+        const char *name;
+        double fontPx;  // the view's scale, in pixels of the font
+        double painted; // the picture's font, 0 where the plan's is shared
+    };
+    const Case cases[] = {{"a capture showing the text small", 30, 60},
+                          {"one at a tenth", 40, 80},
+                          {"one at half", 200, 0},
+                          {"one at the plan's", 400, 0},
+                          {"one at a third, small text painted twice over up to the base", 130, 192}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage picture = r->pictureCallback(c.fontPx / kFontSu12);
+        if (c.painted > 0)
+            expectCellPicture(picture, c.painted);
+        else
+            EXPECT_TRUE(picture.isNull());
+        EXPECT_EQ(r->textureImage.cacheKey(), plan) << "the plan keeps its texture";
+    }
+}
+
 // Exports paint at their own resolution, whatever the screen painted.
 TEST_F(TextProviderTest, ExportsPaintAtTheirOwnResolution)
 {

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <limits>
 
 using namespace VRO;
 using VRO::test::ProviderHarness;
@@ -124,6 +125,15 @@ protected:
         setAttr(v, "SourceCenter", QVariantList{5000.0, 5000.0, 0.0});
         setAttr(v, "DPI", 25.4);
         return v;
+    }
+    // A stored render's picture: 200 x 150, all green.
+    static QByteArray greenPicturePng()
+    {
+        QImage picture(200, 150, QImage::Format_RGBA8888);
+        picture.fill(Qt::green);
+        ViewportRenderRecord record;
+        record.setImage(picture);
+        return record.encodedPng();
     }
     ViewportViewProvider *provider(Viewport *v)
     {
@@ -790,11 +800,7 @@ namespace {
 
 TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
 {
-    QImage picture(200, 150, QImage::Format_RGBA8888);
-    picture.fill(Qt::green);
-    ViewportRenderRecord good;
-    good.setImage(picture);
-    const QByteArray png = good.encodedPng();
+    const QByteArray png = greenPicturePng();
     struct Case
     {
         const char *name;
@@ -841,6 +847,100 @@ TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
 } // namespace
 
 namespace {
+
+// A 3D snapshot an older version stored holds every projected vertex; when
+// the sheet takes its stored render back, the snapshot is kept as a fresh
+// render keeps it: the same outline in few corners, the contributors'
+// footprints alike, and metadata it cannot read as it was.
+TEST_F(ViewportProviderTest, AnOldThreeDSnapshotIsKeptBoundedWhenItsRenderIsTakenBack)
+{
+    const QByteArray png = greenPicturePng();
+    // Every vertex of a detailed drawing over 400 x 300 paper units; the
+    // viewport's print pixel is 10 of them.
+    QList<QPointF> vertices;
+    QJsonArray vertexJson;
+    for (int x = 0; x <= 400; x += 4)
+        for (int y = 0; y <= 300; y += 4) {
+            vertices.append(QPointF(x, y));
+            vertexJson.append(QJsonArray{x, y});
+        }
+    const auto metadataWith = [](const QJsonValue &footprint) {
+        const QJsonObject geometry{{QStringLiteral("projectedFootprint"), footprint},
+                                   {QStringLiteral("pick"), QStringLiteral("camera-ray")}};
+        const QJsonObject metadata{
+            {QStringLiteral("contributors"), QJsonObject{{QStringLiteral("geometry"), QJsonArray{geometry}}}},
+            {QStringLiteral("cameraMapping"), QStringLiteral("paperToCameraRay")}};
+        return QString::fromUtf8(QJsonDocument(metadata).toJson(QJsonDocument::Compact));
+    };
+    struct Case
+    {
+        const char *name;
+        QString metadata;
+        qsizetype footprintAfter; // corners of the contributor's footprint, -1: metadata kept as it was
+    };
+    const Case table[] = {
+        {"every vertex", metadataWith(vertexJson), 4},
+        {"damaged pairs",
+         metadataWith(QJsonArray{QJsonArray{1}, QJsonArray{QStringLiteral("a"), 2}, QJsonArray{3, 4}, 7,
+                                 QJsonArray{std::numeric_limits<double>::infinity(), 0}, QJsonArray{5, 6}}),
+         2},
+        {"a footprint that is no list", metadataWith(QStringLiteral("x")), -1},
+        {"metadata that is no JSON", QStringLiteral("{\"contributors\":"), -1},
+        {"no metadata", QString(), -1},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        Viewport *v = viewport();
+        v->setSourceKind(QStringLiteral("3d"));
+        Viewport::ScopeSnapshot old;
+        old.version = 3;
+        old.sourceKind = QStringLiteral("3d");
+        Viewport::ScopeRecord record;
+        record.objectId = UniqueId();
+        record.footprint = vertices;
+        record.metadata = c.metadata;
+        old.records.append(record);
+        v->setScopeSnapshot(old);
+        Attribute *stored = v->attributeByName(QStringLiteral("CompletedScopeSnapshot"));
+        const qsizetype oldBytes = stored->toVariant().toString().size();
+        v->visibleIndexReady = false;
+        ViewportRenderRecord render;
+        render.stateKey = ViewportViewProvider::renderStateKey(v);
+        render.loadedFromFile = true;
+        render.setEncodedPng(png);
+        source.store.setViewportRender(v->id().toString(), render);
+        ViewportViewProvider *p = provider(v);
+        p->setSourceCanvas(&source);
+        ASSERT_TRUE(p->hasRender());
+        EXPECT_EQ(h.record(v)->textureImage.pixelColor(0, 0), QColor(Qt::green)) << "the stored picture shows";
+
+        const QString text = stored->toVariant().toString();
+        EXPECT_LT(text.size() * 10, oldBytes) << "the stored snapshot is bounded";
+        const Viewport::ScopeSnapshot kept = v->scopeSnapshot();
+        ASSERT_EQ(kept.records.size(), 1);
+        const QPolygonF outline(QVector<QPointF>(kept.records[0].footprint.cbegin(), kept.records[0].footprint.cend()));
+        EXPECT_LE(outline.size(), 16);
+        EXPECT_EQ(outline.boundingRect(), QRectF(0, 0, 400, 300)) << "the same outline";
+        EXPECT_EQ(kept.records[0].objectId, record.objectId);
+        if (c.footprintAfter < 0) {
+            EXPECT_EQ(kept.records[0].metadata, c.metadata);
+        } else {
+            const QJsonArray footprint = QJsonDocument::fromJson(kept.records[0].metadata.toUtf8())
+                                             .object()
+                                             .value(QStringLiteral("contributors"))
+                                             .toObject()
+                                             .value(QStringLiteral("geometry"))
+                                             .toArray()
+                                             .at(0)
+                                             .toObject()
+                                             .value(QStringLiteral("projectedFootprint"))
+                                             .toArray();
+            EXPECT_EQ(footprint.size(), c.footprintAfter);
+        }
+        p->setSourceCanvas(nullptr);
+    }
+}
 
 TEST_F(ViewportProviderTest, TheIndexHoldsWhatReachesTheCropUnderItsTopObjectInIdOrder)
 {
