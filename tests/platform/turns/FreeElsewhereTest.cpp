@@ -8,7 +8,9 @@
 #include <QThread>
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <vector>
 
 using namespace VRO;
 
@@ -55,4 +57,46 @@ TEST(FreeElsewhere, HandsTheContainerToAnotherThreadAndLeavesItEmpty)
         ASSERT_TRUE(test::waitUntil([&] { return diedOn->load() != nullptr; }, 5000));
         EXPECT_NE(diedOn->load(), QThread::currentThread());
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VRO_HEAP_BY_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VRO_HEAP_BY_SANITIZER 1
+#endif
+#endif
+
+#if defined(__GLIBC__) && !defined(VRO_HEAP_BY_SANITIZER)
+#include <malloc.h>
+#endif
+
+// Many small frees are only queued by the allocator; settling files them
+// away at once, so the next allocation (a paint) does not. Each freed block
+// is kept apart by a live one, so that nothing merges on its own.
+TEST(FreeElsewhere, SettlingLeavesNoSmallFreesQueued)
+{
+#if !defined(__GLIBC__) || defined(VRO_HEAP_BY_SANITIZER)
+    GTEST_SKIP() << "only the system allocator queues small frees";
+#else
+    for (const std::size_t size : {std::size_t(24), std::size_t(56), std::size_t(100)}) {
+        SCOPED_TRACE(size);
+        constexpr int kBlocks = 5000;
+        std::vector<void *> freed(kBlocks);
+        std::vector<void *> kept(kBlocks);
+        for (int i = 0; i < kBlocks; ++i) {
+            freed[size_t(i)] = std::malloc(size);
+            kept[size_t(i)] = std::malloc(16);
+        }
+        for (void *block : freed)
+            std::free(block);
+        const std::size_t queued = mallinfo2().smblks;
+        settleFreedMemory();
+        const std::size_t left = mallinfo2().smblks;
+        for (void *block : kept)
+            std::free(block);
+        ASSERT_GT(queued, 0u) << "the blocks were not queued to begin with";
+        EXPECT_EQ(left, 0u);
+    }
+#endif
 }
