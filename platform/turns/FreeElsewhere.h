@@ -6,16 +6,16 @@
 
 namespace VRO {
 
-// Empties `container` at once and frees what it held on a pool thread, so a
-// large container of plain values costs its owner's turn nothing to let go.
-// Only for values whose destruction touches nothing the GUI thread owns (no
-// QObjects, no parents); implicitly shared data is safe, its count is atomic.
 // Has the allocator file away now what this thread freed since the last
 // call. Many small frees are only queued by it, and the next larger
 // allocation, wherever it comes (a paint), sorts all of them at once:
 // called after each piece of a large let-go, that cost stays in the piece.
 void settleFreedMemory();
 
+// Empties `container` at once and frees what it held on a pool thread, so a
+// large container of plain values costs its owner's turn nothing to let go.
+// Only for values whose destruction touches nothing the GUI thread owns (no
+// QObjects, no parents); implicitly shared data is safe, its count is atomic.
 template <typename Container>
 void freeElsewhere(Container &container)
 {
