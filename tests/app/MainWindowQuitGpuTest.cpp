@@ -1,8 +1,11 @@
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
+#include "ops/DrawingOps.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
+#include "scene/data/document/Document.h"
+#include "settings/AppConfig.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +79,49 @@ TEST(MainWindowQuit, QuitWithFloatingPanelsLeavesNoWindowOfTheProgramShown)
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
     EXPECT_TRUE(next.dockArrangement()->dock(QStringLiteral("dock-library"))->isFloating());
+}
+
+// Quit with a drawing to keep takes the window off the screen first: the save
+// goes on with nothing shown that no longer answers. The panels' places are
+// written while the window is still up, so the next start shows them as they
+// were.
+TEST(MainWindowQuit, QuitKeepsTheDrawingAfterTheWindowLeftTheScreen)
+{
+    QStringList openBefore;
+    {
+        MainWindow window;
+        window.appConfig.autosaveOnClose = true;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
+        ASSERT_TRUE(window.document()->isModified());
+        for (ads::CDockWidget *dock : window.dockArrangement()->manager()->dockWidgetsMap())
+            if (!dock->isClosed())
+                openBefore << dock->objectName();
+        ASSERT_FALSE(openBefore.isEmpty());
+        int saves = 0;
+        bool shownWhileSaved = false;
+        QObject::connect(window.document(), &VRO::Document::documentModified, [&](bool modified) {
+            if (modified)
+                return;
+            ++saves;
+            shownWhileSaved = shownWhileSaved || window.isVisible();
+        });
+        QAction *quit = fileAction(window, QStringLiteral("&Quit"));
+        ASSERT_NE(quit, nullptr);
+        quit->trigger();
+        EXPECT_EQ(saves, 1) << "the drawing was not kept";
+        EXPECT_FALSE(shownWhileSaved) << "the window stayed on screen while the drawing was saved";
+        EXPECT_FALSE(window.isVisible());
+    }
+    MainWindow next;
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    QStringList openAfter;
+    for (ads::CDockWidget *dock : next.dockArrangement()->manager()->dockWidgetsMap())
+        if (!dock->isClosed())
+            openAfter << dock->objectName();
+    openBefore.sort();
+    openAfter.sort();
+    EXPECT_EQ(openAfter, openBefore);
 }
