@@ -6,11 +6,11 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/docking/DockManager.h"
-#include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 #include "widgets/theme/PlainMessageBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMessageBox>
@@ -63,14 +63,19 @@ void MainWindow::closeEvent(QCloseEvent *event)
             settings.setValue(windowStateKey(), dockManager->saveState(0));
     }
     // Nothing below can keep the window open: it leaves the screen now rather
-    // than stand unanswering while a large drawing is kept. Panels floating in
-    // windows of their own would keep the program running with no main window
-    // and no menu to quit from: they go with it.
+    // than stand unanswering while a large drawing is kept, and so does every
+    // window of its own (floating panels would keep the program running with
+    // no main window and no menu to quit from).
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible())
+            continue;
+        QWidget *up = top->parentWidget();
+        while (up && up != this)
+            up = up->parentWidget();
+        if (up)
+            top->hide();
+    }
     hide();
-    if (dockManager)
-        for (ads::CFloatingDockContainer *floating : dockManager->floatingWidgets())
-            if (floating)
-                floating->hide();
 
     QStringList lost;
     if (appConfig.autosaveOnClose && documents.active()) {

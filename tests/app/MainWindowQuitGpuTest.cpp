@@ -1,10 +1,12 @@
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "settings/AppConfig.h"
 #include "support/WaitUntil.h"
 
@@ -81,8 +83,9 @@ TEST(MainWindowQuit, QuitWithFloatingPanelsLeavesNoWindowOfTheProgramShown)
     EXPECT_TRUE(next.dockArrangement()->dock(QStringLiteral("dock-library"))->isFloating());
 }
 
-// Quit with a drawing to keep takes the window off the screen first: the save
-// goes on with nothing shown that no longer answers. The panels' places are
+// Quit with a drawing to keep takes the window, and what stands apart from it
+// (the selection's stroke and fill bar), off the screen first: the save goes
+// on with nothing shown that no longer answers. The panels' places are
 // written while the window is still up, so the next start shows them as they
 // were.
 TEST(MainWindowQuit, QuitKeepsTheDrawingAfterTheWindowLeftTheScreen)
@@ -93,8 +96,13 @@ TEST(MainWindowQuit, QuitKeepsTheDrawingAfterTheWindowLeftTheScreen)
         window.appConfig.autosaveOnClose = true;
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
+        VRO::DocumentObject *drawn = VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
         ASSERT_TRUE(window.document()->isModified());
+        Canvas2DView *canvas = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (canvas = window.viewFrames().designCanvas()) != nullptr; }));
+        canvas->setSelectedObjects({drawn});
+        ASSERT_TRUE(test::waitUntil([&] { return ownWindowsShown(window) > 0; }, 10000))
+            << "the selection's bar never showed";
         for (ads::CDockWidget *dock : window.dockArrangement()->manager()->dockWidgetsMap())
             if (!dock->isClosed())
                 openBefore << dock->objectName();
@@ -105,7 +113,7 @@ TEST(MainWindowQuit, QuitKeepsTheDrawingAfterTheWindowLeftTheScreen)
             if (modified)
                 return;
             ++saves;
-            shownWhileSaved = shownWhileSaved || window.isVisible();
+            shownWhileSaved = shownWhileSaved || window.isVisible() || ownWindowsShown(window) > 0;
         });
         QAction *quit = fileAction(window, QStringLiteral("&Quit"));
         ASSERT_NE(quit, nullptr);
