@@ -6,6 +6,7 @@
 #include "storage/DocumentStore.h"
 
 #include "RegisteredTypes.h"
+#include "support/SystemHeap.h"
 
 #include <gtest/gtest.h>
 
@@ -13,19 +14,6 @@
 
 #include <algorithm>
 #include <cstddef>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define VRO_HEAP_BY_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VRO_HEAP_BY_SANITIZER 1
-#endif
-#endif
-
-#if defined(__GLIBC__) && !defined(VRO_HEAP_BY_SANITIZER)
-#include <malloc.h>
-#define VRO_QUEUED_FREES_READABLE 1
-#endif
 
 using VRO::Document;
 using VRO::DocumentRetirement;
@@ -55,9 +43,7 @@ TEST(DocumentRetirement, EachPieceLeavesNothingQueuedForTheNextAllocation)
     while (retirement.busy() && pieces < 100000) {
         ASSERT_TRUE(VRO::turns::runOne());
         ++pieces;
-#ifdef VRO_QUEUED_FREES_READABLE
-        mostQueued = std::max(mostQueued, mallinfo2().smblks);
-#endif
+        mostQueued = std::max(mostQueued, VRO::test::queuedSmallFrees().value_or(0));
     }
     EXPECT_FALSE(retirement.busy());
     EXPECT_GT(pieces, 1) << "the drawing went in one piece";

@@ -1,5 +1,6 @@
 #include "platform/turns/FreeElsewhere.h"
 
+#include "support/SystemHeap.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -59,26 +60,13 @@ TEST(FreeElsewhere, HandsTheContainerToAnotherThreadAndLeavesItEmpty)
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VRO_HEAP_BY_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VRO_HEAP_BY_SANITIZER 1
-#endif
-#endif
-
-#if defined(__GLIBC__) && !defined(VRO_HEAP_BY_SANITIZER)
-#include <malloc.h>
-#endif
-
 // Many small frees are only queued by the allocator; settling files them
 // away at once, so the next allocation (a paint) does not. Each freed block
 // is kept apart by a live one, so that nothing merges on its own.
 TEST(FreeElsewhere, SettlingLeavesNoSmallFreesQueued)
 {
-#if !defined(__GLIBC__) || defined(VRO_HEAP_BY_SANITIZER)
-    GTEST_SKIP() << "only the system allocator queues small frees";
-#else
+    if (!test::queuedSmallFrees())
+        GTEST_SKIP() << "only the C library's allocator queues small frees";
     for (const std::size_t size : {std::size_t(24), std::size_t(56), std::size_t(100)}) {
         SCOPED_TRACE(size);
         constexpr int kBlocks = 5000;
@@ -90,13 +78,12 @@ TEST(FreeElsewhere, SettlingLeavesNoSmallFreesQueued)
         }
         for (void *block : freed)
             std::free(block);
-        const std::size_t queued = mallinfo2().smblks;
+        const std::size_t queued = *test::queuedSmallFrees();
         settleFreedMemory();
-        const std::size_t left = mallinfo2().smblks;
+        const std::size_t left = *test::queuedSmallFrees();
         for (void *block : kept)
             std::free(block);
         ASSERT_GT(queued, 0u) << "the blocks were not queued to begin with";
         EXPECT_EQ(left, 0u);
     }
-#endif
 }
