@@ -28,8 +28,9 @@ TEST(DocumentRetirement, EachPieceLeavesNothingQueuedForTheNextAllocation)
     remains.store = std::make_unique<VRO::DocumentStore>();
     QList<QPointer<VRO::DocumentObject>> watched;
     for (int i = 0; i < 40000; ++i) {
-        VRO::DocumentObject *object = remains.document->addObject(std::unique_ptr<VRO::DocumentObject>(
-            VRO::DocumentObjectFactory::create(i % 2 ? QStringLiteral("RectangleObject") : QStringLiteral("LineObject"))));
+        const QString type = i % 2 ? QStringLiteral("RectangleObject") : QStringLiteral("LineObject");
+        VRO::DocumentObject *object = remains.document->addObject(
+            std::unique_ptr<VRO::DocumentObject>(VRO::DocumentObjectFactory::create(type)));
         object->setLabel(QStringLiteral("Object %1").arg(i));
         watched << QPointer<VRO::DocumentObject>(object);
     }
