@@ -1,6 +1,7 @@
 #include "app/DocumentRetirement.h"
 
 #include "canvas/TabParking.h"
+#include "platform/turns/FreeElsewhere.h"
 #include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
@@ -69,6 +70,9 @@ void DocumentRetirement::step()
     if (queue.empty())
         return;
     releaseFront(turns::sliceBudgetNs());
+    // The piece's own frees are filed away within it, not by whatever
+    // allocates next (the window's paint).
+    settleFreedMemory();
     if (!queue.empty()) {
         stepPosted = true;
         // Behind what was posted meanwhile: the new drawing's own work

@@ -6,11 +6,11 @@
 #include "canvas/Canvas2DView.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/docking/DockManager.h"
-#include "platform/docking/FloatingDockContainer.h"
 #include "scene/data/document/Document.h"
 #include "storage/DocumentStore.h"
 #include "widgets/theme/PlainMessageBox.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QMessageBox>
@@ -54,6 +54,29 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
 
+    {
+        // Written while the window is up, as the user sees it.
+        lifecycle::Span layoutSpan(QStringLiteral("close save dock layout"));
+        QSettings settings;
+        settings.setValue(windowGeometryKey(), saveGeometry());
+        if (dockManager)
+            settings.setValue(windowStateKey(), dockManager->saveState(0));
+    }
+    // Nothing below can keep the window open: it leaves the screen now rather
+    // than stand unanswering while a large drawing is kept, and so does every
+    // window of its own (floating panels would keep the program running with
+    // no main window and no menu to quit from).
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (top == this || !top->isVisible())
+            continue;
+        QWidget *up = top->parentWidget();
+        while (up && up != this)
+            up = up->parentWidget();
+        if (up)
+            top->hide();
+    }
+    hide();
+
     QStringList lost;
     if (appConfig.autosaveOnClose && documents.active()) {
         syncCanvasViewToDocument();
@@ -96,21 +119,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (Canvas2DView *canvas = activeCanvas())
         forEachSnapSetting(appConfig, canvas->snapEngine, [](auto &stored, const auto &live) { stored = live; });
     appConfig.save();
-    {
-        lifecycle::Span layoutSpan(QStringLiteral("close save dock layout"));
-        QSettings settings;
-        settings.setValue(windowGeometryKey(), saveGeometry());
-        if (dockManager)
-            settings.setValue(windowStateKey(), dockManager->saveState(0));
-    }
     QMainWindow::closeEvent(event);
-    // Panels floating in windows of their own would keep the program running
-    // with no main window and no menu to quit from: they go with it. Their
-    // places were saved above.
-    if (event->isAccepted() && dockManager)
-        for (ads::CFloatingDockContainer *floating : dockManager->floatingWidgets())
-            if (floating)
-                floating->hide();
 }
 
 } // namespace VRO

@@ -1,6 +1,7 @@
 // The 3D view's side of what it shows: the document, its store, the source
 // canvas and the tool, each set through the link, and what the view does
 // when they change or announce.
+#include "platform/turns/FreeElsewhere.h"
 #include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "tools/Boolean2DTool.h"
@@ -52,6 +53,7 @@ void letGoOfBakes(QObject *context, std::shared_ptr<Bakes> bakes)
             if ((n & 63) == 0 && clock.nsecsElapsed() >= budget)
                 break;
         }
+        settleFreedMemory();
         letGoOfBakes(context, bakes);
     });
 }

@@ -6,6 +6,12 @@
 
 namespace VRO {
 
+// Has the allocator file away now what this thread freed since the last
+// call. Many small frees are only queued by it, and the next larger
+// allocation, wherever it comes (a paint), sorts all of them at once:
+// called after each piece of a large let-go, that cost stays in the piece.
+void settleFreedMemory();
+
 // Empties `container` at once and frees what it held on a pool thread, so a
 // large container of plain values costs its owner's turn nothing to let go.
 // Only for values whose destruction touches nothing the GUI thread owns (no

@@ -1,8 +1,13 @@
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
+#include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
 #include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "platform/docking/FloatingDockContainer.h"
+#include "scene/data/document/Document.h"
+#include "scene/data/drawing/RectangleObject.h"
+#include "settings/AppConfig.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
@@ -76,4 +81,55 @@ TEST(MainWindowQuit, QuitWithFloatingPanelsLeavesNoWindowOfTheProgramShown)
     next.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
     EXPECT_TRUE(next.dockArrangement()->dock(QStringLiteral("dock-library"))->isFloating());
+}
+
+// Quit with a drawing to keep takes the window, and what stands apart from it
+// (the selection's stroke and fill bar), off the screen first: the save goes
+// on with nothing shown that no longer answers. The panels' places are
+// written while the window is still up, so the next start shows them as they
+// were.
+TEST(MainWindowQuit, QuitKeepsTheDrawingAfterTheWindowLeftTheScreen)
+{
+    QStringList openBefore;
+    {
+        MainWindow window;
+        window.appConfig.autosaveOnClose = true;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        VRO::DocumentObject *drawn = VRO::Ops::drawRectangle(window.document(), QPointF(0, 0), QPointF(3, 3));
+        ASSERT_TRUE(window.document()->isModified());
+        Canvas2DView *canvas = nullptr;
+        ASSERT_TRUE(test::waitUntil([&] { return (canvas = window.viewFrames().designCanvas()) != nullptr; }));
+        canvas->setSelectedObjects({drawn});
+        ASSERT_TRUE(test::waitUntil([&] { return ownWindowsShown(window) > 0; }, 10000))
+            << "the selection's bar never showed";
+        for (ads::CDockWidget *dock : window.dockArrangement()->manager()->dockWidgetsMap())
+            if (!dock->isClosed())
+                openBefore << dock->objectName();
+        ASSERT_FALSE(openBefore.isEmpty());
+        int saves = 0;
+        bool shownWhileSaved = false;
+        QObject::connect(window.document(), &VRO::Document::documentModified, [&](bool modified) {
+            if (modified)
+                return;
+            ++saves;
+            shownWhileSaved = shownWhileSaved || window.isVisible() || ownWindowsShown(window) > 0;
+        });
+        QAction *quit = fileAction(window, QStringLiteral("&Quit"));
+        ASSERT_NE(quit, nullptr);
+        quit->trigger();
+        EXPECT_EQ(saves, 1) << "the drawing was not kept";
+        EXPECT_FALSE(shownWhileSaved) << "the window stayed on screen while the drawing was saved";
+        EXPECT_FALSE(window.isVisible());
+    }
+    MainWindow next;
+    next.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&next));
+    QStringList openAfter;
+    for (ads::CDockWidget *dock : next.dockArrangement()->manager()->dockWidgetsMap())
+        if (!dock->isClosed())
+            openAfter << dock->objectName();
+    openBefore.sort();
+    openAfter.sort();
+    EXPECT_EQ(openAfter, openBefore);
 }

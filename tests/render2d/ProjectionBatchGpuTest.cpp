@@ -12,13 +12,7 @@
 #include <cstddef>
 #include <limits>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define VRO_HEAP_BY_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VRO_HEAP_BY_SANITIZER 1
-#endif
-#endif
+#include "support/SystemHeap.h"
 
 #ifdef VRO_HEAP_BY_SANITIZER
 #include <sanitizer/allocator_interface.h>
