@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace VRO {
@@ -33,7 +34,7 @@ public:
         if (!memo || memo->m_count == 0 || !object)
             return nullptr;
         const Slot &slot = memo->m_slots[memo->slotOf(object)];
-        return slot.object ? &slot.value : nullptr;
+        return slot.object ? &memo->valueAt(slot.value) : nullptr;
     }
 
     // The first value kept for an object stands.
@@ -48,7 +49,10 @@ public:
         Slot &slot = memo->m_slots[memo->slotOf(object)];
         if (slot.object)
             return;
-        slot = Slot{object, value};
+        if (memo->m_count % kBlockValues == 0)
+            memo->m_blocks.push_back(std::make_unique<Value[]>(kBlockValues));
+        memo->valueAt(memo->m_count) = value;
+        slot = Slot{object, memo->m_count};
         ++memo->m_count;
     }
 
@@ -64,11 +68,16 @@ public:
     }
 
 private:
+    // Values lie in blocks of their own, in the order kept: a slot holding
+    // a whole matrix would make the half-empty table many times the values.
     struct Slot
     {
         const void *object = nullptr;
-        Value value{};
+        std::size_t value = 0;
     };
+    static constexpr std::size_t kBlockValues = 1024;
+
+    Value &valueAt(std::size_t at) const { return m_blocks[at / kBlockValues][at % kBlockValues]; }
 
     // The slot holding the object, or the empty one where it would go.
     std::size_t slotOf(const void *object) const
@@ -96,6 +105,7 @@ private:
     // Open addressing: a pass keeps one entry per object of the drawing,
     // and a node of its own for each would cost an allocation apiece.
     std::vector<Slot> m_slots;
+    std::vector<std::unique_ptr<Value[]>> m_blocks;
     std::size_t m_count = 0;
     ThreadMemo *m_outer = nullptr;
 };
