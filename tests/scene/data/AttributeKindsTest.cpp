@@ -393,6 +393,84 @@ TEST(AttributeKinds, LinkListManyAtOnceAsOneByOne)
     EXPECT_EQ(changed.count(), 0);
 }
 
+// Membership answers as the entries say through every kind of edit, while
+// the list grows past and shrinks below the length it starts counting at.
+TEST(AttributeKinds, LinkListMembershipFollowsEveryEditAtEveryLength)
+{
+    Document doc;
+    std::vector<TestObject *> pool;
+    for (int i = 0; i < 30; ++i)
+        pool.push_back(static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>())));
+    auto *owner = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    AttributeLinkList &list = owner->members;
+    const auto expectMembership = [&](const AttributeLinkList &checked, const char *step) {
+        SCOPED_TRACE(step);
+        const std::vector<UniqueId> ids = checked.ids();
+        for (const TestObject *object : pool)
+            ASSERT_EQ(checked.contains(object->id()), std::count(ids.begin(), ids.end(), object->id()) > 0)
+                << "entries " << ids.size();
+        EXPECT_FALSE(checked.contains(owner->id()));
+    };
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        TestObject *object = pool[next(quint32(pool.size()))];
+        doc.openTransaction(QStringLiteral("Edit"));
+        switch (next(8)) {
+        case 0:
+        case 1:
+            list.addLink(object);
+            expectMembership(list, "addLink");
+            break;
+        case 2: {
+            std::vector<DocumentObject *> batch;
+            for (quint32 n = next(12); n > 0; --n)
+                batch.push_back(pool[next(quint32(pool.size()))]);
+            list.addLinks(batch);
+            expectMembership(list, "addLinks");
+            break;
+        }
+        case 3:
+            list.removeLink(object);
+            expectMembership(list, "removeLink");
+            break;
+        case 4:
+            list.removeAllLinksTo(object);
+            expectMembership(list, "removeAllLinksTo");
+            break;
+        case 5: {
+            const std::unique_ptr<Attribute> copy(list.clone());
+            expectMembership(static_cast<AttributeLinkList &>(*copy), "clone");
+            QVariantList entries = list.toVariant().toList();
+            entries.append(object->id().toString());
+            list.fromVariant(entries);
+            list.resolveLinks(&doc);
+            expectMembership(list, "fromVariant");
+            break;
+        }
+        case 6:
+            if (next(4) == 0)
+                list.clearLinks();
+            expectMembership(list, "clearLinks");
+            break;
+        default:
+            break;
+        }
+        doc.commitTransaction();
+        if (next(5) == 0) {
+            doc.undo();
+            expectMembership(list, "undo");
+            doc.redo();
+            expectMembership(list, "redo");
+        }
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 TEST(AttributeKinds, CloneCopiesValueOnly)
 {
     TestObject obj;
