@@ -50,8 +50,10 @@ public:
     // True for the kinds that refer to other objects.
     virtual bool isLinkAttribute() const { return false; }
 
-    const QString &name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    const QString &name() const { return *m_name; }
+    // Names are held once for every attribute of that name: a rig's objects
+    // have millions of attributes among a few hundred names.
+    void setName(const QString &name);
     AttributeContainer *container() const { return m_container; }
     void setContainer(AttributeContainer *container) { m_container = container; }
     quint32 modifiedTime() const { return m_modifiedTime; }
@@ -67,7 +69,8 @@ protected:
     void hasSetValue();
 
 private:
-    QString m_name;
+    static const QString kNoName;
+    const QString *m_name = &kNoName;
     AttributeContainer *m_container = nullptr;
     quint32 m_modifiedTime = 0;
 };
