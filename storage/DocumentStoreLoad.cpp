@@ -304,9 +304,11 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     qDebug() << "DocumentStore: loading" << m_path;
     // Read page by page: mapped, every page read stayed in the program's
     // memory until the end of the load, as much as a rig's file is large, on
-    // top of the rows and the objects made from them. Tuning only, as at the
-    // open.
+    // top of the rows and the objects made from them. The pages the read
+    // leaves in the connection's cache are let go after it. Tuning only, as
+    // at the open.
     m_db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+    const auto shrink = qScopeGuard([this] { m_db.exec(QStringLiteral("PRAGMA shrink_memory")); });
     const int trace = qEnvironmentVariableIntValue("VRO_TRACE_STORELOAD");
     QElapsedTimer timer;
     timer.start();

@@ -2002,8 +2002,10 @@ TEST_F(DocumentStoreTest, ManyRowsReadInChunksKeepEveryValueAndEveryUnknownRow)
         for (int i = 0; i < kRows; ++i) {
             if (unknownAt.count(i))
                 continue;
-            auto *note = qobject_cast<TestNote *>(doc.objectById(UniqueId::fromString(stored[size_t(i)][0].toString())));
-            ASSERT_NE(note, nullptr) << i;
+            DocumentObject *object = doc.objectById(UniqueId::fromString(stored[size_t(i)][0].toString()));
+            ASSERT_NE(object, nullptr) << i;
+            ASSERT_EQ(object->typeName(), QStringLiteral("TestNote")) << i;
+            auto *note = static_cast<TestNote *>(object);
             ASSERT_EQ(note->body.value(), body(i)) << i;
         }
         ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
