@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -356,11 +357,34 @@ void AttributeBool::setValue(bool value)
 VRO_ATTRIBUTE_BASICS(AttributeString)
 QVariant AttributeString::toVariant() const { return QVariant(m_value); }
 void AttributeString::fromVariant(const QVariant &value) { m_value = value.toString(); }
+namespace {
+
+// The texts this thread read last, by hash: the rows of a rig repeat the same
+// short texts (a model's asset id, its format) in every fixture, and each
+// read alike shares one string instead of holding its own copy.
+void shareReadText(QString &text)
+{
+    constexpr qsizetype kLongest = 64;
+    constexpr size_t kKept = 256; // a power of two
+    if (text.isEmpty() || text.size() > kLongest)
+        return;
+    thread_local std::array<QString, kKept> kept;
+    QString &slot = kept[qHash(text) & (kKept - 1)];
+    if (slot == text)
+        text = slot;
+    else
+        slot = text;
+}
+
+} // namespace
+
 bool AttributeString::readCbor(QCborStreamReader &reader)
 {
     bool ok = true;
     if (!cborText(reader, m_value, ok))
         return Attribute::readCbor(reader);
+    if (ok)
+        shareReadText(m_value);
     return ok;
 }
 Attribute *AttributeString::clone() const

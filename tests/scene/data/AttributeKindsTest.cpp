@@ -156,6 +156,58 @@ TEST(AttributeKinds, ListsReadFromCborHoldNoSlack)
     }
 }
 
+// The rows of a rig repeat short texts (a model's asset id, its format) in
+// every fixture: texts read alike share one string, a change to one holder
+// leaves the others as they were, and damaged texts are still refused.
+TEST(AttributeKinds, ShortTextsReadAlikeShareOneString)
+{
+    const auto read = [](AttributeString &into, const QByteArray &bytes) {
+        QCborStreamReader reader(bytes);
+        return into.readCbor(reader);
+    };
+    const QString id = QStringLiteral("33d3d537-218e-4880-9883-c8d6f940c4e7");
+    const QByteArray idBytes = QCborValue(id).toCbor();
+    AttributeString first, second, other, empty;
+    ASSERT_TRUE(read(first, idBytes));
+    ASSERT_TRUE(read(other, QCborValue(QStringLiteral("glb")).toCbor()));
+    ASSERT_TRUE(read(second, idBytes));
+    ASSERT_TRUE(read(empty, QCborValue(QString()).toCbor()));
+    EXPECT_EQ(first.value(), id);
+    EXPECT_EQ(second.value(), id);
+    EXPECT_EQ(first.value().constData(), second.value().constData());
+    EXPECT_EQ(other.value(), QStringLiteral("glb"));
+    EXPECT_TRUE(empty.value().isEmpty());
+    second.setValue(QStringLiteral("changed"));
+    EXPECT_EQ(first.value(), id);
+    AttributeString third;
+    ASSERT_TRUE(read(third, idBytes));
+    EXPECT_EQ(third.value(), id);
+
+    // A long text is read as it is; damaged and cut texts are refused as before.
+    const QString longText(200, QChar(u'q'));
+    AttributeString longOne;
+    ASSERT_TRUE(read(longOne, QCborValue(longText).toCbor()));
+    EXPECT_EQ(longOne.value(), longText);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut short", idBytes.left(10)},
+        {"stated far longer than given", QByteArray::fromHex("7b00000001000000006162")},
+        {"bad UTF-8", QByteArray::fromHex("62c328")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributeString damaged;
+        EXPECT_FALSE(read(damaged, c.bytes));
+        AttributeString after;
+        ASSERT_TRUE(read(after, idBytes));
+        EXPECT_EQ(after.value(), id);
+    }
+}
+
 // A rig's generated cells are the same points in every fixture of a type:
 // lists of the same points, set or read, are held once, and a change to one
 // holder leaves the others as they were.
