@@ -32,6 +32,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -718,6 +721,12 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
              << m_assetStore.allAssets().size() << "asset(s)," << doc->undoStackNames().size() << "undo +"
              << doc->redoStackNames().size() << "redo";
     doc->setModified(false);
+#if defined(__GLIBC__)
+    // The objects were made on the pool's threads, whose heaps keep what the
+    // rows' decoding freed there: nothing this thread allocates later reuses
+    // it, so it is handed back to the system instead.
+    malloc_trim(0);
+#endif
     return true;
 }
 
