@@ -305,13 +305,14 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         return false;
     }
     qDebug() << "DocumentStore: loading" << m_path;
-    // Read page by page: mapped, every page read stayed in the program's
-    // memory until the end of the load, as much as a rig's file is large, on
-    // top of the rows and the objects made from them. The pages the read
-    // leaves in the connection's cache are let go after it. Tuning only, as
-    // at the open.
-    m_db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
-    const auto shrink = qScopeGuard([this] { m_db.exec(QStringLiteral("PRAGMA shrink_memory")); });
+    // Mapped, the file reads faster than page by page; left mapped, every
+    // page read stays in the program's memory while the document is open,
+    // as much as a rig's file is large. The pages the read leaves in the
+    // connection's cache are let go too. Tuning only, as at the open.
+    const auto unmap = qScopeGuard([this] {
+        m_db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+        m_db.exec(QStringLiteral("PRAGMA shrink_memory"));
+    });
     const int trace = qEnvironmentVariableIntValue("VRO_TRACE_STORELOAD");
     QElapsedTimer timer;
     timer.start();
