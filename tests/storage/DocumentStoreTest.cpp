@@ -1966,8 +1966,8 @@ TEST_F(DocumentStoreTest, ManyRowsReadInChunksKeepEveryValueAndEveryUnknownRow)
     const std::set<int> unknownAt = {0, 1, 2047, 2048, 4095, 4096, 4097, 6000, 8191, 8192, kRows - 1};
     const auto body = [](int i) { return QStringLiteral("note %1 ").arg(i) + QString(i % 97, QChar(u'a' + i % 26)); };
     const auto futureData = [](int i) {
-        return QCborValue::fromVariant(QVariantMap{{QStringLiteral("Beam"), i}, {QStringLiteral("Pad"), QString(i % 61, u'z')}})
-            .toCbor();
+        const QVariantMap values{{QStringLiteral("Beam"), i}, {QStringLiteral("Pad"), QString(i % 61, u'z')}};
+        return QCborValue::fromVariant(values).toCbor();
     };
     std::vector<std::array<QVariant, 3>> stored;
     for (int i = 0; i < kRows; ++i) {
