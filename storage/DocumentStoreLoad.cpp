@@ -32,6 +32,9 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <sys/mman.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -71,12 +74,27 @@ private:
     size_t m_size = 0;
 };
 
-// The bytes of every row's id and data, in a few large blocks instead of
-// one allocation per row: the reading thread only copies, and the blocks are
-// freed together with the rows.
+// The bytes of rows' ids and data, in a few large blocks instead of one
+// allocation per row: the reading thread only copies. Each chunk of rows has
+// its own, freed as soon as the chunk's objects are filled.
 class RowBytes
 {
 public:
+    RowBytes() = default;
+    RowBytes(RowBytes &&other) noexcept
+        : m_blocks(std::move(other.m_blocks))
+        , m_next(std::exchange(other.m_next, nullptr))
+        , m_left(std::exchange(other.m_left, 0))
+    {
+    }
+    RowBytes &operator=(RowBytes &&other) noexcept
+    {
+        m_blocks = std::move(other.m_blocks);
+        m_next = std::exchange(other.m_next, nullptr);
+        m_left = std::exchange(other.m_left, 0);
+        return *this;
+    }
+
     QByteArrayView copy(QByteArrayView bytes)
     {
         const size_t size = size_t(bytes.size());
@@ -123,11 +141,10 @@ struct Row
     int dataClass = 4;
 };
 
-// The rows of a load and the bytes they point into, freed together.
+// The rows of a load; their bytes are held by the chunks filled from them.
 struct RowStore
 {
     std::deque<Row> rows;
-    RowBytes bytes;
 };
 
 bool insertNew(QSet<QString> &set, const QString &text)
@@ -290,8 +307,12 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     qDebug() << "DocumentStore: loading" << m_path;
     // Mapped, the file reads faster than page by page; left mapped, every
     // page read stays in the program's memory while the document is open,
-    // as much as a rig's file is large. Tuning only, as at the open.
-    const auto unmap = qScopeGuard([this] { m_db.exec(QStringLiteral("PRAGMA mmap_size = 0")); });
+    // as much as a rig's file is large. The pages the read leaves in the
+    // connection's cache are let go too. Tuning only, as at the open.
+    const auto unmap = qScopeGuard([this] {
+        m_db.exec(QStringLiteral("PRAGMA mmap_size = 0"));
+        m_db.exec(QStringLiteral("PRAGMA shrink_memory"));
+    });
     const int trace = qEnvironmentVariableIntValue("VRO_TRACE_STORELOAD");
     QElapsedTimer timer;
     timer.start();
@@ -318,7 +339,29 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         qsizetype begin = 0;
         std::vector<FillItem> items;
         QFuture<void> filling;
+        // The bytes the chunk's rows point into, held until it is filled:
+        // a rig's rows, all held at once, took as much memory as its file.
+        RowBytes bytes;
+        bool bytesFreed = false;
+        // The rows no object was made from, as read, in row order.
+        std::vector<std::pair<size_t, Document::UnreadObject>> unreadRows;
     };
+    // Only once the chunk is filled; a row that made no object is copied
+    // first, to be written back as read.
+    const auto freeBytes = [](FillChunk &fill) {
+        if (fill.bytesFreed)
+            return;
+        fill.bytesFreed = true;
+        for (size_t k = 0; k < fill.items.size(); ++k) {
+            Row &row = *fill.items[k].row;
+            if (!fill.items[k].object)
+                fill.unreadRows.emplace_back(k, unreadObject(row));
+            row.idText = {};
+            row.data = {};
+        }
+        fill.bytes = RowBytes();
+    };
+    RowBytes readBytes;
     auto rowStore = std::make_shared<RowStore>();
     std::deque<Row> &rows = rowStore->rows;
     std::vector<std::unique_ptr<FillChunk>> fills;
@@ -327,6 +370,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
     const auto startFill = [&](qsizetype begin, qsizetype end) {
         auto fill = std::make_unique<FillChunk>();
         fill->begin = begin;
+        fill->bytes = std::move(readBytes);
         fill->items.reserve(size_t(end - begin));
         for (qsizetype i = begin; i < end; ++i)
             fill->items.push_back({&rows[size_t(i)], home, nullptr});
@@ -382,7 +426,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             row.textId = select.columnType(0) == 3;
             row.textType = select.columnType(1) == 3;
             if (row.textId)
-                row.idText = rowStore->bytes.copy(select.columnTextView(0));
+                row.idText = readBytes.copy(select.columnTextView(0));
             else
                 row.rawId = select.columnValue(0);
             if (row.textType)
@@ -391,7 +435,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                 row.rawType = select.columnValue(1);
             row.dataClass = select.columnType(2);
             if (row.dataClass == 3 || row.dataClass == 4)
-                row.data = rowStore->bytes.copy(select.columnView(2));
+                row.data = readBytes.copy(select.columnView(2));
             else
                 row.rawData = select.columnValue(2);
             const qsizetype read = qsizetype(rows.size());
@@ -400,6 +444,12 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             if (read - begin == chunk) {
                 startFill(begin, read);
                 begin = read;
+                for (const auto &fill : fills) {
+                    if (!fill->bytesFreed && fill->filling.isFinished()) {
+                        takeOver(&PoolTokens::done);
+                        freeBytes(*fill);
+                    }
+                }
             }
         }
         if (rc == Stmt::Error) {
@@ -429,7 +479,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
         if (end < n)
             report(1, double(end) / double(n), readingObjects);
     }
-    std::vector<qsizetype> unread;
+    std::vector<Document::UnreadObject> unread;
     const QString rebuilding = QStringLiteral("Rebuilding objects\u2026");
     report(2, 0.0, rebuilding);
     // The objects of each chunk are added to the document, on this thread,
@@ -459,7 +509,9 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             const qint64 waitStart = timer.nsecsElapsed();
             fill->filling.waitForFinished();
             takeOver(&PoolTokens::done);
+            freeBytes(*fill);
             waitNs += timer.nsecsElapsed() - waitStart;
+            size_t nextUnread = 0;
             filled += qsizetype(fill->items.size());
             report(2, 0.05 + 0.95 * double(filled + m) / span, rebuilding);
             const size_t count = fill->items.size();
@@ -476,7 +528,8 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
                     if (item.row->textType)
                         DocumentObjectFactory::warnUnknownType(item.row->typeName);
                     qWarning() << "DocumentStore::load: keeping a row of unknown type" << item.row->typeName;
-                    unread.push_back(fill->begin + qsizetype(k));
+                    if (nextUnread < fill->unreadRows.size() && fill->unreadRows[nextUnread].first == k)
+                        unread.push_back(std::move(fill->unreadRows[nextUnread++].second));
                     continue;
                 }
                 // Ids that parse alike (case, braces), null and unreadable ones
@@ -526,8 +579,7 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
             texts.insert(object->id().toString());
         std::vector<Document::UnreadObject> kept;
         kept.reserve(unread.size());
-        for (qsizetype i : unread) {
-            Document::UnreadObject row = unreadObject(rows[size_t(i)]);
+        for (Document::UnreadObject &row : unread) {
             if (row.id.typeId() == QMetaType::QString && !insertNew(texts, row.id.toString())) {
                 QString fresh;
                 do
@@ -670,6 +722,12 @@ bool DocumentStore::load(Document *doc, bool loadUndoStacks, bool registerLinks)
              << m_assetStore.allAssets().size() << "asset(s)," << doc->undoStackNames().size() << "undo +"
              << doc->redoStackNames().size() << "redo";
     doc->setModified(false);
+#if defined(__GLIBC__)
+    // The objects were made on the pool's threads, whose heaps keep what the
+    // rows' decoding freed there: nothing this thread allocates later reuses
+    // it, so it is handed back to the system instead.
+    malloc_trim(0);
+#endif
     return true;
 }
 

@@ -21,8 +21,15 @@ void GroupViewProvider::adoptChild(ViewProvider *child, bool update)
         return;
     if (child->m_parentGroup)
         child->m_parentGroup->abandonChild(child);
-    m_childIndex.insert(child, int(m_children.size()));
     m_children.append(child);
+    if (m_childIndex) {
+        m_childIndex->insert(child, int(m_children.size()) - 1);
+    } else if (m_children.size() > kIndexedFrom) {
+        m_childIndex = std::make_unique<QHash<ViewProvider *, int>>();
+        m_childIndex->reserve(m_children.size());
+        for (qsizetype i = 0; i < m_children.size(); ++i)
+            m_childIndex->insert(m_children[i], int(i));
+    }
     child->m_parentGroup = this;
     if (update)
         child->update2DRepresentation();
@@ -32,19 +39,27 @@ void GroupViewProvider::abandonChild(ViewProvider *child)
 {
     if (child && child->m_parentGroup == this)
         child->m_parentGroup = nullptr;
-    const auto it = m_childIndex.constFind(child);
-    if (it == m_childIndex.constEnd())
+    const int i = childPosition(child);
+    if (i < 0)
         return;
-    const int i = it.value();
     const int last = int(m_children.size()) - 1;
     if (i != last) {
         // The last child fills the gap so that nothing shifts.
         ViewProvider *moved = m_children[last];
         m_children[i] = moved;
-        m_childIndex[moved] = i;
+        if (m_childIndex)
+            (*m_childIndex)[moved] = i;
     }
     m_children.removeLast();
-    m_childIndex.remove(child);
+    if (m_childIndex)
+        m_childIndex->remove(child);
+}
+
+int GroupViewProvider::childPosition(ViewProvider *child) const
+{
+    if (m_childIndex)
+        return m_childIndex->value(child, -1);
+    return int(m_children.indexOf(child));
 }
 
 void GroupViewProvider::abandonChildren()
@@ -54,7 +69,7 @@ void GroupViewProvider::abandonChildren()
             child->m_parentGroup = nullptr;
     }
     m_children.clear();
-    m_childIndex.clear();
+    m_childIndex.reset();
 }
 
 void GroupViewProvider::releaseChildren() {}

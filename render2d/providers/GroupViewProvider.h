@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QList>
 
+#include <memory>
+
 namespace VRO {
 
 class SceneGroup;
@@ -29,7 +31,8 @@ public:
     virtual void releaseChildren();
 
     const QList<ViewProvider *> &children() const { return m_children; }
-    int childPosition(ViewProvider *child) const { return m_childIndex.value(child, -1); }
+    // Where `child` is among children(), or -1.
+    int childPosition(ViewProvider *child) const;
 
     void setVisibilityOverride(double opacity) override;
     void setSelectionHighlightSuppressed(bool suppressed) override;
@@ -40,8 +43,13 @@ public Q_SLOTS:
     void setHighlighted(bool highlighted) override;
 
 private:
+    // A group of a few parts finds a child by a scan; past this many the
+    // group keeps each child's position, which for every small group of a
+    // rig would cost a table of its own.
+    static constexpr qsizetype kIndexedFrom = 16;
+
     QList<ViewProvider *> m_children;
-    QHash<ViewProvider *, int> m_childIndex;
+    std::unique_ptr<QHash<ViewProvider *, int>> m_childIndex;
 };
 
 } // namespace VRO

@@ -37,7 +37,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
+#include <set>
 #include <thread>
 #include <unordered_set>
 
@@ -1952,6 +1954,72 @@ TEST_F(DocumentStoreTest, RowsOfUnknownOrDamagedTypesSurviveOpenAndSave)
     ASSERT_TRUE(again.save(&back));
     again.close();
     EXPECT_EQ(rawRows(file).size(), stored.size());
+}
+
+TEST_F(DocumentStoreTest, ManyRowsReadInChunksKeepEveryValueAndEveryUnknownRow)
+{
+    // Enough rows for several chunks filled on the pool, with rows of an
+    // unknown type first, last, on both sides of chunk edges and in a run:
+    // each chunk's bytes go once it is filled, and what they held must have
+    // reached its object or its kept row by then.
+    constexpr int kRows = 10000;
+    const std::set<int> unknownAt = {0, 1, 2047, 2048, 4095, 4096, 4097, 6000, 8191, 8192, kRows - 1};
+    const auto body = [](int i) { return QStringLiteral("note %1 ").arg(i) + QString(i % 97, QChar(u'a' + i % 26)); };
+    const auto futureData = [](int i) {
+        const QVariantMap values{{QStringLiteral("Beam"), i}, {QStringLiteral("Pad"), QString(i % 61, u'z')}};
+        return QCborValue::fromVariant(values).toCbor();
+    };
+    std::vector<std::array<QVariant, 3>> stored;
+    for (int i = 0; i < kRows; ++i) {
+        if (unknownAt.count(i))
+            stored.push_back({UniqueId().toString(), QStringLiteral("FutureLaserObject"), futureData(i)});
+        else
+            stored.push_back({UniqueId().toString(), QStringLiteral("TestNote"),
+                              QCborValue::fromVariant(QVariantMap{{QStringLiteral("Body"), body(i)}}).toCbor()});
+    }
+    const QString file = path();
+    {
+        Sqlite db;
+        ASSERT_TRUE(db.open(file));
+        ASSERT_TRUE(db.exec(QStringLiteral("CREATE TABLE objects (id TEXT PRIMARY KEY, type_name, data)")));
+        ASSERT_TRUE(db.exec(QStringLiteral("BEGIN")));
+        Stmt insert(db, QStringLiteral("INSERT INTO objects VALUES (?, ?, ?)"));
+        for (const auto &row : stored)
+            ASSERT_TRUE(insert.bindValue(1, row[0]) && insert.bindValue(2, row[1]) && insert.bindValue(3, row[2])
+                        && insert.exec());
+        ASSERT_TRUE(db.exec(QStringLiteral("COMMIT")));
+    }
+    for (bool withProgress : {false, true}) {
+        SCOPED_TRACE(withProgress);
+        DocumentStore store;
+        ASSERT_TRUE(store.open(file)) << store.lastError().toStdString();
+        if (withProgress) // counts the rows first, which cuts the chunks elsewhere
+            store.setProgressCallback([](int, double, const QString &) {});
+        Document doc;
+        ASSERT_TRUE(store.load(&doc, true, true));
+        ASSERT_EQ(doc.objects().size(), size_t(kRows) - unknownAt.size());
+        EXPECT_EQ(store.loadStats().unreadRowCount, int(unknownAt.size()));
+        for (int i = 0; i < kRows; ++i) {
+            if (unknownAt.count(i))
+                continue;
+            DocumentObject *object = doc.objectById(UniqueId::fromString(stored[size_t(i)][0].toString()));
+            ASSERT_NE(object, nullptr) << i;
+            ASSERT_EQ(object->typeName(), QStringLiteral("TestNote")) << i;
+            auto *note = static_cast<TestNote *>(object);
+            ASSERT_EQ(note->body.value(), body(i)) << i;
+        }
+        ASSERT_TRUE(store.save(&doc)) << store.lastError().toStdString();
+        store.close();
+        std::map<QString, QVariant> dataById;
+        for (const auto &row : rawRows(file))
+            dataById[row[0].toString()] = row[2];
+        ASSERT_EQ(dataById.size(), size_t(kRows));
+        for (int i : unknownAt) {
+            const auto found = dataById.find(stored[size_t(i)][0].toString());
+            ASSERT_NE(found, dataById.end()) << i;
+            EXPECT_EQ(found->second, stored[size_t(i)][2]) << i;
+        }
+    }
 }
 
 TEST_F(DocumentStoreTest, NonFiniteNumbersInUndoAndRedoSurviveSaveAndReopen)

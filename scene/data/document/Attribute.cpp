@@ -5,9 +5,98 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
 
+#include <array>
+#include <cstdint>
+#include <mutex>
+#include <unordered_map>
+
 namespace VRO {
 
+namespace {
+
+const QString kNoName;
+// The first block is there from the start: number 0, no name, is read
+// before any name is held.
+const QString *g_firstNameBlock[size_t(1) << 10] = {&kNoName};
+
+} // namespace
+
+const QString **Attribute::s_nameBlocks[Attribute::kNameBlocks] = {g_firstNameBlock};
+
+// Every name ever given, each held once and never freed, so a name's number
+// stays good for any attribute still naming it.
+class AttributeNames
+{
+public:
+    static AttributeNames &instance()
+    {
+        static AttributeNames *table = new AttributeNames; // outlives every attribute
+        return *table;
+    }
+
+    quint32 number(const QString &name)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_numbers.find(name);
+        if (it != m_numbers.end())
+            return it->second;
+        constexpr quint32 kBlock = 1u << Attribute::kNameBlockBits;
+        const quint32 number = m_next;
+        const quint32 block = number >> Attribute::kNameBlockBits;
+        if (block >= Attribute::kNameBlocks)
+            qFatal("More than %u attribute names", Attribute::kNameBlocks * kBlock);
+        if (!Attribute::s_nameBlocks[block])
+            Attribute::s_nameBlocks[block] = new const QString *[kBlock]();
+        // A copy of its own: a name passed in may only borrow its characters.
+        const auto added = m_numbers.emplace(QString(name.constData(), name.size()), number).first;
+        Attribute::s_nameBlocks[block][number & (kBlock - 1)] = &added->first;
+        ++m_next;
+        return number;
+    }
+
+private:
+    struct Hash
+    {
+        size_t operator()(const QString &name) const { return qHash(name); }
+    };
+    std::mutex m_mutex;
+    std::unordered_map<QString, quint32, Hash> m_numbers;
+    quint32 m_next = 1;
+};
+
+namespace {
+
+// The last names this thread numbered, by where their characters lie: the
+// names a class registers are literals, the same characters every time, so
+// almost every look-up ends here without hashing or locking. A hit is still
+// compared, so characters changed or reused at an address are never trusted.
+quint32 nameNumber(const QString &name, const QString &(*nameAt)(quint32))
+{
+    struct Recent
+    {
+        const QChar *characters = nullptr;
+        quint32 number = 0;
+    };
+    constexpr size_t kRecent = 512; // a power of two
+    thread_local std::array<Recent, kRecent> recent{};
+    const QChar *characters = name.constData();
+    Recent &slot = recent[(reinterpret_cast<std::uintptr_t>(characters) >> 1) * 0x9E3779B97F4A7C15ull >> 55
+                          & (kRecent - 1)];
+    if (slot.characters == characters && slot.number != 0 && nameAt(slot.number) == name)
+        return slot.number;
+    const quint32 number = AttributeNames::instance().number(name);
+    slot = Recent{characters, number};
+    return number;
+}
+
+} // namespace
+
 Attribute::~Attribute() = default;
+
+void Attribute::setName(const QString &name)
+{
+    m_name = name.isEmpty() ? 0 : nameNumber(name, &Attribute::nameAt);
+}
 
 bool Attribute::readCbor(QCborStreamReader &reader)
 {

@@ -50,8 +50,10 @@ public:
     // True for the kinds that refer to other objects.
     virtual bool isLinkAttribute() const { return false; }
 
-    const QString &name() const { return m_name; }
-    void setName(const QString &name) { m_name = name; }
+    const QString &name() const { return nameAt(m_name); }
+    // Names are held once for every attribute of that name: a rig's objects
+    // have millions of attributes among a few hundred names.
+    void setName(const QString &name);
     AttributeContainer *container() const { return m_container; }
     void setContainer(AttributeContainer *container) { m_container = container; }
     quint32 modifiedTime() const { return m_modifiedTime; }
@@ -67,8 +69,19 @@ protected:
     void hasSetValue();
 
 private:
-    QString m_name;
+    friend class AttributeNames;
+    // Held names by number: blocks made as names come, never moved or freed.
+    static constexpr quint32 kNameBlockBits = 10;
+    static constexpr quint32 kNameBlocks = 1u << 16;
+    static const QString **s_nameBlocks[kNameBlocks];
+    static const QString &nameAt(quint32 number)
+    {
+        return *s_nameBlocks[number >> kNameBlockBits][number & ((1u << kNameBlockBits) - 1)];
+    }
+
     AttributeContainer *m_container = nullptr;
+    // A number beside the time fills the room a pointer would leave.
+    quint32 m_name = 0; // 0: no name
     quint32 m_modifiedTime = 0;
 };
 

@@ -9,6 +9,7 @@
 #include <QVariantList>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -356,11 +357,34 @@ void AttributeBool::setValue(bool value)
 VRO_ATTRIBUTE_BASICS(AttributeString)
 QVariant AttributeString::toVariant() const { return QVariant(m_value); }
 void AttributeString::fromVariant(const QVariant &value) { m_value = value.toString(); }
+namespace {
+
+// The texts this thread read last, by hash: the rows of a rig repeat the same
+// short texts (a model's asset id, its format) in every fixture, and each
+// read alike shares one string instead of holding its own copy.
+void shareReadText(QString &text)
+{
+    constexpr qsizetype kLongest = 64;
+    constexpr size_t kKept = 256; // a power of two
+    if (text.isEmpty() || text.size() > kLongest)
+        return;
+    thread_local std::array<QString, kKept> kept;
+    QString &slot = kept[qHash(text) & (kKept - 1)];
+    if (slot == text)
+        text = slot;
+    else
+        slot = text;
+}
+
+} // namespace
+
 bool AttributeString::readCbor(QCborStreamReader &reader)
 {
     bool ok = true;
     if (!cborText(reader, m_value, ok))
         return Attribute::readCbor(reader);
+    if (ok)
+        shareReadText(m_value);
     return ok;
 }
 Attribute *AttributeString::clone() const
@@ -765,13 +789,11 @@ void AttributeLinkList::fromVariant(const QVariant &value)
                 document->dependencyGraph().removeDependency(owner->id(), object->id());
     m_ids.clear();
     m_objects.clear();
-    m_counts.clear();
     const QVariantList list = asList(value);
     m_ids.reserve(size_t(list.size()));
-    for (const QVariant &element : list) {
+    for (const QVariant &element : list)
         m_ids.push_back(UniqueId::fromString(element.toString()));
-        ++m_counts[m_ids.back()];
-    }
+    recount();
 }
 bool AttributeLinkList::readCbor(QCborStreamReader &reader)
 {
@@ -780,7 +802,6 @@ bool AttributeLinkList::readCbor(QCborStreamReader &reader)
     if (!reader.isArray() || !m_objects.empty() || graphDocument(*this, owner))
         return Attribute::readCbor(reader);
     m_ids.clear();
-    m_counts.clear();
     const bool ok = readCborArray(
         reader, 0,
         [this](QCborStreamReader &r, bool &ok) {
@@ -791,8 +812,7 @@ bool AttributeLinkList::readCbor(QCborStreamReader &reader)
             return true;
         },
         [this](const QVariant &value) { m_ids.push_back(UniqueId::fromString(value.toString())); });
-    for (const UniqueId &id : m_ids)
-        ++m_counts[id];
+    recount();
     return ok;
 }
 Attribute *AttributeLinkList::clone() const
@@ -800,7 +820,7 @@ Attribute *AttributeLinkList::clone() const
     auto *copy = new AttributeLinkList;
     copy->m_ids = m_ids;
     copy->m_objects = m_objects;
-    copy->m_counts = m_counts;
+    copy->recount();
     return copy;
 }
 void AttributeLinkList::resolveLinks(Document *document)
@@ -862,7 +882,7 @@ void AttributeLinkList::addLink(DocumentObject *object)
         document->dependencyGraph().addDependency(owner->id(), object->id());
     m_objects.push_back(object);
     m_ids.push_back(object->id());
-    ++m_counts[object->id()];
+    countIn(object->id());
     hasSetValue();
 }
 // Many links at once: one record and one signal for the whole batch.
@@ -880,13 +900,15 @@ void AttributeLinkList::addLinks(std::span<DocumentObject *const> objects)
     if (Document *document = graphDocument(*this, owner))
         document->dependencyGraph().addDependencies(owner->id(), added);
     m_objects.reserve(m_objects.size() + added.size());
-    m_counts.reserve(m_counts.size() + added.size());
     for (DocumentObject *object : objects)
         if (object)
             m_objects.push_back(object);
-    for (const UniqueId &id : added)
-        ++m_counts[id];
     m_ids.insert(m_ids.end(), added.begin(), added.end());
+    if (m_counts)
+        for (const UniqueId &id : added)
+            ++(*m_counts)[id];
+    else
+        recount();
     hasSetValue();
 }
 void AttributeLinkList::removeLinkWithoutNotify(DocumentObject *object)
@@ -905,9 +927,7 @@ void AttributeLinkList::removeLinkWithoutNotify(DocumentObject *object)
     const size_t index = size_t(it - m_objects.begin());
     m_objects.erase(it);
     if (index < m_ids.size()) {
-        auto count = m_counts.find(m_ids[index]);
-        if (count != m_counts.end() && --count->second <= 0)
-            m_counts.erase(count);
+        countOut(m_ids[index]);
         m_ids.erase(m_ids.begin() + std::ptrdiff_t(index));
     }
 }
@@ -930,7 +950,7 @@ void AttributeLinkList::clearLinks()
                 document->dependencyGraph().removeDependency(owner->id(), object->id());
     m_objects.clear();
     m_ids.clear();
-    m_counts.clear();
+    m_counts.reset();
     hasSetValue();
 }
 int AttributeLinkList::removeAllLinksTo(DocumentObject *object)
@@ -951,15 +971,45 @@ int AttributeLinkList::removeAllLinksTo(DocumentObject *object)
         }
         if (document)
             document->dependencyGraph().removeDependency(owner->id(), object->id());
-        auto count = m_counts.find(m_ids[i]);
-        if (count != m_counts.end() && --count->second <= 0)
-            m_counts.erase(count);
+        countOut(m_ids[i]);
     }
     const int removed = int(m_objects.size() - kept);
     m_objects.resize(kept);
     m_ids.resize(kept);
     hasSetValue();
     return removed;
+}
+bool AttributeLinkList::contains(const UniqueId &id) const
+{
+    if (m_counts)
+        return m_counts->count(id) != 0;
+    return std::find(m_ids.cbegin(), m_ids.cend(), id) != m_ids.cend();
+}
+void AttributeLinkList::countIn(const UniqueId &id)
+{
+    if (m_counts)
+        ++(*m_counts)[id];
+    else if (m_ids.size() > kCountedFrom)
+        recount();
+}
+void AttributeLinkList::countOut(const UniqueId &id)
+{
+    if (!m_counts)
+        return;
+    const auto count = m_counts->find(id);
+    if (count != m_counts->end() && --count->second <= 0)
+        m_counts->erase(count);
+}
+void AttributeLinkList::recount()
+{
+    if (m_ids.size() <= kCountedFrom) {
+        m_counts.reset();
+        return;
+    }
+    m_counts = std::make_unique<std::unordered_map<UniqueId, int>>();
+    m_counts->reserve(m_ids.size());
+    for (const UniqueId &id : m_ids)
+        ++(*m_counts)[id];
 }
 void AttributeLinkList::unresolve(const DocumentObject *object)
 {

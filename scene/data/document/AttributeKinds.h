@@ -8,6 +8,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
+#include <memory>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -228,7 +229,7 @@ public:
     const std::vector<DocumentObject *> &linkedObjects() const { return m_objects; }
     std::vector<UniqueId> linkedIds() const { return m_ids; }
     const std::vector<UniqueId> &ids() const { return m_ids; }
-    bool contains(const UniqueId &id) const { return m_counts.count(id) != 0; }
+    bool contains(const UniqueId &id) const;
     int size() const { return int(m_ids.size()); }
 
     void addLink(DocumentObject *object);
@@ -245,9 +246,17 @@ public:
     void unresolve(const DocumentObject *object);
 
 private:
+    // Short lists (a group's few parts) are scanned; past this length the
+    // list keeps a count per id, which for every short list of a rig would
+    // cost a table and a node per entry.
+    static constexpr size_t kCountedFrom = 16;
+    void countIn(const UniqueId &id);
+    void countOut(const UniqueId &id);
+    void recount();
+
     std::vector<UniqueId> m_ids;
     std::vector<DocumentObject *> m_objects;
-    std::unordered_map<UniqueId, int> m_counts;
+    std::unique_ptr<std::unordered_map<UniqueId, int>> m_counts;
 };
 
 } // namespace VRO

@@ -137,6 +137,34 @@ void shareNameIndex(AttributeContainer &container)
 
 } // namespace
 
+struct DocumentObject::RunTimeSchema
+{
+    std::vector<Attribute *> attributes; // owned
+    std::shared_ptr<const std::vector<AttributeDefinition>> definitions;
+    // The "InstanceSchema" text the definitions were read from or written
+    // as; an undo that puts an older text back leaves the two apart.
+    QString text;
+    AttributeString instanceSchema;
+};
+
+DocumentObject::RunTimeSchema &DocumentObject::runTimeSchema()
+{
+    if (!m_runTime)
+        m_runTime = std::make_unique<RunTimeSchema>();
+    return *m_runTime;
+}
+
+const std::vector<Attribute *> &DocumentObject::dynamicAttributes() const
+{
+    static const std::vector<Attribute *> kNone;
+    return m_runTime ? m_runTime->attributes : kNone;
+}
+
+const std::vector<AttributeDefinition> &DocumentObject::schema() const
+{
+    return m_runTime && m_runTime->definitions ? *m_runTime->definitions : kNoSchema;
+}
+
 DocumentObject::DocumentObject(QObject *parent)
     : QObject(parent)
 {
@@ -147,8 +175,9 @@ DocumentObject::DocumentObject(QObject *parent)
 
 DocumentObject::~DocumentObject()
 {
-    for (Attribute *attribute : m_dynamicAttributes)
-        delete attribute;
+    if (m_runTime)
+        for (Attribute *attribute : m_runTime->attributes)
+            delete attribute;
 }
 
 void DocumentObject::recompute() {}
@@ -182,7 +211,7 @@ std::vector<AttributeDefinition> DocumentObject::attributeDescriptions() const
 void DocumentObject::registerInstanceSchema()
 {
     if (!attributeByName(kInstanceSchema))
-        addAttribute(&m_instanceSchema, kInstanceSchema);
+        addAttribute(&runTimeSchema().instanceSchema, kInstanceSchema);
 }
 
 void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> &map)
@@ -194,8 +223,9 @@ void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> 
     std::shared_ptr<const std::vector<AttributeDefinition>> definitions = SharedSchemas::fromJson(json);
     forEachLeaf(*definitions, [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
-    m_schema = std::move(definitions);
-    m_schemaText = json;
+    RunTimeSchema &runTime = runTimeSchema();
+    runTime.definitions = std::move(definitions);
+    runTime.text = json;
 }
 
 void DocumentObject::applySchema(const std::vector<AttributeDefinition> &definitions)
@@ -213,29 +243,32 @@ void DocumentObject::applySharedSchema(std::shared_ptr<const std::vector<Attribu
             applyAttributeDefault(attribute, d);
     });
     shareNameIndex(*this);
-    m_schema = std::move(definitions);
-    m_schemaText = schemaJson(*m_schema);
-    m_instanceSchema.setValue(m_schemaText);
+    RunTimeSchema &runTime = runTimeSchema();
+    runTime.definitions = std::move(definitions);
+    runTime.text = schemaJson(*runTime.definitions);
+    runTime.instanceSchema.setValue(runTime.text);
 }
 
 void DocumentObject::copyDynamicAttributesFrom(const DocumentObject &source)
 {
-    const QString &stored = source.m_instanceSchema.value();
-    if (&source == this || stored.isEmpty())
+    if (&source == this || !source.m_runTime || source.m_runTime->instanceSchema.value().isEmpty())
         return;
+    const RunTimeSchema &from = *source.m_runTime;
+    const QString &stored = from.instanceSchema.value();
     // Where the stored text still names the live definitions they are
     // copied as they are: reading them back costs most of a copy. Where it
     // does not (an undone applySchema), the text is what the copy's values
     // name, so it is read as a load reads it.
-    if (stored != source.m_schemaText || !source.m_schema) {
+    if (stored != from.text || !from.definitions) {
         materializeDynamicAttributes({{kInstanceSchema, stored}});
         return;
     }
     registerInstanceSchema();
     forEachLeaf(source.schema(), [this](const AttributeDefinition &d) { addDynamicAttribute(d); });
     shareNameIndex(*this);
-    m_schema = source.m_schema;
-    m_schemaText = source.m_schemaText;
+    RunTimeSchema &runTime = runTimeSchema();
+    runTime.definitions = from.definitions;
+    runTime.text = from.text;
 }
 
 Attribute *DocumentObject::addDynamicAttribute(const AttributeDefinition &definition)
@@ -246,7 +279,7 @@ Attribute *DocumentObject::addDynamicAttribute(const AttributeDefinition &defini
     if (!attribute)
         return nullptr;
     addAttribute(attribute, definition.key);
-    m_dynamicAttributes.push_back(attribute);
+    runTimeSchema().attributes.push_back(attribute);
     return attribute;
 }
 
@@ -255,7 +288,7 @@ void DocumentObject::onReferencedObjectRemoved(DocumentObject *removed)
     if (!removed)
         return;
     const UniqueId &removedId = removed->id();
-    for (Attribute *attribute : m_dynamicAttributes) {
+    for (Attribute *attribute : dynamicAttributes()) {
         if (auto *link = dynamic_cast<AttributeLink *>(attribute)) {
             if (link->linkedId() == removedId)
                 link->clearLink();

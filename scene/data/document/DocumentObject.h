@@ -76,8 +76,8 @@ public:
     // The run-time attributes `source` has, without their values: what
     // materializeDynamicAttributes() makes of its stored schema.
     void copyDynamicAttributesFrom(const DocumentObject &source);
-    const std::vector<Attribute *> &dynamicAttributes() const { return m_dynamicAttributes; }
-    const std::vector<AttributeDefinition> &schema() const { return m_schema ? *m_schema : kNoSchema; }
+    const std::vector<Attribute *> &dynamicAttributes() const;
+    const std::vector<AttributeDefinition> &schema() const;
 
     QList<EditableAttribute> dynamicEditableAttributes() const;
     QList<EditableAttribute> panelAttributes() const;
@@ -102,13 +102,13 @@ private:
     void registerInstanceSchema();
     void announceToDocument();
 
-    std::vector<Attribute *> m_dynamicAttributes;
+    // The attributes and definitions of a run-time schema, made with the
+    // first of them: most objects of a drawing have none.
+    struct RunTimeSchema;
+    RunTimeSchema &runTimeSchema();
+
     static const std::vector<AttributeDefinition> kNoSchema;
-    std::shared_ptr<const std::vector<AttributeDefinition>> m_schema;
-    // The "InstanceSchema" text m_schema was read from or written as; an
-    // undo that puts an older text back leaves the two apart.
-    QString m_schemaText;
-    AttributeString m_instanceSchema;
+    std::unique_ptr<RunTimeSchema> m_runTime;
     UniqueId m_id;
     bool m_touched = false;
 };

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace VRO {
@@ -15,11 +16,14 @@ namespace VRO {
 template <typename Kind, typename Value>
 class ThreadMemo
 {
+    // Values lie in blocks of their own, in the order kept: a slot holding
+    // a whole matrix would make the half-empty table many times the values.
     struct Slot
     {
         const void *object = nullptr;
-        Value value{};
+        std::size_t value = 0;
     };
+    static constexpr std::size_t kBlockValues = 1024;
 
 public:
     // The table a memo leaves, emptied, to the next one made with it: a pass
@@ -29,6 +33,7 @@ public:
     {
         friend class ThreadMemo;
         std::vector<Slot> m_slots;
+        std::vector<std::unique_ptr<Value[]>> m_blocks;
     };
 
     ThreadMemo()
@@ -42,6 +47,7 @@ public:
     {
         m_room = &room;
         m_slots.swap(room.m_slots);
+        m_blocks.swap(room.m_blocks);
     }
     ~ThreadMemo()
     {
@@ -54,6 +60,7 @@ public:
                 --left;
             }
         m_room->m_slots.swap(m_slots);
+        m_room->m_blocks.swap(m_blocks);
     }
     ThreadMemo(const ThreadMemo &) = delete;
     ThreadMemo &operator=(const ThreadMemo &) = delete;
@@ -66,7 +73,7 @@ public:
         if (!memo || memo->m_count == 0 || !object)
             return nullptr;
         const Slot &slot = memo->m_slots[memo->slotOf(object)];
-        return slot.object ? &slot.value : nullptr;
+        return slot.object ? &memo->valueAt(slot.value) : nullptr;
     }
 
     // The first value kept for an object stands.
@@ -81,7 +88,11 @@ public:
         Slot &slot = memo->m_slots[memo->slotOf(object)];
         if (slot.object)
             return;
-        slot = Slot{object, value};
+        // Blocks a room lent are written over rather than made again.
+        if (memo->m_count / kBlockValues >= memo->m_blocks.size())
+            memo->m_blocks.push_back(std::make_unique<Value[]>(kBlockValues));
+        memo->valueAt(memo->m_count) = value;
+        slot = Slot{object, memo->m_count};
         ++memo->m_count;
     }
 
@@ -97,6 +108,8 @@ public:
     }
 
 private:
+    Value &valueAt(std::size_t at) const { return m_blocks[at / kBlockValues][at % kBlockValues]; }
+
     // The slot holding the object, or the empty one where it would go.
     std::size_t slotOf(const void *object) const
     {
@@ -123,6 +136,7 @@ private:
     // Open addressing: a pass keeps one entry per object of the drawing,
     // and a node of its own for each would cost an allocation apiece.
     std::vector<Slot> m_slots;
+    std::vector<std::unique_ptr<Value[]>> m_blocks;
     std::size_t m_count = 0;
     ThreadMemo *m_outer = nullptr;
     Room *m_room = nullptr;

@@ -22,10 +22,15 @@ SceneObject3D::SceneObject3D()
     addAttribute(&m_materialColor, QStringLiteral("MaterialColor"));
     addAttribute(&m_meshLocalMin, QStringLiteral("MeshLocalMin"));
     addAttribute(&m_meshLocalMax, QStringLiteral("MeshLocalMax"));
+}
+
+void SceneObject3D::onChanged()
+{
     // Undo, redo and an aborted transaction restore the vertices without a
     // recompute but always announce the change: any change may have touched
     // the mesh, so the cached hash must not outlive it.
-    connect(this, &DocumentObject::objectChanged, this, [this] { m_contentHashValid = false; });
+    m_contentHashValid = false;
+    SceneObject::onChanged();
 }
 
 QString SceneObject3D::typeName() const

@@ -46,6 +46,8 @@ public:
     void setMaterialColor(int argb) { m_materialColor.setValue(argb); }
 
 protected:
+    void onChanged() override;
+
     AttributeVectorList m_meshVertices;
     AttributeVectorList m_meshEdges;
     AttributeString m_meshAssetId;

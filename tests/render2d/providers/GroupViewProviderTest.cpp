@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 using namespace VRO;
 using VRO::test::ProviderHarness;
 
@@ -65,6 +68,45 @@ TEST(GroupViewProvider, AdoptAndAbandonKeepTheIndexDense)
     group.abandonChild(nullptr);
     EXPECT_EQ(group.children().size(), 1);
     EXPECT_EQ(p.parentGroup(), &group);
+}
+
+// Positions answer as the list says while a group grows past and shrinks
+// below the size it starts keeping them at, in every order of leaving.
+TEST(GroupViewProvider, PositionsFollowTheListAtEverySize)
+{
+    constexpr int kChildren = 40;
+    std::vector<std::unique_ptr<ProbeProvider>> probes;
+    for (int i = 0; i < kChildren; ++i)
+        probes.push_back(std::make_unique<ProbeProvider>());
+    const auto expectPositions = [&](const GroupViewProvider &group, const char *step) {
+        SCOPED_TRACE(step);
+        for (const auto &probe : probes)
+            ASSERT_EQ(group.childPosition(probe.get()), int(group.children().indexOf(probe.get())))
+                << "children " << group.children().size();
+    };
+    for (const char *order : {"first first", "last first", "every third"}) {
+        SCOPED_TRACE(order);
+        GroupViewProvider group(nullptr, nullptr);
+        for (const auto &probe : probes) {
+            group.adoptChild(probe.get(), false);
+            expectPositions(group, "adopting");
+        }
+        std::vector<ProbeProvider *> leaving;
+        for (int i = 0; i < kChildren; ++i) {
+            const int at = order[0] == 'f' ? i : order[0] == 'l' ? kChildren - 1 - i : (i * 3) % kChildren;
+            leaving.push_back(probes[size_t(at)].get());
+        }
+        for (size_t n = 0; n < leaving.size(); ++n) {
+            group.abandonChild(leaving[n]);
+            expectPositions(group, "abandoning");
+            if (n == leaving.size() / 2) { // half gone: take some back
+                group.adoptChild(leaving[0], false);
+                expectPositions(group, "taken back");
+                group.abandonChild(leaving[0]);
+            }
+        }
+        EXPECT_TRUE(group.children().isEmpty());
+    }
 }
 
 TEST(GroupViewProvider, ForwardsSelectionOverridesAndRefreshesButNotZBiasOrFilter)

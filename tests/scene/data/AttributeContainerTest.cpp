@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <thread>
+#include <vector>
+
 
 
 using namespace VRO;
@@ -48,6 +54,63 @@ TEST(AttributeContainer, MapsRoundTripAndIgnoreUnknownNames)
     n.setModifiedTime(0);
     c.attributeModifiedTimesFromMap({{QStringLiteral("N"), 55}, {QStringLiteral("Nope"), 1}});
     EXPECT_EQ(n.modifiedTime(), 55u);
+}
+
+// A rig has millions of attributes among a few hundred names: each name is
+// held once, whatever string it was given in, and never as characters the
+// caller still owns.
+TEST(AttributeContainer, NamesAreHeldOnceAndNeverBorrowed)
+{
+    AttributeContainer first, second;
+    AttributeInt a, b;
+    const QString typed = QString::fromLatin1("Intensity") + QString::number(7);
+    first.addAttribute(&a, typed);
+    second.addAttribute(&b, QStringLiteral("Intensity7"));
+    EXPECT_EQ(a.name(), QStringLiteral("Intensity7"));
+    EXPECT_EQ(a.name().constData(), b.name().constData());
+
+    // Characters borrowed for the call and changed after it, at the same
+    // address each time, name what they said at the time.
+    char16_t chars[] = u"Borrowed";
+    const qsizetype length = qsizetype(std::size(chars)) - 1;
+    struct Case
+    {
+        const char16_t *now;
+        const char *expected;
+    };
+    const Case cases[] = {{u"Borrowed", "Borrowed"}, {u"Burrowed", "Burrowed"}, {u"Borrowed", "Borrowed"}};
+    std::vector<std::unique_ptr<AttributeInt>> held;
+    AttributeContainer c;
+    for (const Case &each : cases) {
+        std::copy(each.now, each.now + length, chars);
+        held.push_back(std::make_unique<AttributeInt>());
+        c.addAttribute(held.back().get(), QString::fromRawData(reinterpret_cast<const QChar *>(chars), length));
+    }
+    std::fill(std::begin(chars), std::end(chars), u'x');
+    for (size_t i = 0; i < held.size(); ++i)
+        EXPECT_EQ(held[i]->name(), QString::fromLatin1(cases[i].expected)) << i;
+    EXPECT_EQ(held[0]->name().constData(), held[2]->name().constData());
+    EXPECT_EQ(c.attributeByName(QStringLiteral("Burrowed")), held[1].get());
+
+    // Named on many threads at once, they still come to one string each.
+    constexpr int kThreads = 8;
+    std::vector<std::vector<std::unique_ptr<AttributeInt>>> named(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&named, t] {
+            for (int i = 0; i < 2000; ++i) {
+                named[size_t(t)].push_back(std::make_unique<AttributeInt>());
+                named[size_t(t)].back()->setName(QStringLiteral("Cell%1").arg(i % 50));
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t)
+        for (int i = 0; i < 2000; ++i) {
+            const QString &name = named[size_t(t)][size_t(i)]->name();
+            ASSERT_EQ(name, QStringLiteral("Cell%1").arg(i % 50));
+            ASSERT_EQ(name.constData(), named[0][size_t(i % 50)]->name().constData());
+        }
 }
 
 TEST(AttributeContainer, DuplicateNameLaterWins)

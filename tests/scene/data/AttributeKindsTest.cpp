@@ -156,6 +156,58 @@ TEST(AttributeKinds, ListsReadFromCborHoldNoSlack)
     }
 }
 
+// The rows of a rig repeat short texts (a model's asset id, its format) in
+// every fixture: texts read alike share one string, a change to one holder
+// leaves the others as they were, and damaged texts are still refused.
+TEST(AttributeKinds, ShortTextsReadAlikeShareOneString)
+{
+    const auto read = [](AttributeString &into, const QByteArray &bytes) {
+        QCborStreamReader reader(bytes);
+        return into.readCbor(reader);
+    };
+    const QString id = QStringLiteral("33d3d537-218e-4880-9883-c8d6f940c4e7");
+    const QByteArray idBytes = QCborValue(id).toCbor();
+    AttributeString first, second, other, empty;
+    ASSERT_TRUE(read(first, idBytes));
+    ASSERT_TRUE(read(other, QCborValue(QStringLiteral("glb")).toCbor()));
+    ASSERT_TRUE(read(second, idBytes));
+    ASSERT_TRUE(read(empty, QCborValue(QString()).toCbor()));
+    EXPECT_EQ(first.value(), id);
+    EXPECT_EQ(second.value(), id);
+    EXPECT_EQ(first.value().constData(), second.value().constData());
+    EXPECT_EQ(other.value(), QStringLiteral("glb"));
+    EXPECT_TRUE(empty.value().isEmpty());
+    second.setValue(QStringLiteral("changed"));
+    EXPECT_EQ(first.value(), id);
+    AttributeString third;
+    ASSERT_TRUE(read(third, idBytes));
+    EXPECT_EQ(third.value(), id);
+
+    // A long text is read as it is; damaged and cut texts are refused as before.
+    const QString longText(200, QChar(u'q'));
+    AttributeString longOne;
+    ASSERT_TRUE(read(longOne, QCborValue(longText).toCbor()));
+    EXPECT_EQ(longOne.value(), longText);
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"cut short", idBytes.left(10)},
+        {"stated far longer than given", QByteArray::fromHex("7b00000001000000006162")},
+        {"bad UTF-8", QByteArray::fromHex("62c328")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AttributeString damaged;
+        EXPECT_FALSE(read(damaged, c.bytes));
+        AttributeString after;
+        ASSERT_TRUE(read(after, idBytes));
+        EXPECT_EQ(after.value(), id);
+    }
+}
+
 // A rig's generated cells are the same points in every fixture of a type:
 // lists of the same points, set or read, are held once, and a change to one
 // holder leaves the others as they were.
@@ -391,6 +443,84 @@ TEST(AttributeKinds, LinkListManyAtOnceAsOneByOne)
     EXPECT_TRUE(doc.activeTransaction()->isEmpty());
     doc.commitTransaction();
     EXPECT_EQ(changed.count(), 0);
+}
+
+// Membership answers as the entries say through every kind of edit, while
+// the list grows past and shrinks below the length it starts counting at.
+TEST(AttributeKinds, LinkListMembershipFollowsEveryEditAtEveryLength)
+{
+    Document doc;
+    std::vector<TestObject *> pool;
+    for (int i = 0; i < 30; ++i)
+        pool.push_back(static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>())));
+    auto *owner = static_cast<TestObject *>(doc.addObject(std::make_unique<TestObject>()));
+    AttributeLinkList &list = owner->members;
+    const auto expectMembership = [&](const AttributeLinkList &checked, const char *step) {
+        SCOPED_TRACE(step);
+        const std::vector<UniqueId> ids = checked.ids();
+        for (const TestObject *object : pool)
+            ASSERT_EQ(checked.contains(object->id()), std::count(ids.begin(), ids.end(), object->id()) > 0)
+                << "entries " << ids.size();
+        EXPECT_FALSE(checked.contains(owner->id()));
+    };
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 bound) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % bound;
+    };
+    for (int round = 0; round < 400; ++round) {
+        TestObject *object = pool[next(quint32(pool.size()))];
+        doc.openTransaction(QStringLiteral("Edit"));
+        switch (next(8)) {
+        case 0:
+        case 1:
+            list.addLink(object);
+            expectMembership(list, "addLink");
+            break;
+        case 2: {
+            std::vector<DocumentObject *> batch;
+            for (quint32 n = next(12); n > 0; --n)
+                batch.push_back(pool[next(quint32(pool.size()))]);
+            list.addLinks(batch);
+            expectMembership(list, "addLinks");
+            break;
+        }
+        case 3:
+            list.removeLink(object);
+            expectMembership(list, "removeLink");
+            break;
+        case 4:
+            list.removeAllLinksTo(object);
+            expectMembership(list, "removeAllLinksTo");
+            break;
+        case 5: {
+            const std::unique_ptr<Attribute> copy(list.clone());
+            expectMembership(static_cast<AttributeLinkList &>(*copy), "clone");
+            QVariantList entries = list.toVariant().toList();
+            entries.append(object->id().toString());
+            list.fromVariant(entries);
+            list.resolveLinks(&doc);
+            expectMembership(list, "fromVariant");
+            break;
+        }
+        case 6:
+            if (next(4) == 0)
+                list.clearLinks();
+            expectMembership(list, "clearLinks");
+            break;
+        default:
+            break;
+        }
+        doc.commitTransaction();
+        if (next(5) == 0) {
+            doc.undo();
+            expectMembership(list, "undo");
+            doc.redo();
+            expectMembership(list, "redo");
+        }
+        if (HasFatalFailure())
+            return;
+    }
 }
 
 TEST(AttributeKinds, CloneCopiesValueOnly)

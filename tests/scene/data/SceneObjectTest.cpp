@@ -7,7 +7,9 @@
 
 #include <QVariant>
 
+#include <array>
 #include <cmath>
+#include <vector>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -223,6 +225,42 @@ TEST_F(SceneObjectTest, MemosSharingARoomKeepNothingOfTheOneBefore)
     const WorldMatrixMemo after(room);
     EXPECT_EQ(WorldMatrixMemo::find(parts.front()), nullptr);
     EXPECT_EQ(glm::dvec3(parts.front()->worldMatrix()[3]), glm::dvec3(25.0, 1.0, 0.0));
+}
+
+// A memo over a whole rig keeps tens of thousands of values through many
+// growths of its table: each object's first value is the one read back.
+TEST(WorldMatrixMemoTest, ManyObjectsKeepTheirFirstValue)
+{
+    constexpr size_t kObjects = 5000;
+    std::vector<std::array<char, 16>> objects(kObjects); // addresses 16 bytes apart, as objects lie
+    const auto matrixOf = [](size_t i, double extra) {
+        glm::dmat4 m(1.0);
+        m[3] = glm::dvec4(double(i), -double(i) * 0.5, extra, 1.0);
+        m[0][1] = double(i % 7);
+        return m;
+    };
+    EXPECT_EQ(WorldMatrixMemo::find(objects.data()), nullptr) << "no memo on this thread";
+    const WorldMatrixMemo memo;
+    for (size_t i = 0; i < kObjects; ++i) {
+        EXPECT_EQ(WorldMatrixMemo::find(&objects[i]), nullptr);
+        WorldMatrixMemo::keep(&objects[i], matrixOf(i, 0.0));
+    }
+    for (size_t i = 0; i < kObjects; i += 3)
+        WorldMatrixMemo::keep(&objects[i], matrixOf(i, 99.0)); // the first value stands
+    WorldMatrixMemo::keep(nullptr, matrixOf(1, 0.0));
+    EXPECT_EQ(WorldMatrixMemo::find(nullptr), nullptr);
+    {
+        const WorldMatrixMemo inner; // the innermost answers while it lives
+        EXPECT_EQ(WorldMatrixMemo::find(&objects[0]), nullptr);
+        WorldMatrixMemo::keep(&objects[0], matrixOf(0, 5.0));
+        ASSERT_NE(WorldMatrixMemo::find(&objects[0]), nullptr);
+        EXPECT_TRUE(*WorldMatrixMemo::find(&objects[0]) == matrixOf(0, 5.0));
+    }
+    for (size_t i = 0; i < kObjects; ++i) {
+        const glm::dmat4 *kept = WorldMatrixMemo::find(&objects[i]);
+        ASSERT_NE(kept, nullptr) << i;
+        ASSERT_TRUE(*kept == matrixOf(i, 0.0)) << i;
+    }
 }
 
 TEST_F(SceneObjectTest, PlanMappingsInvertAndIgnoreTiltOnlyWhereSaid)
