@@ -1,13 +1,12 @@
 // Imports that reach the design canvas: selection of what was created, the
 // floating bar beside it, and drops that carry the canvas point.
+#include "GdtfArchive.h"
 #include "ImportTestSupport.h"
 #include "app/CaptureSources.h"
 #include "app/ContextBarFollower.h"
 #include "app/DocumentFlow.h"
 
 #include "canvas/Canvas2DView.h"
-#include "exchange/zip/Crc32.h"
-#include "exchange/zip/ZipWriter.h"
 #include "ops/DrawingOps.h"
 #include "ops/SheetOps.h"
 #include "render2d/Renderable2D.h"
@@ -128,13 +127,7 @@ QByteArray boxFixtureArchive()
         R"(Offset="1" Geometry="Body"><LogicalChannel Attribute="Dimmer"><ChannelFunction Name="Dim" )"
         R"(Attribute="Dimmer" DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel></DMXChannels>)"
         R"(</DMXMode></DMXModes></FixtureType></GDTF>)";
-    vro_zip::Writer writer;
-    writer.add("description.xml", 0, reinterpret_cast<const std::uint8_t *>(xml.constData()),
-               std::uint64_t(xml.size()), vro_zip::crc32(xml.constData(), std::uint64_t(xml.size())),
-               std::uint32_t(xml.size()));
-    std::vector<std::uint8_t> out;
-    writer.finish(out);
-    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    return gdtfArchive(xml);
 }
 
 QAction *menuEntry(QMenuBar *bar, const QStringList &path)
