@@ -45,6 +45,8 @@ void ContextBarFollower::build()
     });
     connect(contextBar, &ContextStrokeFillBar::moreRequested, this, [this] { port.showObjectAttributes(); });
     connect(contextBar, &ContextStrokeFillBar::assetsChanged, this, [this] { port.refreshLibraryAssets(); });
+    // The pill stands under the bar wherever a frame moved it.
+    connect(contextBar, &ContextStrokeFillBar::placementChanged, this, &ContextBarFollower::scheduleReposition);
     connect(truss, &TrussContextActions::selectConnectedRequested, this, [this] { port.selectConnectedSpans(); });
 }
 

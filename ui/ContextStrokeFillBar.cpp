@@ -52,6 +52,24 @@ void addRecordBounds(Canvas2DView *view, const DocumentObject *object, QRectF &b
     any = true;
 }
 
+// The union of the render records of the view's selected objects and of
+// their group members; the ids taken go to `selected`.
+QRectF drawnSelectionBounds(Canvas2DView *view, QSet<UniqueId> &selected)
+{
+    QRectF bounds;
+    bool any = false;
+    for (DocumentObject *object : view->selectedObjects()) {
+        addRecordBounds(view, object, bounds, any);
+        selected.insert(object->id());
+        if (auto *group = qobject_cast<SceneGroup *>(object))
+            for (const SceneObject *child : group->descendantSceneObjects()) {
+                addRecordBounds(view, child, bounds, any);
+                selected.insert(child->id());
+            }
+    }
+    return bounds;
+}
+
 QRectF screenBoundsOf(const Canvas2DView *view, const QRectF &world)
 {
     const CanvasCamera &camera = view->camera;
@@ -206,6 +224,8 @@ void ContextStrokeFillBar::setObjects(const QList<DocumentObject *> &objects)
     live = QSet<DocumentObject *>(kept.begin(), kept.end());
     dirty = false;
     moved = false;
+    placed = false;
+    drawnBounds = QRectF();
     for (AppearancePopover *popover : {m_textPopover, m_edgePopover, m_fillPopover}) {
         if (!popover)
             continue;
@@ -457,10 +477,14 @@ void ContextStrokeFillBar::setAlwaysShowFill(bool show)
 
 void ContextStrokeFillBar::anchorToScreenRect(const QRect &rect, const QRect &within)
 {
+    // Placed by a rectangle (the 3D view's), the bar leaves the canvas's
+    // frames alone.
+    watchFramesOf(nullptr);
     if (moved)
         return;
     adjustSize();
     move(placementBeside(rect, within, Side::Right));
+    placed = true;
 }
 
 QPoint ContextStrokeFillBar::placementBeside(const QRect &rect, const QRect &within, Side side) const
@@ -509,25 +533,17 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
 {
     if (!view || !hasTargets())
         return;
-    QRectF bounds;
-    bool any = false;
+    watchFramesOf(view);
     QSet<UniqueId> selected;
-    for (DocumentObject *object : view->selectedObjects()) {
-        addRecordBounds(view, object, bounds, any);
-        selected.insert(object->id());
-        if (auto *group = qobject_cast<SceneGroup *>(object))
-            for (const SceneObject *child : group->descendantSceneObjects()) {
-                addRecordBounds(view, child, bounds, any);
-                selected.insert(child->id());
-            }
-    }
+    QRectF bounds = drawnSelectionBounds(view, selected);
+    drawnBounds = bounds;
     if (bounds.width() == 0.0 && bounds.height() == 0.0) {
-        adjustSize();
+        standWithoutBounds();
         return;
     }
     bounds = view->activePreviewTransform().mapRect(bounds);
     if (bounds.width() == 0.0 && bounds.height() == 0.0) {
-        adjustSize();
+        standWithoutBounds();
         return;
     }
     const QPointF a = view->camera.worldToScreen(bounds.topLeft());
@@ -543,13 +559,14 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
         hide();
         return;
     }
-    if (isHidden())
-        show();
     const QRect global =
         QRect(host->mapToGlobal(shown.topLeft()), host->mapToGlobal(shown.bottomRight())).normalized();
     const QRect area(host->mapToGlobal(hostRect.topLeft()), hostRect.size());
-    if (moved)
+    if (moved) {
+        if (isHidden())
+            show();
         return;
+    }
     adjustSize();
     // In a dense plan the bar must leave the next object free to click:
     // the first free side, else the one covering fewest.
@@ -566,10 +583,52 @@ void ContextStrokeFillBar::repositionOver(Canvas2DView *view)
             break;
     }
     move(best);
+    placed = true;
+    if (isHidden())
+        show();
+}
+
+void ContextStrokeFillBar::standWithoutBounds()
+{
+    adjustSize();
+    // Once beside its targets the bar keeps its place while they are
+    // redrawn. Before that (a selection made as its objects are built) it
+    // would show where an earlier selection left it, or at the window's
+    // corner: it waits out of sight for the canvas to draw them.
+    if (placed || moved)
+        return;
+    closePopovers();
+    hide();
+}
+
+void ContextStrokeFillBar::watchFramesOf(Canvas2DView *view)
+{
+    if (view && view == framesOf && frameWatch)
+        return;
+    disconnect(frameWatch);
+    frameWatch = {};
+    framesOf = view;
+    if (!view)
+        return;
+    // What the canvas draws of the targets can grow with no change of
+    // theirs that the bar hears of (an imported fixture's outline lands
+    // after its first frames): each frame the bar stands by the bounds
+    // drawn. A frame then costs a walk over the selection, so beyond the
+    // limit only a bar still waiting for its place looks.
+    frameWatch = connect(view, &Canvas2DView::framePainted, this, [this, view] {
+        if (!hasTargets() || moved || (placed && view->selectedObjects().size() > kFrameWatchLimit))
+            return;
+        QSet<UniqueId> selected;
+        if (drawnSelectionBounds(view, selected) == drawnBounds)
+            return;
+        repositionOver(view);
+        emit placementChanged();
+    });
 }
 
 void ContextStrokeFillBar::anchorWithin(const QRect &rect, const QRect &area)
 {
+    watchFramesOf(nullptr);
     const bool known = rect.left() <= rect.right() && rect.top() <= rect.bottom();
     // Not known yet (the view has not drawn the selection): by the view's
     // right half, as anchorToWidget stands it, but inside the view.

@@ -37,6 +37,10 @@ public:
     explicit ContextStrokeFillBar(QWidget *parent = nullptr);
     ~ContextStrokeFillBar() override;
 
+    // Selections of more objects than this are followed frame by frame only
+    // until the bar first finds its place.
+    static constexpr int kFrameWatchLimit = 1000;
+
     void setDocument(Document *document);
     void setAssetStore(DocumentAssetStore *store);
     DocumentAssetStore *assetStore() const { return store; }
@@ -60,6 +64,8 @@ public:
     // the first side where it covers no other object the user may click.
     void anchorToScreenRect(const QRect &rect, const QRect &area = QRect());
     void anchorToWidget(QWidget *widget);
+    // Until `view` draws the targets, the bar waits hidden, unless it stood
+    // beside them before; as their drawn bounds change, it follows them.
     void repositionOver(Canvas2DView *view);
     // Beside the part of `rect` inside the global `area` (a view showing the
     // selection); hidden while none of it is there. An invalid `rect` (not
@@ -93,6 +99,8 @@ signals:
     void errorRequested(const QString &message);
     void moreRequested();
     void assetsChanged();
+    // A frame of the canvas moved the bar to where its targets are drawn now.
+    void placementChanged();
 
 public slots:
     void onThemeChanged();
@@ -111,6 +119,10 @@ private:
     // where the screen ends.
     QPoint placementBeside(const QRect &rect, const QRect &area, Side side) const;
     void dropConnections();
+    // No drawn bounds of the targets to stand beside.
+    void standWithoutBounds();
+    // The bar follows what `view` draws of the targets, or no canvas's.
+    void watchFramesOf(Canvas2DView *view);
     void onAboutToRemove(DocumentObject *object);
     void compactTargets();
     void populateValues();
@@ -143,6 +155,13 @@ private:
     bool showFill = true;
     bool dragging = false;
     bool moved = false;
+    // Whether the placement has stood the bar beside its current targets.
+    bool placed = false;
+    // The targets' drawn bounds at the last placement, and the canvas whose
+    // frames are watched for a change of them.
+    QRectF drawnBounds;
+    QPointer<Canvas2DView> framesOf;
+    QMetaObject::Connection frameWatch;
     QPoint dragOffset;
 };
 

@@ -162,11 +162,14 @@ TEST(ContextBarFollower, OnlyTheFollowedCanvasMovesTheBarAndOnlyWhileItHasTarget
     EXPECT_EQ(f.placings, 4);
 
     // A report from a canvas makes it the followed one; the refresh reads
-    // that canvas's own selection (here none).
+    // that canvas's own selection (here none). The bare canvas draws
+    // nothing: the bar holds the rectangle but waits out of sight.
     f.follower.selectionReported(&first, false, {rect});
     EXPECT_EQ(f.follower.followedCanvas(), &first);
-    EXPECT_TRUE(f.barShown());
+    EXPECT_TRUE(f.follower.bar()->hasTargets());
+    EXPECT_FALSE(f.barShown());
     f.follower.refresh();
+    EXPECT_FALSE(f.follower.bar()->hasTargets());
     EXPECT_FALSE(f.barShown());
 }
 

@@ -1,23 +1,33 @@
-// Imports that reach the design canvas: selection of what was created and
-// drops that carry the canvas point.
+// Imports that reach the design canvas: selection of what was created, the
+// floating bar beside it, and drops that carry the canvas point.
+#include "GdtfArchive.h"
 #include "ImportTestSupport.h"
 #include "app/CaptureSources.h"
+#include "app/ContextBarFollower.h"
 #include "app/DocumentFlow.h"
 
 #include "canvas/Canvas2DView.h"
+#include "ops/DrawingOps.h"
 #include "ops/SheetOps.h"
+#include "render2d/Renderable2D.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
 #include "support/LogCapture.h"
+#include "ui/ContextStrokeFillBar.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLineF>
+#include <QMenu>
+#include <QMenuBar>
 #include <QStatusBar>
 
 #include <cmath>
@@ -100,6 +110,143 @@ TEST(MainWindowImportCanvas, CreatedObjectsAreFramedByTheirRectOrTheSelection)
             EXPECT_EQ(centre, QPointF(-90000, -90000));
         }
     }
+}
+
+namespace {
+
+// A fixture type as a user's own GDTF file: one 0.3 m x 0.5 m body.
+QByteArray boxFixtureArchive()
+{
+    const QByteArray xml =
+        R"(<?xml version="1.0" encoding="UTF-8"?><GDTF DataVersion="1.2"><FixtureType Name="Bar Box" )"
+        R"(ShortName="Box" LongName="Bar Box" Manufacturer="Generic" )"
+        R"(FixtureTypeID="7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f" RefFT="">)"
+        R"(<Models><Model Name="Body" Length="0.3" Width="0.5" Height="0.3" PrimitiveType="Cube"/></Models>)"
+        R"(<Geometries><Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}"/>)"
+        R"(</Geometries><DMXModes><DMXMode Name="Basic" Geometry="Body"><DMXChannels><DMXChannel DMXBreak="1" )"
+        R"(Offset="1" Geometry="Body"><LogicalChannel Attribute="Dimmer"><ChannelFunction Name="Dim" )"
+        R"(Attribute="Dimmer" DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel></DMXChannels>)"
+        R"(</DMXMode></DMXModes></FixtureType></GDTF>)";
+    return gdtfArchive(xml);
+}
+
+QAction *menuEntry(QMenuBar *bar, const QStringList &path)
+{
+    QList<QAction *> entries = bar ? bar->actions() : QList<QAction *>();
+    QAction *found = nullptr;
+    for (const QString &name : path) {
+        found = nullptr;
+        for (QAction *entry : std::as_const(entries))
+            if (entry->text().remove(QLatin1Char('&')) == name)
+                found = entry;
+        if (!found)
+            return nullptr;
+        entries = found->menu() ? found->menu()->actions() : QList<QAction *>();
+    }
+    return found;
+}
+
+} // namespace
+
+// The floating stroke-and-fill bar of an imported fixture stands beside the
+// fixture on the canvas from the moment it shows, never where an earlier
+// selection left it or at the window's corner over the menus.
+TEST(MainWindowImportCanvas, AnImportedFixturesBarStandsBesideItOnTheCanvas)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = writeFile(dir, QStringLiteral("box.gdtf"), boxFixtureArchive());
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
+    ASSERT_TRUE(canvas);
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
+    ASSERT_TRUE(bar);
+    const QWidget *host = canvas->overlayHost ? canvas->overlayHost : canvas;
+    const auto hostRect = [host] { return QRect(host->mapToGlobal(QPoint(0, 0)), host->size()); };
+    // Where a selection far off in the plan's corner put the bar before.
+    auto *rectangle = Ops::drawRectangle(document, canvas->camera.screenToWorld(QPointF(20, 20)),
+                                         canvas->camera.screenToWorld(QPointF(60, 60)));
+    canvas->setSelectedObjects({rectangle});
+    ASSERT_TRUE(test::waitUntil([&] { return bar->isVisible() && hostRect().contains(bar->frameGeometry()); }));
+    const QRect earlier = bar->frameGeometry();
+    canvas->setSelectedObjects({});
+    ASSERT_TRUE(test::waitUntil([&] { return !bar->isVisible(); }));
+
+    // Every place the bar shows at while the import runs and settles.
+    QList<QRect> shownAt;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (bar->isVisible() && (shownAt.isEmpty() || shownAt.last() != bar->frameGeometry()))
+            shownAt << bar->frameGeometry();
+    });
+    watch.start(1);
+    QAction *entry = menuEntry(window.windowChrome().menuBar(), {"File", "Import", "GDTF Fixture\u2026"});
+    ASSERT_TRUE(entry);
+    const qsizetype stepsBefore = document->undoStackNames().size();
+    DialogScript answers({path}, true);
+    entry->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return document->undoStackNames().size() > stepsBefore; }, 60000))
+        << answers.titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import GDTF Fixture"));
+    const QList<DocumentObject *> selected = canvas->selectedObjects();
+    ASSERT_EQ(selected.size(), 1);
+    ASSERT_TRUE(qobject_cast<LightingDevice *>(selected.first()));
+    // The fixture's drawn parts, and all of them as the canvas shows them
+    // now, in screen pixels.
+    QList<Renderable2D *> drawn;
+    const auto drawnParts = [&] {
+        drawn.clear();
+        QList<const SceneObject *> parts{qobject_cast<SceneObject *>(selected.first())};
+        for (const SceneObject *part : qobject_cast<SceneGroup *>(selected.first())->descendantSceneObjects())
+            parts << part;
+        for (const SceneObject *part : std::as_const(parts))
+            if (Renderable2D *record = canvas->renderer.renderable(part->id(), false))
+                drawn << record;
+    };
+    const auto drawnWorld = [&] {
+        drawnParts();
+        QRectF world;
+        for (const Renderable2D *record : std::as_const(drawn))
+            world = world.isNull() ? record->worldBounds : world.united(record->worldBounds);
+        return world;
+    };
+    const auto fixtureOnScreen = [&] {
+        const QRectF world = drawnWorld();
+        if (world.isEmpty())
+            return QRect();
+        const QPointF a = canvas->camera.worldToScreen(world.topLeft());
+        const QPointF b = canvas->camera.worldToScreen(world.bottomRight());
+        return QRect(host->mapToGlobal(a.toPoint()), host->mapToGlobal(b.toPoint())).normalized();
+    };
+    const auto besideFixture = [&](const QRect &at) {
+        const QRect fixture = fixtureOnScreen();
+        return !fixture.isEmpty() && hostRect().contains(at) && at.adjusted(-24, -24, 24, 24).intersects(fixture)
+               && !at.intersects(fixture);
+    };
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible() && besideFixture(bar->frameGeometry()); }))
+        << "bar at " << bar->frameGeometry().x() << "," << bar->frameGeometry().y() << " shown "
+        << bar->isVisible() << ", fixture at " << fixtureOnScreen().x() << "," << fixtureOnScreen().y();
+    test::waitPast(50);
+    watch.stop();
+    for (const QRect &at : std::as_const(shownAt))
+        EXPECT_TRUE(besideFixture(at)) << "shown at " << at.x() << "," << at.y() << " (before the import at "
+                                       << earlier.x() << "," << earlier.y() << ")";
+
+    // What the canvas draws of the fixture can grow after its first frames
+    // (its outline landing later) with no change of the fixture the bar
+    // hears of: by the next frame the bar stands beside the drawing again.
+    const QRect before = fixtureOnScreen();
+    ASSERT_FALSE(drawn.isEmpty());
+    QRectF grown = drawn.last()->worldBounds;
+    grown.setRight(drawnWorld().right() + 60 / canvas->camera.zoom);
+    drawn.last()->worldBounds = grown;
+    ASSERT_GT(fixtureOnScreen().width(), before.width() + 40);
+    canvas->update();
+    EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible() && besideFixture(bar->frameGeometry()); }))
+        << "bar at " << bar->frameGeometry().x() << " beside a drawing from " << fixtureOnScreen().x() << " to "
+        << fixtureOnScreen().right();
 }
 
 TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)

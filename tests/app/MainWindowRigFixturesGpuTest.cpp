@@ -9,8 +9,6 @@
 #include "canvas/Canvas2DView.h"
 #include "exchange/gdtf/GdtfImporter.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
-#include "exchange/zip/Crc32.h"
-#include "exchange/zip/ZipWriter.h"
 #include "library/DocumentSource.h"
 #include "ops/RiggingOps.h"
 #include "render2d/Renderable2D.h"
@@ -31,6 +29,7 @@
 #include "ui/pickers/FixturePickerPopup.h"
 #include "view3d/Viewport3D.h"
 
+#include "GdtfArchive.h"
 #include "RegisteredTypes.h"
 #include "ExampleCopy.h"
 
@@ -68,13 +67,7 @@ QByteArray spotArchive()
         R"(Geometry="Body"><LogicalChannel Attribute="Dimmer"><ChannelFunction Name="Dim" Attribute="Dimmer" )"
         R"(DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel></DMXChannels></DMXMode></DMXModes>)"
         R"(</FixtureType></GDTF>)";
-    vro_zip::Writer writer;
-    writer.add("description.xml", 0, reinterpret_cast<const std::uint8_t *>(xml.constData()),
-               std::uint64_t(xml.size()), vro_zip::crc32(xml.constData(), std::uint64_t(xml.size())),
-               std::uint32_t(xml.size()));
-    std::vector<std::uint8_t> out;
-    writer.finish(out);
-    return QByteArray(reinterpret_cast<const char *>(out.data()), qsizetype(out.size()));
+    return gdtfArchive(xml);
 }
 
 QList<LightingDevice *> fixturesOf(const Document &doc)

@@ -630,7 +630,7 @@ TEST(ContextBar, FollowsTheSelectionOnlyWhileSelectIsActive)
         QList<DocumentObject *> lines;
         for (int i = 0; i < c.lines; ++i)
             lines << Ops::drawLine(w.doc, QPointF(0, i * 10.0), QPointF(500, i * 10.0));
-        emit w.view->selectionChanged(lines);
+        w.view->setSelectedObjects(lines);
         ContextStrokeFillBar *bar = w.window.contextBar()->bar();
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->isVisible(), c.shown);
