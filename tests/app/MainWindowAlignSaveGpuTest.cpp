@@ -70,7 +70,7 @@ enum class Route {
 enum class After {
     Applies,   // still up on the same drawing; Apply makes one undo step
     Closed,    // the drawing left the window: the panel is closed
-    StaysIdle, // still up, nothing previewed
+    StaysIdle, // kept, nothing previewed, off the screen with the window
 };
 
 } // namespace
@@ -192,8 +192,10 @@ TEST(MainWindowAlignSave, EverySaveRouteWritesTheUnpreviewedPositions)
         VRO::AlignDistributePanel *now = window.selectionEdits()->alignDistributePanel();
         if (c.after != After::Applies) {
             // Closing a tab ends the arrangement; closing the window only
-            // puts the objects back.
-            EXPECT_EQ(now && now->isVisible(), c.after == After::StaysIdle);
+            // puts the objects back, and takes the panel off the screen with it.
+            EXPECT_FALSE(now && now->isVisible());
+            if (c.after == After::StaysIdle)
+                EXPECT_EQ(now, panel);
             if (now) {
                 EXPECT_FALSE(now->previewShown());
             }
