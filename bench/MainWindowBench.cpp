@@ -152,8 +152,8 @@ BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Switching from a small drawing's tab to the tab of a drawing of 100 000
 // rectangles, until its plan's frame is painted: how long that takes, and
-// the longest step of the GUI thread meanwhile, in which the window could
-// not answer.
+// the longest step of the GUI thread meanwhile and in the second and a half
+// after, in which the window could not answer.
 void BM_TabSwitchToLarge100k(benchmark::State &state)
 {
     ensureApplication();
@@ -200,6 +200,9 @@ void BM_TabSwitchToLarge100k(benchmark::State &state)
         callMs += longest;
         longest = std::max(longest, turns([&painted] { return painted > 0; }, 10000));
         paintedMs += double(clock.nsecsElapsed()) / 1e6;
+        // What the view draws after, the tiles out of view, must not hold
+        // the turns either.
+        longest = std::max(longest, turns([] { return false; }, 1500));
         stepMs = std::max(stepMs, longest);
     }
     const double n = double(state.iterations());
