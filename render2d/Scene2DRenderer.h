@@ -509,6 +509,8 @@ public:
     static constexpr qint64 kShareMinTriangles = 20000;
     static constexpr qint64 kShareFirstTriangles = 200000;
     qint64 shareTrianglesMax = 4000000;
+    // Records of the tiles out of view a frame bakes where it spreads them.
+    qint32 deferredShareRecords = 6000;
     void noteTexturedChange(const Renderable2D &r);
 
     // Frame rendering and overlays.
@@ -777,6 +779,9 @@ private:
     // The union of the shown records' bounds; `bounded`: those that end only.
     QRectF boundsOfShown(bool bounded) const;
     void markTileDirty(qint64 key);
+    // Keeps in dirtyTiles the tiles near `viewRect` and a share of those out
+    // of view, and returns the rest, for later frames.
+    QSet<qint64> takeLaterTiles(const QRectF &viewRect);
     void endLiftMarkingTiles();
     void placeListedRecord(Renderable2D &r, qint64 newKey, bool oversized);
     qint64 tileKeyFor(const Renderable2D &r) const;
