@@ -1,9 +1,12 @@
 // Opening a large drawing into the main window, switching tabs between two
-// large drawings, closing a large drawing, the memory of a run that opens
+// large drawings, switching to the tab of a large drawing until its plan is
+// painted, closing a large drawing, the memory of a run that opens
 // and closes drawings, and the program's start to its first painted frame.
 #include "BenchMainWindow.h"
+#include "app/Canvas2DPanel.h"
 #include "app/DocumentFlow.h"
 #include "app/DocumentRetirement.h"
+#include "app/FrameSet.h"
 #include "app/MainWindow.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentObject.h"
@@ -25,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 using namespace VRO;
 
@@ -145,6 +149,68 @@ void BM_TabSwitch50k(benchmark::State &state)
     }
 }
 BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// Switching from a small drawing's tab to the tab of a drawing of 100 000
+// rectangles, until its plan's frame is painted: how long that takes, and
+// the longest step of the GUI thread meanwhile and in the second and a half
+// after, in which the window could not answer.
+void BM_TabSwitchToLarge100k(benchmark::State &state)
+{
+    ensureApplication();
+    static Drawing large(100000, QStringLiteral("switch-large.VRO"), true);
+    static Drawing small(10, QStringLiteral("switch-small.VRO"));
+    if (!large.ok || !small.ok) {
+        state.SkipWithError("could not write the drawings");
+        return;
+    }
+    MainWindow window;
+    window.benchMode = true;
+    showUntilReady(window);
+    if (!window.openFile(large.file, false) || !window.openFile(small.file, false)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    int painted = 0;
+    QObject::connect(window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&painted] { ++painted; });
+    // Turns until `until` holds or `boundMs` passed; the longest of them.
+    auto turns = [](const std::function<bool()> &until, qint64 boundMs) {
+        QElapsedTimer clock, turn;
+        clock.start();
+        double longest = 0.0;
+        while (!until() && clock.elapsed() < boundMs) {
+            turn.start();
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+        }
+        return longest;
+    };
+    double callMs = 0.0;
+    double paintedMs = 0.0;
+    double stepMs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        window.activateSession(1);
+        turns([] { return false; }, 1000);
+        painted = 0;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        window.activateSession(0);
+        double longest = double(clock.nsecsElapsed()) / 1e6;
+        callMs += longest;
+        longest = std::max(longest, turns([&painted] { return painted > 0; }, 10000));
+        paintedMs += double(clock.nsecsElapsed()) / 1e6;
+        // What the view draws after, the tiles out of view, must not hold
+        // the turns either.
+        longest = std::max(longest, turns([] { return false; }, 1500));
+        stepMs = std::max(stepMs, longest);
+    }
+    const double n = double(state.iterations());
+    state.counters["switch_call_ms"] = callMs / n;
+    state.counters["switch_painted_ms"] = paintedMs / n;
+    state.counters["switch_longest_step_ms"] = stepMs;
+}
+BENCHMARK(BM_TabSwitchToLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Letting go of a large drawing: closing its tab, which puts an empty
 // drawing in its place, and the window's end with the drawing open, which is

@@ -511,11 +511,20 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
         grid = buildGridBatch();
     }
     renderer.fillsFollowCanvas = !paperworkMode;
+    // The window's frames may spread a long redraw over the event loop's
+    // turns; an image made of the view is drawn whole at once.
+    renderer.spreadWholeRedraws = !offscreenRenderHost && !isGrabbing();
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
     // Where the renderer cannot resolve its samples itself, the target takes them.
     if (renderer.passSamplesWanted() > sampleCount())
         setSampleCount(renderer.passSamplesWanted());
+    // A frame that showed the records unfinished is not yet the painted one;
+    // the next share waits for the events and timers queued meanwhile.
+    if (!renderer.frameWhole()) {
+        QTimer::singleShot(0, this, [this] { update(); });
+        return;
+    }
     Q_EMIT framePainted(timer.nsecsElapsed());
     if (renderer.moreFramesWanted || renderer.deferredTilesPending || parts->tileFlashes.animating())
         update();

@@ -423,6 +423,12 @@ public:
     void bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
                              QList<quint32> &fillIndices, QList<BatchedStrokeVertex> &strokeVertices,
                              QList<quint32> &strokeIndices) const;
+    // The same from a record's projected geometry, placement, opacity and
+    // whether it is chrome.
+    void bakeProjected(const Renderable2D::ProjectedGeometry &p, const Renderable2D::ProjectedPlacement &at,
+                       double opacity, bool isChrome, const ProjRecordDepth &d,
+                       QList<BatchedFillVertex> &fillVertices, QList<quint32> &fillIndices,
+                       QList<BatchedStrokeVertex> &strokeVertices, QList<quint32> &strokeIndices) const;
     void releaseProjectionBatch();
     void uploadDepthTable(QRhiResourceUpdateBatch *batch);
     void injectProjectionDebugScene();
@@ -465,6 +471,12 @@ public:
         QList<OverlayItem> underlays;
         bool valid = false;     // holds a whole frame of the current state
         bool failed = false;    // cannot be made on this device: draw directly
+        // A whole redraw spread over frames: the draws of the current state
+        // the image holds so far (0: none), and what identifies them.
+        qint64 drawsHeld = 0;
+        quint64 drawsHeldHash = 0;
+        // Triangles a frame of such a redraw draws, fitted to the device.
+        qint64 shareTriangles = 0;
     };
     // Whether a frame can go through the kept image; makes it when needed.
     bool ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdateBatch *batch);
@@ -480,7 +492,25 @@ public:
     void releaseKeptImageWhileHidden();
     bool holdsKeptImage() const { return keptImage.texture != nullptr; }
     // Forget what the kept image holds: its next frame draws it whole.
-    void invalidateKeptImage() { keptImage.valid = false; }
+    void invalidateKeptImage()
+    {
+        keptImage.valid = false;
+        keptImage.drawsHeld = 0;
+    }
+    // Whether the last frame showed the records whole, not a redraw still
+    // being spread over frames.
+    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake; }
+    // Lets a whole redraw of the kept image that would hold the GUI thread
+    // long be drawn a share a frame (the window's canvas; a capture needs
+    // its frame in one go). The share's aim and bounds, in device time and
+    // triangles.
+    bool spreadWholeRedraws = false;
+    static constexpr qint64 kShareAimNs = 50000000;
+    static constexpr qint64 kShareMinTriangles = 20000;
+    static constexpr qint64 kShareFirstTriangles = 200000;
+    qint64 shareTrianglesMax = 4000000;
+    // Records of the tiles out of view a frame bakes where it spreads them.
+    qint32 deferredShareRecords = 6000;
     void noteTexturedChange(const Renderable2D &r);
 
     // Frame rendering and overlays.
@@ -636,6 +666,37 @@ public:
     bool projBatchBuilt = false;
     QHash<UniqueId, ProjCacheEntry> projCache;
     bool projDebugSceneInjected = false;
+    // A full rebuild of the projection batch baked a share a frame (where
+    // spreadWholeRedraws lets it), from what the records held when it began;
+    // none of the batch is drawn until it is done, and a change meanwhile
+    // starts it again.
+    struct ProjectionBakeJob
+    {
+        std::shared_ptr<const Renderable2D::ProjectedGeometry> payload;
+        Renderable2D::ProjectedPlacement placement;
+        double opacity = 1.0;
+        bool isChrome = false;
+        UniqueId id;
+        ProjCacheEntry entry;
+    };
+    struct ProjectionBake
+    {
+        std::vector<ProjectionBakeJob> jobs;
+        size_t next = 0;
+        bool fills = false;
+        bool strokes = false;
+        qsizetype fillVertexTotal = 0;
+        qsizetype strokeVertexTotal = 0;
+        // What the pieces already sent hold, in vertices and indices.
+        qsizetype fillVerticesSent = 0;
+        qsizetype fillIndicesSent = 0;
+        qsizetype strokeVerticesSent = 0;
+        qsizetype strokeIndicesSent = 0;
+    };
+    std::unique_ptr<ProjectionBake> projBake;
+    qint64 bakeShareNs = 20000000;
+    // Bakes on for about `budgetNs` (negative: to the end); true once done.
+    bool continueProjectionBake(QRhiResourceUpdateBatch *batch, QRhiCommandBuffer *cb, qint64 budgetNs);
 
     // Consumers' change sets.
     QSet<UniqueId> quickDirtyIds;
@@ -718,6 +779,9 @@ private:
     // The union of the shown records' bounds; `bounded`: those that end only.
     QRectF boundsOfShown(bool bounded) const;
     void markTileDirty(qint64 key);
+    // Keeps in dirtyTiles the tiles near `viewRect` and a share of those out
+    // of view, and returns the rest, for later frames.
+    QSet<qint64> takeLaterTiles(const QRectF &viewRect);
     void endLiftMarkingTiles();
     void placeListedRecord(Renderable2D &r, qint64 newKey, bool oversized);
     qint64 tileKeyFor(const Renderable2D &r) const;

@@ -208,6 +208,58 @@ private:
     qint64 m_offset = -1;
 };
 
+// Spreads a whole redraw over frames. The draws of a frame are numbered in
+// the order they are made: those earlier frames made are skipped, and the
+// frame stops once its share of triangles is drawn (one draw at least). A
+// hash of the draws skipped tells whether they are still those made.
+class DrawShare
+{
+public:
+    // Indices a draw of the share takes at most: a larger one is made in
+    // parts, each of whole triangles.
+    static constexpr quint32 kPieceIndices = 3 * 16384;
+
+    DrawShare(qint64 from, qint64 triangles)
+        : m_from(from), m_triangles(triangles)
+    {
+    }
+    // Whether the next draw, of `triangles`, is made now; `what` names it.
+    bool admit(qint64 triangles, quint64 what)
+    {
+        const qint64 n = m_next++;
+        const quint64 before = m_hash;
+        if (n == m_from)
+            m_heldHash = before;
+        m_hash = (m_hash ^ (what + quint64(triangles) * 0x9e3779b97f4a7c15ull)) * 0x100000001b3ull;
+        if (n < m_from || m_stop >= 0)
+            return false;
+        if (m_spent > 0 && m_spent + triangles > m_triangles) {
+            m_stop = n;
+            m_stopHash = before;
+            return false;
+        }
+        m_spent += triangles;
+        return true;
+    }
+    // The draws made by this frame and those before, and their hash; -1 once
+    // every draw was made.
+    qint64 stoppedAt() const { return m_stop; }
+    quint64 stopHash() const { return m_stopHash; }
+    // Whether the draws earlier frames made are still the first ones here.
+    bool heldMatch(quint64 held) const { return m_from == 0 || (m_next > m_from && m_heldHash == held); }
+    qint64 spent() const { return m_spent; }
+
+private:
+    qint64 m_from;
+    qint64 m_triangles;
+    qint64 m_next = 0;
+    qint64 m_spent = 0;
+    qint64 m_stop = -1;
+    quint64 m_hash = 0xcbf29ce484222325ull;
+    quint64 m_heldHash = 0;
+    quint64 m_stopHash = 0;
+};
+
 } // namespace
 
 void Scene2DRenderer::releaseOverlayGpu()
@@ -406,9 +458,11 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     markTilesForCurveLevel(viewRect, curvePixelScale);
     // What this frame changes, for the kept image: the tiles it rebuilds or
     // patches, before and after; anything wider draws the image whole.
-    bool keptAll = !keptImage.valid || liftPending || liftActive || tilesNeedFullRebuild || tileGridStale
-        || deferredTilesPending || oversizedDirty || !oversizedInPlaceQueue.empty() || rankDirty || depthTableDirty
-        || projDirtyAll || !projDirtyIds.isEmpty() || !(devicePixelRatio == lastFullDpr);
+    // A whole redraw spread over frames goes on where nothing changed.
+    bool keptAll = (!keptImage.valid && keptImage.drawsHeld == 0) || projBake || liftPending || liftActive
+        || tilesNeedFullRebuild || tileGridStale || deferredTilesPending || oversizedDirty
+        || !oversizedInPlaceQueue.empty() || rankDirty || depthTableDirty || projDirtyAll || !projDirtyIds.isEmpty()
+        || !(devicePixelRatio == lastFullDpr);
     QRectF keptDirty(0.0, 0.0, 0.0, 0.0);
 
     std::vector<qint64> keptKeys;
@@ -549,7 +603,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     qint64 spent = 0;
     const bool zoomChanged = lastFrameZoom != zoom;
     lastFrameZoom = zoom;
-    moreFramesWanted = curveLevelWorkPending;
+    moreFramesWanted = curveLevelWorkPending || projBake;
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (!rec->isShown())
             continue;
@@ -733,6 +787,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     QRect keptPx(0, 0, int(w), int(h));
     QRectF keptRegion; // world rect a partial redraw covers; empty: all
     bool keptRedraw = false;
+    bool keptGoesOn = false;
     if (kept) {
         KeptImage &k = keptImage;
         const QMatrix4x4 plainVp = camera.viewProjectionMatrix();
@@ -748,8 +803,14 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         }
         if (!k.bindings || !k.clearBindings) {
             kept = false;
-            k.valid = false;
+            invalidateKeptImage();
         } else if (keptAll) {
+            keptRedraw = true;
+        } else if (k.drawsHeld > 0) {
+            // Drawn on from where the last frame stopped; a change meanwhile
+            // starts it again.
+            keptGoesOn = keptDirty.width() <= 0.0 && keptDirty.height() <= 0.0;
+            keptAll = true;
             keptRedraw = true;
         } else if (keptDirty.width() > 0.0 || keptDirty.height() > 0.0) {
             // Ink reaches half the widest stroke past the records' bounds,
@@ -807,10 +868,15 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     };
     auto offsetOf = [stride](int slot) { return quint32(slot) * stride; };
 
+    // Set while a whole redraw of the kept image is drawn a share a frame.
+    DrawShare *share = nullptr;
     auto drawOverlayList = [&](const QList<OverlayGpu> &list, DrawCategory c) {
         QElapsedTimer ct;
         ct.start();
         for (const OverlayGpu &g : list) {
+            const qint64 triangles = qint64(g.fillIndexCount + g.strokeIndexCount) / 3 + 2;
+            if (share && !share->admit(triangles, quint64(g.fillIndexCount)))
+                continue;
             if (g.fillSlot >= 0 && g.fillVertexBuffer && g.coverVertexBuffer && g.fillIndexBuffer) {
                 pass.bindPipeline(pipelines.fillStencil);
                 pass.bindResources(pipelines.sharedBindings, offsetOf(g.fillSlot));
@@ -833,32 +899,36 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         frameStats.categories[c].cpuNs += ct.nsecsElapsed();
     };
 
+    auto drawIndexedShared = [&](QRhiGraphicsPipeline *ps, int slot, QRhiBuffer *vb, QRhiBuffer *ib, quint32 n,
+                                 quint32 vertexOffset, quint32 indexOffset, DrawCategory c) {
+        const quint32 piece = share ? DrawShare::kPieceIndices : std::max<quint32>(n, 1);
+        for (quint32 first = 0; first < n; first += piece) {
+            const quint32 m = std::min(piece, n - first);
+            if (share && !share->admit(m / 3, quint64(quintptr(ib)) + indexOffset + first))
+                continue;
+            pass.bindPipeline(ps);
+            pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
+            pass.drawIndexed(vb, ib, m, vertexOffset, indexOffset + first * 4);
+            count(c, m / 3);
+        }
+    };
     auto drawBatch = [&](QRhiGraphicsPipeline *ps, QRhiBuffer *vb, QRhiBuffer *ib, qint32 n, int slot,
                          DrawCategory c) {
         if (!vb || !ib || n <= 0 || slot < 0)
             return;
-        pass.bindPipeline(ps);
-        pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
-        pass.drawIndexed(vb, ib, quint32(n));
-        count(c, n / 3);
+        drawIndexedShared(ps, slot, vb, ib, quint32(n), 0, 0, c);
     };
     auto drawTileFills = [&](const Tile &t, int slot) {
         if (!t.fillVertexBuffer || !t.fillIndexBuffer || t.fillIndexCount <= 0 || slot < 0)
             return;
-        pass.bindPipeline(pipelines.fillOpaque);
-        pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
-        pass.drawIndexed(t.fillVertexBuffer, t.fillIndexBuffer, quint32(t.fillIndexCount), t.fillVertexOffset,
-                         t.fillIndexOffset);
-        count(OpaqueTileFills, t.fillIndexCount / 3);
+        drawIndexedShared(pipelines.fillOpaque, slot, t.fillVertexBuffer, t.fillIndexBuffer,
+                          quint32(t.fillIndexCount), t.fillVertexOffset, t.fillIndexOffset, OpaqueTileFills);
     };
     auto drawTileStrokes = [&](const Tile &t, int slot) {
         if (!t.strokeVertexBuffer || !t.strokeIndexBuffer || t.strokeIndexCount <= 0 || slot < 0)
             return;
-        pass.bindPipeline(pipelines.strokeOpaque);
-        pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
-        pass.drawIndexed(t.strokeVertexBuffer, t.strokeIndexBuffer, quint32(t.strokeIndexCount),
-                         t.strokeVertexOffset, t.strokeIndexOffset);
-        count(OpaqueTileStrokes, t.strokeIndexCount / 3);
+        drawIndexedShared(pipelines.strokeOpaque, slot, t.strokeVertexBuffer, t.strokeIndexBuffer,
+                          quint32(t.strokeIndexCount), t.strokeVertexOffset, t.strokeIndexOffset, OpaqueTileStrokes);
     };
 
     // The records from the grid up, all of them or those whose ink may reach
@@ -934,6 +1004,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             if (slot < 0 || !rec->textureQuadBuffer || !rec->textureBindings || !rec->fillVertexBuffer
                 || !rec->fillIndexBuffer || !reaches(rec->worldBounds))
                 continue;
+            if (share && !share->admit(rec->fillIndexCount / 3 + 2, quint64(quintptr(rec->fillIndexBuffer))))
+                continue;
             pass.bindPipeline(pipelines.fillStencil);
             pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
             cb->setStencilRef(0);
@@ -999,26 +1071,67 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
 
     if (kept) {
         if (keptRedraw) {
+            KeptImage &k = keptImage;
             const QRhiScissor redrawn = keptAll ? fullScissor : keptScissor;
+            // Only a target that keeps its depth and stencil from one pass to
+            // the next can take a redraw in several.
+            const bool spread = keptAll && ownResolved && spreadWholeRedraws;
+            if (!spread)
+                keptGoesOn = false;
+            // A frame that already spent its time preparing, or whose
+            // projections are still being baked, draws one draw.
+            const qint64 aimed = std::min(k.shareTriangles > 0 ? k.shareTriangles : kShareFirstTriangles,
+                                          shareTrianglesMax);
+            DrawShare gate(keptGoesOn ? k.drawsHeld : 0,
+                           frameStats.prepareNs > kShareAimNs || projBake ? 0 : aimed);
             beginPassOn(keptImage.target, redrawn);
-            // The colour is kept from the last frame: clear what is drawn again.
-            if (ownResolved)
-                resetQuad(keptImage.clearBindings);
-            else
-                copyQuad(keptImage.clearBindings);
+            // The colour is kept from the last frame: clear what is drawn
+            // again, unless this frame draws on where the last one stopped.
+            if (!keptGoesOn) {
+                if (ownResolved)
+                    resetQuad(keptImage.clearBindings);
+                else
+                    copyQuad(keptImage.clearBindings);
+            }
+            share = spread ? &gate : nullptr;
             drawRecords(keptAll ? QRectF() : keptRegion);
+            share = nullptr;
             cb->endPass();
+            const qint64 driverBefore = driverNs;
             if (ownResolved) {
                 beginPassOn(keptImage.resolveTarget, redrawn, external);
                 resolveFrom(keptImage.target, keptImage.resolveTarget, keptAll ? fullPx : keptPx);
                 cb->endPass();
             }
-            keptImage.valid = true;
-            frameStats.keptImageFull = keptAll ? 1 : 0;
+            k.valid = !projBake;
+            k.drawsHeld = 0;
+            if (spread && !projBake) {
+                // Fit the next share to what this one took the device.
+                const qint64 took = driverNs - driverBefore;
+                if (gate.spent() > 0 && took > 0)
+                    k.shareTriangles = std::clamp(gate.spent() * kShareAimNs / took,
+                                                  std::min(kShareMinTriangles, shareTrianglesMax), shareTrianglesMax);
+                if (!gate.heldMatch(k.drawsHeldHash)) {
+                    // What the image held is not what this state draws first.
+                    k.valid = false;
+                    moreFramesWanted = true;
+                } else if (gate.stoppedAt() >= 0) {
+                    k.valid = false;
+                    k.drawsHeld = gate.stoppedAt();
+                    k.drawsHeldHash = gate.stopHash();
+                    moreFramesWanted = true;
+                }
+            }
+            frameStats.keptImageFull = keptAll && k.valid ? 1 : 0;
             if (keptAll)
                 frameStats.keptImageTiles = qint32(visibleTileList.size());
         }
         if (ownResolved) {
+            // The chrome's layer shares the records' depth and stencil, which
+            // a redraw still spread over frames draws on: it waits for the
+            // records to be whole.
+            if (!keptImage.valid)
+                chromePx = QRect();
             // The chrome over a copy of the records, multisampled as they
             // were; everywhere else the target takes the resolved records.
             if (!chromePx.isEmpty()) {
@@ -1042,7 +1155,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             cb->endPass();
         }
     } else if (ownResolved) {
-        keptImage.valid = false;
+        invalidateKeptImage();
         beginPassOn(keptImage.layerClearTarget, fullScissor);
         drawRecords(QRectF());
         drawChrome();
@@ -1051,7 +1164,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         resolveFrom(keptImage.layerClearTarget, rt, fullPx);
         cb->endPass();
     } else {
-        keptImage.valid = false;
+        invalidateKeptImage();
         cb->beginPass(rt, passClear, {1.0f, 0}, batch);
         pass.setScissor(fullScissor);
         drawRecords(QRectF());

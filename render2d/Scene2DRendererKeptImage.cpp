@@ -57,6 +57,7 @@ void Scene2DRenderer::releaseKeptImage()
     k.size = QSize();
     k.underlays.clear();
     k.valid = false;
+    k.drawsHeld = 0;
     k.failed = false;
     k.clearTextureColor = QColor();
 }
@@ -72,7 +73,7 @@ void Scene2DRenderer::noteTexturedChange(const Renderable2D &r)
 {
     // A textured record's old place is in no tile's bounds: draw all again.
     if (r.fillKind == Renderable2D::FillTexture || r.texture)
-        keptImage.valid = false;
+        invalidateKeptImage();
 }
 
 qint32 Scene2DRenderer::targetSamplesFor(qint32 antialias, bool openGL, bool keptImageAllowed)

@@ -3,6 +3,8 @@
 
 #include "platform/rhi/Rhi.h"
 
+#include <QElapsedTimer>
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -92,6 +94,7 @@ void Scene2DRenderer::releaseProjectionBatch()
     projFillIndexCount = 0;
     projStrokeIndexCount = 0;
     projBatchBuilt = false;
+    projBake.reset();
 }
 
 void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d,
@@ -99,12 +102,17 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
                                           QList<BatchedStrokeVertex> &strokeVertices,
                                           QList<quint32> &strokeIndices) const
 {
-    if (!r.projected)
-        return;
-    const Payload &p = *r.projected;
-    const Renderable2D::ProjectedPlacement &at = r.projectedPlacement;
+    if (r.projected)
+        bakeProjected(*r.projected, r.projectedPlacement, r.opacity * r.opacityScale, r.isChrome, d, fillVertices,
+                      fillIndices, strokeVertices, strokeIndices);
+}
+
+void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::ProjectedPlacement &at, double o,
+                                    bool isChrome, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
+                                    QList<quint32> &fillIndices, QList<BatchedStrokeVertex> &strokeVertices,
+                                    QList<quint32> &strokeIndices) const
+{
     const bool placed = !at.isIdentity();
-    const double o = r.opacity * r.opacityScale;
     if (facesUsable(p)) {
         const float cr = float(p.fillColor.redF());
         const float cg = float(p.fillColor.greenF());
@@ -142,7 +150,7 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
         if (!inked || s.color != inkOf) {
             inkOf = s.color;
             inked = true;
-            const QColor ink = (r.isChrome ? s.color : InkContrast::lineArt(s.color, lineArtBackground)).toRgb();
+            const QColor ink = (isChrome ? s.color : InkContrast::lineArt(s.color, lineArtBackground)).toRgb();
             cr = float(ink.redF());
             cg = float(ink.greenF());
             cb = float(ink.blueF());
@@ -308,6 +316,52 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     if (!strokes)
         drop(projStrokeVertexBuffer, projStrokeIndexBuffer);
 
+    auto bake = std::make_unique<ProjectionBake>();
+    bake->fills = fills;
+    bake->strokes = strokes;
+    bake->fillVertexTotal = nfv;
+    bake->strokeVertexTotal = 4 * nseg;
+    bake->jobs.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Renderable2D *r = list[i];
+        ProjectionBakeJob job;
+        job.payload = r->projected;
+        job.placement = r->projectedPlacement;
+        job.opacity = r->opacity * r->opacityScale;
+        job.isChrome = r->isChrome;
+        job.id = r->id;
+        ProjRecordDepth &d = job.entry.depthParams;
+        d.depthEnabled = knobProjDepth;
+        d.tieCycle = cycle;
+        d.tieStep = tieStep;
+        d.bandFloor = bandFloor;
+        d.groupCount = qint32(groups.size());
+        d.groupIndex = groupIndex[i];
+        d.tieIndex = tieIndex[i];
+        d.groupZMin = groups[size_t(groupIndex[i])].zMin;
+        d.groupZMax = groups[size_t(groupIndex[i])].zMax;
+        d.strokeBias = b;
+        d.zShade = knobProjZShade;
+        d.dpr = dpr;
+        job.entry.z = r->z;
+        job.entry.sequence = r->sequence;
+        job.entry.stackingGroup = r->stackingGroup;
+        job.entry.depth = r->depth;
+        job.entry.zMin = recLo[i];
+        job.entry.zMax = recHi[i];
+        bake->jobs.push_back(std::move(job));
+    }
+    projBake = std::move(bake);
+    continueProjectionBake(batch, cb, spreadWholeRedraws ? bakeShareNs : -1);
+}
+
+bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRhiCommandBuffer *cb, qint64 budgetNs)
+{
+    if (!projBake)
+        return true;
+    ProjectionBake &bake = *projBake;
+    QElapsedTimer clock;
+    clock.start();
     // Each piece goes to the device on its own. On OpenGL the commands run
     // at once, so the copy Qt keeps of a piece goes with it, not at the end
     // of the frame; elsewhere the pieces join the frame's uploads.
@@ -330,17 +384,17 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     QList<BatchedStrokeVertex> sv;
     QList<quint32> si;
     const qsizetype pieceVertices = kPieceBytes / qsizetype(sizeof(BatchedStrokeVertex));
-    fv.reserve(std::min(nfv, pieceVertices));
-    sv.reserve(std::min(4 * nseg, pieceVertices));
-    // What the pieces already sent hold, in vertices and indices.
-    qsizetype fvSent = 0, fiSent = 0, svSent = 0, siSent = 0;
+    qsizetype &fvSent = bake.fillVerticesSent, &fiSent = bake.fillIndicesSent;
+    qsizetype &svSent = bake.strokeVerticesSent, &siSent = bake.strokeIndicesSent;
+    fv.reserve(std::clamp<qsizetype>(bake.fillVertexTotal - fvSent, 0, pieceVertices));
+    sv.reserve(std::clamp<qsizetype>(bake.strokeVertexTotal - svSent, 0, pieceVertices));
     auto flush = [&] {
-        if (fills) {
+        if (bake.fills) {
             send(projFillVertexBuffer, fvSent * qsizetype(sizeof(BatchedFillVertex)), fv.constData(),
                  fv.size() * qsizetype(sizeof(BatchedFillVertex)));
             send(projFillIndexBuffer, fiSent * 4, fi.constData(), fi.size() * 4);
         }
-        if (strokes) {
+        if (bake.strokes) {
             send(projStrokeVertexBuffer, svSent * qsizetype(sizeof(BatchedStrokeVertex)), sv.constData(),
                  sv.size() * qsizetype(sizeof(BatchedStrokeVertex)));
             send(projStrokeIndexBuffer, siSent * 4, si.constData(), si.size() * 4);
@@ -355,50 +409,36 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         si.clear();
     };
 
-    for (size_t i = 0; i < list.size(); ++i) {
-        const Renderable2D *r = list[i];
-        ProjRecordDepth d;
-        d.depthEnabled = knobProjDepth;
-        d.tieCycle = cycle;
-        d.tieStep = tieStep;
-        d.bandFloor = bandFloor;
-        d.groupCount = qint32(groups.size());
-        d.groupIndex = groupIndex[i];
-        d.tieIndex = tieIndex[i];
-        d.groupZMin = groups[size_t(groupIndex[i])].zMin;
-        d.groupZMax = groups[size_t(groupIndex[i])].zMax;
-        d.strokeBias = b;
-        d.zShade = knobProjZShade;
-        d.dpr = dpr;
+    while (bake.next < bake.jobs.size()) {
+        const ProjectionBakeJob &job = bake.jobs[bake.next++];
         const qsizetype fv0 = fv.size(), fi0 = fi.size(), sv0 = sv.size(), si0 = si.size();
-        bakeProjectedRecord(*r, d, fv, fi, sv, si);
+        bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, sv, si);
         // The record's indices count from the start of the piece.
         for (qsizetype k = fi0; k < fi.size(); ++k)
             fi[k] += quint32(fvSent);
         for (qsizetype k = si0; k < si.size(); ++k)
             si[k] += quint32(svSent);
-        if (!projCache.contains(r->id)) {
-            ProjCacheEntry e;
+        if (!projCache.contains(job.id)) {
+            ProjCacheEntry e = job.entry;
             e.fillVertexStart = qint32(fvSent + fv0);
             e.fillVertexCount = qint32(fv.size() - fv0);
             e.strokeVertexStart = qint32(svSent + sv0);
             e.strokeVertexCount = qint32(sv.size() - sv0);
-            e.depthParams = d;
-            e.z = r->z;
-            e.sequence = r->sequence;
-            e.stackingGroup = r->stackingGroup;
-            e.depth = r->depth;
-            e.zMin = recLo[i];
-            e.zMax = recHi[i];
-            projCache.insert(r->id, e);
+            projCache.insert(job.id, e);
         }
         if (fv.size() >= pieceVertices || sv.size() >= pieceVertices)
             flush();
+        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
+            break;
     }
     flush();
-    projFillIndexCount = fills ? qint32(fiSent) : 0;
-    projStrokeIndexCount = strokes ? qint32(siSent) : 0;
+    if (bake.next < bake.jobs.size())
+        return false;
+    projFillIndexCount = bake.fills ? qint32(fiSent) : 0;
+    projStrokeIndexCount = bake.strokes ? qint32(siSent) : 0;
     projBatchBuilt = true;
+    projBake.reset();
+    return true;
 }
 
 bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
@@ -455,6 +495,15 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
 void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb)
 {
     const bool sameDpr = std::abs(projBatchDpr - dpr) * 1e12 <= std::min(std::abs(projBatchDpr), std::abs(dpr));
+    if (projBake) {
+        if (sameDpr && !projDirtyAll && projDirtyIds.isEmpty()) {
+            continueProjectionBake(batch, cb, spreadWholeRedraws ? bakeShareNs : -1);
+            return;
+        }
+        // What it bakes changed meanwhile: baked again from the start.
+        projBake.reset();
+        projDirtyAll = true;
+    }
     bool full;
     if (projDirtyAll)
         full = true;

@@ -623,13 +623,55 @@ void Scene2DRenderer::rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, c
                                           }),
                            inPlaceQueue.end());
     }
-    if (!dirtyTiles.isEmpty() || oversizedDirty)
+    if (!dirtyTiles.isEmpty() || oversizedDirty) {
+        // The tiles a large drawing's first frame left out of view, baked
+        // all in the next one, held the window for it.
+        QSet<qint64> later;
+        if (deferredTilesPending && spreadWholeRedraws)
+            later = takeLaterTiles(viewRect);
         rebuildTilesPartial(batch, dpr);
+        if (!later.isEmpty()) {
+            dirtyTiles = std::move(later);
+            deferredTilesPending = true;
+        }
+    }
     if (!inPlaceQueue.empty()) {
         applyInPlacePatches(batch, dpr);
         inPlaceQueue.clear();
     }
     uploadStyleTable(batch);
+}
+
+QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
+{
+    QSet<qint64> later;
+    const QRectF v = viewRect.normalized();
+    if (!(tileSize > 0.0) || !(v.width() > 0.0 && v.height() > 0.0))
+        return later;
+    const qint32 x0 = TileKeys::floorToInt32(v.left() / tileSize) - 1;
+    const qint32 x1 = TileKeys::floorToInt32(v.right() / tileSize) + 1;
+    const qint32 y0 = TileKeys::floorToInt32(v.top() / tileSize) - 1;
+    const qint32 y1 = TileKeys::floorToInt32(v.bottom() / tileSize) + 1;
+    qint64 taken = 0;
+    for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
+        const qint64 key = *it;
+        // A key holds its column in the high half, its row in the low one.
+        const qint32 column = qint32(key >> 32);
+        const qint32 row = qint32(quint32(quint64(key)));
+        const bool near = key == TileKeys::kOversized || (column >= x0 && column <= x1 && row >= y0 && row <= y1);
+        const auto members = tileMembers.constFind(key);
+        const qint64 count = members == tileMembers.constEnd() ? 0 : qint64(members->size());
+        if (near) {
+            ++it;
+        } else if (taken == 0 || taken + count <= deferredShareRecords) {
+            taken += std::max<qint64>(count, 1);
+            ++it;
+        } else {
+            later.insert(key);
+            it = dirtyTiles.erase(it);
+        }
+    }
+    return later;
 }
 
 void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect)

@@ -55,6 +55,7 @@ public:
     int samples = 1;
     bool noSize = false;
     bool textureInvalid = false;
+    bool grabbing = false;
     // Frames a grab draws before it gives up on a target that keeps changing.
     static constexpr int kGrabAttempts = 3;
     // Qt 6.4 cannot remove a QRhi cleanup callback; the callback checks this token.
@@ -357,6 +358,12 @@ bool RhiWidget::event(QEvent *e)
     return QWidget::event(e);
 }
 
+bool RhiWidget::isGrabbing() const
+{
+    Q_D(const RhiWidget);
+    return d->grabbing;
+}
+
 QImage RhiWidget::grabFramebuffer()
 {
     Q_D(RhiWidget);
@@ -388,7 +395,9 @@ QImage RhiWidgetPrivate::grabFramebuffer()
         bool done = false;
         bool kept = false;
         QRhiTexture *drawn = nullptr;
+        grabbing = true;
         const bool rendered = renderFrame(cb, &drawn);
+        grabbing = false;
         QSize expected;
         if (rendered && drawn && drawn == (resolveTexture ? resolveTexture : colorTexture)
             && drawn->pixelSize() == q->size() * q->devicePixelRatio()) {

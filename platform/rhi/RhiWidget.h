@@ -36,6 +36,8 @@ public:
 
     // Renders a frame into a fresh image; works for widgets never shown.
     QImage grabFramebuffer();
+    // True while render() draws the frame grabFramebuffer reads.
+    bool isGrabbing() const;
 
     QRhi *rhi() const;
     QRhiTexture *colorTexture() const;

@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +118,38 @@ TEST(CanvasFrame, HiddenByItsOwnFrameKeepsTheImageUntilTheFrameEnds)
     EXPECT_TRUE(heldInFrame) << "the kept image went while its frame still used it";
     EXPECT_TRUE(test::waitUntil([&] { return !t.view->renderer.holdsKeptImage(); }))
         << "the hidden view kept its image after the frame";
+}
+
+// A whole redraw too large for one turn of the shown window is drawn over
+// several: the event loop runs in between (a 0 ms timer posted by the first
+// share fires before the painted frame), and the frame counts as painted once
+// the records are whole, as a grab of the view, drawn in one go, shows them.
+TEST(CanvasFrame, LargeRedrawLetsTheEventLoopRunBeforeItsPaintedFrame)
+{
+    QTabWidget tabs;
+    CanvasDoc t;
+    t.doc.beginBulkAdd();
+    for (int i = 0; i < 1500; ++i)
+        t.rect(QRectF((i % 50) * 9, (i / 50) * 9, 6, 6));
+    t.doc.endBulkAdd();
+    t.view->renderer.shareTrianglesMax = 400;
+    int submitted = 0;
+    int painted = 0;
+    int paintedBeforeTimer = -1;
+    QObject::connect(t.view.get(), &QRhiWidget::frameSubmitted, t.view.get(), [&] {
+        if (submitted++ == 0)
+            QTimer::singleShot(0, t.view.get(), [&] { paintedBeforeTimer = painted; });
+    });
+    QObject::connect(t.view.get(), &Canvas2DView::framePainted, t.view.get(), [&] { ++painted; });
+    ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    ASSERT_TRUE(test::waitUntil([&] { return painted > 0; }, 20000)) << "no painted frame";
+    EXPECT_EQ(paintedBeforeTimer, 0) << "the first frame was painted in the turn it began";
+    EXPECT_GT(submitted, 2);
+    EXPECT_TRUE(t.view->renderer.frameWhole());
+    const QImage shown = t.view->grabFramebuffer();
+    EXPECT_TRUE(t.view->renderer.frameWhole()) << "a grab of the view came out unfinished";
+    EXPECT_GT(pixelsOtherThan(shown, Qt::white), shown.width() * shown.height() / 20);
 }
 
 TEST(CanvasFrame, TenThousandObjectsRenderThroughTheCanvas)

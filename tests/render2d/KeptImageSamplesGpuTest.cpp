@@ -344,3 +344,65 @@ TEST(KeptImageSamplesVulkan, AsksForTheSamplesInTheTarget)
     EXPECT_FALSE(v.renderer.selfResolving());
     EXPECT_EQ(v.renderer.passSamplesWanted(), kSamples);
 }
+
+// A whole redraw spread over frames, a share of triangles each, shows the
+// records unfinished until its last frame, which equals the frame drawn in
+// one go; a change while it is spread starts it again and still ends equal.
+TEST_F(KeptImageSamplesGpu, RedrawSpreadOverFramesEndsAsTheOneGoFrame)
+{
+    View spread;
+    View whole;
+    ASSERT_TRUE(spread.init(m_rhi->rhi(), 1, kSamples));
+    ASSERT_TRUE(whole.init(m_rhi->rhi(), 1, kSamples));
+    spread.renderer.spreadWholeRedraws = true;
+    spread.renderer.shareTrianglesMax = 64;
+    spread.addScene();
+    whole.addScene();
+
+    // Frames until the spread one shows its records whole; how many were
+    // unfinished, and the first of those.
+    auto finish = [&](QImage &first) {
+        int unfinished = 0;
+        QImage image;
+        for (int i = 0; i < 2000; ++i) {
+            image = spread.frame(chrome(), grid());
+            if (image.isNull())
+                return std::make_pair(-1, image);
+            if (spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
+                && !spread.renderer.deferredTilesPending)
+                return std::make_pair(unfinished, image);
+            if (!spread.renderer.frameWhole() && unfinished++ == 0)
+                first = image;
+        }
+        return std::make_pair(-1, image);
+    };
+
+    QImage firstShare;
+    const auto [unfinished, done] = finish(firstShare);
+    const QImage oneGo = whole.settle(chrome(), grid());
+    ASSERT_FALSE(oneGo.isNull());
+    ASSERT_GE(unfinished, 0) << "the spread redraw never finished";
+    EXPECT_GT(unfinished, 3);
+    ASSERT_FALSE(firstShare.isNull());
+    EXPECT_GT(differing(firstShare, oneGo), 0) << "the first share already showed every record";
+    EXPECT_EQ(differing(done, oneGo), 0);
+
+    // A record moved while the redraw is spread: drawn again from the start.
+    auto move = [](View &v) {
+        QPainterPath p;
+        p.addEllipse(QRectF(-9500, 5200, 3000, 1800));
+        Renderable2D *r = v.renderer.renderable(v.ids[7], false);
+        r->setWorldPath(p);
+        v.renderer.touch(v.ids[7]);
+    };
+    spread.renderer.invalidateKeptImage();
+    for (int i = 0; i < 3; ++i)
+        spread.frame(chrome(), grid());
+    ASSERT_FALSE(spread.renderer.frameWhole());
+    move(spread);
+    move(whole);
+    QImage ignored;
+    const auto [again, moved] = finish(ignored);
+    ASSERT_GE(again, 0);
+    EXPECT_EQ(differing(moved, whole.settle(chrome(), grid())), 0);
+}

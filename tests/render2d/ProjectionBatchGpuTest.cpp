@@ -144,6 +144,77 @@ TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
     renderer.releaseResources();
 }
 
+// Baked a record a frame, the batch is not drawn until it is whole; then the
+// frame equals the one whose batch was baked in one go, also when a record
+// changed while the bake was spread.
+TEST_P(ProjectionBatchGpu, BakeSpreadOverFramesEndsAsTheOneGoFrame)
+{
+    struct View
+    {
+        CanvasTestTarget target;
+        Scene2DRenderer renderer;
+        std::vector<UniqueId> ids;
+        ~View() { renderer.releaseResources(); }
+    };
+    View spread, whole;
+    for (View *v : {&spread, &whole}) {
+        ASSERT_TRUE(v->target.create(m_rhi->rhi(), QSize(320, 240)));
+        v->renderer.initialize(m_rhi->rhi(), v->target.renderPass(), 1);
+        ASSERT_TRUE(v->renderer.isInitialized());
+        for (int k = 0; k < 6; ++k) {
+            const UniqueId id;
+            Renderable2D *r = v->renderer.renderable(id, true);
+            r->projected = projectedGrid(12);
+            r->projectedPlacement.dx = (k % 3) * 700.0;
+            r->projectedPlacement.dy = (k / 3) * 700.0;
+            r->z = k;
+            QPainterPath path;
+            path.addRect((k % 3) * 700.0, (k / 3) * 700.0, 120, 120);
+            r->setWorldPath(path);
+            v->renderer.touch(id);
+            v->ids.push_back(id);
+        }
+    }
+    spread.renderer.spreadWholeRedraws = true;
+    spread.renderer.bakeShareNs = 0; // a record a frame
+    const auto camera = spread.target.camera(QPointF(900, 500), 320.0 / 2200.0);
+    auto finish = [&](int &unfinished) {
+        QImage image;
+        for (int i = 0; i < 100; ++i) {
+            image = spread.target.frame(spread.renderer, camera);
+            if (spread.renderer.frameWhole())
+                return image;
+            ++unfinished;
+            EXPECT_EQ(spread.renderer.projFillIndexCount, 0) << "part of the batch was drawn";
+            EXPECT_TRUE(spread.renderer.moreFramesWanted);
+        }
+        return QImage();
+    };
+    int unfinished = 0;
+    const QImage done = finish(unfinished);
+    ASSERT_FALSE(done.isNull()) << "the bake never finished";
+    EXPECT_GE(unfinished, 5);
+    const QImage oneGo = whole.target.frame(whole.renderer, camera);
+    ASSERT_FALSE(oneGo.isNull());
+    EXPECT_GT(spread.renderer.projFillIndexCount, 0);
+    EXPECT_EQ(spread.renderer.projFillIndexCount, whole.renderer.projFillIndexCount);
+    EXPECT_EQ(VRO::test::differingPixels(done, oneGo), 0);
+
+    // A record given new geometry half way: baked again from the start.
+    spread.renderer.projDirtyAll = true;
+    for (int i = 0; i < 3; ++i)
+        spread.target.frame(spread.renderer, camera);
+    ASSERT_FALSE(spread.renderer.frameWhole());
+    for (View *v : {&spread, &whole}) {
+        v->renderer.renderable(v->ids[4], false)->projected = projectedGrid(6);
+        v->renderer.touch(v->ids[4]);
+    }
+    unfinished = 0;
+    const QImage changed = finish(unfinished);
+    ASSERT_FALSE(changed.isNull());
+    EXPECT_EQ(VRO::test::differingPixels(changed, whole.target.frame(whole.renderer, camera)), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProjectionBatchGpu, testing::Values("opengl", "vulkan"),
                          VRO::test::backendName);
 

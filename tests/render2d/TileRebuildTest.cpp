@@ -95,6 +95,42 @@ TEST_F(TileRebuild, OffViewTilesAreDeferredThenBaked)
     EXPECT_TRUE(s.tiles.contains(far->tileKey));
 }
 
+// Where the view may spread its work, the off-view tiles are baked a share
+// of records a frame, the tiles in view at once, until every tile is baked
+// as it is in one go.
+TEST_F(TileRebuild, OffViewTilesAreBakedAShareAFrameWhereTheViewSpreadsItsWork)
+{
+    s.spreadWholeRedraws = true;
+    s.deferredShareRecords = 3;
+    std::vector<Renderable2D *> far;
+    for (int t = 2; t < 8; ++t)
+        for (int k = 0; k < 2; ++k)
+            far.push_back(add({-t * 4096.0 + 100 + k * 200, 100, 50, 50}));
+    Renderable2D *inView = add({1000, 1000, 50, 50});
+    frame();
+    ASSERT_TRUE(s.deferredTilesPending);
+    ASSERT_EQ(s.dirtyTiles.size(), 6);
+
+    // A record added in view meanwhile is baked with the next share.
+    Renderable2D *added = add({2000, 2000, 50, 50});
+    int frames = 0;
+    while (s.deferredTilesPending && frames < 20) {
+        const qsizetype before = s.dirtyTiles.size();
+        frame();
+        ++frames;
+        EXPECT_EQ(s.frameStats.partialRebuild, 1);
+        EXPECT_LT(s.dirtyTiles.size(), before);
+        EXPECT_LE(before - s.dirtyTiles.size(), 2) << "more than a share of records baked in one frame";
+        EXPECT_TRUE(s.tiles.contains(added->tileKey));
+    }
+    EXPECT_GE(frames, 3);
+    EXPECT_FALSE(s.deferredTilesPending);
+    for (const Renderable2D *r : far)
+        EXPECT_TRUE(s.tiles.contains(r->tileKey));
+    EXPECT_TRUE(s.tiles.contains(inView->tileKey));
+    EXPECT_EQ(s.tiles.size(), 7);
+}
+
 TEST_F(TileRebuild, GridChangesForceFullRebuildsButZoomDoesNot)
 {
     add({100, 100, 50, 50});
