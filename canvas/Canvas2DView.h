@@ -200,7 +200,7 @@ public:
     // kCaptureTileSide is drawn a piece at a time, so that the canvas and its
     // frame buffers stay a piece's size.
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
-    static constexpr int kCaptureTileSide = 4096;
+    static constexpr int kCaptureTileSide = 2048;
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     ViewportRenderQueue &viewportRenders();
