@@ -217,6 +217,9 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
                             size_t(pixels.width()) * 4);
         }
     }
+    // The pieces are not drawn again: their buffers would stay beside the
+    // print being made of them.
+    renderer.releaseKeptImageWhileHidden();
     return whole;
 }
 

@@ -187,6 +187,9 @@ TEST(CanvasViewportGpu, ALargeCaptureIsDrawnInPiecesTheCanvasNeverGrowsPast)
     EXPECT_LE(t.view->height(), side);
     EXPECT_LE(t.view->renderer.keptImage.size.width(), side);
     EXPECT_LE(t.view->renderer.keptImage.size.height(), side);
+    // What a print's pieces drew is not drawn again: the canvas gives its
+    // frame buffers back until its next capture.
+    EXPECT_FALSE(t.view->renderer.holdsKeptImage());
     struct Probe
     {
         int x, y;
