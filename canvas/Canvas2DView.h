@@ -195,7 +195,12 @@ public:
     void invalidateViewportRenders(bool clearStored);
     void notifyViewportSourceChanged(const UniqueId &id);
     void activateLoadedViewportRenders();
+    // The source area drawn as an image of `size` pixels on `background`; null
+    // when this canvas renders nothing offscreen. An image wider or taller than
+    // kCaptureTileSide is drawn a piece at a time, so that the canvas and its
+    // frame buffers stay a piece's size.
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
+    static constexpr int kCaptureTileSide = 2048;
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     ViewportRenderQueue &viewportRenders();

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace VRO {
 
@@ -170,28 +171,56 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
     const auto done = qScopeGuard([this] { capturing.remove(this); });
     setAttribute(Qt::WA_DontShowOnScreen);
     const double r = std::max(1.0, devicePixelRatioF());
-    resize(std::max(1, int(std::lround(size.width() / r))), std::max(1, int(std::lround(size.height() / r))));
-    parts->navigator.unturn(QSizeF(QWidget::size()));
-    if (!isVisible())
-        show();
-    parts->navigator.frameExactly(QSizeF(QWidget::size()), sourceRect, 0.0);
-    backgroundColor = background;
-    grabFramebuffer();
-    QImage image = grabFramebuffer();
-    for (int i = 0; i < kMaxExtraGrabs && (renderer.moreFramesWanted || renderer.deferredTilesPending); ++i)
-        image = grabFramebuffer();
-    if (image.isNull()) {
-        update();
-        QCoreApplication::processEvents();
-        image = grabFramebuffer();
-    }
-    if (image.isNull())
+    const auto grabPiece = [&](const QRectF &area, const QSize &pixels) {
+        resize(std::max(1, int(std::lround(pixels.width() / r))), std::max(1, int(std::lround(pixels.height() / r))));
+        parts->navigator.unturn(QSizeF(QWidget::size()));
+        if (!isVisible())
+            show();
+        parts->navigator.frameExactly(QSizeF(QWidget::size()), area, 0.0);
+        backgroundColor = background;
+        grabFramebuffer();
+        QImage image = grabFramebuffer();
+        for (int i = 0; i < kMaxExtraGrabs && (renderer.moreFramesWanted || renderer.deferredTilesPending); ++i)
+            image = grabFramebuffer();
+        if (image.isNull()) {
+            update();
+            QCoreApplication::processEvents();
+            image = grabFramebuffer();
+        }
+        if (image.isNull())
+            return image;
+        if (image.size() != pixels)
+            image = image.scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        image.convertTo(QImage::Format_RGBA8888);
+        return image;
+    };
+    const int side = kCaptureTileSide;
+    if (size.width() <= side && size.height() <= side)
+        return grabPiece(sourceRect, size);
+    // A print-sized capture at once would size the canvas, its multisampled
+    // image and their resolves to the whole print: pieces keep them small.
+    QImage whole(size, QImage::Format_RGBA8888);
+    if (whole.isNull())
         return {};
-    if (image.size() != size)
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
-    image.convertTo(QImage::Format_RGBA8888);
-    return image;
+    const double ux = sourceRect.width() / size.width(), uy = sourceRect.height() / size.height();
+    for (int y = 0; y < size.height(); y += side) {
+        for (int x = 0; x < size.width(); x += side) {
+            const QSize pixels(std::min(side, size.width() - x), std::min(side, size.height() - y));
+            const QRectF area(sourceRect.x() + x * ux, sourceRect.y() + y * uy, pixels.width() * ux,
+                              pixels.height() * uy);
+            const QImage piece = grabPiece(area, pixels);
+            if (piece.isNull() || piece.size() != pixels)
+                return {};
+            for (int row = 0; row < pixels.height(); ++row)
+                std::memcpy(whole.scanLine(y + row) + size_t(x) * 4, piece.constScanLine(row),
+                            size_t(pixels.width()) * 4);
+        }
+    }
+    // The pieces are not drawn again: their buffers would stay beside the
+    // print being made of them.
+    renderer.releaseKeptImageWhileHidden();
+    return whole;
 }
 
 QImage Canvas2DView::renderPagePreview(int longestSide) const

@@ -158,6 +158,57 @@ TEST(CanvasViewportGpu, ACaptureWhoseKeptImageFailsMidFrameStillComesBackWhole)
     EXPECT_EQ(t.view->sampleCount(), t.view->renderer.passSamplesWanted());
 }
 
+// A capture larger than the canvas draws at once is made a piece at a time:
+// the canvas, and so its frame buffers, never grow past one piece, and the
+// pieces meet without a seam (a shape across their edge is drawn whole, the
+// ground beside it stays blank).
+TEST(CanvasViewportGpu, ALargeCaptureIsDrawnInPiecesTheCanvasNeverGrowsPast)
+{
+    test::CanvasDoc t;
+    t.view->offscreenRenderHost = true;
+    const QColor red(0xD0, 0x20, 0x20), blue(0x20, 0x40, 0xD0);
+    const int side = Canvas2DView::kCaptureTileSide;
+    // One pixel a document unit: the red band runs across one piece's edge,
+    // the blue one across the next.
+    const int split = side + side / 2;
+    for (const auto &[area, colour] : {std::pair{QRectF(0, 0, split, 1000), red},
+                                       std::pair{QRectF(split, 0, 2 * side, 1000), blue}}) {
+        RectangleObject *r = t.rect(area);
+        r->appearance().fillColor.setValue(int(colour.rgba()));
+        r->appearance().strokeWidth.setValue(0);
+    }
+    test::processEvents();
+    const QSize size(2 * side + 500, 1500);
+    const QRectF source(0, -250, size.width(), size.height());
+    const QImage image = t.view->renderViewportImage(source, size, Qt::white);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), size);
+    EXPECT_LE(t.view->width(), side);
+    EXPECT_LE(t.view->height(), side);
+    EXPECT_LE(t.view->renderer.keptImage.size.width(), side);
+    EXPECT_LE(t.view->renderer.keptImage.size.height(), side);
+    // What a print's pieces drew is not drawn again: the canvas gives its
+    // frame buffers back until its next capture.
+    EXPECT_FALSE(t.view->renderer.holdsKeptImage());
+    struct Probe
+    {
+        int x, y;
+        QColor colour;
+    };
+    for (const Probe &p : {Probe{10, 700, red}, Probe{side - 1, 700, red}, Probe{side, 700, red},
+                           Probe{split - 10, 700, red}, Probe{split + 10, 700, blue}, Probe{2 * side - 1, 700, blue},
+                           Probe{2 * side, 700, blue}, Probe{side, 100, Qt::white}, Probe{2 * side, 1400, Qt::white},
+                           Probe{size.width() - 1, 700, blue}})
+        EXPECT_LE(colourDistance(image.pixelColor(p.x, p.y), p.colour), 60) << p.x << "," << p.y;
+    // The bands' edges lie on the same rows on either side of a piece's edge.
+    for (const int x : {side - 1, side, 2 * side - 1, 2 * side}) {
+        const QColor band = x < split ? red : blue;
+        for (const auto &[y, colour] : {std::pair{249, QColor(Qt::white)}, std::pair{251, band},
+                                        std::pair{1248, band}, std::pair{1251, QColor(Qt::white)}})
+            EXPECT_LE(colourDistance(image.pixelColor(x, y), colour), 60) << x << "," << y;
+    }
+}
+
 // A capture asked of the render host while it is capturing (a handler run
 // during the capture's frame or its wait for events) is refused: it would
 // resize and reframe the target under the capture in hand, which would then
