@@ -355,8 +355,13 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     deleteRetiredRecords();
     ensureKnobs();
     // Ink is baked for the background it reads on: a new background (a
-    // theme change, a capture onto paper) bakes it again.
-    const QColor background = clearColor.alpha() == 255 ? clearColor : QColor();
+    // theme change, a capture onto paper) bakes it again. A clear of
+    // transparent white is a sheet viewport's over its white paper: ink kept
+    // as stored there would print the white text and lines that read on the
+    // dark plan white on white.
+    const QColor background = clearColor.alpha() == 255 ? clearColor
+        : (clearColor.rgb() & 0xFFFFFFu) == 0xFFFFFFu   ? QColor(Qt::white)
+                                                         : QColor();
     // The target holds premultiplied colour: a clear of transparent white
     // left as it is would blend every edge pixel towards white, and a render
     // read back from it prints its antialiased ink white.
@@ -364,10 +369,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         ? clearColor
         : QColor::fromRgbF(clearColor.redF() * clearColor.alphaF(), clearColor.greenF() * clearColor.alphaF(),
                            clearColor.blueF() * clearColor.alphaF(), clearColor.alphaF());
-    const QColor underLineArt =
-        background.isValid() ? background : ((clearColor.rgb() & 0xFFFFFFu) == 0xFFFFFFu ? QColor(Qt::white) : QColor());
-    if (underLineArt != lineArtBackground) {
-        lineArtBackground = underLineArt;
+    if (background != lineArtBackground) {
+        lineArtBackground = background;
         projDirtyAll = true;
     }
     if (background != inkBackground || fillsFollowCanvas != inkFillsBaked) {
