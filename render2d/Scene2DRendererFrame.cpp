@@ -2,6 +2,7 @@
 
 #include "platform/rhi/RegionResolve.h"
 #include "platform/rhi/Rhi.h"
+#include "render2d/InkContrast.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -355,13 +356,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     deleteRetiredRecords();
     ensureKnobs();
     // Ink is baked for the background it reads on: a new background (a
-    // theme change, a capture onto paper) bakes it again. A clear of
-    // transparent white is a sheet viewport's over its white paper: ink kept
-    // as stored there would print the white text and lines that read on the
-    // dark plan white on white.
-    const QColor background = clearColor.alpha() == 255 ? clearColor
-        : (clearColor.rgb() & 0xFFFFFFu) == 0xFFFFFFu   ? QColor(Qt::white)
-                                                         : QColor();
+    // theme change, a capture onto paper) bakes it again. Under a clear
+    // white, a viewport's over its paper, ink kept as stored would print the
+    // white texts that read black on the light plan white on white.
+    const QColor background = InkContrast::underClear(clearColor);
     // The target holds premultiplied colour: a clear of transparent white
     // left as it is would blend every edge pixel towards white, and a render
     // read back from it prints its antialiased ink white.
