@@ -46,7 +46,9 @@ struct Inks
     int large = 255;
 };
 
-Inks printed(const QString &out, double viewportDpi, int printDpi)
+// `renderedFirst`: the viewport's render lands before the export starts, as
+// it does once its sheet has been on screen a moment.
+Inks printed(const QString &out, double viewportDpi, int printDpi, bool renderedFirst = true)
 {
     Inks inks;
     test::SheetCanvasDoc t;
@@ -76,18 +78,25 @@ Inks printed(const QString &out, double viewportDpi, int printDpi)
     if (!provider)
         return inks;
     t.sheet->show();
-    EXPECT_TRUE(test::waitUntil([&] {
-        t.host.renderViewportsNow();
-        return provider->hasRender() && !provider->isSourceDirty();
-    }));
+    if (renderedFirst) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            t.host.renderViewportsNow();
+            return provider->hasRender() && !provider->isSourceDirty();
+        }));
+    } else {
+        EXPECT_FALSE(provider->hasRender());
+    }
     const QRectF sheetArea(0, 0, 2400, 1800);
     const QImage before = t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white);
 
     QString error;
     EXPECT_TRUE(ExportDialog::renderSheetPdfToFile(t.sheet.get(), t.paper, out, printDpi, Qt::white, &error))
         << error.toStdString();
-    // What the screen keeps is left as it was.
-    EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
+    // What the screen keeps is left as it was, or holds the render the print waited for.
+    if (renderedFirst)
+        EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
+    else
+        EXPECT_TRUE(provider->hasRender() && !provider->isSourceDirty());
     QPdfDocument pdf;
     EXPECT_EQ(pdf.load(out), QPdfDocument::Error::None);
     const QSizeF points = pdf.pagePointSize(0);
@@ -139,5 +148,29 @@ TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
         EXPECT_LE(inks.large, best.large + 12);
         EXPECT_LE(inks.small, best.small + 12) << "small numbers " << inks.small << " where " << best.small
                                               << " can be printed";
+    }
+}
+
+// A sheet printed at once after it opens, before its viewport's render has
+// landed (a script's export, say), prints what the viewport shows, not its
+// "Rendering…" placeholder, and reports no failure either way.
+TEST(SheetExportViewportGpu, AViewportWhoseRenderHasNotLandedPrintsItsSource)
+{
+    struct Case
+    {
+        const char *name;
+        double viewportDpi;
+        int printDpi;
+    };
+    const Case cases[] = {
+        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300},
+        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Inks inks = printed(dir.filePath(QStringLiteral("first.pdf")), c.viewportDpi, c.printDpi, false);
+        EXPECT_LE(inks.large, 40) << "the large numbers are missing";
     }
 }
