@@ -28,6 +28,18 @@ int colourDistance(const QColor &a, const QColor &b)
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
 }
 
+// The sheet's provider of the viewport once its render has landed; null
+// when there is none or the render does not land.
+ViewportViewProvider *renderedProvider(test::SheetCanvasDoc &t, const Viewport *viewport)
+{
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    const bool landed = provider && test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->hasRender() && !provider->isSourceDirty();
+    });
+    return landed ? provider : nullptr;
+}
+
 // The colour of the area that stands out most from white paper, with the
 // render laid on that paper.
 QColor boldestOnPaper(const QImage &render, const QRect &area)
@@ -38,9 +50,11 @@ QColor boldestOnPaper(const QImage &render, const QRect &area)
     QColor best = Qt::white;
     const QRect within = area.intersected(onPaper.rect());
     for (int y = within.top(); y <= within.bottom(); ++y)
-        for (int x = within.left(); x <= within.right(); ++x)
-            if (const QColor c = onPaper.pixelColor(x, y); InkContrast::ratio(c, Qt::white) > InkContrast::ratio(best, Qt::white))
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = onPaper.pixelColor(x, y);
+            if (InkContrast::ratio(c, Qt::white) > InkContrast::ratio(best, Qt::white))
                 best = c;
+        }
     return best;
 }
 
@@ -85,12 +99,7 @@ TEST(CanvasViewportGpu, AMovedCropEdgeDrawsTheSourceUnderEverySheetPointAtThatPo
         r->appearance().strokeWidth.setValue(0);
     }
     test::processEvents();
-    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
-    ASSERT_NE(provider, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] {
-        t.host.renderViewportsNow();
-        return provider->hasRender() && !provider->isSourceDirty();
-    }));
+    ASSERT_NE(renderedProvider(t, viewport), nullptr);
 
     QImage frame = t.sheet->grabFramebuffer();
     for (int i = 0; i < 20 && (t.sheet->renderer.moreFramesWanted || t.sheet->renderer.deferredTilesPending); ++i)
@@ -276,13 +285,8 @@ TEST(CanvasViewportGpu, ATagsWhiteNumberPrintsInInkThatReadsOnTheSheetsPaper)
         TextObject *text = t.add(std::move(number));
         tag->childrenLink().addLink(text);
         test::processEvents();
-
-        auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+        ViewportViewProvider *provider = renderedProvider(t, viewport);
         ASSERT_NE(provider, nullptr);
-        ASSERT_TRUE(test::waitUntil([&] {
-            t.host.renderViewportsNow();
-            return provider->hasRender() && !provider->isSourceDirty();
-        }));
         const Renderable2D *numberRecord = t.host.renderer.renderable(text->id(), false);
         ASSERT_NE(numberRecord, nullptr);
         const QRectF drawn = numberRecord->worldBounds.normalized();

@@ -124,7 +124,9 @@ Inks printed(const QString &out, double viewportDpi, int printDpi, bool rendered
 // Tag numbers of a plan print as black as the print's resolution allows,
 // whatever resolution the viewport keeps for the screen: as a viewport kept
 // at the print's own resolution prints them. A coarser print takes the
-// finer render as it is.
+// finer render as it is. A sheet printed as soon as it opens, before its
+// viewport's render has landed (a script's export, say), prints the same,
+// not the "Rendering…" placeholder.
 TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
 {
     struct Case
@@ -132,45 +134,24 @@ TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
         const char *name;
         double viewportDpi;
         int printDpi;
+        bool renderedFirst;
     };
     const Case cases[] = {
-        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300},
-        {"a 96 dpi viewport in a 300 dpi PDF", 96.0, 300},
-        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150},
+        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300, true},
+        {"a 96 dpi viewport in a 300 dpi PDF", 96.0, 300, true},
+        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150, true},
+        {"a 236 dpi viewport not rendered yet in a 300 dpi PDF", 236.0, 300, false},
+        {"a 300 dpi viewport not rendered yet in a 150 dpi PDF", 300.0, 150, false},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Inks inks = printed(dir.filePath(QStringLiteral("kept.pdf")), c.viewportDpi, c.printDpi);
+        const Inks inks = printed(dir.filePath(QStringLiteral("kept.pdf")), c.viewportDpi, c.printDpi, c.renderedFirst);
         const Inks best = printed(dir.filePath(QStringLiteral("best.pdf")), c.printDpi, c.printDpi);
         EXPECT_LE(best.large, 40) << "the large numbers are missing";
         EXPECT_LE(inks.large, best.large + 12);
         EXPECT_LE(inks.small, best.small + 12) << "small numbers " << inks.small << " where " << best.small
                                               << " can be printed";
-    }
-}
-
-// A sheet printed at once after it opens, before its viewport's render has
-// landed (a script's export, say), prints what the viewport shows, not its
-// "Rendering…" placeholder, and reports no failure either way.
-TEST(SheetExportViewportGpu, AViewportWhoseRenderHasNotLandedPrintsItsSource)
-{
-    struct Case
-    {
-        const char *name;
-        double viewportDpi;
-        int printDpi;
-    };
-    const Case cases[] = {
-        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300},
-        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150},
-    };
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        const Inks inks = printed(dir.filePath(QStringLiteral("first.pdf")), c.viewportDpi, c.printDpi, false);
-        EXPECT_LE(inks.large, 40) << "the large numbers are missing";
     }
 }
