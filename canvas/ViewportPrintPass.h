@@ -10,7 +10,8 @@ class ViewportViewProvider;
 
 // While it lasts, the viewports of the sheet a canvas shows are drawn at a
 // print's resolution where their renders are coarser; each is put back as
-// the screen had it when the pass ends.
+// the screen had it when the pass ends. A viewport still waiting for its
+// render is rendered first, and keeps that render.
 class ViewportPrintPass
 {
 public:

@@ -21,6 +21,15 @@ double luminance(const QColor &c)
 
 } // namespace
 
+QColor underClear(const QColor &clear)
+{
+    if (!clear.isValid())
+        return QColor();
+    if (clear.alpha() == 255)
+        return clear;
+    return (clear.rgb() & 0xFFFFFFu) == 0xFFFFFFu ? QColor(Qt::white) : QColor();
+}
+
 double ratio(const QColor &a, const QColor &b)
 {
     const double x = luminance(a), y = luminance(b);

@@ -12,6 +12,10 @@ namespace VRO {
 // at all is drawn as it is.
 namespace InkContrast {
 
+// What ink drawn over a clear of `clear` reads on: the colour itself when
+// opaque; white under any clear white, which is a sheet viewport's over its
+// paper; otherwise invalid, nothing being known of what lies beneath.
+QColor underClear(const QColor &clear);
 // WCAG contrast ratio of two colours, alpha ignored: 1 (same) to 21.
 double ratio(const QColor &a, const QColor &b);
 // The colour to draw; an invalid background leaves every colour as it is.

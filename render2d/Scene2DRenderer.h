@@ -623,12 +623,10 @@ public:
 
     // Selection highlight.
     QSet<UniqueId> highlightIds;
-    // The opaque colour the last frame was cleared with, which ink is drawn
-    // to read on (InkContrast); invalid over a transparent clear.
+    // What the last frame's ink is drawn to read on (InkContrast::underClear
+    // of its clear colour); invalid where nothing is known to lie beneath.
     QColor inkBackground;
-    // What projected line art is made to read on: the opaque background, or
-    // the white paper under a capture cleared to transparent white (a sheet
-    // viewport's default); invalid where nothing is known to lie beneath.
+    // The same for projected line art, whose change marks every projection dirty.
     QColor lineArtBackground;
     // Whether white fills are drawn for the canvas background (InkContrast::fillOnCanvas):
     // on for the plan, off for a sheet, whose drawing lies on white paper.

@@ -2,6 +2,7 @@
 
 #include "platform/rhi/RegionResolve.h"
 #include "platform/rhi/Rhi.h"
+#include "render2d/InkContrast.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -407,8 +408,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     deleteRetiredRecords();
     ensureKnobs();
     // Ink is baked for the background it reads on: a new background (a
-    // theme change, a capture onto paper) bakes it again.
-    const QColor background = clearColor.alpha() == 255 ? clearColor : QColor();
+    // theme change, a capture onto paper) bakes it again. Under a clear
+    // white, a viewport's over its paper, ink kept as stored would print the
+    // white texts that read black on the light plan white on white.
+    const QColor background = InkContrast::underClear(clearColor);
     // The target holds premultiplied colour: a clear of transparent white
     // left as it is would blend every edge pixel towards white, and a render
     // read back from it prints its antialiased ink white.
@@ -416,10 +419,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         ? clearColor
         : QColor::fromRgbF(clearColor.redF() * clearColor.alphaF(), clearColor.greenF() * clearColor.alphaF(),
                            clearColor.blueF() * clearColor.alphaF(), clearColor.alphaF());
-    const QColor underLineArt =
-        background.isValid() ? background : ((clearColor.rgb() & 0xFFFFFFu) == 0xFFFFFFu ? QColor(Qt::white) : QColor());
-    if (underLineArt != lineArtBackground) {
-        lineArtBackground = underLineArt;
+    if (background != lineArtBackground) {
+        lineArtBackground = background;
         projDirtyAll = true;
     }
     if (background != inkBackground || fillsFollowCanvas != inkFillsBaked) {

@@ -2,6 +2,7 @@
 
 #include "scene/data/geometry/ConvexHull.h"
 
+#include "render2d/InkContrast.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
@@ -167,6 +168,12 @@ QString ViewportViewProvider::renderStateKey(const Viewport *v)
                             t("ObjectTypeVisibility"),
                             t("DepartmentVisibility"),
                             t("CropShape")};
+    // Over a clear white the source's ink is drawn to read on the paper
+    // beneath: renders stored before, whose white texts lay white on it,
+    // are keyed apart so that they are drawn again.
+    const QColor background = QColor::fromRgba(QRgb(quint32(viewportAttribute(v, "BackgroundColor").toInt())));
+    if (background.alpha() != 255 && InkContrast::underClear(background).isValid())
+        return parts.join(QLatin1Char('|')) + QStringLiteral("|ink-on-paper");
     return parts.join(QLatin1Char('|'));
 }
 

@@ -2,13 +2,18 @@
 #include "canvas/CanvasCursor.h"
 #include "canvas/CanvasParts.h"
 
+#include "canvas/ViewportPrintPass.h"
+#include "render2d/InkContrast.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <cstdlib>
@@ -21,6 +26,36 @@ namespace {
 int colourDistance(const QColor &a, const QColor &b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+}
+
+// The sheet's provider of the viewport once its render has landed; null
+// when there is none or the render does not land.
+ViewportViewProvider *renderedProvider(test::SheetCanvasDoc &t, const Viewport *viewport)
+{
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    const bool landed = provider && test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->hasRender() && !provider->isSourceDirty();
+    });
+    return landed ? provider : nullptr;
+}
+
+// The colour of the area that stands out most from white paper, with the
+// render laid on that paper.
+QColor boldestOnPaper(const QImage &render, const QRect &area)
+{
+    QImage onPaper(render.size(), QImage::Format_RGB32);
+    onPaper.fill(Qt::white);
+    QPainter(&onPaper).drawImage(0, 0, render);
+    QColor best = Qt::white;
+    const QRect within = area.intersected(onPaper.rect());
+    for (int y = within.top(); y <= within.bottom(); ++y)
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const QColor c = onPaper.pixelColor(x, y);
+            if (InkContrast::ratio(c, Qt::white) > InkContrast::ratio(best, Qt::white))
+                best = c;
+        }
+    return best;
 }
 
 } // namespace
@@ -64,12 +99,7 @@ TEST(CanvasViewportGpu, AMovedCropEdgeDrawsTheSourceUnderEverySheetPointAtThatPo
         r->appearance().strokeWidth.setValue(0);
     }
     test::processEvents();
-    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
-    ASSERT_NE(provider, nullptr);
-    ASSERT_TRUE(test::waitUntil([&] {
-        t.host.renderViewportsNow();
-        return provider->hasRender() && !provider->isSourceDirty();
-    }));
+    ASSERT_NE(renderedProvider(t, viewport), nullptr);
 
     QImage frame = t.sheet->grabFramebuffer();
     for (int i = 0; i < 20 && (t.sheet->renderer.moreFramesWanted || t.sheet->renderer.deferredTilesPending); ++i)
@@ -249,4 +279,93 @@ TEST(CanvasViewportGpu, ACaptureAskedForDuringAnotherOfTheSameCanvasIsRefused)
     const QImage after = t.view->renderViewportImage(blueArea, QSize(40, 30), Qt::white);
     ASSERT_FALSE(after.isNull());
     EXPECT_LE(colourDistance(after.pixelColor(20, 15), blue), 60);
+}
+
+// A data tag of the show's style (a bold 8 pt number, white as every new
+// text is, read in black on the light plan) seen through a 1:50 viewport
+// whose background is clear over the sheet's paper. Its number reads
+// on that paper in the viewport's render, on screen and in a print, as it
+// does on the light plan; ink that reads on paper keeps its colour.
+TEST(CanvasViewportGpu, ATagsWhiteNumberPrintsInInkThatReadsOnTheSheetsPaper)
+{
+    struct Case
+    {
+        const char *what;
+        QRgb ink;
+        double atLeast; // contrast on the paper
+        bool asItIs;
+    };
+    const Case cases[] = {
+        {"white, the new text's colour", 0xffffffffu, 12.0, false},
+        {"black", 0xff000000u, 12.0, true},
+        {"red", 0xffd02020u, 4.0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test::SheetCanvasDoc t;
+        t.host.backgroundColor = QColor(0xfa, 0xfb, 0xfc);
+        auto vp = std::make_unique<Viewport>();
+        vp->setSourceKind(QStringLiteral("2d"));
+        vp->setSourceScale(50.0);
+        vp->setSourceCenter({10000.0, 5000.0, 0.0});
+        static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(300.0);
+        // Clear over the sheet's paper, as the show's viewports are.
+        static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(0x00ffffff);
+        Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+        Viewport::CropPath crop;
+        crop.kind = 1;
+        crop.points = {QPointF(-300, -200), QPointF(300, -200), QPointF(300, 200), QPointF(-300, 200)};
+        ASSERT_TRUE(viewport->setCropPath(crop, nullptr));
+
+        // The tag's target draws nothing, so only the number inks the render.
+        RectangleObject *target = t.rect(QRectF(9000.0, 4000.0, 1000.0, 1000.0));
+        target->appearance().strokeWidth.setValue(0);
+        target->appearance().fillOpacity.setValue(0.0);
+        auto tagObject = std::make_unique<DataTagInstance>();
+        tagObject->setLocation({9700.0, 5300.0, 0.0});
+        tagObject->setScale({50.0, 50.0, 1.0});
+        tagObject->targetLink().setLink(target);
+        tagObject->setPlacement(int(TagPlacement::Offset));
+        DataTagInstance *tag = t.add(std::move(tagObject));
+        auto number = std::make_unique<TextObject>();
+        number->setRichText(QStringLiteral("<p>30</p>"));
+        number->setFontSize(8.0);
+        number->setFontBold(true);
+        number->setTextColor(int(c.ink));
+        number->parentGroupLink().setLink(tag);
+        TextObject *text = t.add(std::move(number));
+        tag->childrenLink().addLink(text);
+        test::processEvents();
+        ViewportViewProvider *provider = renderedProvider(t, viewport);
+        ASSERT_NE(provider, nullptr);
+        const Renderable2D *numberRecord = t.host.renderer.renderable(text->id(), false);
+        ASSERT_NE(numberRecord, nullptr);
+        const QRectF drawn = numberRecord->worldBounds.normalized();
+        ASSERT_GT(drawn.width(), 0.0);
+        // Where the number lies in a render, which spans the source rectangle.
+        const QRectF source = viewport->sourceWorldRect().normalized();
+        const auto area = [&](const QImage &render) {
+            const double kx = render.width() / source.width();
+            const double ky = render.height() / source.height();
+            return QRectF((drawn.left() - source.left()) * kx, (drawn.top() - source.top()) * ky, drawn.width() * kx,
+                          drawn.height() * ky)
+                .toAlignedRect();
+        };
+        const auto check = [&](const char *render, const QImage &image) {
+            SCOPED_TRACE(render);
+            ASSERT_FALSE(image.isNull());
+            const QRect at = area(image);
+            ASSERT_GT(at.height(), 20) << "the number is large enough to have a stroke's inside";
+            const QColor ink = boldestOnPaper(image, at);
+            EXPECT_GE(InkContrast::ratio(ink, Qt::white), c.atLeast) << ink.name().toStdString();
+            if (c.asItIs)
+                EXPECT_LE(colourDistance(ink, QColor::fromRgba(c.ink)), 60) << ink.name().toStdString();
+        };
+        check("the viewport's render", provider->primaryRecord()->textureImage);
+        {
+            const ViewportPrintPass print(*t.sheet, 600.0);
+            check("the print's render", provider->primaryRecord()->textureImage);
+        }
+        EXPECT_EQ(quint32(text->textColor()), c.ink) << "the stored colour stays";
+    }
 }

@@ -46,7 +46,9 @@ struct Inks
     int large = 255;
 };
 
-Inks printed(const QString &out, double viewportDpi, int printDpi)
+// `renderedFirst`: the viewport's render lands before the export starts, as
+// it does once its sheet has been on screen a moment.
+Inks printed(const QString &out, double viewportDpi, int printDpi, bool renderedFirst = true)
 {
     Inks inks;
     test::SheetCanvasDoc t;
@@ -76,18 +78,25 @@ Inks printed(const QString &out, double viewportDpi, int printDpi)
     if (!provider)
         return inks;
     t.sheet->show();
-    EXPECT_TRUE(test::waitUntil([&] {
-        t.host.renderViewportsNow();
-        return provider->hasRender() && !provider->isSourceDirty();
-    }));
+    if (renderedFirst) {
+        EXPECT_TRUE(test::waitUntil([&] {
+            t.host.renderViewportsNow();
+            return provider->hasRender() && !provider->isSourceDirty();
+        }));
+    } else {
+        EXPECT_FALSE(provider->hasRender());
+    }
     const QRectF sheetArea(0, 0, 2400, 1800);
     const QImage before = t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white);
 
     QString error;
     EXPECT_TRUE(ExportDialog::renderSheetPdfToFile(t.sheet.get(), t.paper, out, printDpi, Qt::white, &error))
         << error.toStdString();
-    // What the screen keeps is left as it was.
-    EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
+    // What the screen keeps is left as it was, or holds the render the print waited for.
+    if (renderedFirst)
+        EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
+    else
+        EXPECT_TRUE(provider->hasRender() && !provider->isSourceDirty());
     QPdfDocument pdf;
     EXPECT_EQ(pdf.load(out), QPdfDocument::Error::None);
     const QSizeF points = pdf.pagePointSize(0);
@@ -115,7 +124,9 @@ Inks printed(const QString &out, double viewportDpi, int printDpi)
 // Tag numbers of a plan print as black as the print's resolution allows,
 // whatever resolution the viewport keeps for the screen: as a viewport kept
 // at the print's own resolution prints them. A coarser print takes the
-// finer render as it is.
+// finer render as it is. A sheet printed as soon as it opens, before its
+// viewport's render has landed (a script's export, say), prints the same,
+// not the "Rendering…" placeholder.
 TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
 {
     struct Case
@@ -123,17 +134,20 @@ TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
         const char *name;
         double viewportDpi;
         int printDpi;
+        bool renderedFirst;
     };
     const Case cases[] = {
-        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300},
-        {"a 96 dpi viewport in a 300 dpi PDF", 96.0, 300},
-        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150},
+        {"a 236 dpi viewport in a 300 dpi PDF", 236.0, 300, true},
+        {"a 96 dpi viewport in a 300 dpi PDF", 96.0, 300, true},
+        {"a 300 dpi viewport in a 150 dpi PDF", 300.0, 150, true},
+        {"a 236 dpi viewport not rendered yet in a 300 dpi PDF", 236.0, 300, false},
+        {"a 300 dpi viewport not rendered yet in a 150 dpi PDF", 300.0, 150, false},
     };
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const Inks inks = printed(dir.filePath(QStringLiteral("kept.pdf")), c.viewportDpi, c.printDpi);
+        const Inks inks = printed(dir.filePath(QStringLiteral("kept.pdf")), c.viewportDpi, c.printDpi, c.renderedFirst);
         const Inks best = printed(dir.filePath(QStringLiteral("best.pdf")), c.printDpi, c.printDpi);
         EXPECT_LE(best.large, 40) << "the large numbers are missing";
         EXPECT_LE(inks.large, best.large + 12);

@@ -798,6 +798,77 @@ TEST_F(ViewportProviderTest, AThreeDViewportComposesItsCaptureOnItsBackground)
 
 namespace {
 
+// A viewport clear over its sheet's white paper now draws its source's ink to
+// read on that paper. A render stored before, with white ink left white, is
+// drawn again rather than shown; renders over any other background draw as
+// they did and are kept, and one stored now is kept too.
+TEST_F(ViewportProviderTest, AStoredRenderOverClearWhiteFromBeforeItsInkReadOnPaperIsDrawnAgain)
+{
+    QImage picture(200, 150, QImage::Format_RGBA8888);
+    picture.fill(Qt::green);
+    struct Case
+    {
+        const char *name;
+        quint32 background;
+        bool storedNow; // stored with this build's key, else with the plain settings' key
+        bool adopted;
+    };
+    const Case table[] = {
+        {"clear white, stored before", 0x00FFFFFFu, false, false},
+        {"clear white, stored now", 0x00FFFFFFu, true, true},
+        {"opaque white", 0xFFFFFFFFu, false, true},
+        {"half clear white", 0x80FFFFFFu, false, false},
+        {"clear black", 0x00000000u, false, true},
+        {"opaque dark grey", 0xFF202020u, false, true},
+    };
+    for (const Case &c : table) {
+        SCOPED_TRACE(c.name);
+        ViewportViewProvider::s_constructionSourceCanvas = nullptr;
+        Viewport *v = viewport();
+        setAttr(v, "BackgroundColor", int(c.background));
+        setAttr(v, "DPI", 25.0);
+        v->attributeByName(QStringLiteral("CompletedScopeSnapshot"))->fromVariant(QStringLiteral(R"({"version":2})"));
+        // The eighteen settings, as every earlier build keyed its renders.
+        const QString settingsKey = QStringList{QStringLiteral("2000"),
+                                                QStringLiteral("1500"),
+                                                QStringLiteral("10"),
+                                                QStringLiteral("25"),
+                                                QStringLiteral("5000,5000,0"),
+                                                QStringLiteral("2d"),
+                                                QStringLiteral("orthographic"),
+                                                QStringLiteral("0,0,0"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("10000"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("0"),
+                                                QString::number(qint32(c.background)),
+                                                QString(),
+                                                QString(),
+                                                QString(),
+                                                v->attributeByName(QStringLiteral("CropShape"))->toVariant().toString()}
+                                        .join(QLatin1Char('|'));
+        ViewportRenderRecord record;
+        record.stateKey = c.storedNow ? ViewportViewProvider::renderStateKey(v) : settingsKey;
+        record.loadedFromFile = true;
+        record.setImage(picture);
+        source.store.setViewportRender(v->id().toString(), record);
+        ViewportViewProvider *p = provider(v);
+        p->setSourceCanvas(&source);
+        EXPECT_EQ(p->hasRender(), c.adopted);
+        EXPECT_EQ(source.store.viewportRender(v->id().toString()) != nullptr, c.adopted);
+        if (!c.adopted) {
+            EXPECT_TRUE(p->isSourceDirty()) << "drawn again";
+            p->renderNow();
+            EXPECT_TRUE(p->hasRender());
+            const ViewportRenderRecord *stored = source.store.viewportRender(v->id().toString());
+            ASSERT_NE(stored, nullptr);
+            EXPECT_EQ(stored->stateKey, ViewportViewProvider::renderStateKey(v));
+        }
+        p->setSourceCanvas(nullptr);
+    }
+}
+
 TEST_F(ViewportProviderTest, DamagedStoredRendersAreRefusedOrReadSafely)
 {
     const QByteArray png = greenPicturePng();
