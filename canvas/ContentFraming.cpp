@@ -226,10 +226,10 @@ void ContentFraming::resume(const std::shared_ptr<Measure> &measure)
         const qint64 budget = whole ? -1 : turns::sliceBudgetNs();
         if (!gather(*measure, budget)
             || !measureMembers(*measure, whole ? -1 : std::max<qint64>(0, budget - slice.nsecsElapsed()))) {
-            // Hidden under a view the user sees, the plan waits its turn
-            // behind that view's work; shown, it goes on in its place.
+            // Hidden under a view the user sees, the plan waits until that
+            // view's work is done; shown, it goes on in its place.
             if (measure->hidden && measure->hidden())
-                turns::post(this, [this, measure] { resume(measure); });
+                turns::postBehind(this, [this, measure] { resume(measure); }, measure->hidden);
             else
                 turns::postNext(this, [this, measure] { resume(measure); });
             return;
