@@ -70,10 +70,10 @@ bool Canvas2DPanel::frameContent()
     return view->frameShownContent(content, CanvasNavigator::kFrameMargin, lone);
 }
 
-void Canvas2DPanel::frameContentOverTurns(std::function<void(bool framed)> done)
+void Canvas2DPanel::frameContentOverTurns(std::function<void(bool framed)> done, std::function<bool()> hidden)
 {
     if (view)
-        view->owners().framing.start(std::move(done));
+        view->owners().framing.start(std::move(done), std::move(hidden));
 }
 
 void Canvas2DPanel::frameWorldRect(const QRectF &world, double margin)

@@ -35,8 +35,9 @@ public:
     // surroundings; false when there was nothing to frame.
     bool frameContent();
     // As frameContent, a drawing too large to measure at once measured over turns.
-    // `done` hears whether anything was framed.
-    void frameContentOverTurns(std::function<void(bool framed)> done = {});
+    // `done` hears whether anything was framed; while `hidden` says so (the plan
+    // under the 3D view), the measuring waits behind all other queued work.
+    void frameContentOverTurns(std::function<void(bool framed)> done = {}, std::function<bool()> hidden = {});
     void frameWorldRect(const QRectF &world, double margin);
     bool frameSelection();
     bool frameSheet();

@@ -193,16 +193,20 @@ void FrameSet::applyViewState(UnifiedViewport *shownFrame, int index) const
         const quint64 binding = bindings ? bindings() : 0;
         const QPointF centre(view.cx, view.cy);
         const double zoom = view.zoom;
-        auto frameNow = [panel, view3DOfFrame, bindings, binding, centre, zoom] {
+        QPointer<UnifiedViewport> frameOfPlan = shownFrame;
+        auto frameNow = [panel, view3DOfFrame, frameOfPlan, bindings, binding, centre, zoom] {
             if (bindings && binding != bindings())
                 return;
             // A large drawing's plan is measured over turns, so the window
-            // answers meanwhile.
+            // answers meanwhile; under the 3D view the user sees, that view's
+            // rebuild goes first.
             if (panel)
-                panel->frameContentOverTurns([panel, centre, zoom](bool framed) {
-                    if (!framed && panel)
-                        showEmptyPlanIfUnmoved(*panel, centre, zoom);
-                });
+                panel->frameContentOverTurns(
+                    [panel, centre, zoom](bool framed) {
+                        if (!framed && panel)
+                            showEmptyPlanIfUnmoved(*panel, centre, zoom);
+                    },
+                    [frameOfPlan] { return frameOfPlan && frameOfPlan->mode() == UnifiedViewport::View3D; });
             if (view3DOfFrame)
                 view3DOfFrame->frameSceneNow();
         };

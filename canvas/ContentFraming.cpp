@@ -48,6 +48,7 @@ struct ContentFraming::Measure
     qsizetype providers = 0;
     int restarts = 0;
     std::function<void(bool)> done;
+    std::function<bool()> hidden;
 
     QRectF united() const
     {
@@ -171,11 +172,12 @@ QRectF ContentFraming::measureNow(bool *lone) const
     return measure.united();
 }
 
-void ContentFraming::start(std::function<void(bool framed)> done)
+void ContentFraming::start(std::function<void(bool framed)> done, std::function<bool()> hidden)
 {
     auto measure = std::make_shared<Measure>();
     measure->checked = true;
     measure->done = std::move(done);
+    measure->hidden = std::move(hidden);
     begin(*measure);
     // A framing still being measured gives way to this one.
     if (std::shared_ptr<Measure> earlier = std::exchange(running, measure); earlier && earlier->done)
@@ -224,7 +226,12 @@ void ContentFraming::resume(const std::shared_ptr<Measure> &measure)
         const qint64 budget = whole ? -1 : turns::sliceBudgetNs();
         if (!gather(*measure, budget)
             || !measureMembers(*measure, whole ? -1 : std::max<qint64>(0, budget - slice.nsecsElapsed()))) {
-            turns::postNext(this, [this, measure] { resume(measure); });
+            // Hidden under a view the user sees, the plan waits until that
+            // view's work is done; shown, it goes on in its place.
+            if (measure->hidden && measure->hidden())
+                turns::postBehind(this, [this, measure] { resume(measure); }, measure->hidden);
+            else
+                turns::postNext(this, [this, measure] { resume(measure); });
             return;
         }
         if (whole || first || !changed())

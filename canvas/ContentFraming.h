@@ -39,8 +39,10 @@ public:
     // given, hears whether one object alone (with what it places) shows.
     QRectF measureNow(bool *lone = nullptr) const;
     // Measures over turns, then frames the union; `done` hears whether it
-    // framed. A framing still being measured gives way to this one.
-    void start(std::function<void(bool framed)> done);
+    // framed. A framing still being measured gives way to this one. While
+    // `hidden` says so (the plan lies under a view the user sees), its slices
+    // wait behind all other queued work instead of going ahead of it.
+    void start(std::function<void(bool framed)> done, std::function<bool()> hidden = {});
     bool waiting() const { return bool(running); }
     // For tests: each slice measures one object.
     void setOneObjectSlices(bool on) { oneObjectSlices = on; }

@@ -20,6 +20,8 @@ struct Job
 {
     QPointer<QObject> context;
     std::function<void()> run;
+    // For a job held behind the others: while true, it waits.
+    std::function<bool()> behind;
 };
 
 // Lives on the application object, so a new application starts empty.
@@ -34,12 +36,14 @@ public:
         connect(&m_after, &QTimer::timeout, this, [this] { runTurn(); });
     }
 
-    void add(QObject *context, std::function<void()> job, bool first)
+    void add(QObject *context, std::function<void()> job, bool first, std::function<bool()> behind = {})
     {
-        if (first)
-            jobs.push_front({context, std::move(job)});
+        if (behind)
+            held.push_back({context, std::move(job), std::move(behind)});
+        else if (first)
+            jobs.push_front({context, std::move(job), {}});
         else
-            jobs.push_back({context, std::move(job)});
+            jobs.push_back({context, std::move(job), {}});
         // Posted from a turn, it waits behind what comes due meanwhile; a
         // job that runs an event loop of its own still sees it run there.
         arm(m_turnDepth > 0);
@@ -54,29 +58,33 @@ public:
         // A turn run by a job's own event loop has a clock of its own.
         QElapsedTimer *outer = std::exchange(m_turn, &turn);
         int ran = 0;
-        while (!jobs.empty() && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
+        while (size() > 0 && (ran == 0 || turn.nsecsElapsed() < kTurnBudgetNs))
             ran += runFront();
         m_turn = outer;
         --m_turnDepth;
-        if (!jobs.empty())
+        if (size() > 0)
             arm(true);
     }
 
     void runAll()
     {
-        while (!jobs.empty())
+        while (size() > 0)
             runFront();
     }
 
     bool runOne()
     {
-        while (!jobs.empty())
+        while (size() > 0)
             if (runFront())
                 return true;
         return false;
     }
 
+    size_t size() const { return jobs.size() + held.size(); }
+
     std::deque<Job> jobs;
+    // Jobs held behind the others, in the order posted.
+    std::deque<Job> held;
     // The clock of the turn running now, if any.
     QElapsedTimer *m_turn = nullptr;
 
@@ -84,8 +92,12 @@ private:
     // A job that posts more leaves them behind the ones already waiting.
     int runFront()
     {
-        Job job = std::move(jobs.front());
-        jobs.pop_front();
+        // A held job no longer held goes first; one still held waits for
+        // the others to be done.
+        const bool fromHeld = !held.empty() && (jobs.empty() || !held.front().behind());
+        std::deque<Job> &from = fromHeld ? held : jobs;
+        Job job = std::move(from.front());
+        from.pop_front();
         if (!job.context)
             return 0;
         job.run();
@@ -128,14 +140,14 @@ Queue *queue(bool make)
 
 namespace {
 
-void add(QObject *context, std::function<void()> job, bool first)
+void add(QObject *context, std::function<void()> job, bool first, std::function<bool()> behind = {})
 {
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
     if (!context || !job)
         return;
     // Without an application there are no turns to wait for.
     if (Queue *q = queue(true))
-        q->add(context, std::move(job), first);
+        q->add(context, std::move(job), first, std::move(behind));
     else
         job();
 }
@@ -152,10 +164,15 @@ void postNext(QObject *context, std::function<void()> job)
     add(context, std::move(job), true);
 }
 
+void postBehind(QObject *context, std::function<void()> job, std::function<bool()> behind)
+{
+    add(context, std::move(job), false, std::move(behind));
+}
+
 int pending()
 {
     const Queue *q = queue(false);
-    return q ? int(q->jobs.size()) : 0;
+    return q ? int(q->size()) : 0;
 }
 
 void drain()

@@ -21,6 +21,12 @@ void post(QObject *context, std::function<void()> job);
 // in its place, before the jobs posted after it began.
 void postNext(QObject *context, std::function<void()> job);
 
+// As post, but while `behind` holds the job waits behind every other job,
+// those posted after it included: work for what the user does not see lets
+// what they see go first. Once `behind` no longer holds it runs ahead of the
+// others, as postNext. `behind` is asked each time a job is chosen.
+void postBehind(QObject *context, std::function<void()> job, std::function<bool()> behind);
+
 // Jobs posted and not yet taken from the queue.
 int pending();
 

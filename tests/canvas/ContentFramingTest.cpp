@@ -9,10 +9,12 @@
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "platform/turns/TurnQueue.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -187,4 +189,74 @@ TEST(ContentFraming, ASelectionFramesItsContentAndConstructionLinesOnlyAlone)
         if (framed && c.framed)
             EXPECT_EQ(*framed, *c.framed);
     }
+}
+
+// Behind a view the user sees (the plan hidden under the 3D view), the
+// framing's slices wait behind that view's work, which is spread over turns
+// the same way; shown again, the plan's framing goes ahead once more and
+// still frames.
+TEST(ContentFraming, AHiddenPlanLetsTheShownViewsWorkGoFirst)
+{
+    Shown s;
+    s.framing.setOneObjectSlices(true);
+    for (int i = 0; i < 6; ++i)
+        s.show(QRectF(i * 100, 0, 50, 50));
+    QObject shownView;
+    std::vector<char> order;
+    // The shown view's rebuild: a slice a turn, each posting the next.
+    std::function<void(int)> rebuild = [&](int left) {
+        order.push_back('v');
+        if (left > 1)
+            turns::post(&shownView, [&, left] { rebuild(left - 1); });
+    };
+    struct Case
+    {
+        const char *name;
+        bool hiddenAtFirst;
+        // Slices of the shown view's work done before the framing ends.
+        bool viewFirst;
+    };
+    const Case cases[] = {
+        {"hidden throughout", true, true},
+        {"shown throughout", false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        order.clear();
+        s.framed.clear();
+        bool hidden = c.hiddenAtFirst;
+        bool heard = false;
+        turns::post(&shownView, [&] { rebuild(4); });
+        s.framing.start(
+            [&](bool framed) {
+                heard = framed;
+                order.push_back('f');
+            },
+            [&] { return hidden; });
+        ASSERT_TRUE(test::waitUntil([&] { return !s.framing.waiting() && order.size() == 5; }));
+        EXPECT_TRUE(heard);
+        ASSERT_EQ(s.framed.size(), 1);
+        EXPECT_EQ(s.framed[0], QRectF(0, 0, 550, 50));
+        const auto framedAt = std::find(order.begin(), order.end(), 'f') - order.begin();
+        EXPECT_EQ(framedAt, c.viewFirst ? 4 : 0) << std::string(order.begin(), order.end());
+    }
+
+    // Shown again midway: the rest of the framing goes ahead of the view's.
+    order.clear();
+    s.framed.clear();
+    bool hidden = true;
+    turns::post(&shownView, [&] { rebuild(40); });
+    s.framing.start([&](bool) { order.push_back('f'); }, [&] { return hidden; });
+    // Stepped a job at a time: a turn would run all these small jobs at once.
+    while (order.size() < 2 && turns::runOne()) {
+    }
+    ASSERT_EQ(std::string(order.begin(), order.end()), "vv");
+    hidden = false;
+    while (s.framing.waiting() && turns::runOne()) {
+    }
+    EXPECT_FALSE(s.framing.waiting());
+    EXPECT_LE(std::find(order.begin(), order.end(), 'f') - order.begin(), 3)
+        << std::string(order.begin(), order.end());
+    ASSERT_TRUE(test::waitUntil([&] { return order.size() == 41; }));
+    EXPECT_EQ(s.framed.size(), 1);
 }

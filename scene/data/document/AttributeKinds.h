@@ -154,6 +154,8 @@ public:
 
     // Held once for every list of the same points (shared_points).
     const std::vector<glm::dvec3> &value() const { return shared_points::of(m_value); }
+    // The held list itself (null for no points), for what is kept per list.
+    const shared_points::List &shared() const { return m_value; }
     void setValue(const std::vector<glm::dvec3> &value);
 
 private:

@@ -3,6 +3,7 @@
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/geometry/MeshHash.h"
+#include "scene/data/geometry/PlacedMeshBox.h"
 #include "scene/data/rig/StageObject.h"
 
 #include <glm/vec4.hpp>
@@ -69,29 +70,14 @@ QRectF SceneObject3D::worldBounds() const
     if (own.empty() && lo != hi)
         for (int i = 0; i < 8; ++i)
             corners.emplace_back(i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z);
-    const std::vector<glm::dvec3> &vertices = own.empty() ? corners : own;
-    if (vertices.empty())
+    if (own.empty() && corners.empty())
         return QRectF(0.0, 0.0, 0.0, 0.0);
     if (const WorldBoundsMemo::Kept *kept = WorldBoundsMemo::find(this))
         return kept->bounds;
     const glm::dmat4 world = worldMatrix();
     const glm::dvec3 &pivot = m_pivotOffset.value();
-    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
-    bool first = true;
-    for (const glm::dvec3 &v : vertices) {
-        const glm::dvec4 p = world * glm::dvec4(v - pivot, 1.0);
-        if (first) {
-            minX = maxX = p.x;
-            minY = maxY = p.y;
-            first = false;
-            continue;
-        }
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    const QRectF bounds(minX, minY, maxX - minX, maxY - minY);
+    const QRectF bounds = own.empty() ? placedMeshPlanBoxByPoints(corners, pivot, world)
+                                      : placedMeshPlanBox(m_meshVertices.shared(), pivot, world);
     WorldBoundsMemo::keep(this, bounds);
     return bounds;
 }

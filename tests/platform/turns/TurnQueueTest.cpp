@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace VRO;
@@ -177,4 +178,43 @@ TEST(TurnQueue, ASliceIsGivenWhatIsLeftOfItsTurn)
     EXPECT_GT(given[1], 0) << "the second job runs while the turn has time left";
     EXPECT_EQ(given[2], 0);
     EXPECT_EQ(turns::sliceBudgetNs(), turns::turnBudgetNs()) << "the turn's clock goes with it";
+}
+
+// A job held behind waits for every other job, those posted after it too;
+// released, it goes ahead of them; its context gone, it is dropped; pending
+// counts it and drain runs it.
+TEST(TurnQueue, AHeldJobWaitsBehindTheOthersUntilReleased)
+{
+    QObject context;
+    std::string ran;
+    bool held = true;
+    turns::post(&context, [&] { ran += 'a'; });
+    turns::postBehind(&context, [&] { ran += 'H'; }, [&] { return held; });
+    turns::post(&context, [&] {
+        ran += 'b';
+        turns::post(&context, [&] { ran += 'c'; });
+    });
+    EXPECT_EQ(turns::pending(), 3);
+    ASSERT_TRUE(test::waitUntil([&] { return ran.size() == 4; }, 10000));
+    EXPECT_EQ(ran, "abcH") << "held while anything else waits";
+
+    ran.clear();
+    turns::post(&context, [&] { ran += 'a'; });
+    turns::postBehind(&context, [&] { ran += 'H'; }, [&] { return held; });
+    turns::post(&context, [&] { ran += 'b'; });
+    ASSERT_TRUE(turns::runOne());
+    held = false;
+    turns::drain();
+    EXPECT_EQ(ran, "aHb") << "released, it runs ahead of the rest";
+
+    auto gone = std::make_unique<QObject>();
+    ran.clear();
+    held = true;
+    turns::postBehind(gone.get(), [&] { ran += 'G'; }, [&] { return held; });
+    turns::postBehind(&context, [&] { ran += 'H'; }, [&] { return held; });
+    gone.reset();
+    EXPECT_EQ(turns::pending(), 2);
+    turns::drain();
+    EXPECT_EQ(ran, "H");
+    EXPECT_EQ(turns::pending(), 0);
 }
