@@ -384,7 +384,7 @@ public:
     void invalidateAllTiles();
     TileDebugSnapshot tileDebugSnapshot() const;
     bool inPlaceBakeStateMatches(const Renderable2D &r) const;
-    void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr);
+    void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
     // Marks the tiles in view whose curve level no longer suits pixelScale.
     void markTilesForCurveLevel(const QRectF &viewRect, double pixelScale);
     void applyInPlacePatches(QRhiResourceUpdateBatch *batch, double dpr);
