@@ -987,6 +987,12 @@ bool Scene2DRenderer::inPlaceBakeStateMatches(const Renderable2D &r) const
     return fillOk && strokeOk;
 }
 
+qint32 Scene2DRenderer::unseenMeshLevel() const
+{
+    const qint32 fresh = CurveLevel::forScale(curvePixelScale);
+    return tileSize > 0.0 ? std::max(fresh, CurveLevel::forScale(kOffViewTilePixels / tileSize)) : fresh;
+}
+
 void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect)
 {
     QElapsedTimer total;
@@ -998,8 +1004,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     // one frame. Coming into view remakes them at the view's level.
     QSet<qint64> later;
     QSet<qint64> offViewNow;
-    const qint32 offViewLevel =
-        std::max(CurveLevel::forScale(curvePixelScale), CurveLevel::forScale(kOffViewTilePixels / tileSize));
+    const qint32 offViewLevel = unseenMeshLevel();
     {
         const QRectF v = viewRect.normalized();
         const bool haveView = v.width() > 0.0 && v.height() > 0.0;

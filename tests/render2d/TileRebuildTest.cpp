@@ -142,6 +142,44 @@ TEST_F(TileRebuild, OffViewTilesBakeCoarselyAShareAFrame)
     EXPECT_EQ(circle->strokeIndices.size(), indicesAt(2.0));
 }
 
+// Selecting such a drawing at once outlines its records out of view at the
+// level their tiles bake them at, not at the fine one.
+TEST_F(TileRebuild, SelectedRecordsOutOfViewAreOutlinedAtTheirTilesLevel)
+{
+    // Tiles of 320 000 units: a site plan in millimetres.
+    s.spatialIndex.setCellSize(20000);
+    const double tile = 16 * 20000.0;
+    m_camera = m_target.camera(QPointF(100, 100), 2.0);
+    add({100, 100, 50, 50});
+    frame();
+    ASSERT_DOUBLE_EQ(s.tileSize, tile);
+    QList<UniqueId> ids;
+    QPainterPath ring;
+    for (int i = 0; i < 20; ++i) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        ring = QPainterPath();
+        ring.addEllipse(QPointF(-(i + 3) * tile + tile / 2, tile / 2), tile / 3, tile / 3);
+        r->setWorldPath(ring);
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        s.touch(id);
+        ids.append(id);
+    }
+    // As after an import that sizes the grid again: a full rebuild leaves
+    // the tiles out of view for later frames.
+    s.tilesNeedFullRebuild = true;
+    s.setSelectionHighlight(ids, Qt::blue, 2.0);
+    frame();
+    EXPECT_TRUE(s.dirtyTiles.contains(s.renderable(ids.front(), false)->tileKey));
+    using VRO::CurveLevel::forScale;
+    using VRO::CurveLevel::tolerance;
+    const qsizetype seenWhole =
+        VRO::PathTessellator::tessellateStroke(ring, tolerance(forScale(256.0 / tile))).indices.size();
+    ASSERT_LT(seenWhole * 4, VRO::PathTessellator::tessellateStroke(ring).indices.size());
+    EXPECT_EQ(s.highlightIndexCount, seenWhole * ids.size());
+}
+
 TEST_F(TileRebuild, GridChangesForceFullRebuildsButZoomDoesNot)
 {
     add({100, 100, 50, 50});
