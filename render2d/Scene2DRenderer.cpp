@@ -842,7 +842,12 @@ void Scene2DRenderer::endBulkIndex()
         if (r)
             entries.emplace_back(id, r->worldBounds);
     }
-    if (spatialIndex.isEmpty() && !entries.empty()) {
+    // The grid follows the first load, and a load that outnumbers what the
+    // index holds when its objects are of another size altogether: a site
+    // plan imported into a stage would otherwise lie in the stage's small
+    // cells, every object too large for a tile.
+    const qsizetype indexed = spatialIndex.count();
+    if ((indexed == 0 || qsizetype(entries.size()) > indexed) && !entries.empty()) {
         std::vector<double> sizes;
         sizes.reserve(entries.size());
         for (const auto &[id, bounds] : entries) {
@@ -853,7 +858,18 @@ void Scene2DRenderer::endBulkIndex()
         if (!sizes.empty()) {
             const size_t mid = sizes.size() / 2;
             std::nth_element(sizes.begin(), sizes.begin() + qsizetype(mid), sizes.end());
-            spatialIndex.setCellSize(std::clamp(sizes[mid], 256.0, 1000000.0));
+            const double wanted = std::clamp(sizes[mid], 256.0, 1000000.0);
+            const double ratio = wanted / spatialIndex.cellSize();
+            if (indexed == 0) {
+                spatialIndex.setCellSize(wanted);
+            } else if (ratio > 4.0 || ratio < 0.25) {
+                // Setting the size empties the index: what it held goes in
+                // again with this load, a pending entry winning over its own.
+                std::vector<std::pair<UniqueId, QRectF>> all = spatialIndex.entries();
+                all.insert(all.end(), entries.begin(), entries.end());
+                entries = std::move(all);
+                spatialIndex.setCellSize(wanted);
+            }
         }
     }
     const qint64 t1 = trace ? timer.nsecsElapsed() : 0;

@@ -384,7 +384,10 @@ public:
     void invalidateAllTiles();
     TileDebugSnapshot tileDebugSnapshot() const;
     bool inPlaceBakeStateMatches(const Renderable2D &r) const;
-    void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr);
+    void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
+    // The curve level of a mesh made for no tile in view: this frame's, or
+    // that of a view showing one tile whole where that is coarser.
+    qint32 unseenMeshLevel() const;
     // Marks the tiles in view whose curve level no longer suits pixelScale.
     void markTilesForCurveLevel(const QRectF &viewRect, double pixelScale);
     void applyInPlacePatches(QRhiResourceUpdateBatch *batch, double dpr);

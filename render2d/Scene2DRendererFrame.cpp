@@ -339,6 +339,11 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
                 continue;
             growBounds(highlightBounds, r->worldPath.controlPointRect());
             if (r->hasStroke) {
+                // A record its tile has not baked yet (out of view) is
+                // outlined at the level that tile will bake it at: a large
+                // import selected whole took gigabytes at the fine level.
+                if (r->geometryDirty)
+                    r->meshLevel = unseenMeshLevel();
                 ensureMesh(*r);
                 mv = &r->strokeVertices;
                 mi = &r->strokeIndices;

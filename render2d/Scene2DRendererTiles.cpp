@@ -23,6 +23,10 @@ namespace {
 
 constexpr double kOpaque = 0.999;
 constexpr int kParallelThreshold = 64;
+// Off-view tiles without a bake: drawn as if the tile filled this many
+// pixels, and at most this many of their records baked a frame.
+constexpr double kOffViewTilePixels = 256.0;
+constexpr qsizetype kOffViewRecordsPerFrame = 8192;
 
 bool fillIsOpaque(const Renderable2D &r)
 {
@@ -629,9 +633,10 @@ void Scene2DRenderer::rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, c
         QSet<qint64> later;
         if (deferredTilesPending && spreadWholeRedraws)
             later = takeLaterTiles(viewRect);
-        rebuildTilesPartial(batch, dpr);
+        rebuildTilesPartial(batch, dpr, viewRect);
         if (!later.isEmpty()) {
-            dirtyTiles = std::move(later);
+            // Beside those the partial rebuild itself left for later.
+            dirtyTiles.unite(later);
             deferredTilesPending = true;
         }
     }
@@ -1025,10 +1030,53 @@ bool Scene2DRenderer::inPlaceBakeStateMatches(const Renderable2D &r) const
     return fillOk && strokeOk;
 }
 
-void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr)
+qint32 Scene2DRenderer::unseenMeshLevel() const
+{
+    const qint32 fresh = CurveLevel::forScale(curvePixelScale);
+    return tileSize > 0.0 ? std::max(fresh, CurveLevel::forScale(kOffViewTilePixels / tileSize)) : fresh;
+}
+
+void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect)
 {
     QElapsedTimer total;
     total.start();
+    // Tiles off the view that have no bake yet (those a full rebuild left,
+    // or a drawing imported out of view) are baked a share of records a
+    // frame, and only as finely as a view showing the tile whole needs: at
+    // this zoom's level a large drawing took gigabytes and many seconds in
+    // one frame. Coming into view remakes them at the view's level.
+    QSet<qint64> later;
+    QSet<qint64> offViewNow;
+    const qint32 offViewLevel = unseenMeshLevel();
+    {
+        const QRectF v = viewRect.normalized();
+        const bool haveView = v.width() > 0.0 && v.height() > 0.0;
+        const qint64 x0 = qint64(TileKeys::floorToInt32(v.x() / tileSize)) - 1;
+        const qint64 x1 = qint64(TileKeys::floorToInt32((v.x() + v.width()) / tileSize)) + 1;
+        const qint64 y0 = qint64(TileKeys::floorToInt32(v.y() / tileSize)) - 1;
+        const qint64 y1 = qint64(TileKeys::floorToInt32((v.y() + v.height()) / tileSize)) + 1;
+        qsizetype offViewRecords = 0;
+        for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
+            const qint64 key = *it;
+            const qint64 ix = key >> 32;
+            const qint64 iy = qint32(quint32(quint64(key)));
+            const bool inView = !haveView || (ix >= x0 && ix <= x1 && iy >= y0 && iy <= y1);
+            if (inView || tiles.contains(key)) {
+                ++it;
+                continue;
+            }
+            const auto members = tileMembers.constFind(key);
+            const qsizetype count = members == tileMembers.constEnd() ? 0 : qsizetype(members->size());
+            if (offViewRecords > 0 && offViewRecords + count > kOffViewRecordsPerFrame) {
+                later.insert(key);
+                it = dirtyTiles.erase(it);
+                continue;
+            }
+            offViewRecords += count;
+            offViewNow.insert(key);
+            ++it;
+        }
+    }
     frameStats.partialDirtyTiles = qint32(dirtyTiles.size());
     if (tileDebugEnabled) {
         for (qint64 k : std::as_const(dirtyTiles))
@@ -1074,7 +1122,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     levels.reserve(dirtyTiles.size() + 1);
     for (qint64 key : std::as_const(dirtyTiles)) {
         const auto it = tiles.constFind(key);
-        levels.insert(key, it != tiles.constEnd() ? it->level : freshLevel);
+        levels.insert(key, it != tiles.constEnd() ? it->level : (offViewNow.contains(key) ? offViewLevel : freshLevel));
     }
     if (oversizedDirty)
         levels.insert(TileKeys::kOversized, oversizedTile.hasContent() ? oversizedTile.level : freshLevel);
@@ -1138,10 +1186,10 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
         oversizedTile.level = levels.value(TileKeys::kOversized, freshLevel);
         frameStats.partialOversizedFinishNs += phase.nsecsElapsed();
     }
-    dirtyTiles.clear();
+    dirtyTiles = std::move(later);
     ++transGeneration;
     oversizedDirty = false;
-    deferredTilesPending = false;
+    deferredTilesPending = !dirtyTiles.isEmpty();
     frameStats.partialRebuild = 1;
     frameStats.tileRebuildNs += total.nsecsElapsed();
 }

@@ -153,6 +153,15 @@ bool SpatialIndex2D::clearSome(int cells)
     return false;
 }
 
+std::vector<std::pair<UniqueId, QRectF>> SpatialIndex2D::entries() const
+{
+    std::vector<std::pair<UniqueId, QRectF>> out;
+    out.reserve(size_t(m_bounds.size()));
+    for (auto it = m_bounds.cbegin(); it != m_bounds.cend(); ++it)
+        out.emplace_back(it.key(), it.value());
+    return out;
+}
+
 void SpatialIndex2D::setCellSize(double size)
 {
     if (!(size > 0.0) || size == m_cellSize)

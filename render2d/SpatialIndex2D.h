@@ -84,6 +84,9 @@ public:
 
     double cellSize() const { return m_cellSize; }
     bool isEmpty() const { return m_bounds.isEmpty(); }
+    qsizetype count() const { return m_bounds.size(); }
+    // Every id with its rectangle, in no particular order.
+    std::vector<std::pair<UniqueId, QRectF>> entries() const;
 
 private:
     void addToCells(const UniqueId &id, const CellRange &range);

@@ -97,6 +97,51 @@ TEST(Scene2DRendererRecords, FreshRendererIndexesButDoesNoTileWork)
     expectConsistent(s);
 }
 
+// A drawing loaded at once into a plan that holds a few small objects (an
+// import of a site plan into a stage) sizes the grid for what the plan now
+// mostly is: with the small objects' cells every imported line and circle
+// landed in the oversized bucket, baked whole and at the close view's detail.
+TEST(Scene2DRendererRecords, ABulkLoadThatOutnumbersThePlanResizesTheGrid)
+{
+    Scene2DRenderer s;
+    for (int i = 0; i < 4; ++i)
+        addRect(s, {i * 20.0, 0, 10, 10});
+    const double small = s.spatialIndex.cellSize();
+    makeTilingLive(s);
+
+    struct Case
+    {
+        const char *what;
+        int count;
+        double size;
+        bool resized;
+    };
+    const Case cases[] = {
+        {"a few large ones leave the grid", 3, 400000.0, false},
+        {"many of a like size leave it", 400, 20.0, false},
+        {"more large ones than the plan holds resize it", 800, 400000.0, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double before = s.spatialIndex.cellSize();
+        s.beginBulkIndex();
+        QList<Renderable2D *> added;
+        for (int i = 0; i < c.count; ++i)
+            added.append(addRect(s, {1000.0 + i * c.size, 5000.0, c.size, c.size * 0.5}));
+        s.endBulkIndex();
+        if (c.resized) {
+            EXPECT_GT(s.spatialIndex.cellSize(), before * 4);
+        } else {
+            EXPECT_DOUBLE_EQ(s.spatialIndex.cellSize(), before);
+        }
+        // Every record is still found where it lies, the old ones included.
+        EXPECT_EQ(s.spatialIndex.query(QRectF(0, 0, 1, 1)).size(), 1);
+        for (const Renderable2D *r : added)
+            EXPECT_TRUE(s.spatialIndex.query(r->worldBounds.adjusted(1, 1, -1, -1)).contains(r->id));
+    }
+    EXPECT_GT(s.spatialIndex.cellSize(), small);
+}
+
 TEST(Scene2DRendererRecords, DepthSlotsAreReused)
 {
     Scene2DRenderer s;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using VRO::Renderable2D;
@@ -129,6 +130,90 @@ TEST_F(TileRebuild, OffViewTilesAreBakedAShareAFrameWhereTheViewSpreadsItsWork)
         EXPECT_TRUE(s.tiles.contains(r->tileKey));
     EXPECT_TRUE(s.tiles.contains(inView->tileKey));
     EXPECT_EQ(s.tiles.size(), 7);
+}
+
+// A large drawing landing out of a close view (an import seen from where the
+// view was) is baked a share a frame, and only as finely as its tiles seen
+// whole need; coming into view bakes it at the view's level.
+TEST_F(TileRebuild, OffViewTilesBakeCoarselyAShareAFrame)
+{
+    m_camera = m_target.camera(QPointF(2048, 2048), 2.0);
+    add({100, 100, 50, 50});
+    for (int t = 0; t < 3; ++t)
+        for (int i = 0; i < 4000; ++i)
+            add({-(t + 3) * 4096.0 + 100 + (i % 60) * 60, 100.0 + (i / 60) * 60, 20, 20});
+    const UniqueId circleId;
+    Renderable2D *circle = s.renderable(circleId, true);
+    QPainterPath ring;
+    ring.addEllipse(QPointF(-10 * 4096 + 2048, 2048), 1500, 1500);
+    circle->setWorldPath(ring);
+    circle->hasStroke = true;
+    circle->strokeColor = Qt::black;
+    s.touch(circleId);
+
+    frame();
+    EXPECT_TRUE(s.deferredTilesPending);
+    int frames = 0;
+    qint32 most = 0;
+    while (s.deferredTilesPending && frames < 20) {
+        frame();
+        most = std::max(most, s.frameStats.rebuiltObjects);
+        ++frames;
+    }
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_GT(frames, 1);
+    EXPECT_LE(most, 8192);
+    ASSERT_TRUE(s.tiles.contains(circle->tileKey));
+
+    using VRO::CurveLevel::forScale;
+    using VRO::CurveLevel::tolerance;
+    const auto indicesAt = [&](double pxPerUnit) {
+        return VRO::PathTessellator::tessellateStroke(ring, tolerance(forScale(pxPerUnit))).indices.size();
+    };
+    ASSERT_LT(indicesAt(256.0 / 4096.0) * 4, indicesAt(2.0));
+    EXPECT_EQ(circle->strokeIndices.size(), indicesAt(256.0 / 4096.0));
+
+    m_camera = m_target.camera(QPointF(-10 * 4096 + 2048, 2048), 2.0);
+    frame();
+    EXPECT_EQ(circle->strokeIndices.size(), indicesAt(2.0));
+}
+
+// Selecting such a drawing at once outlines its records out of view at the
+// level their tiles bake them at, not at the fine one.
+TEST_F(TileRebuild, SelectedRecordsOutOfViewAreOutlinedAtTheirTilesLevel)
+{
+    // Tiles of 320 000 units: a site plan in millimetres.
+    s.spatialIndex.setCellSize(20000);
+    const double tile = 16 * 20000.0;
+    m_camera = m_target.camera(QPointF(100, 100), 2.0);
+    add({100, 100, 50, 50});
+    frame();
+    ASSERT_DOUBLE_EQ(s.tileSize, tile);
+    QList<UniqueId> ids;
+    QPainterPath ring;
+    for (int i = 0; i < 20; ++i) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        ring = QPainterPath();
+        ring.addEllipse(QPointF(-(i + 3) * tile + tile / 2, tile / 2), tile / 3, tile / 3);
+        r->setWorldPath(ring);
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        s.touch(id);
+        ids.append(id);
+    }
+    // As after an import that sizes the grid again: a full rebuild leaves
+    // the tiles out of view for later frames.
+    s.tilesNeedFullRebuild = true;
+    s.setSelectionHighlight(ids, Qt::blue, 2.0);
+    frame();
+    EXPECT_TRUE(s.dirtyTiles.contains(s.renderable(ids.front(), false)->tileKey));
+    using VRO::CurveLevel::forScale;
+    using VRO::CurveLevel::tolerance;
+    const qsizetype seenWhole =
+        VRO::PathTessellator::tessellateStroke(ring, tolerance(forScale(256.0 / tile))).indices.size();
+    ASSERT_LT(seenWhole * 4, VRO::PathTessellator::tessellateStroke(ring).indices.size());
+    EXPECT_EQ(s.highlightIndexCount, seenWhole * ids.size());
 }
 
 TEST_F(TileRebuild, GridChangesForceFullRebuildsButZoomDoesNot)
