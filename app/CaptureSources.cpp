@@ -1,6 +1,7 @@
 #include "app/CaptureSources.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/ViewportPrintPass.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -181,7 +182,9 @@ QImage CaptureSources::captureSheet(PaperProperties *sheet, const QRectF &rect, 
         return {};
     auto canvas = makeSheetCanvas(container);
     canvas->show();
-    canvas->renderViewportsNow();
+    // A sheet captured as soon as it is made would show the placeholder of
+    // every viewport whose render is still queued.
+    ViewportPrintPass::renderWaiting(*canvas);
     const QRectF area = rect.width() == 0 && rect.height() == 0 ? canvas->paperSceneRect() : rect;
     const QImage image = canvas->renderViewportImage(area, size, background);
     canvas->setDocument(nullptr);

@@ -5,21 +5,37 @@
 
 namespace VRO {
 
-ViewportPrintPass::ViewportPrintPass(Canvas2DView &view, double dpi)
+namespace {
+
+// Copied: rendering processes events, which may change the canvas's providers.
+QList<QPointer<ViewportViewProvider>> shownViewports(const Canvas2DView &view)
 {
-    // Rendering processes events, which may change the canvas's providers.
     QList<QPointer<ViewportViewProvider>> viewports;
     for (ViewProvider *provider : std::as_const(view.viewProviders))
         if (auto *viewport = qobject_cast<ViewportViewProvider *>(provider))
             viewports.append(viewport);
-    for (const QPointer<ViewportViewProvider> &viewport : std::as_const(viewports)) {
-        // One whose render has not landed, a sheet printed as soon as it
-        // opens, would print its placeholder or an outdated picture.
+    return viewports;
+}
+
+void renderEachWaiting(const QList<QPointer<ViewportViewProvider>> &viewports)
+{
+    // Their renders are queued on the source canvas, not on the sheet's.
+    for (const QPointer<ViewportViewProvider> &viewport : viewports)
         if (viewport && viewport->isSourceDirty())
             viewport->renderNow();
+}
+
+} // namespace
+
+ViewportPrintPass::ViewportPrintPass(Canvas2DView &view, double dpi)
+{
+    const QList<QPointer<ViewportViewProvider>> viewports = shownViewports(view);
+    // One whose render has not landed, a sheet printed as soon as it opens,
+    // would print its placeholder or an outdated picture.
+    renderEachWaiting(viewports);
+    for (const QPointer<ViewportViewProvider> &viewport : viewports)
         if (viewport && viewport->beginPrintRender(dpi, kMaxSide))
             drawn.append(viewport);
-    }
 }
 
 ViewportPrintPass::~ViewportPrintPass()
@@ -27,6 +43,11 @@ ViewportPrintPass::~ViewportPrintPass()
     for (const QPointer<ViewportViewProvider> &viewport : drawn)
         if (viewport)
             viewport->endPrintRender();
+}
+
+void ViewportPrintPass::renderWaiting(Canvas2DView &view)
+{
+    renderEachWaiting(shownViewports(view));
 }
 
 } // namespace VRO

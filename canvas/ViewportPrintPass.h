@@ -21,6 +21,10 @@ public:
     ViewportPrintPass(const ViewportPrintPass &) = delete;
     ViewportPrintPass &operator=(const ViewportPrintPass &) = delete;
 
+    // Renders now each viewport `view` shows whose render is still waiting,
+    // as a capture of a sheet just made needs; the render is kept.
+    static void renderWaiting(Canvas2DView &view);
+
     // The most pixels a side of one viewport's print render.
     static constexpr int kMaxSide = 8192;
 

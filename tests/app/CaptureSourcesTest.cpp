@@ -1,13 +1,9 @@
-// The hidden capture canvas on its own: a document and store behind a fake
-// port, no window.
-#include "app/CaptureSources.h"
+// The hidden capture canvas on its own, no window.
+#include "CaptureSourcesFixture.h"
 
 #include "canvas/Canvas2DView.h"
-#include "scene/data/document/Document.h"
-#include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
-#include "storage/DocumentStore.h"
 
 #include "RegisteredTypes.h"
 #include "support/WaitUntil.h"
@@ -19,29 +15,7 @@
 
 using namespace VRO;
 
-namespace {
-
-struct Fixture
-{
-    Fixture()
-    {
-        design = static_cast<GeneralSceneDescription *>(document.addObject(std::make_unique<GeneralSceneDescription>()));
-    }
-    ~Fixture() { sources.destroy(); }
-
-    Document document;
-    GeneralSceneDescription *design = nullptr;
-    DocumentStore store; // never opened
-    bool bound = true;
-    bool active = true;
-    bool withStore = true;
-    CaptureSources sources{nullptr,
-                           {[this] { return bound ? &document : nullptr; },
-                            [this] { return active ? &document : nullptr; },
-                            [this] { return withStore ? &store : nullptr; }, [this] { return design; }}};
-};
-
-} // namespace
+using Fixture = test::CaptureSourcesFixture;
 
 TEST(CaptureSources, TheCanvasFollowsTheBoundDocumentOnlyOnceItHoldsASheetViewport)
 {
