@@ -513,7 +513,7 @@ void Canvas2DView::render(QRhiCommandBuffer *cb)
     renderer.fillsFollowCanvas = !paperworkMode;
     // The window's frames may spread a long redraw over the event loop's
     // turns; an image made of the view is drawn whole at once.
-    renderer.spreadWholeRedraws = !offscreenRenderHost && !isGrabbing();
+    renderer.spreadWholeRedraws = spreadsLongRedraws && !offscreenRenderHost && !isGrabbing();
     renderer.render(cb, renderTarget(), camera, backgroundColor, renderTarget()->pixelSize(), devicePixelRatio(),
                     overlays, grid);
     // Where the renderer cannot resolve its samples itself, the target takes them.

@@ -136,6 +136,9 @@ public:
     bool contentChangePending = false;
     bool viewInitialized = false;
     bool offscreenRenderHost = false;
+    // A long redraw may be drawn a share a frame; a tool that measures what
+    // each frame does turns it off.
+    bool spreadsLongRedraws = true;
     // Held by their owners: ProviderTable, PaperSpace, OverlayWidgetSet, ActiveToolLink, CanvasSnapping, SelectionSet, EditContextStack, ViewportSources.
     QHash<UniqueId, ViewProvider *> &viewProviders;
     bool &paperworkMode;

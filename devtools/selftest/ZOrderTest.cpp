@@ -53,7 +53,8 @@ QImage capture(Canvas2DView &canvas, const QRectF &world)
         QCoreApplication::processEvents();
         image = canvas.grabFramebuffer();
         const Stats &frame = canvas.renderer.frameStats;
-        if (i >= 3 && frame.buildsDeferred == 0 && frame.uploadsDeferred == 0)
+        if (i >= 3 && frame.buildsDeferred == 0 && frame.uploadsDeferred == 0 && !canvas.renderer.deferredTilesPending
+            && canvas.renderer.frameWhole())
             break;
     }
     return image;
@@ -134,6 +135,8 @@ int runZOrderTest(const QString &outDir, const QString &sceneName, const QString
     canvas->setDocument(document.get());
     canvas->setContentContainer(space);
     canvas->setAttribute(Qt::WA_DontShowOnScreen);
+    // Each step's frame stats and image are read from whole frames.
+    canvas->spreadsLongRedraws = false;
     canvas->resize(size);
     canvas->show();
     QCoreApplication::processEvents();
