@@ -43,8 +43,9 @@ bool forceFull()
 }
 
 // Grabs until a frame postponed nothing, so that the deferred builds and
-// uploads have landed in the image kept: the frame's build budget is time,
-// and a loaded machine postpones more frames than an idle one.
+// uploads, the tiles left for later and those following the zoom's level
+// have landed in the image kept: the frame's build budget is time, and a
+// loaded machine postpones more frames than an idle one.
 QImage capture(Canvas2DView &canvas, const QRectF &world)
 {
     canvas.frameWorldRect(world, 0.0);
@@ -53,8 +54,9 @@ QImage capture(Canvas2DView &canvas, const QRectF &world)
         QCoreApplication::processEvents();
         image = canvas.grabFramebuffer();
         const Stats &frame = canvas.renderer.frameStats;
-        if (i >= 3 && frame.buildsDeferred == 0 && frame.uploadsDeferred == 0 && !canvas.renderer.deferredTilesPending
-            && canvas.renderer.frameWhole())
+        const Scene2DRenderer &r = canvas.renderer;
+        if (i >= 3 && frame.buildsDeferred == 0 && frame.uploadsDeferred == 0 && !r.deferredTilesPending
+            && !r.curveLevelWorkPending && r.frameWhole())
             break;
     }
     return image;
