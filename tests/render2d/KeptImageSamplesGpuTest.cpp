@@ -359,33 +359,40 @@ TEST_F(KeptImageSamplesGpu, RedrawSpreadOverFramesEndsAsTheOneGoFrame)
     spread.addScene();
     whole.addScene();
 
-    // Frames until the spread one shows its records whole; how many were
-    // unfinished, and the first of those.
-    auto finish = [&](QImage &first) {
+    // Frames until the spread one shows its records whole: whether it got
+    // there, how many frames were unfinished, and the first of those.
+    struct Finish
+    {
+        bool whole = false;
         int unfinished = 0;
         QImage image;
+    };
+    auto finish = [&](QImage &first) {
+        Finish f;
         for (int i = 0; i < 2000; ++i) {
-            image = spread.frame(chrome(), grid());
-            if (image.isNull())
-                return std::make_pair(-1, image);
+            f.image = spread.frame(chrome(), grid());
+            if (f.image.isNull())
+                return f;
             if (spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
-                && !spread.renderer.deferredTilesPending)
-                return std::make_pair(unfinished, image);
-            if (!spread.renderer.frameWhole() && unfinished++ == 0)
-                first = image;
+                && !spread.renderer.deferredTilesPending) {
+                f.whole = true;
+                return f;
+            }
+            if (!spread.renderer.frameWhole() && f.unfinished++ == 0)
+                first = f.image;
         }
-        return std::make_pair(-1, image);
+        return f;
     };
 
     QImage firstShare;
-    const auto [unfinished, done] = finish(firstShare);
+    const Finish first = finish(firstShare);
     const QImage oneGo = whole.settle(chrome(), grid());
     ASSERT_FALSE(oneGo.isNull());
-    ASSERT_GE(unfinished, 0) << "the spread redraw never finished";
-    EXPECT_GT(unfinished, 3);
+    ASSERT_TRUE(first.whole) << "the spread redraw never finished";
+    EXPECT_GT(first.unfinished, 3);
     ASSERT_FALSE(firstShare.isNull());
     EXPECT_GT(differing(firstShare, oneGo), 0) << "the first share already showed every record";
-    EXPECT_EQ(differing(done, oneGo), 0);
+    EXPECT_EQ(differing(first.image, oneGo), 0);
 
     // A record moved while the redraw is spread: drawn again from the start.
     auto move = [](View &v) {
@@ -402,7 +409,8 @@ TEST_F(KeptImageSamplesGpu, RedrawSpreadOverFramesEndsAsTheOneGoFrame)
     move(spread);
     move(whole);
     QImage ignored;
-    const auto [again, moved] = finish(ignored);
-    ASSERT_GE(again, 0);
-    EXPECT_EQ(differing(moved, whole.settle(chrome(), grid())), 0);
+    const Finish again = finish(ignored);
+    ASSERT_TRUE(again.whole) << "the redraw started again never finished";
+    EXPECT_GT(again.unfinished, 0) << "the moved record's redraw was not spread again";
+    EXPECT_EQ(differing(again.image, whole.settle(chrome(), grid())), 0);
 }

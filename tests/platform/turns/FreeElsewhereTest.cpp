@@ -1,11 +1,12 @@
 #include "platform/turns/FreeElsewhere.h"
 
-#include "support/SystemHeap.h"
+#include "HeapSettleCheck.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
 #include <QHash>
+#include <QProcess>
 #include <QThread>
 
 #include <atomic>
@@ -61,29 +62,21 @@ TEST(FreeElsewhere, HandsTheContainerToAnotherThreadAndLeavesItEmpty)
 }
 
 // Many small frees are only queued by the allocator; settling files them
-// away at once, so the next allocation (a paint) does not. Each freed block
-// is kept apart by a live one, so that nothing merges on its own.
+// away at once, so the next allocation (a paint) does not. Checked on the C
+// library's heap: in this process where it is the heap, and always in a probe
+// built without a sanitizer's.
 TEST(FreeElsewhere, SettlingLeavesNoSmallFreesQueued)
 {
-    if (!test::queuedSmallFrees())
-        GTEST_SKIP() << "only the C library's allocator queues small frees";
-    for (const std::size_t size : {std::size_t(24), std::size_t(56), std::size_t(100)}) {
-        SCOPED_TRACE(size);
-        constexpr int kBlocks = 5000;
-        std::vector<void *> freed(kBlocks);
-        std::vector<void *> kept(kBlocks);
-        for (int i = 0; i < kBlocks; ++i) {
-            freed[size_t(i)] = std::malloc(size);
-            kept[size_t(i)] = std::malloc(16);
-        }
-        for (void *block : freed)
-            std::free(block);
-        const std::size_t queued = *test::queuedSmallFrees();
-        settleFreedMemory();
-        const std::size_t left = *test::queuedSmallFrees();
-        for (void *block : kept)
-            std::free(block);
-        ASSERT_GT(queued, 0u) << "the blocks were not queued to begin with";
-        EXPECT_EQ(left, 0u);
+    for (const test::SettleRound &round : test::settleRounds()) {
+        SCOPED_TRACE(round.size);
+        ASSERT_GT(round.queued, 0u) << "the blocks were not queued to begin with";
+        EXPECT_EQ(round.left, 0u);
     }
+    QProcess probe;
+    probe.start(QStringLiteral(VRO_HEAP_SETTLE_PROBE), {});
+    ASSERT_TRUE(probe.waitForFinished(30000)) << probe.errorString().toStdString();
+    const QByteArray out = probe.readAllStandardOutput();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << "size queued left:\n" << out.toStdString();
+    EXPECT_EQ(out.count('\n'), 3) << out.toStdString();
 }
