@@ -17,7 +17,8 @@ struct CaptureSourcesFixture
 {
     CaptureSourcesFixture()
     {
-        design = static_cast<GeneralSceneDescription *>(document.addObject(std::make_unique<GeneralSceneDescription>()));
+        auto space = std::make_unique<GeneralSceneDescription>();
+        design = static_cast<GeneralSceneDescription *>(document.addObject(std::move(space)));
     }
     ~CaptureSourcesFixture() { sources.destroy(); }
 
