@@ -489,13 +489,12 @@ void BakePipeline::runHiddenLineModelBake(HlModelBake &job) const
 void BakePipeline::finishHiddenLineModelBake(HlModelBake &job)
 {
     endMeshItemBake(*job.item);
-    const Viewport3DBakeEntry &entry = job.item->entry();
     if (m_rebuildDiag)
         ++m_rebuildDiag->hiddenLineBakes;
     ++m_stats.lastHlBakes;
     const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
     const QString warned = assetId + partKey + QStringLiteral("|bake");
-    if (entry.empty() && m_port.warnOnce(warned)) {
+    if (job.item->empty() && m_port.warnOnce(warned)) {
         qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
                              << " triangles for asset " << assetId << " part '" << partKey
                              << "' \u2014 check face winding.";
