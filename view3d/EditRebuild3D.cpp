@@ -256,7 +256,8 @@ bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
                     if (soup) {
                         const auto it = cache.meshItems.find(id);
                         Item item{object, source, true, 0, 0};
-                        if (it == cache.meshItems.end() || !slotOf(it->second.listed(cache.noEntry), id, item.chunk, item.slot))
+                        if (it == cache.meshItems.end()
+                            || !slotOf(it->second.listed(cache.noEntry), id, item.chunk, item.slot))
                             return false;
                         items.push_back(std::move(item));
                     }

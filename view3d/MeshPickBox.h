@@ -21,7 +21,7 @@ struct MeshPickBox
 
 // A generated mesh's world box, with a stamp of what it was made from (its
 // content, vertex count, matrix and picked id): a mesh whose stamp reads the
-// same keeps it. A rig holds one a placed part, so it holds no more.
+// same keeps it. A rig holds one for each placed part: it stays small.
 struct ProcPickAabb
 {
     quint64 stamp = 0;

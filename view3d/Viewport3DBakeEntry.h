@@ -148,6 +148,7 @@ struct Viewport3DMeshItem
     quint32 generation = 0;
     bool seen = false;
 
+    // The item's own bake, made when first asked for.
     Viewport3DBakeEntry &entry()
     {
         if (!own)
