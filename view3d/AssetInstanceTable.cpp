@@ -42,8 +42,11 @@ void AssetInstanceTable::setPlacements(const std::vector<InstancePose> &poses)
 
 void AssetInstanceTable::setTable(const QByteArray &table, int count)
 {
-    if (table == m_table && m_count == count)
+    if (table == m_table && m_count == count) {
+        // The same rows: held once with the caller's, nothing to send.
+        m_table = table;
         return;
+    }
     m_table = table;
     markChanged();
     setCount(count);

@@ -259,6 +259,8 @@ private:
     void emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> entries, std::vector<Viewport3DBakeEntry *> &need);
     // The item's shared art is still drawn from: the sweep keeps it.
     void markArtUsed(const Viewport3DMeshItem &item);
+    // `key` as the line art kept under it holds it, when kept.
+    QString internedArtKey(const QString &key) const;
     // Bakes the item anew when its key changed. `soup` is the identity of
     // the model triangles baked (null for a mesh of the document's own).
     void refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup,

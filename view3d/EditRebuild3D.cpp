@@ -178,13 +178,17 @@ bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
     const auto slotOf = [&](const Viewport3DBakeEntry *entry, const UniqueId &id, int &k, size_t &slot) {
         k = Viewport3DBakeCache::chunkOf(id);
         const auto &list = scratch.lists[size_t(k)];
-        if (list.size() != cache.signatures[size_t(k)].size())
+        const auto &sig = cache.signatures[size_t(k)];
+        if (list.size() != sig.size())
             return false;
-        const auto at = std::find(list.begin(), list.end(), entry);
-        if (at == list.end())
-            return false;
-        slot = size_t(at - list.begin());
-        return cache.signatures[size_t(k)][slot].first == id;
+        // Mesh items without a bake of their own all list one empty entry:
+        // their ids tell them apart.
+        for (size_t s = 0; s < list.size(); ++s)
+            if (list[s] == entry && sig[s].first == id) {
+                slot = s;
+                return true;
+            }
+        return false;
     };
 
     // First every check, so that a fall back to the full rebuild finds the
@@ -252,7 +256,8 @@ bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
                     if (soup) {
                         const auto it = cache.meshItems.find(id);
                         Item item{object, source, true, 0, 0};
-                        if (it == cache.meshItems.end() || !slotOf(&it->second.entry, id, item.chunk, item.slot))
+                        if (it == cache.meshItems.end()
+                            || !slotOf(it->second.listed(cache.noEntry), id, item.chunk, item.slot))
                             return false;
                         items.push_back(std::move(item));
                     }
@@ -267,7 +272,7 @@ bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
             if (standalone) {
                 const auto it = cache.meshItems.find(id);
                 Item item{object, {}, false, 0, 0};
-                if (it == cache.meshItems.end() || !slotOf(&it->second.entry, id, item.chunk, item.slot))
+                if (it == cache.meshItems.end() || !slotOf(it->second.listed(cache.noEntry), id, item.chunk, item.slot))
                     return false;
                 items.push_back(std::move(item));
             }
@@ -325,12 +330,23 @@ bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
                                                  : bake.bakeStandaloneMesh(qobject_cast<SceneObject3D *>(item.object));
         if (!baked)
             continue;
-        baked->entry.seen = false;
-        if (baked->entry.edgeQuads.v.empty())
-            bake.emitEdgeQuads(baked->entry);
+        baked->seen = false;
+        if (baked->own && baked->own->edgeQuads.v.empty())
+            bake.emitEdgeQuads(*baked->own);
+        // A placement that came to draw from an instance table, or left
+        // one, lists another entry than before.
+        Viewport3DBakeEntry *const now = baked->listed(cache.noEntry);
+        const Viewport3DBakeEntry *&listed = scratch.lists[size_t(item.chunk)][item.slot];
+        const bool relisted = listed != now;
+        if (relisted) {
+            const auto was = std::find(scratch.all.begin() + qsizetype(base.recordBounds), scratch.all.end(), listed);
+            if (was != scratch.all.end())
+                *was = now;
+            listed = now;
+        }
         auto &signature = cache.signatures[size_t(item.chunk)][item.slot];
-        if (signature.second != baked->entry.generation) {
-            signature.second = baked->entry.generation;
+        if (signature.second != baked->generation || relisted) {
+            signature.second = baked->generation;
             dirtySlots[size_t(item.chunk)].push_back(item.slot);
         }
     }

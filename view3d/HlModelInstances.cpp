@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace VRO {
 
@@ -79,7 +80,17 @@ struct HlModelInstances::Group
     v3d_detail::Accum tinyBox;
     float boxDiagonal = 0;
     std::vector<UniqueId> ids;
-    std::vector<HlInstanceRow> rows;
+    // The placements' rows as the tables take them, shared with the tables
+    // until one changes: a rig's placements are held once, not also as rows.
+    QByteArray fills, edges;
+    // Where each placement lies, and the scales its size keys follow.
+    struct Placed
+    {
+        v3d_detail::Bounds3 bounds;
+        float diagonalScale = 1.0f;
+        float widthPx = 1.0f;
+    };
+    std::vector<Placed> placed;
     std::unique_ptr<Slot> slot;
     bool dirty = true;
     // The box and size key the geometry was last written with.
@@ -107,9 +118,26 @@ Entry tableEntryOf(const QMatrix4x4 &m, const QColor &color, const QVector4D &da
             QVector4D(float(color.redF()), float(color.greenF()), float(color.blueF()), float(color.alphaF())), data};
 }
 
-QByteArray tableOf(const std::vector<Entry> &entries)
+// Writes `entry` as row `at` of `table`, one past the last to add it; a row
+// that reads the same leaves the table shared.
+void writeRow(QByteArray &table, size_t at, const Entry &entry)
 {
-    return QByteArray(reinterpret_cast<const char *>(entries.data()), qsizetype(entries.size() * sizeof(Entry)));
+    const qsizetype offset = qsizetype(at * sizeof(Entry));
+    if (offset == table.size()) {
+        table.append(reinterpret_cast<const char *>(&entry), qsizetype(sizeof(Entry)));
+        return;
+    }
+    if (std::memcmp(table.constData() + offset, &entry, sizeof(Entry)) != 0)
+        std::memcpy(table.data() + offset, &entry, sizeof(Entry));
+}
+
+// Moves the last row into row `at` and drops the last.
+void takeLastInto(QByteArray &table, size_t at)
+{
+    const qsizetype offset = qsizetype(at * sizeof(Entry)), last = table.size() - qsizetype(sizeof(Entry));
+    if (offset != last)
+        std::memcpy(table.data() + offset, table.constData() + last, sizeof(Entry));
+    table.chop(qsizetype(sizeof(Entry)));
 }
 
 // The box of the fills' points as twelve triangles, white for the row's
@@ -281,13 +309,21 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
         where = m_where.end();
     }
     if (where == m_where.end()) {
-        where = m_where.emplace(id, Where{&group, group.rows.size(), true}).first;
+        where = m_where.emplace(id, Where{&group, group.ids.size(), true}).first;
         group.ids.push_back(id);
-        group.rows.push_back(row);
+        group.placed.emplace_back();
     } else {
-        group.rows[where->second.row] = row;
         where->second.seen = true;
     }
+    const size_t rowAt = where->second.row;
+    group.placed[rowAt] = {row.bounds, row.diagonalScale, row.widthPx};
+    writeRow(group.fills, rowAt, tableEntryOf(row.toBaked, row.fill, QVector4D()));
+    // The placed diagonal last, for the slim quads, which do not carry the
+    // art's: the product the full quads' shader forms.
+    writeRow(group.edges, rowAt,
+             tableEntryOf(row.toBaked, row.stroke,
+                          QVector4D(row.widthPx, row.diagonalScale, row.normalScale,
+                                    group.edgeClasses.diagonalMax * row.diagonalScale)));
     group.dirty = true;
     return true;
 }
@@ -295,13 +331,15 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
 void HlModelInstances::removeAt(Where &where)
 {
     Group &group = *where.group;
-    const size_t last = group.rows.size() - 1;
+    const size_t last = group.ids.size() - 1;
     if (where.row != last) {
-        group.rows[where.row] = std::move(group.rows[last]);
+        group.placed[where.row] = group.placed[last];
         group.ids[where.row] = group.ids[last];
         m_where[group.ids[where.row]].row = where.row;
     }
-    group.rows.pop_back();
+    takeLastInto(group.fills, where.row);
+    takeLastInto(group.edges, where.row);
+    group.placed.pop_back();
     group.ids.pop_back();
     group.dirty = true;
 }
@@ -320,7 +358,7 @@ bool HlModelInstances::placedBounds(const UniqueId &id, Bounds3 &out) const
     const auto where = m_where.find(id);
     if (where == m_where.end())
         return false;
-    out = where->second.group->rows[where->second.row].bounds;
+    out = where->second.group->placed[where->second.row].bounds;
     return true;
 }
 
@@ -364,17 +402,8 @@ void HlModelInstances::writeGroup(Group &group)
     constexpr size_t kClasses = v3d_detail::kEdgeClasses;
     std::array<float, kClasses> keys{};
     float scaleMax = 0;
-    std::vector<Entry> fills, edges;
-    fills.reserve(group.rows.size());
-    edges.reserve(group.rows.size());
-    for (const HlInstanceRow &row : group.rows) {
+    for (const Group::Placed &row : group.placed) {
         placed.grow(row.bounds);
-        fills.push_back(tableEntryOf(row.toBaked, row.fill, QVector4D()));
-        // The placed diagonal last, for the slim quads, which do not carry the
-        // art's: the product the full quads' shader forms.
-        edges.push_back(tableEntryOf(row.toBaked, row.stroke,
-                                     QVector4D(row.widthPx, row.diagonalScale, row.normalScale,
-                                               group.edgeClasses.diagonalMax * row.diagonalScale)));
         scaleMax = std::max(scaleMax, row.diagonalScale);
         for (size_t c = 0; c < kClasses; ++c)
             keys[c] = std::max(keys[c], v3d_detail::edgeSizeKey(
@@ -425,8 +454,14 @@ void HlModelInstances::writeGroup(Group &group)
         group.geometryWritten = true;
         ++m_geometryWrites;
     }
-    slot.fillTable->setTable(tableOf(fills), int(fills.size()));
-    slot.edgeTable->setTable(tableOf(edges), int(edges.size()));
+    // Grown a row at a time, the tables are cut to size before they are
+    // shared.
+    for (QByteArray *table : {&group.fills, &group.edges})
+        if (table->capacity() > table->size() + table->size() / 8)
+            table->squeeze();
+    const int count = int(group.ids.size());
+    slot.fillTable->setTable(group.fills, count);
+    slot.edgeTable->setTable(group.edges, count);
     m_tableWrites += 2;
 }
 
@@ -436,7 +471,7 @@ void HlModelInstances::flush()
         Group &group = *it->second;
         // A group nothing draws from goes; one whose art gives nothing stays
         // as it is, so that its geometry is not made again.
-        if (group.rows.empty() && !group.geometry.empty()) {
+        if (group.ids.empty() && !group.geometry.empty()) {
             it = m_groups.erase(it);
             m_listChanged = true;
             continue;
@@ -453,7 +488,7 @@ void HlModelInstances::flush()
     m_listChanged = false;
     QVariantList published;
     for (const auto &[key, group] : m_groups)
-        if (group->slot && !group->rows.empty())
+        if (group->slot && !group->ids.empty())
             published.append(entryOf(*group->slot));
     if (published == m_published)
         return;
@@ -481,7 +516,7 @@ QVariantList HlModelInstances::captureCopies()
     QVariantList copies;
     size_t n = 0;
     for (const auto &[key, group] : m_groups) {
-        if (!group->slot || group->rows.empty())
+        if (!group->slot || group->ids.empty())
             continue;
         if (n >= m_captureSlots.size())
             m_captureSlots.push_back(std::make_unique<Slot>(this));

@@ -204,7 +204,7 @@ void ModelScene::patchRow(const UniqueId &id, const MeshRowMade &made)
 void ModelScene::patchProceduralPick(const UniqueId &meshId, const ProcPickAabb &box)
 {
     m_procPickCache.insert(meshId, box);
-    m_pickBoxes[size_t(m_memo->base.procPickAt.value(meshId))] = {box.pickId, box.min, box.max, box.center};
+    m_pickBoxes[size_t(m_memo->base.procPickAt.value(meshId))] = {box.pickId, box.min, box.max, box.center()};
 }
 
 void ModelScene::documentReplaced()
@@ -789,7 +789,7 @@ void ModelScene::addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh)
     if (!pass.procPicks.contains(mesh->id()))
         pass.procPicks.insert(mesh->id(), box);
     pass.procPickAt.insert(mesh->id(), int(pass.picks.size()));
-    pass.picks.push_back({box.pickId, box.min, box.max, box.center});
+    pass.picks.push_back({box.pickId, box.min, box.max, box.center()});
 }
 
 bool ModelScene::makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &more)
@@ -806,6 +806,7 @@ bool ModelScene::makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &
         pass.rows.reserve(shown.size());
         pass.shownModels.reserve(qsizetype(shown.size()));
         pass.procPicks.reserve(m_procPickCache.size());
+        pass.picks.reserve(m_pickBoxes.size());
         pass.listed = true;
     }
     // Nothing changed since they were listed; by id all the same.
@@ -829,6 +830,11 @@ void ModelScene::endRows(MeshRowsPass &pass)
     MeshRowMemo &memo = *m_memo;
     MeshRowMemo::Base &base = memo.base;
     m_bakedBoxes = std::move(pass.boxes);
+    // A box a placed part: a first pass grown by doubling is cut to size,
+    // once the boxes it replaces are gone.
+    m_pickBoxes = {};
+    if (pass.picks.capacity() > pass.picks.size() + pass.picks.size() / 4)
+        pass.picks.shrink_to_fit();
     m_pickBoxes = std::move(pass.picks);
     m_meshObjectIds = std::move(pass.meshIds);
     m_fileBoxedIds = std::move(pass.fileBoxed);
@@ -891,6 +897,7 @@ void ModelScene::rebuildRows()
         addRow(pass, object, source);
     const qint64 loopMs = took.elapsed();
     pass.procPicks.reserve(m_procPickCache.size());
+    pass.picks.reserve(m_pickBoxes.size());
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     for (const auto &owned : document->objects())
         if (meshes.of(owned.get()))
@@ -976,6 +983,15 @@ void ModelScene::instanceRepeatedRows(std::vector<MeshModelList::Row> &rows)
     }
 }
 
+quint64 ProcPickAabb::stampOf(quint64 contentHash, qint64 vertexCount, const glm::dmat4 &matrix, const UniqueId &pickId)
+{
+    // The matrix by its bits: a zero of the other sign only makes the box
+    // again.
+    quint64 h = qHashBits(&matrix, sizeof(matrix), size_t(contentHash));
+    h = qHashMulti(size_t(h), vertexCount, pickId);
+    return h ^ (contentHash * 0x9E3779B97F4A7C15ull);
+}
+
 bool ModelScene::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
 {
     if (!mesh || mesh->meshVertices().empty() || !mesh->meshAssetId().isEmpty())
@@ -995,13 +1011,10 @@ bool ModelScene::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
     const glm::dmat4 m = glm::translate(mesh->worldMatrix(), -mesh->pivotOffset());
     const std::vector<glm::dvec3> &vertices = mesh->meshVertices();
     box = ProcPickAabb();
-    box.contentHash = mesh->meshContentHash();
-    box.vertexCount = qint64(vertices.size());
-    box.matrix = m;
+    box.stamp = ProcPickAabb::stampOf(mesh->meshContentHash(), qint64(vertices.size()), m, pickId);
     box.pickId = pickId;
     const auto old = m_procPickCache.constFind(mesh->id());
-    if (old != m_procPickCache.constEnd() && old->contentHash == box.contentHash
-        && old->vertexCount == box.vertexCount && old->pickId == pickId && old->matrix == m) {
+    if (old != m_procPickCache.constEnd() && old->stamp == box.stamp && old->pickId == pickId) {
         box = *old;
     } else {
         box.min = glm::dvec3(1e18), box.max = glm::dvec3(-1e18);
@@ -1009,7 +1022,6 @@ bool ModelScene::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
             const glm::dvec3 p(m * glm::dvec4(v, 1.0));
             box.min = glm::min(box.min, p), box.max = glm::max(box.max, p);
         }
-        box.center = (box.min + box.max) * 0.5;
     }
     return true;
 }

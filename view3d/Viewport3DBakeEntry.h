@@ -141,7 +141,24 @@ struct Viewport3DMeshItem
     std::shared_ptr<const std::vector<glm::dvec3>> soupRef;
     // The shared line art the entry's edges come from; empty when none.
     QString hlArtKey;
-    Viewport3DBakeEntry entry;
+    // The item's own bake, made when first written: a placement drawn from
+    // an instance table has none, and a rig holds a hundred thousand of
+    // them. The item's generation and sweep flag stand in for the entry's.
+    std::unique_ptr<Viewport3DBakeEntry> own;
+    quint32 generation = 0;
+    bool seen = false;
+
+    // The item's own bake, made when first asked for.
+    Viewport3DBakeEntry &entry()
+    {
+        if (!own)
+            own = std::make_unique<Viewport3DBakeEntry>();
+        return *own;
+    }
+    bool empty() const { return !own || own->empty(); }
+    // What a chunk list holds for the item: its own bake, or `none` (an
+    // entry that stays empty) while it has nothing of its own to merge.
+    Viewport3DBakeEntry *listed(Viewport3DBakeEntry &none) { return own ? own.get() : &none; }
 };
 
 // Cached bake results and the merged chunks they feed. A chunk is
@@ -197,6 +214,8 @@ struct Viewport3DBakeCache
     // Node-based: entries stay where they are while others come and go.
     std::unordered_map<UniqueId, Viewport3DBakeEntry, IdHash> entries;
     std::unordered_map<UniqueId, Viewport3DMeshItem, IdHash> meshItems;
+    // Listed for every mesh item without a bake of its own; never written.
+    Viewport3DBakeEntry noEntry;
     // The pictures of the entries a rebuild bakes again, until it ends: one
     // that comes out the same keeps the bytes its texture already holds.
     std::unordered_map<UniqueId, TextQuadPixels, IdHash> retiredPictures;

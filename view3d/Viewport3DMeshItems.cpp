@@ -158,10 +158,10 @@ void BakePipeline::endMeshListing(int step)
         break;
     default:
         for (auto it = items.begin(); it != items.end();) {
-            if (!it->second.entry.seen) {
+            if (!it->second.seen) {
                 it = items.erase(it);
             } else {
-                it->second.entry.seen = false;
+                it->second.seen = false;
                 ++it;
             }
         }
@@ -218,7 +218,7 @@ bool BakePipeline::listSpreadMeshItems(SpreadRebuild &spread, const std::functio
         Viewport3DMeshItem *item = nullptr;
         if (const auto it = items.find(id); it != items.end()) {
             item = &it->second;
-            item->entry.seen = true;
+            item->seen = true;
             m_port.hlInstances().keep(id);
         } else {
             // Dropped since its slice: baked again.
@@ -244,7 +244,7 @@ bool BakePipeline::listSpreadMeshItems(SpreadRebuild &spread, const std::functio
             const auto &[id, source] = carriers[spread.modelsListed++];
             if (const auto it = spread.prebaked.count(id) ? items.find(id) : items.end(); it != items.end()) {
                 Viewport3DMeshItem &item = it->second;
-                item.entry.seen = true;
+                item.seen = true;
                 markArtUsed(item);
                 m_port.hlInstances().keep(id);
                 listed.emplace_back(id, &item);
@@ -297,9 +297,9 @@ Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, co
     Viewport3DMeshItem &item = m_bakeCache->meshItems[object->id()];
     if (placeHiddenLineInstance(object, item, key, soup, source, look, opacity))
         return &item;
-    if (!item.entry.empty() && onlyMoved(item.key, key)) {
-        moveBakedEntry(item.entry, item.key.world, key.world);
-        item.entry.generation = m_bakeCache->nextGeneration();
+    if (!item.empty() && onlyMoved(item.key, key)) {
+        moveBakedEntry(*item.own, item.key.world, key.world);
+        item.generation = m_bakeCache->nextGeneration();
         item.key.world = key.world;
         ++m_stats.lastHlPatches;
     }
@@ -316,6 +316,8 @@ Viewport3DMeshItem *BakePipeline::prepareHiddenLineModel(SceneObject *object, co
             placeSharedArt(job.shared, frame);
             if (!job.shared.art)
                 item.hlArtKey.clear();
+            else
+                item.hlArtKey = internedArtKey(item.hlArtKey);
         }
         job.item = &item;
         job.source = source;
@@ -360,14 +362,13 @@ bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &fra
         return false;
     // Nothing of its own to merge: a placement that leaves the chunks
     // takes a new generation, so that its chunk is merged again without it.
-    item.entry.seen = true;
-    if (!wasPlaced || !item.entry.empty()) {
-        item.entry = Viewport3DBakeEntry();
-        item.entry.seen = true;
-        item.entry.generation = m_bakeCache->nextGeneration();
+    item.seen = true;
+    if (!wasPlaced || !item.empty()) {
+        item.own.reset();
+        item.generation = m_bakeCache->nextGeneration();
     }
     item.key = key;
-    item.hlArtKey = source.artKey;
+    item.hlArtKey = internedArtKey(source.artKey);
     markArtUsed(item);
     return true;
 }
@@ -388,11 +389,11 @@ bool BakePipeline::keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, 
     // The row stands as it was made: the key holds the placement and its
     // look, and what else a row follows (the bake's origin, the line art's
     // settings) drops every item when it changes.
-    if (!item.entry.empty() || item.hlArtKey.isEmpty() || !(item.key == key) || item.soup != soup
+    if (!item.empty() || item.hlArtKey.isEmpty() || !(item.key == key) || item.soup != soup
         || !m_port.hlInstances().contains(id))
         return false;
     m_port.hlInstances().keep(id);
-    item.entry.seen = true;
+    item.seen = true;
     markArtUsed(item);
     return true;
 }
@@ -461,6 +462,14 @@ void BakePipeline::emitMissingEdgeQuads(std::span<Viewport3DBakeEntry *const> en
         QtConcurrent::blockingMap(need, [this](Viewport3DBakeEntry *e) { emitEdgeQuads(*e); });
 }
 
+QString BakePipeline::internedArtKey(const QString &key) const
+{
+    // The art's own key, shared by every placement drawing from it, rather
+    // than a copy of the text each.
+    const auto kept = m_bakeCache->hlAssetArt.find(key);
+    return kept != m_bakeCache->hlAssetArt.end() ? kept->first : key;
+}
+
 void BakePipeline::markArtUsed(const Viewport3DMeshItem &item)
 {
     if (!item.hlArtKey.isEmpty())
@@ -474,19 +483,18 @@ void BakePipeline::runHiddenLineModelBake(HlModelBake &job) const
     // In document space, its triangles facing out.
     const std::vector<glm::dvec3> placed = ModelAssets::placeModelSoup(*item.soupRef, job.source.pivot, item.key.world);
     bakeHiddenLineMesh(placed, 60.0, job.look.fillColor, job.look.strokeColor, job.look.strokeWidthPx, job.opacity,
-                       item.entry, true, -1.0, job.shared.art ? &job.shared : nullptr, true);
+                       item.entry(), true, -1.0, job.shared.art ? &job.shared : nullptr, true);
 }
 
 void BakePipeline::finishHiddenLineModelBake(HlModelBake &job)
 {
     endMeshItemBake(*job.item);
-    const Viewport3DBakeEntry &entry = job.item->entry;
     if (m_rebuildDiag)
         ++m_rebuildDiag->hiddenLineBakes;
     ++m_stats.lastHlBakes;
     const QString &assetId = job.source.assetId, &partKey = job.source.partKey;
     const QString warned = assetId + partKey + QStringLiteral("|bake");
-    if (entry.empty() && m_port.warnOnce(warned)) {
+    if (job.item->empty() && m_port.warnOnce(warned)) {
         qWarning().nospace() << "[3d] hidden-line bake produced NO geometry from " << job.item->soupRef->size() / 3
                              << " triangles for asset " << assetId << " part '" << partKey
                              << "' \u2014 check face winding.";
@@ -549,20 +557,19 @@ void BakePipeline::refreshMeshItem(Viewport3DMeshItem &item, const Viewport3DMes
                                    const std::function<void(Viewport3DBakeEntry &)> &bake)
 {
     if (startMeshItemBake(item, key, soup)) {
-        bake(item.entry);
+        bake(item.entry());
         endMeshItemBake(item);
     }
 }
 
 bool BakePipeline::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup)
 {
-    item.entry.seen = true;
-    if (!item.entry.empty() && item.key == key && item.soup == soup)
+    item.seen = true;
+    if (!item.empty() && item.key == key && item.soup == soup)
         return false;
-    const quint32 generation = item.entry.generation;
-    item.entry = Viewport3DBakeEntry();
-    item.entry.generation = generation;
-    item.entry.seen = true;
+    // Written over in place: the generation stays the item's until the bake
+    // gives something.
+    item.entry() = Viewport3DBakeEntry();
     item.hlArtKey.clear();
     item.soupRef.reset();
     item.key = key;
@@ -572,8 +579,10 @@ bool BakePipeline::startMeshItemBake(Viewport3DMeshItem &item, const Viewport3DM
 
 void BakePipeline::endMeshItemBake(Viewport3DMeshItem &item)
 {
-    if (!item.entry.empty())
-        item.entry.generation = m_bakeCache->nextGeneration();
+    if (!item.empty())
+        item.generation = m_bakeCache->nextGeneration();
+    else
+        item.own.reset();
     ++m_stats.lastBakedEntries;
 }
 
@@ -583,9 +592,10 @@ void BakePipeline::listMeshItem(Viewport3DMeshItem &item, const UniqueId &id,
                                 std::vector<Viewport3DBakeEntry *> &all)
 {
     const int k = Viewport3DBakeCache::chunkOf(id);
-    sigs[size_t(k)].emplace_back(id, item.entry.generation);
-    lists[size_t(k)].push_back(&item.entry);
-    all.push_back(&item.entry);
+    Viewport3DBakeEntry *entry = item.listed(m_bakeCache->noEntry);
+    sigs[size_t(k)].emplace_back(id, item.generation);
+    lists[size_t(k)].push_back(entry);
+    all.push_back(entry);
 }
 
 } // namespace VRO

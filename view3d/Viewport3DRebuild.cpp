@@ -420,7 +420,7 @@ bool BakePipeline::prebakeHiddenLineModels(SpreadRebuild &spread)
     std::vector<Viewport3DBakeEntry *> baked, needQuads;
     baked.reserve(jobs.size());
     for (const HlModelBake &job : jobs)
-        baked.push_back(&job.item->entry);
+        baked.push_back(job.item->listed(m_bakeCache->noEntry));
     emitMissingEdgeQuads(baked, needQuads);
     markStep("hlModels");
     return spread.modelsBaked >= carriers.size();
@@ -441,7 +441,7 @@ bool BakePipeline::prebakeStandaloneMeshes(SpreadRebuild &spread)
         auto *mesh = kinds.of(object) ? ClassKinds<1>::as<SceneObject3D>(object) : nullptr;
         if (Viewport3DMeshItem *item = bakeStandaloneMesh(mesh)) {
             spread.meshes.push_back(mesh->id());
-            baked.push_back(&item->entry);
+            baked.push_back(item->listed(m_bakeCache->noEntry));
         }
     }
     // Their edge quads too: a rig's trusses made the chunks' step wait for

@@ -8,6 +8,7 @@
 #include "CornerReuse.h"
 
 #include <gtest/gtest.h>
+#include <map>
 
 #include <QSet>
 #include <QSignalSpy>
@@ -512,4 +513,68 @@ TEST(HlInstanceRow, PlacesTheArtsFrameWhereTheBakePutsItsPoints)
     broken.vertices = {{nan, 0, 0}, {0, std::numeric_limits<double>::infinity(), 0}};
     EXPECT_FALSE(HlInstanceRow::of(frame, broken, 1.0f, Qt::white, Qt::black, 1.0, 1.0, origin).has_value())
         << "no finite point: nothing to place";
+}
+
+// A group's rows are written where its placements lie: one taken from the
+// middle leaves each other placement its own row, moved or not, and a
+// placement placed again rewrites its row alone.
+TEST(HlModelInstances, APlacementTakenFromTheMiddleLeavesEveryOtherItsOwnRow)
+{
+    HlModelInstances instances;
+    const auto build = [] { return triangleAndEdge(); };
+    const UniqueId a = UniqueId(QUuid::createUuid()), b = UniqueId(QUuid::createUuid()),
+                   c = UniqueId(QUuid::createUuid()), d = UniqueId(QUuid::createUuid());
+    const QString part = QStringLiteral("part");
+    instances.place(a, part, build, rowAt(0, Qt::red, 1.0f));
+    instances.place(b, part, build, rowAt(10, Qt::green, 2.0f));
+    instances.place(c, part, build, rowAt(20, Qt::blue, 3.0f));
+    instances.place(d, part, build, rowAt(30, Qt::yellow, 4.0f));
+    instances.flush();
+    const auto rowsByX = [&] {
+        const QVariantMap group = instances.groups().at(0).toMap();
+        const std::vector<Entry> fills = entriesOf(group, "fillTable"), edges = entriesOf(group, "edgeTable");
+        EXPECT_EQ(fills.size(), edges.size());
+        std::map<float, std::pair<QVector4D, float>> out;
+        for (size_t i = 0; i < fills.size() && i < edges.size(); ++i) {
+            EXPECT_FLOAT_EQ(fills[i].row0.w(), edges[i].row0.w()) << "a placement's fill and edge rows agree";
+            out[fills[i].row0.w()] = {edges[i].color, edges[i].instanceData.x()};
+        }
+        return out;
+    };
+    ASSERT_EQ(rowsByX().size(), 4u);
+
+    instances.remove(b);
+    instances.flush();
+    auto rows = rowsByX();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.count(10.0f), 0u) << "b's row went";
+    EXPECT_EQ(rows[0.0f].first, QVector4D(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(rows[20.0f].second, 3.0f);
+    EXPECT_EQ(rows[30.0f].first, QVector4D(1, 1, 0, 1)) << "the last row took b's place with its own look";
+    EXPECT_FLOAT_EQ(rows[30.0f].second, 4.0f);
+    v3d_detail::Bounds3 at;
+    ASSERT_TRUE(instances.placedBounds(d, at));
+    EXPECT_FLOAT_EQ(at.minimum().x(), 30.0f);
+    EXPECT_FALSE(instances.placedBounds(b, at));
+
+    // d, moved, rewrites its row; a and c stay as they were.
+    instances.place(d, part, build, rowAt(35, Qt::yellow, 4.0f));
+    instances.flush();
+    rows = rowsByX();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows.count(30.0f), 0u);
+    EXPECT_EQ(rows[35.0f].first, QVector4D(1, 1, 0, 1));
+    EXPECT_EQ(rows[0.0f].first, QVector4D(1, 0, 0, 1));
+    EXPECT_FLOAT_EQ(rows[20.0f].second, 3.0f);
+    ASSERT_TRUE(instances.placedBounds(d, at));
+    EXPECT_FLOAT_EQ(at.minimum().x(), 35.0f);
+
+    // Taken down to none and placed again, the group's table starts afresh.
+    for (const UniqueId &id : {a, c, d})
+        instances.remove(id);
+    instances.place(c, part, build, rowAt(5, Qt::blue, 3.0f));
+    instances.flush();
+    rows = rowsByX();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FLOAT_EQ(rows[5.0f].second, 3.0f);
 }

@@ -21,6 +21,7 @@
 #include "view3d/Viewport3DBakeEntry.h"
 
 #include <gtest/gtest.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <QQuickItem>
 #include <QSignalSpy>
@@ -426,4 +427,41 @@ TEST_F(ModelSceneTest, RowsMadeOverSlicesAreTheRowsMadeAtOnce)
         EXPECT_EQ(scene.pickBoxes()[i].id, picksAtOnce[i].id);
         EXPECT_EQ(scene.pickBoxes()[i].max, picksAtOnce[i].max);
     }
+}
+
+// A generated mesh keeps its pick box while its stamp reads the same: the
+// stamp must change with every input the box is made from.
+TEST(ProcPickAabbStamp, ChangesWithEveryInputOfTheBox)
+{
+    const glm::dmat4 placed = glm::translate(glm::dmat4(1.0), glm::dvec3(1200.0, -400.0, 3000.0));
+    const UniqueId picked = UniqueId::fromString(QStringLiteral("{6f1c0a52-3d1e-4f7b-9a55-0c2b7d9e1a11}"));
+    const UniqueId other = UniqueId::fromString(QStringLiteral("{6f1c0a52-3d1e-4f7b-9a55-0c2b7d9e1a12}"));
+    const quint64 base = ProcPickAabb::stampOf(0x1234abcdULL, 36, placed, picked);
+    EXPECT_EQ(ProcPickAabb::stampOf(0x1234abcdULL, 36, placed, picked), base) << "the same inputs, the same stamp";
+    struct Case
+    {
+        const char *what;
+        quint64 content;
+        qint64 vertices;
+        glm::dmat4 matrix;
+        UniqueId id;
+    };
+    const Case cases[] = {
+        {"other content", 0x1234abceULL, 36, placed, picked},
+        {"more points", 0x1234abcdULL, 39, placed, picked},
+        {"moved a tenth of a millimetre", 0x1234abcdULL, 36, glm::translate(placed, glm::dvec3(1.0, 0.0, 0.0)), picked},
+        {"moved in height", 0x1234abcdULL, 36, glm::translate(placed, glm::dvec3(0.0, 0.0, -1.0)), picked},
+        {"turned", 0x1234abcdULL, 36, glm::rotate(placed, 0.01, glm::dvec3(0.0, 0.0, 1.0)), picked},
+        {"scaled", 0x1234abcdULL, 36, glm::scale(placed, glm::dvec3(1.0, 1.0, 1.001)), picked},
+        {"mirrored", 0x1234abcdULL, 36, glm::scale(placed, glm::dvec3(-1.0, 1.0, 1.0)), picked},
+        {"picked as another", 0x1234abcdULL, 36, placed, other},
+    };
+    QSet<quint64> stamps{base};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const quint64 stamp = ProcPickAabb::stampOf(c.content, c.vertices, c.matrix, c.id);
+        EXPECT_NE(stamp, base);
+        stamps.insert(stamp);
+    }
+    EXPECT_EQ(stamps.size(), qsizetype(std::size(cases)) + 1) << "no two inputs share a stamp";
 }

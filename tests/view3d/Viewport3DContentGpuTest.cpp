@@ -656,7 +656,7 @@ QList<std::pair<SceneGeometry3D *, std::pair<int, int>>> chunkGeometries(Viewpor
 const Viewport3DMeshItem *bakedItem(const Viewport3DBakeCache &cache, const SceneObject *object)
 {
     const auto it = cache.meshItems.find(object->id());
-    return it != cache.meshItems.end() && !it->second.entry.edgeQuads.empty() ? &it->second : nullptr;
+    return it != cache.meshItems.end() && it->second.own && !it->second.own->edgeQuads.empty() ? &it->second : nullptr;
 }
 
 // Shows the view in hidden-line mode and rebuilds until every placement
@@ -756,10 +756,11 @@ TEST(Viewport3DContentGpu, PlacementsOfOneModelShareTheirLineArt)
         SCOPED_TRACE(cases[i].what);
         const Viewport3DMeshItem &item = *baked(placed[i]);
         EXPECT_EQ(item.hlArtKey, keys[cases[i].art]);
-        ASSERT_EQ(item.entry.edgeSources.size(), 1u);
-        EXPECT_EQ(item.entry.edgeSources.front().art.get(), arts[cases[i].art]);
+        ASSERT_TRUE(item.own);
+        ASSERT_EQ(item.own->edgeSources.size(), 1u);
+        EXPECT_EQ(item.own->edgeSources.front().art.get(), arts[cases[i].art]);
 
-        expectEdgeQuadsOfOwnArt(*view, bakeAlone(*view, assetId, *placed[i]), item.entry.edgeQuads);
+        expectEdgeQuadsOfOwnArt(*view, bakeAlone(*view, assetId, *placed[i]), item.own->edgeQuads);
     }
 
     // An unchanged scene keeps the art; with no placement shown it goes.
@@ -801,19 +802,19 @@ TEST(Viewport3DContentGpu, ManyPlacementsBakeSideBySideAsEachAlone)
     for (size_t i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE(i);
         const Viewport3DMeshItem &item = *baked(placed[i]);
-        generations.insert(item.entry.generation);
+        generations.insert(item.generation);
         const Viewport3DBakeEntry own = bakeAlone(*view, assetId, *placed[i]);
-        EXPECT_EQ(item.entry.fillsOpaque.v, own.fillsOpaque.v);
-        EXPECT_EQ(item.entry.fillsOpaque.idx, own.fillsOpaque.idx);
-        EXPECT_EQ(item.entry.fillsBlend.v, own.fillsBlend.v);
-        expectEdgeQuadsOfOwnArt(*view, own, item.entry.edgeQuads);
+        EXPECT_EQ(item.own->fillsOpaque.v, own.fillsOpaque.v);
+        EXPECT_EQ(item.own->fillsOpaque.idx, own.fillsOpaque.idx);
+        EXPECT_EQ(item.own->fillsBlend.v, own.fillsBlend.v);
+        expectEdgeQuadsOfOwnArt(*view, own, item.own->edgeQuads);
     }
     EXPECT_EQ(generations.size(), placed.size()) << "every entry is new to its chunk";
 
     view->forceRebuildNow();
     EXPECT_EQ(view->parts().bake->stats().lastHlBakes, 0);
     for (size_t i = 0; i < placed.size(); ++i)
-        EXPECT_TRUE(generations.contains(baked(placed[i])->entry.generation));
+        EXPECT_TRUE(generations.contains(baked(placed[i])->generation));
 }
 
 // Texts are painted by the drain, a slice at a time, not inside the bake;
@@ -1012,8 +1013,9 @@ TEST(Viewport3DContentGpu, StandaloneMeshesTakeTheirCategoryOpacity)
         ASSERT_EQ(it != cache.meshItems.end(), cases[i].shown);
         if (!cases[i].shown)
             continue;
-        EXPECT_EQ(it->second.entry.fillsBlend.empty(), !cases[i].blended);
-        EXPECT_EQ(it->second.entry.fillsOpaque.empty(), cases[i].blended);
+        ASSERT_TRUE(it->second.own);
+        EXPECT_EQ(it->second.own->fillsBlend.empty(), !cases[i].blended);
+        EXPECT_EQ(it->second.own->fillsOpaque.empty(), cases[i].blended);
     }
 }
 
@@ -1127,7 +1129,7 @@ TEST(Viewport3DContentGpu, APartUnderAPixelOnScreenDrawsNoEdgesUnlessItIsNearThe
         },
         20000));
     // The widest band and the box's diagonal its edges are drawn with.
-    const std::vector<float> &quads = item->entry.edgeQuads.v;
+    const std::vector<float> &quads = item->own->edgeQuads.v;
     float width = 0, diagonal = 0;
     for (size_t f = 0; f + v3d_detail::EdgeQuadAccum::kFloats <= quads.size(); f += v3d_detail::EdgeQuadAccum::kFloats)
         width = std::max(width, quads[f + 13]), diagonal = std::max(diagonal, quads[f + 15]);
@@ -2221,6 +2223,64 @@ TEST(Viewport3DContentGpu, AnInstancedPartsEdgesFadeAndGoWithDistanceAsItsBakesD
         }
 }
 
+// A part drawn from an instance table holds no bake of its own; mirrored, it
+// no longer shares its group's geometry and is baked into its chunk, and
+// mirrored back it returns to the table. Each way it is drawn as a view made
+// afresh draws it.
+TEST(Viewport3DContentGpu, AnInstancedPartHoldsNoBakeOfItsOwnUntilItLeavesItsTable)
+{
+    World w;
+    addNineCubeParts(w);
+    Environment3D::instance()->setSunEnabled(false);
+    QList<SceneObject3D *> parts;
+    for (const auto &o : w.h.doc.objects())
+        if (auto *part = dynamic_cast<SceneObject3D *>(o.get()))
+            parts << part;
+    ASSERT_EQ(parts.size(), 4);
+    auto view = showHiddenLine(w, true);
+    HlModelInstances *instances = view->parts().models->hlModelInstances();
+    const Viewport3DBakeCache &cache = view->parts().bake->cache();
+    const auto itemOf = [&](const SceneObject3D *part) -> const Viewport3DMeshItem * {
+        const auto it = cache.meshItems.find(part->id());
+        return it == cache.meshItems.end() ? nullptr : &it->second;
+    };
+    const auto drawnAsAfresh = [&](const char *what) {
+        SCOPED_TRACE(what);
+        auto fresh = showHiddenLine(w, true);
+        const QImage a = obliquePicture(*view), b = obliquePicture(*fresh);
+        const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
+        EXPECT_TRUE(differing != -1 && differing <= a.width() * a.height() / 400) << differing;
+        EXPECT_EQ(view->parts().bake->chunkDigests(), fresh->parts().bake->chunkDigests());
+    };
+    ASSERT_EQ(instances->placementCount(), 4);
+    for (const SceneObject3D *part : parts) {
+        const Viewport3DMeshItem *item = itemOf(part);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->own, nullptr) << "its geometry is its group's";
+    }
+
+    // Mirrored across its own plane: it turns as no shared geometry does.
+    const glm::dvec3 at = parts[1]->location();
+    const int inPlace = view->parts().bake->stats().editedOnlyRebuilds;
+    ASSERT_FALSE(Ops::mirror(&w.h.doc, {parts[1]}, at, {1, 0, 0}, false).isEmpty());
+    ASSERT_TRUE(rebuildsDone(*view));
+    EXPECT_EQ(view->parts().bake->stats().editedOnlyRebuilds, inPlace + 1) << "the edit's shares redone in place";
+    EXPECT_EQ(instances->placementCount(), 3);
+    ASSERT_NE(itemOf(parts[1]), nullptr);
+    ASSERT_NE(itemOf(parts[1])->own, nullptr);
+    EXPECT_FALSE(itemOf(parts[1])->own->empty()) << "baked into its chunk";
+    EXPECT_EQ(itemOf(parts[0])->own, nullptr);
+    drawnAsAfresh("mirrored");
+
+    ASSERT_FALSE(Ops::mirror(&w.h.doc, {parts[1]}, at, {1, 0, 0}, false).isEmpty());
+    ASSERT_TRUE(rebuildsDone(*view));
+    EXPECT_EQ(view->parts().bake->stats().editedOnlyRebuilds, inPlace + 2);
+    EXPECT_EQ(instances->placementCount(), 4);
+    ASSERT_NE(itemOf(parts[1]), nullptr);
+    EXPECT_EQ(itemOf(parts[1])->own, nullptr) << "back in its table, its bake goes";
+    drawnAsAfresh("mirrored back");
+}
+
 // An instanced part a few pixels across fills its box, twelve triangles a
 // placement, where its own fills draw over a hundred; it looks as its own
 // fills did there, and close by its fills draw again. Its edges keep their
@@ -3205,8 +3265,9 @@ TEST(Viewport3DContentGpu, AClosedSolidCullsItsBackFacesOnlyWhileSeenFromOutside
             if (id == box->id())
                 item = &baked;
         ASSERT_NE(item, nullptr);
-        EXPECT_TRUE(item->entry.fillsOpaque.empty());
-        EXPECT_EQ(item->entry.fillsClosed.idx.size(), 36u) << "the cube's fills are a closed solid's";
+        ASSERT_TRUE(item->own);
+        EXPECT_TRUE(item->own->fillsOpaque.empty());
+        EXPECT_EQ(item->own->fillsClosed.idx.size(), 36u) << "the cube's fills are a closed solid's";
         for (const auto &c : cases) {
             SCOPED_TRACE(c.what);
             view->applyDocCamera(30, -20, c.dist, centre, false);

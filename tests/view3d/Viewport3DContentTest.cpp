@@ -716,7 +716,7 @@ TEST(Viewport3DPickBoxes, ProceduralMeshesGetBoxesThatFollowTheirPlacement)
     EXPECT_EQ(boxOf(moved->id())->center.y, 5050);
     const Viewport3D::ProcPickAabb stillAfter = view->procPickCache().value(still->id());
     EXPECT_EQ(stillAfter.min, stillBefore.min);
-    EXPECT_EQ(stillAfter.matrix, stillBefore.matrix);
+    EXPECT_EQ(stillAfter.stamp, stillBefore.stamp);
 }
 
 TEST(Viewport3DModelsPure, BakedRotationsTurnAboutTheBakedAxes)
