@@ -91,8 +91,8 @@ namespace {
 // other difference is settled on the maps themselves.
 bool sameAttributeList(const DocumentObject &a, const DocumentObject &b)
 {
-    const std::vector<Attribute *> &x = a.attributes();
-    const std::vector<Attribute *> &y = b.attributes();
+    const AttributeList x = a.attributes();
+    const AttributeList y = b.attributes();
     if (x.size() != y.size())
         return false;
     for (size_t i = 0; i < x.size(); ++i)

@@ -149,7 +149,7 @@ bool fillDirectly(const QString &typeName, const QByteArray &data, DocumentObjec
     QCborStreamReader reader(data);
     if (!reader.isMap() || !reader.enterContainer())
         return false;
-    const std::vector<Attribute *> &attributes = object.attributes();
+    const AttributeList attributes = object.attributes();
     std::vector<std::pair<QByteArray, int>> *known = t_layoutKeys.keysOf(object.sharedLayout());
     // A decoded map keeps the last of equal keys whole: a row naming an
     // attribute twice is left to that path.

@@ -91,11 +91,93 @@ quint32 nameNumber(const QString &name, const QString &(*nameAt)(quint32))
 
 } // namespace
 
-Attribute::~Attribute() = default;
+namespace {
+
+// Names and containers that do not fit an attribute's word, by attribute.
+struct FarTables
+{
+    static FarTables &instance()
+    {
+        static FarTables *tables = new FarTables; // outlives every attribute
+        return *tables;
+    }
+    std::mutex mutex;
+    std::unordered_map<const Attribute *, quint32> names;
+    std::unordered_map<const Attribute *, AttributeContainer *> containers;
+};
+
+} // namespace
+
+Attribute::~Attribute()
+{
+    const bool farName = (m_packed & kNameMask) == kFarName;
+    const bool farContainer = (m_packed >> kNameBits) == kFarContainer;
+    if (!farName && !farContainer)
+        return;
+    FarTables &tables = FarTables::instance();
+    std::lock_guard lock(tables.mutex);
+    if (farName)
+        tables.names.erase(this);
+    if (farContainer)
+        tables.containers.erase(this);
+}
 
 void Attribute::setName(const QString &name)
 {
-    m_name = name.isEmpty() ? 0 : nameNumber(name, &Attribute::nameAt);
+    const quint32 number = name.isEmpty() ? 0 : nameNumber(name, &Attribute::nameAt);
+    const bool wasFar = (m_packed & kNameMask) == kFarName;
+    if (number < kFarName && !wasFar) {
+        m_packed = (m_packed & ~kNameMask) | number;
+        return;
+    }
+    FarTables &tables = FarTables::instance();
+    std::lock_guard lock(tables.mutex);
+    if (number < kFarName) {
+        tables.names.erase(this);
+        m_packed = (m_packed & ~kNameMask) | number;
+    } else {
+        tables.names[this] = number;
+        m_packed |= kNameMask;
+    }
+}
+
+quint32 Attribute::farName() const
+{
+    FarTables &tables = FarTables::instance();
+    std::lock_guard lock(tables.mutex);
+    const auto it = tables.names.find(this);
+    return it == tables.names.end() ? 0 : it->second;
+}
+
+void Attribute::setContainer(AttributeContainer *container)
+{
+    const std::uintptr_t self = reinterpret_cast<std::uintptr_t>(this);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(container);
+    quint32 steps = kFarContainer;
+    if (!container)
+        steps = 0;
+    else if (at < self && (self - at) % kStep == 0 && (self - at) / kStep < kFarContainer)
+        steps = quint32((self - at) / kStep);
+    const bool wasFar = (m_packed >> kNameBits) == kFarContainer;
+    if (steps != kFarContainer && !wasFar) {
+        m_packed = (m_packed & kNameMask) | (steps << kNameBits);
+        return;
+    }
+    FarTables &tables = FarTables::instance();
+    std::lock_guard lock(tables.mutex);
+    if (steps != kFarContainer)
+        tables.containers.erase(this);
+    else
+        tables.containers[this] = container;
+    m_packed = (m_packed & kNameMask) | (steps << kNameBits);
+}
+
+AttributeContainer *Attribute::farContainer() const
+{
+    FarTables &tables = FarTables::instance();
+    std::lock_guard lock(tables.mutex);
+    const auto it = tables.containers.find(this);
+    return it == tables.containers.end() ? nullptr : it->second;
 }
 
 bool Attribute::readCbor(QCborStreamReader &reader)
@@ -115,12 +197,13 @@ void Attribute::appendLinkTargets(std::vector<UniqueId> &) const {}
 
 DocumentObject *Attribute::owningObject() const
 {
-    return dynamic_cast<DocumentObject *>(m_container);
+    return dynamic_cast<DocumentObject *>(container());
 }
 
 Document *Attribute::ownerDocument() const
 {
-    return m_container ? m_container->ownerDocument() : nullptr;
+    AttributeContainer *owner = container();
+    return owner ? owner->ownerDocument() : nullptr;
 }
 
 void Attribute::aboutToSetValue()

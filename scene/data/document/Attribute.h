@@ -4,6 +4,7 @@
 #include <QVariant>
 #include <QtGlobal>
 
+#include <cstdint>
 #include <vector>
 
 QT_BEGIN_NAMESPACE
@@ -50,12 +51,23 @@ public:
     // True for the kinds that refer to other objects.
     virtual bool isLinkAttribute() const { return false; }
 
-    const QString &name() const { return nameAt(m_name); }
+    const QString &name() const
+    {
+        const quint32 number = m_packed & kNameMask;
+        return nameAt(number != kFarName ? number : farName());
+    }
     // Names are held once for every attribute of that name: a rig's objects
     // have millions of attributes among a few hundred names.
     void setName(const QString &name);
-    AttributeContainer *container() const { return m_container; }
-    void setContainer(AttributeContainer *container) { m_container = container; }
+    AttributeContainer *container() const
+    {
+        const quint32 steps = m_packed >> kNameBits;
+        if (steps == 0 || steps == kFarContainer)
+            return steps == 0 ? nullptr : farContainer();
+        return reinterpret_cast<AttributeContainer *>(reinterpret_cast<std::uintptr_t>(this)
+                                                      - std::uintptr_t(steps) * kStep);
+    }
+    void setContainer(AttributeContainer *container);
     quint32 modifiedTime() const { return m_modifiedTime; }
     void setModifiedTime(quint32 time) { m_modifiedTime = time; }
 
@@ -79,9 +91,20 @@ private:
         return *s_nameBlocks[number >> kNameBlockBits][number & ((1u << kNameBlockBits) - 1)];
     }
 
-    AttributeContainer *m_container = nullptr;
-    // A number beside the time fills the room a pointer would leave.
-    quint32 m_name = 0; // 0: no name
+    // The name's number and the container's distance share one word: a
+    // member lies a short way past its container, so the distance in steps
+    // of eight bytes takes the high bits. A number or a distance that does
+    // not fit (a run-time schema's attribute, held apart) is kept in a
+    // table beside, and the field says so.
+    static constexpr int kNameBits = 20;
+    static constexpr quint32 kNameMask = (1u << kNameBits) - 1;
+    static constexpr quint32 kFarName = kNameMask;
+    static constexpr quint32 kFarContainer = (1u << (32 - kNameBits)) - 1;
+    static constexpr std::uintptr_t kStep = 8;
+    quint32 farName() const;
+    AttributeContainer *farContainer() const;
+
+    quint32 m_packed = 0; // name number (0: no name), container distance (0: none)
     quint32 m_modifiedTime = 0;
 };
 

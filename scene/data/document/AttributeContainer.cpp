@@ -3,6 +3,8 @@
 #include "scene/data/document/Attribute.h"
 
 #include <algorithm>
+#include <array>
+#include <deque>
 #include <memory>
 #include <typeinfo>
 #include <mutex>
@@ -16,7 +18,7 @@ namespace VRO {
 class AttributeNameIndex
 {
 public:
-    AttributeNameIndex(const std::vector<Attribute *> &attributes, size_t layoutHash)
+    AttributeNameIndex(const AttributeList &attributes, size_t layoutHash)
         : hash(layoutHash)
     {
         names.reserve(attributes.size());
@@ -65,7 +67,7 @@ public:
         return *it;
     }
 
-    bool sameLayout(const std::vector<Attribute *> &attributes) const
+    bool sameLayout(const AttributeList &attributes) const
     {
         if (attributes.size() != names.size())
             return false;
@@ -116,7 +118,7 @@ constexpr size_t kMaxSharedNames = 1 << 16;
 // Objects of one class register the same names in the same order, so the
 // class and the number of attributes find the candidate layouts and
 // sameLayout() settles it; hashing every name for every object costs more.
-size_t layoutHash(const std::type_info &type, const std::vector<Attribute *> &attributes)
+size_t layoutHash(const std::type_info &type, const AttributeList &attributes)
 {
     return qHashMulti(0, type.hash_code(), attributes.size());
 }
@@ -132,7 +134,7 @@ public:
         return *cache;
     }
 
-    const AttributeNameIndex *find(size_t hash, const std::vector<Attribute *> &attributes) const
+    const AttributeNameIndex *find(size_t hash, const AttributeList &attributes) const
     {
         std::shared_lock lock(m_mutex);
         return findLocked(hash, attributes);
@@ -141,7 +143,7 @@ public:
     // The cached index equal to `built`, or `built` now cached; null if the
     // cache is full, leaving `built` with the caller.
     const AttributeNameIndex *publish(std::unique_ptr<AttributeNameIndex> &built,
-                                      const std::vector<Attribute *> &attributes)
+                                      const AttributeList &attributes)
     {
         std::unique_lock lock(m_mutex);
         if (const AttributeNameIndex *found = findLocked(built->hash, attributes))
@@ -156,7 +158,7 @@ public:
     }
 
 private:
-    const AttributeNameIndex *findLocked(size_t hash, const std::vector<Attribute *> &attributes) const
+    const AttributeNameIndex *findLocked(size_t hash, const AttributeList &attributes) const
     {
         const auto range = m_byHash.equal_range(hash);
         for (auto it = range.first; it != range.second; ++it)
@@ -170,36 +172,101 @@ private:
     size_t m_names = 0;
 };
 
-// Attributes the next container made on this thread will hold; see
-// expectAttributes().
-thread_local size_t t_expectedAttributes = 0;
+// Members lie within their object: an attribute farther off is not one of
+// its class's and is kept by address.
+constexpr std::intptr_t kFarthestMember = std::intptr_t(1) << 20;
+// Bounds the layouts kept for good; past it attributes are kept by address.
+constexpr size_t kMaxLayouts = size_t(1) << 15;
+
+// A layout and those that continue it by one more offset.
+struct LayoutNode : AttributeLayoutView
+{
+    std::vector<std::int32_t> all; // what `offsets` reads
+    std::unordered_map<std::int32_t, const LayoutNode *> next; // under LayoutTable's lock
+};
+
+// Every layout objects have grown through, each made once and never freed:
+// objects of one class register the same members at the same offsets, so
+// they all come to point at one layout.
+class LayoutTable
+{
+public:
+    static LayoutTable &instance()
+    {
+        static LayoutTable *table = new LayoutTable; // outlives every object
+        return *table;
+    }
+
+    // `from` with `offset` after its own, or null when the table is full.
+    const AttributeLayoutView *extend(const AttributeLayoutView *from, std::int32_t offset)
+    {
+        // The steps this thread took last: a class's constructor takes the
+        // same ones for every object, without the lock.
+        struct Recent
+        {
+            const AttributeLayoutView *from = nullptr;
+            std::int32_t offset = 0;
+            const AttributeLayoutView *to = nullptr;
+        };
+        constexpr size_t kRecent = 1024; // a power of two
+        thread_local std::array<Recent, kRecent> recent{};
+        const auto key = (reinterpret_cast<std::uintptr_t>(from) >> 3) ^ (std::uintptr_t(std::uint32_t(offset)) << 7);
+        Recent &slot = recent[(key * 0x9E3779B97F4A7C15ull) >> 54 & (kRecent - 1)];
+        if (slot.to && slot.from == from && slot.offset == offset)
+            return slot.to;
+        const AttributeLayoutView *to = extendLocked(from, offset);
+        if (to)
+            slot = Recent{from, offset, to};
+        return to;
+    }
+
+private:
+    const AttributeLayoutView *extendLocked(const AttributeLayoutView *from, std::int32_t offset)
+    {
+        std::lock_guard lock(m_mutex);
+        // Only the empty layout has no offsets; every other is a node here.
+        auto &next = from->count == 0 ? m_fromEmpty
+                                      : const_cast<LayoutNode *>(static_cast<const LayoutNode *>(from))->next;
+        if (const auto it = next.find(offset); it != next.end())
+            return it->second;
+        if (m_nodes.size() >= kMaxLayouts)
+            return nullptr;
+        LayoutNode &node = m_nodes.emplace_back();
+        node.all.reserve(size_t(from->count) + 1);
+        node.all.assign(from->offsets, from->offsets + from->count);
+        node.all.push_back(offset);
+        node.offsets = node.all.data();
+        node.count = std::uint32_t(node.all.size());
+        next.emplace(offset, &node);
+        return &node;
+    }
+
+    std::mutex m_mutex;
+    std::deque<LayoutNode> m_nodes;
+    std::unordered_map<std::int32_t, const LayoutNode *> m_fromEmpty;
+};
 
 } // namespace
 
-void AttributeContainer::expectAttributes(size_t count)
-{
-    t_expectedAttributes = count;
-}
+const AttributeLayoutView AttributeContainer::s_noLayout;
 
-AttributeContainer::AttributeContainer()
-{
-    if (t_expectedAttributes > 0) {
-        m_attributes.reserve(t_expectedAttributes);
-        t_expectedAttributes = 0;
-    }
-}
+AttributeContainer::AttributeContainer() = default;
 
 AttributeContainer::AttributeContainer(const AttributeContainer &other)
-    : m_attributes(other.m_attributes)
-    , m_ownerDocument(other.m_ownerDocument)
+    : m_ownerDocument(other.m_ownerDocument)
 {
+    if (other.attributeCount() > 0)
+        m_held = std::make_unique<std::vector<Attribute *>>(other.attributes().toVector());
 }
 
 AttributeContainer &AttributeContainer::operator=(const AttributeContainer &other)
 {
     if (this != &other) {
         dropNameIndex();
-        m_attributes = other.m_attributes;
+        m_layout = &s_noLayout;
+        m_held.reset();
+        if (other.attributeCount() > 0)
+            m_held = std::make_unique<std::vector<Attribute *>>(other.attributes().toVector());
         m_ownerDocument = other.m_ownerDocument;
     }
     return *this;
@@ -219,14 +286,33 @@ void AttributeContainer::dropNameIndex()
 
 void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
 {
+    addAt(attribute, name, true);
+}
+
+void AttributeContainer::addHeldAttribute(Attribute *attribute, const QString &name)
+{
+    addAt(attribute, name, false);
+}
+
+void AttributeContainer::addAt(Attribute *attribute, const QString &name, bool member)
+{
     if (!attribute)
         return;
     attribute->setName(name);
     attribute->setContainer(this);
-    // Objects have dozens of attributes: skip the smallest growth steps.
-    if (m_attributes.capacity() == 0)
-        m_attributes.reserve(16);
-    m_attributes.push_back(attribute);
+    const std::intptr_t offset = std::intptr_t(reinterpret_cast<std::uintptr_t>(attribute)
+                                               - reinterpret_cast<std::uintptr_t>(this));
+    const AttributeLayoutView *grown = nullptr;
+    if (member && !m_held && offset > -kFarthestMember && offset < kFarthestMember)
+        grown = LayoutTable::instance().extend(m_layout, std::int32_t(offset));
+    if (grown) {
+        m_layout = grown;
+    } else {
+        if (!m_held)
+            m_held = std::make_unique<std::vector<Attribute *>>();
+        m_held->push_back(attribute);
+    }
+    const size_t count = attributeCount();
     // No look-up runs during a change, so the index may be changed here.
     const AttributeNameIndex *index = m_nameIndex.load(std::memory_order_relaxed);
     if (!index)
@@ -235,12 +321,12 @@ void AttributeContainer::addAttribute(Attribute *attribute, const QString &name)
         const_cast<AttributeNameIndex *>(index)->append(attribute);
         return;
     }
-    if (int(m_attributes.size()) - index->count() <= kMaxUnindexed)
+    if (int(count) - index->count() <= kMaxUnindexed)
         return;
     auto own = std::make_unique<AttributeNameIndex>(*index);
     own->shared = false;
-    for (size_t i = size_t(own->count()); i < m_attributes.size(); ++i)
-        own->append(m_attributes[i]);
+    for (size_t i = size_t(own->count()); i < count; ++i)
+        own->append(attributeAt(i));
     m_nameIndex.store(own.release(), std::memory_order_release);
 }
 
@@ -249,12 +335,13 @@ const AttributeNameIndex *AttributeContainer::nameIndex() const
     if (const AttributeNameIndex *index = m_nameIndex.load(std::memory_order_acquire))
         return index;
     LayoutCache &cache = LayoutCache::instance();
-    const size_t hash = layoutHash(typeid(*this), m_attributes);
-    const AttributeNameIndex *index = cache.find(hash, m_attributes);
+    const AttributeList all = attributes();
+    const size_t hash = layoutHash(typeid(*this), all);
+    const AttributeNameIndex *index = cache.find(hash, all);
     std::unique_ptr<AttributeNameIndex> own;
     if (!index) {
-        own = std::make_unique<AttributeNameIndex>(m_attributes, hash);
-        index = cache.publish(own, m_attributes);
+        own = std::make_unique<AttributeNameIndex>(all, hash);
+        index = cache.publish(own, all);
         if (!index)
             index = own.get();
     }
@@ -280,7 +367,7 @@ namespace {
 // Looks among the attributes added after the index first: later attributes
 // win over earlier ones of the same name. `inIndex` finds the position in it.
 template <typename Name, typename InIndex>
-Attribute *findByName(const std::vector<Attribute *> &attributes, const AttributeNameIndex &index, const Name &name,
+Attribute *findByName(const AttributeList &attributes, const AttributeNameIndex &index, const Name &name,
                       InIndex inIndex)
 {
     for (int i = int(attributes.size()) - 1; i >= index.count(); --i)
@@ -294,33 +381,33 @@ Attribute *findByName(const std::vector<Attribute *> &attributes, const Attribut
 
 Attribute *AttributeContainer::attributeByName(const QString &name) const
 {
-    if (m_attributes.empty())
+    if (attributeCount() == 0)
         return nullptr;
     const AttributeNameIndex *index = nameIndex();
-    return findByName(m_attributes, *index, name, [&] { return index->position(name); });
+    return findByName(attributes(), *index, name, [&] { return index->position(name); });
 }
 
 Attribute *AttributeContainer::attributeByName(QLatin1StringView name, int *cursor) const
 {
     const int position = attributePosition(name, cursor);
-    return position >= 0 ? m_attributes[size_t(position)] : nullptr;
+    return position >= 0 ? attributeAt(size_t(position)) : nullptr;
 }
 
 const void *AttributeContainer::sharedLayout() const
 {
-    if (m_attributes.empty())
+    if (attributeCount() == 0)
         return nullptr;
     const AttributeNameIndex *index = nameIndex();
-    return index->shared && size_t(index->count()) == m_attributes.size() ? index : nullptr;
+    return index->shared && size_t(index->count()) == attributeCount() ? index : nullptr;
 }
 
 int AttributeContainer::attributePosition(QLatin1StringView name, int *cursor) const
 {
-    if (m_attributes.empty())
+    if (attributeCount() == 0)
         return -1;
     const AttributeNameIndex *index = nameIndex();
-    for (int i = int(m_attributes.size()) - 1; i >= index->count(); --i)
-        if (m_attributes[size_t(i)]->name() == name)
+    for (int i = int(attributeCount()) - 1; i >= index->count(); --i)
+        if (attributeAt(size_t(i))->name() == name)
             return i;
     return index->position(name, cursor);
 }
@@ -328,21 +415,23 @@ int AttributeContainer::attributePosition(QLatin1StringView name, int *cursor) c
 QVariantMap AttributeContainer::attributesToVariantMap() const
 {
     QVariantMap map;
-    if (m_attributes.empty())
+    if (attributeCount() == 0)
         return map;
     // Taken in name order (each name once, the later of equal names), every
     // entry goes in at the end without a search.
     const AttributeNameIndex *index = nameIndex();
-    for (int position : index->byName)
-        map.insert(map.cend(), m_attributes[size_t(position)]->name(), m_attributes[size_t(position)]->toVariant());
-    for (size_t i = size_t(index->count()); i < m_attributes.size(); ++i)
-        map.insert(m_attributes[i]->name(), m_attributes[i]->toVariant());
+    for (int position : index->byName) {
+        const Attribute *attribute = attributeAt(size_t(position));
+        map.insert(map.cend(), attribute->name(), attribute->toVariant());
+    }
+    for (size_t i = size_t(index->count()); i < attributeCount(); ++i)
+        map.insert(attributeAt(i)->name(), attributeAt(i)->toVariant());
     return map;
 }
 
 void AttributeContainer::attributesFromVariantMap(const QVariantMap &map)
 {
-    if (m_attributes.empty())
+    if (attributeCount() == 0)
         return;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
         if (Attribute *attribute = attributeByName(it.key()))
@@ -352,7 +441,7 @@ void AttributeContainer::attributesFromVariantMap(const QVariantMap &map)
 QVariantMap AttributeContainer::attributeModifiedTimesToMap() const
 {
     QVariantMap map;
-    for (const Attribute *attribute : m_attributes)
+    for (const Attribute *attribute : attributes())
         if (attribute->modifiedTime() != 0)
             map.insert(attribute->name(), QVariant::fromValue<quint32>(attribute->modifiedTime()));
     return map;

@@ -12,28 +12,33 @@ namespace {
 // Below this many members a scan is faster than the table.
 constexpr size_t kScanned = 16;
 
+uint32_t spreadNode(uint32_t node)
+{
+    return uint32_t((uint64_t(node) * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
 } // namespace
 
-int DependencyGraph::Neighbours::count(const UniqueId &id) const
+int DependencyGraph::Neighbours::count(uint32_t node) const
 {
-    const ptrdiff_t at = find(id);
+    const ptrdiff_t at = find(node);
     return at < 0 ? 0 : m_entries[size_t(at)].second;
 }
 
-void DependencyGraph::Neighbours::add(const UniqueId &id)
+void DependencyGraph::Neighbours::add(uint32_t node)
 {
     ensureIndex();
     // An owner's links are registered one after another: most often the
     // member just added is the one counted again.
-    if (!m_entries.empty() && m_entries.back().first == id) {
+    if (!m_entries.empty() && m_entries.back().first == node) {
         ++m_entries.back().second;
         return;
     }
-    if (const ptrdiff_t at = find(id); at >= 0) {
+    if (const ptrdiff_t at = find(node); at >= 0) {
         ++m_entries[size_t(at)].second;
         return;
     }
-    m_entries.emplace_back(id, 1);
+    m_entries.emplace_back(node, 1);
     if (m_slots.empty()) {
         if (m_entries.size() > kScanned)
             rebuildIndex(64);
@@ -44,10 +49,10 @@ void DependencyGraph::Neighbours::add(const UniqueId &id)
     }
 }
 
-void DependencyGraph::Neighbours::take(const UniqueId &id, int count)
+void DependencyGraph::Neighbours::take(uint32_t node, int count)
 {
     ensureIndex();
-    const ptrdiff_t found = find(id);
+    const ptrdiff_t found = find(node);
     if (found < 0)
         return;
     const size_t at = size_t(found);
@@ -72,20 +77,20 @@ void DependencyGraph::Neighbours::take(const UniqueId &id, int count)
     }
 }
 
-ptrdiff_t DependencyGraph::Neighbours::find(const UniqueId &id) const
+ptrdiff_t DependencyGraph::Neighbours::find(uint32_t node) const
 {
     if (m_slots.empty()) {
         for (size_t i = 0; i < m_entries.size(); ++i)
-            if (m_entries[i].first == id)
+            if (m_entries[i].first == node)
                 return ptrdiff_t(i);
         return -1;
     }
     const size_t mask = m_slots.size() - 1;
-    for (size_t slot = spreadHash(id) & mask;; slot = (slot + 1) & mask) {
+    for (size_t slot = spreadNode(node) & mask;; slot = (slot + 1) & mask) {
         const uint32_t value = m_slots[slot];
         if (value == kEmpty)
             return -1;
-        if (value != kGone && m_entries[value - 1].first == id)
+        if (value != kGone && m_entries[value - 1].first == node)
             return ptrdiff_t(value - 1);
     }
 }
@@ -94,7 +99,7 @@ ptrdiff_t DependencyGraph::Neighbours::find(const UniqueId &id) const
 size_t DependencyGraph::Neighbours::slotOf(size_t entry) const
 {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = spreadHash(m_entries[entry].first) & mask;
+    size_t slot = spreadNode(m_entries[entry].first) & mask;
     while (m_slots[slot] != uint32_t(entry + 1))
         slot = (slot + 1) & mask;
     return slot;
@@ -103,7 +108,7 @@ size_t DependencyGraph::Neighbours::slotOf(size_t entry) const
 void DependencyGraph::Neighbours::placeInIndex(size_t entry)
 {
     const size_t mask = m_slots.size() - 1;
-    size_t slot = spreadHash(m_entries[entry].first) & mask;
+    size_t slot = spreadNode(m_entries[entry].first) & mask;
     while (m_slots[slot] != kEmpty)
         slot = (slot + 1) & mask;
     m_slots[slot] = uint32_t(entry + 1);
@@ -133,10 +138,10 @@ void DependencyGraph::Neighbours::ensureIndex()
         rebuildIndex(64);
 }
 
-int DependencyGraph::View::count(const UniqueId &id) const
+int DependencyGraph::View::count(uint32_t node) const
 {
     for (const Neighbours::Entry *entry = first; entry != last; ++entry)
-        if (entry->first == id)
+        if (entry->first == node)
             return entry->second;
     return 0;
 }
@@ -185,7 +190,7 @@ DependencyGraph::View DependencyGraph::view(const UniqueId &id, Direction direct
     return view(nodeOf(id), direction);
 }
 
-void DependencyGraph::addTo(uint32_t node, Direction direction, const UniqueId &member)
+void DependencyGraph::addTo(uint32_t node, Direction direction, uint32_t member)
 {
     Side &side = m_nodes[node].sides[direction];
     if (side.own != kNone) {
@@ -206,7 +211,7 @@ void DependencyGraph::addTo(uint32_t node, Direction direction, const UniqueId &
     side = {0, 0, own};
 }
 
-void DependencyGraph::takeFrom(uint32_t node, Direction direction, const UniqueId &member, int count)
+void DependencyGraph::takeFrom(uint32_t node, Direction direction, uint32_t member, int count)
 {
     if (node == kNone)
         return;
@@ -264,8 +269,8 @@ void DependencyGraph::addDependency(const UniqueId &dependent, const UniqueId &d
         m_lastDependentNode = nodeFor(dependent);
         m_lastDependent = dependent;
     }
-    addTo(m_lastDependencyNode, Dependents, dependent);
-    addTo(m_lastDependentNode, Dependencies, dependency);
+    addTo(m_lastDependencyNode, Dependents, m_lastDependentNode);
+    addTo(m_lastDependentNode, Dependencies, m_lastDependencyNode);
 }
 
 void DependencyGraph::forgetLast()
@@ -280,8 +285,10 @@ void DependencyGraph::removeDependency(const UniqueId &dependent, const UniqueId
     forgetLast();
     const uint32_t target = nodeOf(dependency);
     const uint32_t owner = nodeOf(dependent);
-    takeFrom(target, Dependents, dependent, 1);
-    takeFrom(owner, Dependencies, dependency, 1);
+    if (target == kNone || owner == kNone)
+        return; // no such edge
+    takeFrom(target, Dependents, owner, 1);
+    takeFrom(owner, Dependencies, target, 1);
     releaseIfEmpty(target);
     if (owner != target)
         releaseIfEmpty(owner);
@@ -302,9 +309,8 @@ void DependencyGraph::removeAllDependencies(const UniqueId &id)
             return;
         const std::vector<Neighbours::Entry> taken(members.begin(), members.end());
         clearSide(m_nodes[node].sides[direction]);
-        for (const auto &[member, count] : taken) {
-            const uint32_t at = nodeOf(member);
-            takeFrom(at, other, id, -1);
+        for (const auto &[at, count] : taken) {
+            takeFrom(at, other, node, -1);
             if (at != node)
                 releaseIfEmpty(at);
         }
@@ -431,7 +437,7 @@ void DependencyGraph::assign(const std::vector<std::vector<Edge>> &blocks)
                 if (uint32_t &at = where[other]; at != 0) {
                     ++out[begin + at - 1].second;
                 } else {
-                    out.emplace_back(m_nodes[other].id, 1);
+                    out.emplace_back(other, 1);
                     at = uint32_t(out.size() - begin);
                 }
             }
@@ -492,9 +498,9 @@ void DependencyGraph::addDependencies(const UniqueId &dependent, std::span<const
         if (roomInRuns && side.own == kNone && side.size == 0) {
             side.begin = uint32_t(runs.size());
             side.size = 1;
-            runs.emplace_back(dependent, 1);
+            runs.emplace_back(owner, 1);
         } else {
-            addTo(target, Dependents, dependent);
+            addTo(target, Dependents, owner);
         }
     }
 
@@ -502,8 +508,8 @@ void DependencyGraph::addDependencies(const UniqueId &dependent, std::span<const
     // mention through a mark per node, as the bulk build counts.
     const Side &mine = m_nodes[owner].sides[Dependencies];
     if (mine.own != kNone || mine.size != 0 || targets.size() <= kScanned) {
-        for (const UniqueId &dependency : dependencies)
-            addTo(owner, Dependencies, dependency);
+        for (const uint32_t target : targets)
+            addTo(owner, Dependencies, target);
         return;
     }
     std::vector<uint32_t> where(m_nodes.size(), 0);
@@ -514,7 +520,7 @@ void DependencyGraph::addDependencies(const UniqueId &dependent, std::span<const
         if (at != 0) {
             ++entries[at - 1].second;
         } else {
-            entries.emplace_back(dependencies[i], 1);
+            entries.emplace_back(targets[i], 1);
             at = uint32_t(entries.size());
         }
     }
@@ -529,7 +535,7 @@ std::vector<UniqueId> DependencyGraph::toList(const UniqueId &id, Direction dire
     std::vector<UniqueId> out;
     out.reserve(size_t(members.end() - members.begin()));
     for (const auto &entry : members)
-        out.push_back(entry.first);
+        out.push_back(m_nodes[entry.first].id);
     return out;
 }
 
@@ -546,9 +552,12 @@ std::vector<UniqueId> DependencyGraph::dependencies(const UniqueId &id) const
 int DependencyGraph::referenceCount(const UniqueId &dependent, const UniqueId &dependency) const
 {
     const uint32_t node = nodeOf(dependent);
-    if (node != kNone && m_nodes[node].sides[Dependencies].own != kNone)
-        return m_own[m_nodes[node].sides[Dependencies].own].count(dependency);
-    return view(node, Dependencies).count(dependency);
+    const uint32_t target = nodeOf(dependency);
+    if (node == kNone || target == kNone)
+        return 0;
+    if (m_nodes[node].sides[Dependencies].own != kNone)
+        return m_own[m_nodes[node].sides[Dependencies].own].count(target);
+    return view(node, Dependencies).count(target);
 }
 
 void DependencyGraph::clear()
@@ -592,7 +601,7 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
         inDegree.emplace(id, 0);
     for (const UniqueId &id : ids)
         for (const auto &[dep, count] : view(id, Dependencies))
-            if (ids.count(dep))
+            if (ids.count(m_nodes[dep].id))
                 ++inDegree[id];
 
     std::deque<UniqueId> queue;
@@ -607,9 +616,9 @@ std::vector<UniqueId> DependencyGraph::topologicalSort(const IdSet &ids) const
         queue.pop_front();
         result.push_back(id);
         for (const auto &[dependent, count] : view(id, Dependents)) {
-            auto d = inDegree.find(dependent);
+            auto d = inDegree.find(m_nodes[dependent].id);
             if (d != inDegree.end() && --d->second == 0)
-                queue.push_back(dependent);
+                queue.push_back(d->first);
         }
     }
     return result;
@@ -623,7 +632,7 @@ bool DependencyGraph::hasCycle() const
         if (!dependents.empty())
             all.insert(m_nodes[node].id);
         for (const auto &entry : dependents)
-            all.insert(entry.first);
+            all.insert(m_nodes[entry.first].id);
         if (!view(node, Dependencies).empty())
             all.insert(m_nodes[node].id);
     }
@@ -640,8 +649,8 @@ DependencyGraph::IdSet DependencyGraph::collectDownstream(const UniqueId &id) co
         const UniqueId current = queue.front();
         queue.pop_front();
         for (const auto &[dependent, count] : view(current, Dependents))
-            if (result.insert(dependent).second)
-                queue.push_back(dependent);
+            if (result.insert(m_nodes[dependent].id).second)
+                queue.push_back(m_nodes[dependent].id);
     }
     return result;
 }

@@ -21,14 +21,17 @@ class DocumentObject;
 class DependencyGraph
 {
 public:
-    // The neighbours of one id with their reference counts, in no promised
-    // order. Most ids have one or two; a design layer has every object on it
-    // as a dependent, so a large set finds its members through one
-    // open-addressed table instead of a hash node per member.
+    // The neighbours of one node with their reference counts, in no
+    // promised order, each by its node number: four bytes where an id takes
+    // sixteen, for the million edges of a show-sized rig. Most nodes have
+    // one or two; a design layer has every object on it as a dependent, so
+    // a large set finds its members through one open-addressed table
+    // instead of a hash node per member.
     class Neighbours
     {
     public:
-        using Entry = std::pair<UniqueId, int>;
+        // (node, references)
+        using Entry = std::pair<uint32_t, int>;
 
         std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
         std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
@@ -36,17 +39,17 @@ public:
         bool empty() const { return m_entries.empty(); }
         const Entry *data() const { return m_entries.data(); }
 
-        int count(const UniqueId &id) const;
-        void add(const UniqueId &id);
+        int count(uint32_t node) const;
+        void add(uint32_t node);
         // Takes `count` references (all when negative); the member goes with the last.
-        void take(const UniqueId &id, int count);
+        void take(uint32_t node, int count);
         // These entries, members distinct, in this order.
         void assign(std::vector<Entry> entries);
 
     private:
         static constexpr uint32_t kEmpty = 0;
         static constexpr uint32_t kGone = UINT32_MAX;
-        ptrdiff_t find(const UniqueId &id) const;
+        ptrdiff_t find(uint32_t node) const;
         void ensureIndex();
         size_t slotOf(size_t entry) const;
         void placeInIndex(size_t entry);
@@ -103,7 +106,8 @@ private:
     enum Direction { Dependents = 0, Dependencies = 1 };
     static constexpr uint32_t kNone = UINT32_MAX;
 
-    // One direction of one id: a run of the shared array a bulk build laid
+    // A node stays while any edge names it, so a member's number always
+    // names the id it was added for. One direction of one id: a run of the shared array a bulk build laid
     // out, shrunk in place by removals, or a set of its own once a member
     // is added to it (or when it is large from the start).
     struct Side
@@ -124,18 +128,18 @@ private:
         const Neighbours::Entry *begin() const { return first; }
         const Neighbours::Entry *end() const { return last; }
         bool empty() const { return first == last; }
-        int count(const UniqueId &id) const;
+        int count(uint32_t node) const;
     };
 
     uint32_t nodeOf(const UniqueId &id) const;
     uint32_t nodeFor(const UniqueId &id);
     View view(uint32_t node, Direction direction) const;
     View view(const UniqueId &id, Direction direction) const;
-    void addTo(uint32_t node, Direction direction, const UniqueId &member);
+    void addTo(uint32_t node, Direction direction, uint32_t member);
     // A free slot of m_own, emptied, or a new one.
     uint32_t newOwnSet();
     // Takes `count` references (all when negative) of `member` off a side.
-    void takeFrom(uint32_t node, Direction direction, const UniqueId &member, int count);
+    void takeFrom(uint32_t node, Direction direction, uint32_t member, int count);
     void clearSide(Side &side);
     void releaseIfEmpty(uint32_t node);
     std::vector<UniqueId> toList(const UniqueId &id, Direction direction) const;

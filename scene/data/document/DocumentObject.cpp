@@ -211,7 +211,7 @@ std::vector<AttributeDefinition> DocumentObject::attributeDescriptions() const
 void DocumentObject::registerInstanceSchema()
 {
     if (!attributeByName(kInstanceSchema))
-        addAttribute(&runTimeSchema().instanceSchema, kInstanceSchema);
+        addHeldAttribute(&runTimeSchema().instanceSchema, kInstanceSchema);
 }
 
 void DocumentObject::materializeDynamicAttributes(const QMap<QString, QVariant> &map)
@@ -278,7 +278,7 @@ Attribute *DocumentObject::addDynamicAttribute(const AttributeDefinition &defini
     Attribute *attribute = makeAttribute(definition);
     if (!attribute)
         return nullptr;
-    addAttribute(attribute, definition.key);
+    addHeldAttribute(attribute, definition.key);
     runTimeSchema().attributes.push_back(attribute);
     return attribute;
 }

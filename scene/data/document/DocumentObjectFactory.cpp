@@ -38,17 +38,7 @@ DocumentObject *DocumentObjectFactory::createQuietly(const QString &typeName)
     auto it = map.constFind(typeName);
     if (it == map.cend() || !*it)
         return nullptr;
-    // Each type's attribute count, learnt from the last object made, lets
-    // the next one lay out its attribute list in one allocation.
-    thread_local QHash<QString, size_t> attributeCounts;
-    const auto known = attributeCounts.constFind(typeName);
-    if (known != attributeCounts.cend())
-        AttributeContainer::expectAttributes(*known);
-    DocumentObject *object = (*it)();
-    AttributeContainer::expectAttributes(0);
-    if (object && (known == attributeCounts.cend() || *known != object->attributes().size()))
-        attributeCounts.insert(typeName, object->attributes().size());
-    return object;
+    return (*it)();
 }
 
 QStringList DocumentObjectFactory::registeredTypes()

@@ -71,9 +71,18 @@ SceneObject::SceneObject(QObject *parent)
     addAttribute(&m_sourceFile, QStringLiteral("SourceFile"));
 }
 
+struct SceneObject::AttachWatch
+{
+    QPointer<SceneObject> target;
+    QMetaObject::Connection connection;
+    // A cycle of attachments (from a bad file) must not echo forever.
+    bool forwarding = false;
+};
+
 SceneObject::~SceneObject()
 {
-    QObject::disconnect(m_attachConnection);
+    if (m_attach)
+        QObject::disconnect(m_attach->connection);
 }
 
 QString SceneObject::typeName() const
@@ -257,28 +266,30 @@ void SceneObject::syncAttachParentConnection()
     if (target == this)
         target = nullptr;
 
-    if (m_attachWatch) {
-        if (m_attachWatch == target)
+    if (m_attach && m_attach->target) {
+        if (m_attach->target == target)
             return;
-        QObject::disconnect(m_attachConnection);
+        QObject::disconnect(m_attach->connection);
         if (!target) {
-            m_attachWatch.clear();
+            m_attach->target.clear();
             return;
         }
     } else {
         if (!target)
             return;
-        QObject::disconnect(m_attachConnection);
+        if (m_attach)
+            QObject::disconnect(m_attach->connection);
+        else
+            m_attach = std::make_unique<AttachWatch>(); // kept: a forwarding change may be under way
     }
 
-    m_attachWatch = target;
-    m_attachConnection = connect(target, &DocumentObject::objectChanged, this, [this] {
-        // A cycle of attachments (from a bad file) must not echo forever.
-        if (m_forwardingAttachChange)
+    m_attach->target = target;
+    m_attach->connection = connect(target, &DocumentObject::objectChanged, this, [this] {
+        if (m_attach->forwarding)
             return;
-        m_forwardingAttachChange = true;
+        m_attach->forwarding = true;
         notifyChanged();
-        m_forwardingAttachChange = false;
+        m_attach->forwarding = false;
     });
 }
 

@@ -11,6 +11,8 @@
 
 #include <glm/mat4x4.hpp>
 
+#include <memory>
+
 namespace VRO {
 
 class Document;
@@ -122,9 +124,10 @@ protected:
     AttributeString m_sourceFile;
 
 private:
-    QPointer<SceneObject> m_attachWatch;
-    QMetaObject::Connection m_attachConnection;
-    bool m_forwardingAttachChange = false;
+    // The object this one hangs from, watched for its changes: made with
+    // the first attachment, as most objects hang from none.
+    struct AttachWatch;
+    std::unique_ptr<AttachWatch> m_attach;
 };
 
 } // namespace VRO

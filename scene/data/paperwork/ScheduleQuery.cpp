@@ -407,7 +407,7 @@ private:
             return directAttribute(m_host, normal);
         if (normal.isEmpty() || normal.startsWith(QLatin1Char('@')) || loadFieldMember(m_host, normal))
             return nullptr;
-        const std::vector<Attribute *> &attributes = m_host->attributes();
+        const AttributeList attributes = m_host->attributes();
         int &position = m_positions[std::size_t(keyIndex)];
         if (position == kUnknown) {
             const auto found = std::find(attributes.cbegin(), attributes.cend(), m_host->attributeByName(normal));

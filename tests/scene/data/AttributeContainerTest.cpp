@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -139,4 +141,89 @@ TEST(AttributeContainer, FromMapInDocumentRecordsAndSignalsNothing)
     EXPECT_EQ(obj->number.value(), 4);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_TRUE(doc.activeTransaction()->isEmpty());
+}
+
+// An attribute keeps the distance to its container in the word its name
+// number shares; wherever it lies (just past its container, before it, far
+// from it) and whatever it is moved to, it names the container it was given.
+TEST(AttributeContainer, EachAttributeFindsItsContainerWhereverItLies)
+{
+    struct Block
+    {
+        AttributeInt before;
+        AttributeContainer container;
+        AttributeInt near;
+        std::array<AttributeInt, 4000> farAway; // its last one well past the distance a word holds
+    };
+    auto block = std::make_unique<Block>();
+    auto heldApart = std::make_unique<AttributeString>();
+    AttributeContainer other;
+    struct Placed
+    {
+        const char *name;
+        Attribute *attribute;
+    };
+    const Placed placed[] = {{"Near", &block->near},
+                             {"Before", &block->before},
+                             {"FarAway", &block->farAway.back()},
+                             {"FirstOfMany", &block->farAway.front()},
+                             {"HeldApart", heldApart.get()}};
+    for (const Placed &p : placed)
+        block->container.addAttribute(p.attribute, QString::fromLatin1(p.name));
+    for (const Placed &p : placed) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.attribute->container(), &block->container);
+        EXPECT_EQ(p.attribute->name(), QString::fromLatin1(p.name));
+        EXPECT_EQ(block->container.attributeByName(QString::fromLatin1(p.name)), p.attribute);
+        // Moved to another container and back, then to none: the name stays.
+        p.attribute->setContainer(&other);
+        EXPECT_EQ(p.attribute->container(), &other);
+        p.attribute->setContainer(&block->container);
+        EXPECT_EQ(p.attribute->container(), &block->container);
+        p.attribute->setContainer(nullptr);
+        EXPECT_EQ(p.attribute->container(), nullptr);
+        EXPECT_EQ(p.attribute->name(), QString::fromLatin1(p.name));
+        p.attribute->setName(QString());
+        EXPECT_TRUE(p.attribute->name().isEmpty());
+    }
+    // Every distance from just past the container to well beyond what the
+    // word holds, across the step where an attribute turns far.
+    for (size_t i = 0; i < block->farAway.size(); ++i) {
+        block->farAway[i].setContainer(&block->container);
+        ASSERT_EQ(block->farAway[i].container(), &block->container) << i;
+        block->farAway[i].setContainer(&other);
+        ASSERT_EQ(block->farAway[i].container(), &other) << i;
+    }
+    // A fresh attribute where a far one was names nothing until given.
+    block->farAway.back().~AttributeInt();
+    new (&block->farAway.back()) AttributeInt;
+    EXPECT_EQ(block->farAway.back().container(), nullptr);
+    EXPECT_TRUE(block->farAway.back().name().isEmpty());
+}
+
+// Past the numbers the shared word holds, a name is kept beside: each keeps
+// reading back as given, before and after the limit, with its container.
+TEST(AttributeContainer, NamesPastTheWordsNumbersReadBack)
+{
+    AttributeContainer container;
+    std::vector<std::unique_ptr<AttributeInt>> kept;
+    const auto keep = [&](const QString &name) {
+        kept.push_back(std::make_unique<AttributeInt>());
+        container.addAttribute(kept.back().get(), name);
+    };
+    keep(QStringLiteral("Early"));
+    AttributeInt counter;
+    for (int i = 0; i < (1 << 20) + 16; ++i)
+        counter.setName(QStringLiteral("Generated%1").arg(i));
+    EXPECT_EQ(counter.name(), QStringLiteral("Generated%1").arg((1 << 20) + 15));
+    keep(QStringLiteral("Late"));
+    keep(QStringLiteral("Generated5"));
+    for (const auto &attribute : kept)
+        EXPECT_EQ(attribute->container(), &container);
+    EXPECT_EQ(kept[0]->name(), QStringLiteral("Early"));
+    EXPECT_EQ(kept[1]->name(), QStringLiteral("Late"));
+    EXPECT_EQ(kept[2]->name(), QStringLiteral("Generated5"));
+    EXPECT_EQ(container.attributeByName(QStringLiteral("Late")), kept[1].get());
+    counter.setName(QStringLiteral("Early")); // back to a number the word holds
+    EXPECT_EQ(counter.name(), QStringLiteral("Early"));
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <latch>
 #include <memory>
@@ -333,4 +335,102 @@ TEST(AttributeNameIndex, MapsMatchRegistrationOrderAtEveryStage)
     EXPECT_EQ(map, naiveMap(shape));
     EXPECT_EQ(map.value(QStringLiteral("Area")), QVariant(9));
     EXPECT_EQ(map.size(), 3 + 1 + 30 + 1); // Width, Height, Title, Area, Dyn01..30, B
+}
+
+// Members are found through their class's shared layout, from each object's
+// own address: every object of every type lists its own attributes, in
+// registration order, and a run-time schema's follow them in its order.
+TEST(AttributeNameIndex, EachObjectListsItsOwnAttributesInOrder)
+{
+    registerDocumentTypes();
+    const QStringList types = DocumentObjectFactory::registeredTypes();
+    ASSERT_GT(types.size(), 20);
+    for (const QString &type : types) {
+        SCOPED_TRACE(type.toStdString());
+        std::vector<std::unique_ptr<DocumentObject>> objects;
+        for (int i = 0; i < 3; ++i)
+            objects.emplace_back(DocumentObjectFactory::create(type));
+        if (!objects.front())
+            continue; // a type made only through its owner
+        const AttributeList first = objects.front()->attributes();
+        ASSERT_FALSE(first.empty());
+        for (const auto &object : objects) {
+            const AttributeList list = object->attributes();
+            ASSERT_EQ(list.size(), first.size());
+            std::vector<Attribute *> seen;
+            for (size_t i = 0; i < list.size(); ++i) {
+                Attribute *attribute = list[i];
+                ASSERT_EQ(attribute->container(), static_cast<AttributeContainer *>(object.get())) << i;
+                ASSERT_EQ(attribute->name(), first[i]->name()) << i;
+                ASSERT_EQ(*(list.begin() + std::ptrdiff_t(i)), attribute);
+                seen.push_back(attribute);
+            }
+            std::sort(seen.begin(), seen.end());
+            ASSERT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "an attribute listed twice";
+            ASSERT_EQ(list.toVector(), std::vector<Attribute *>(list.begin(), list.end()));
+            if (object != objects.front())
+                ASSERT_NE(list[0], first[0]);
+        }
+    }
+
+    // A schema on one object of a type: its attributes come after the
+    // members, in order, and the type's other objects are left as they were.
+    std::unique_ptr<DocumentObject> plain(DocumentObjectFactory::create(QStringLiteral("RectangleObject")));
+    std::unique_ptr<DocumentObject> schemed(DocumentObjectFactory::create(QStringLiteral("RectangleObject")));
+    ASSERT_TRUE(plain && schemed);
+    const size_t members = plain->attributes().size();
+    std::vector<AttributeDefinition> definitions(3);
+    definitions[0].key = QStringLiteral("Gel");
+    definitions[1].key = QStringLiteral("Weight");
+    definitions[1].type = AttributeType::Float;
+    definitions[2].key = QStringLiteral("Circuit");
+    schemed->applySchema(definitions);
+    const AttributeList list = schemed->attributes();
+    ASSERT_GT(list.size(), members + 2);
+    EXPECT_EQ(plain->attributes().size(), members);
+    const std::vector<QString> tail{list[list.size() - 3]->name(), list[list.size() - 2]->name(), list.back()->name()};
+    EXPECT_EQ(tail, (std::vector<QString>{QStringLiteral("Gel"), QStringLiteral("Weight"), QStringLiteral("Circuit")}));
+    for (size_t i = 0; i < list.size(); ++i) {
+        ASSERT_EQ(list[i]->container(), static_cast<AttributeContainer *>(schemed.get())) << i;
+        ASSERT_EQ(schemed->attributeByName(list[i]->name()), list[i]) << i;
+    }
+    for (size_t i = 0; i < members; ++i)
+        EXPECT_EQ(list[i]->name(), plain->attributes()[i]->name());
+    schemed->attributeByName(QStringLiteral("Weight"))->fromVariant(12.5);
+    EXPECT_EQ(schemed->attributesToVariantMap().value(QStringLiteral("Weight")), QVariant(12.5));
+}
+
+// Attributes kept by address and members registered after one of them stay
+// in registration order; a container far from its attributes keeps them too.
+TEST(AttributeNameIndex, HeldAttributesKeepTheirPlaceAmongMembers)
+{
+    class Mixed : public AttributeContainer
+    {
+    public:
+        Mixed()
+        {
+            addAttribute(&first, QStringLiteral("First"));
+            addHeldAttribute(held.get(), QStringLiteral("Held"));
+            addAttribute(&last, QStringLiteral("Last"));
+            addAttribute(far, QStringLiteral("Far"));
+        }
+        AttributeInt first;
+        std::unique_ptr<AttributeInt> held = std::make_unique<AttributeInt>();
+        AttributeString last;
+        // Well past any object's size from it.
+        using Block = std::array<AttributeInt, 200000>;
+        std::unique_ptr<Block> farBlock = std::make_unique<Block>();
+        AttributeInt *far = &farBlock->back();
+    };
+    for (int round = 0; round < 3; ++round) {
+        auto mixed = std::make_unique<Mixed>();
+        const std::vector<Attribute *> expected{&mixed->first, mixed->held.get(), &mixed->last, mixed->far};
+        EXPECT_EQ(mixed->attributes().toVector(), expected);
+        for (Attribute *attribute : expected) {
+            EXPECT_EQ(attribute->container(), mixed.get());
+            EXPECT_EQ(mixed->attributeByName(attribute->name()), attribute);
+        }
+        const AttributeContainer copy(*mixed);
+        EXPECT_EQ(copy.attributes().toVector(), expected);
+    }
 }

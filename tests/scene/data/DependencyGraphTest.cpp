@@ -440,3 +440,108 @@ TEST(DependencyGraph, ManyLinksOfOneOwnerAnswerAsSingleAdditions)
         editBothAlike(bulk, single, {}, ids, asked);
     }
 }
+
+// Every way in (a bulk build, many links at once, single edits), edited at
+// random against a plain map of counts over few ids, so that ids leave the
+// graph and come back often: each answer names the ids it was given, never
+// one that took a departed id's place, with the counts the map keeps.
+TEST(DependencyGraph, IdsLeavingAndComingBackKeepEveryEdgeAndCount)
+{
+    constexpr uint32_t kPool = 24;
+    constexpr uint32_t kLayer = 0; // many dependents: a set past the scanned size
+    using Model = std::map<std::pair<uint32_t, uint32_t>, int>;
+    const auto expectModel = [](const DependencyGraph &g, const Model &model) {
+        for (uint32_t a = 0; a < kPool + 40; ++a) {
+            std::vector<UniqueId> wantDependents, wantDependencies;
+            for (const auto &[edge, count] : model) {
+                if (edge.second == a)
+                    wantDependents.push_back(numberedId(edge.first));
+                if (edge.first == a)
+                    wantDependencies.push_back(numberedId(edge.second));
+            }
+            std::vector<UniqueId> gotDependents = g.dependents(numberedId(a));
+            std::vector<UniqueId> gotDependencies = g.dependencies(numberedId(a));
+            for (auto *list : {&wantDependents, &wantDependencies, &gotDependents, &gotDependencies})
+                std::sort(list->begin(), list->end());
+            ASSERT_EQ(gotDependents, wantDependents) << "dependents of " << a;
+            ASSERT_EQ(gotDependencies, wantDependencies) << "dependencies of " << a;
+            for (uint32_t b = 0; b < kPool + 40; ++b) {
+                const auto it = model.find({a, b});
+                ASSERT_EQ(g.referenceCount(numberedId(a), numberedId(b)), it == model.end() ? 0 : it->second)
+                    << a << " -> " << b;
+            }
+        }
+        const DependencyGraph::IdSet downstream = g.collectDownstream(numberedId(kLayer));
+        for (const UniqueId &id : downstream) {
+            const bool known = std::any_of(model.begin(), model.end(), [&](const auto &edge) {
+                return numberedId(edge.first.first) == id;
+            });
+            ASSERT_TRUE(known) << id.toString().toStdString();
+        }
+    };
+
+    struct Start
+    {
+        const char *name;
+        bool bulk;      // the first edges given whole
+        bool manyLinks; // the layer's members added as one owner's links at once
+    };
+    for (const Start &start : {Start{"single additions", false, false}, Start{"bulk build", true, false},
+                               Start{"many links at once", false, true}}) {
+        SCOPED_TRACE(start.name);
+        DependencyGraph g(nullptr);
+        Model model;
+        std::mt19937 random(311);
+        std::vector<DependencyGraph::Edge> first;
+        for (uint32_t owner = 1; owner < kPool + 40; ++owner) {
+            first.emplace_back(numberedId(owner), numberedId(kLayer));
+            ++model[{owner, kLayer}];
+            if (owner % 3 == 0) {
+                first.emplace_back(numberedId(owner), numberedId(owner % 7));
+                ++model[{owner, owner % 7}];
+            }
+        }
+        if (start.bulk) {
+            g.assign({first});
+        } else {
+            for (const auto &[dependent, dependency] : first)
+                g.addDependency(dependent, dependency);
+        }
+        if (start.manyLinks) {
+            // The layer names twenty ids itself, some twice.
+            std::vector<UniqueId> targets;
+            for (uint32_t i = 0; i < 20; ++i) {
+                const uint32_t target = kPool + (i % 15);
+                targets.push_back(numberedId(target));
+                ++model[{kLayer, target}];
+            }
+            g.addDependencies(numberedId(kLayer), targets);
+        }
+        ASSERT_NO_FATAL_FAILURE(expectModel(g, model));
+
+        for (int step = 0; step < 700; ++step) {
+            const uint32_t a = random() % kPool;
+            const uint32_t b = random() % 4 == 0 ? kLayer : random() % kPool;
+            switch (random() % 6) {
+            case 0: // the id leaves the graph; its node is taken by the next new id
+                g.removeAllDependencies(numberedId(a));
+                for (auto e = model.begin(); e != model.end();)
+                    e = e->first.first == a || e->first.second == a ? model.erase(e) : std::next(e);
+                break;
+            case 1:
+            case 2:
+                g.removeDependency(numberedId(a), numberedId(b));
+                if (auto it = model.find({a, b}); it != model.end() && --it->second == 0)
+                    model.erase(it);
+                break;
+            default:
+                g.addDependency(numberedId(a), numberedId(b));
+                ++model[{a, b}];
+                break;
+            }
+            if (step % 25 == 0)
+                ASSERT_NO_FATAL_FAILURE(expectModel(g, model)) << "step " << step;
+        }
+        ASSERT_NO_FATAL_FAILURE(expectModel(g, model));
+    }
+}

@@ -245,7 +245,7 @@ TEST(ViewportTest, AViewportMadeEitherWayHoldsItsAttributesInOrderWithTheirDefau
             {"VisibleObjectIds", ""},   {"CropShape", ""},
             {"CompletedScopeSnapshot", ""},
         };
-        const std::vector<Attribute *> &all = object->attributes();
+        const VRO::AttributeList all = object->attributes();
         const auto first = std::find_if(all.begin(), all.end(),
                                         [](const Attribute *a) { return a->name() == QLatin1String("Width"); });
         ASSERT_NE(first, all.end());
