@@ -2886,7 +2886,7 @@ TEST(Viewport3DContentGpu, ANewViewsFirstFrameDrawsOnlyItsBackground)
     QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [&] {
         // The GUI thread waits meanwhile.
         const std::lock_guard<std::mutex> guard(lock);
-        sceneInFrame.push_back(root->isVisible());
+        sceneInFrame.push_back(root->isVisible() && root->opacity() > 0);
     }, Qt::DirectConnection);
     QObject::connect(view.get(), &Viewport3D::wholeFrameDrawn, view.get(), [&] {
         const std::lock_guard<std::mutex> guard(lock);
@@ -2907,7 +2907,7 @@ TEST(Viewport3DContentGpu, ANewViewsFirstFrameDrawsOnlyItsBackground)
     const auto countedWhole = frames.begin() + std::min<int>(wholeAt.load(), int(frames.size()));
     EXPECT_TRUE(std::find(frames.begin(), countedWhole, true) != countedWhole)
         << "counted whole before a frame drew the scene";
-    EXPECT_TRUE(root->isVisible());
+    EXPECT_TRUE(root->isVisible() && root->opacity() > 0);
     EXPECT_FALSE(view->contentHeld());
     const QImage shown = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
     ASSERT_FALSE(shown.isNull());
