@@ -447,6 +447,9 @@ public:
     QImage rasterize(const QRectF &worldRect, const QSize &imageSize, const QColor &background,
                      const QSet<UniqueId> *ids) const;
     bool buildCpuGeometry(double scale, const QRectF &rect);
+    // Makes the meshes of at most `most` records whose geometry changed, on
+    // the pool when there are many; true once none is left to make.
+    bool buildSomeCpuGeometry(qsizetype most);
 
     // The kept image: the records as last drawn, under the selection and the
     // chrome, so a frame after an edit draws only the region it changed.
