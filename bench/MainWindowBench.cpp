@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 using namespace VRO;
 
@@ -166,10 +167,50 @@ double longestTurn(const std::function<bool()> &until, qint64 boundMs)
     return longest;
 }
 
+// Times `bring`, which brings a large drawing's tab to the front after
+// `prepare` put another tab there (untimed, a second of turns after it): the
+// call, until the plan's frame is painted, and the longest step of the GUI
+// thread meanwhile and in the second and a half after, in which the window
+// could not answer. The counters' names begin with `what`.
+void timeBringingToFront(benchmark::State &state, MainWindow &window, const std::function<void()> &prepare,
+                         const std::function<bool()> &bring, const std::string &what)
+{
+    int painted = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&painted] { ++painted; });
+    double callMs = 0.0;
+    double paintedMs = 0.0;
+    double stepMs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        longestTurn([] { return false; }, 1000);
+        painted = 0;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        if (!bring()) {
+            state.SkipWithError("the drawing was not brought to the front");
+            break;
+        }
+        double longest = double(clock.nsecsElapsed()) / 1e6;
+        callMs += longest;
+        longest = std::max(longest, longestTurn([&painted] { return painted > 0; }, 10000));
+        paintedMs += double(clock.nsecsElapsed()) / 1e6;
+        // What the view draws after, the tiles out of view, must not hold
+        // the turns either.
+        longest = std::max(longest, longestTurn([] { return false; }, 1500));
+        stepMs = std::max(stepMs, longest);
+    }
+    QObject::disconnect(counting);
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters[what + "_call_ms"] = callMs / n;
+    state.counters[what + "_painted_ms"] = paintedMs / n;
+    state.counters[what + "_longest_step_ms"] = stepMs;
+}
+
 // Switching from a small drawing's tab to the tab of a drawing of 100 000
-// rectangles, until its plan's frame is painted: how long that takes, and
-// the longest step of the GUI thread meanwhile and in the second and a half
-// after, in which the window could not answer.
+// rectangles.
 void BM_TabSwitchToLarge100k(benchmark::State &state)
 {
     ensureApplication();
@@ -186,40 +227,18 @@ void BM_TabSwitchToLarge100k(benchmark::State &state)
         state.SkipWithError("open failed");
         return;
     }
-    int painted = 0;
-    QObject::connect(window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&painted] { ++painted; });
-    double callMs = 0.0;
-    double paintedMs = 0.0;
-    double stepMs = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        window.activateSession(1);
-        longestTurn([] { return false; }, 1000);
-        painted = 0;
-        state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        window.activateSession(0);
-        double longest = double(clock.nsecsElapsed()) / 1e6;
-        callMs += longest;
-        longest = std::max(longest, longestTurn([&painted] { return painted > 0; }, 10000));
-        paintedMs += double(clock.nsecsElapsed()) / 1e6;
-        // What the view draws after, the tiles out of view, must not hold
-        // the turns either.
-        longest = std::max(longest, longestTurn([] { return false; }, 1500));
-        stepMs = std::max(stepMs, longest);
-    }
-    const double n = double(state.iterations());
-    state.counters["switch_call_ms"] = callMs / n;
-    state.counters["switch_painted_ms"] = paintedMs / n;
-    state.counters["switch_longest_step_ms"] = stepMs;
+    timeBringingToFront(
+        state, window, [&window] { window.activateSession(1); },
+        [&window] {
+            window.activateSession(0);
+            return true;
+        },
+        "switch");
 }
 BENCHMARK(BM_TabSwitchToLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Closing an empty drawing's tab, which brings the tab of a drawing of
-// 100 000 rectangles to the front: the call, until the plan's frame is
-// painted, and the longest step of the GUI thread meanwhile and in the
-// second and a half after.
+// 100 000 rectangles to the front.
 void BM_CloseEmptyTabToLarge100k(benchmark::State &state)
 {
     ensureApplication();
@@ -235,34 +254,9 @@ void BM_CloseEmptyTabToLarge100k(benchmark::State &state)
         state.SkipWithError("open failed");
         return;
     }
-    int painted = 0;
-    QObject::connect(window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&painted] { ++painted; });
-    double callMs = 0.0;
-    double paintedMs = 0.0;
-    double stepMs = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        window.onNewDocument();
-        longestTurn([] { return false; }, 1000);
-        painted = 0;
-        state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        if (!window.closeSession(1)) {
-            state.SkipWithError("close failed");
-            return;
-        }
-        double longest = double(clock.nsecsElapsed()) / 1e6;
-        callMs += longest;
-        longest = std::max(longest, longestTurn([&painted] { return painted > 0; }, 10000));
-        paintedMs += double(clock.nsecsElapsed()) / 1e6;
-        longest = std::max(longest, longestTurn([] { return false; }, 1500));
-        stepMs = std::max(stepMs, longest);
-    }
-    const double n = double(state.iterations());
-    state.counters["close_call_ms"] = callMs / n;
-    state.counters["close_painted_ms"] = paintedMs / n;
-    state.counters["close_longest_step_ms"] = stepMs;
+    timeBringingToFront(
+        state, window, [&window] { window.onNewDocument(); }, [&window] { return window.closeSession(1); },
+        "close");
 }
 BENCHMARK(BM_CloseEmptyTabToLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
