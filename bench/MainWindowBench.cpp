@@ -1,6 +1,7 @@
 // Opening a large drawing into the main window, switching tabs between two
 // large drawings, switching to the tab of a large drawing until its plan is
-// painted, closing a large drawing, the memory of a run that opens
+// painted, closing an empty tab that brings a large drawing to the front,
+// closing a large drawing, the memory of a run that opens
 // and closes drawings, and the program's start to its first painted frame.
 #include "BenchMainWindow.h"
 #include "app/Canvas2DPanel.h"
@@ -29,6 +30,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
 using namespace VRO;
 
@@ -150,10 +152,65 @@ void BM_TabSwitch50k(benchmark::State &state)
 }
 BENCHMARK(BM_TabSwitch50k)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+// Turns until `until` holds or `boundMs` passed; the longest of them in
+// milliseconds.
+double longestTurn(const std::function<bool()> &until, qint64 boundMs)
+{
+    QElapsedTimer clock, turn;
+    clock.start();
+    double longest = 0.0;
+    while (!until() && clock.elapsed() < boundMs) {
+        turn.start();
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
+    }
+    return longest;
+}
+
+// Times `bring`, which brings a large drawing's tab to the front after
+// `prepare` put another tab there (untimed, a second of turns after it): the
+// call, until the plan's frame is painted, and the longest step of the GUI
+// thread meanwhile and in the second and a half after, in which the window
+// could not answer. The counters' names begin with `what`.
+void timeBringingToFront(benchmark::State &state, MainWindow &window, const std::function<void()> &prepare,
+                         const std::function<bool()> &bring, const std::string &what)
+{
+    int painted = 0;
+    const QMetaObject::Connection counting = QObject::connect(
+        window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&painted] { ++painted; });
+    double callMs = 0.0;
+    double paintedMs = 0.0;
+    double stepMs = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        prepare();
+        longestTurn([] { return false; }, 1000);
+        painted = 0;
+        state.ResumeTiming();
+        QElapsedTimer clock;
+        clock.start();
+        if (!bring()) {
+            state.SkipWithError("the drawing was not brought to the front");
+            break;
+        }
+        double longest = double(clock.nsecsElapsed()) / 1e6;
+        callMs += longest;
+        longest = std::max(longest, longestTurn([&painted] { return painted > 0; }, 10000));
+        paintedMs += double(clock.nsecsElapsed()) / 1e6;
+        // What the view draws after, the tiles out of view, must not hold
+        // the turns either.
+        longest = std::max(longest, longestTurn([] { return false; }, 1500));
+        stepMs = std::max(stepMs, longest);
+    }
+    QObject::disconnect(counting);
+    const double n = double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters[what + "_call_ms"] = callMs / n;
+    state.counters[what + "_painted_ms"] = paintedMs / n;
+    state.counters[what + "_longest_step_ms"] = stepMs;
+}
+
 // Switching from a small drawing's tab to the tab of a drawing of 100 000
-// rectangles, until its plan's frame is painted: how long that takes, and
-// the longest step of the GUI thread meanwhile and in the second and a half
-// after, in which the window could not answer.
+// rectangles.
 void BM_TabSwitchToLarge100k(benchmark::State &state)
 {
     ensureApplication();
@@ -170,47 +227,38 @@ void BM_TabSwitchToLarge100k(benchmark::State &state)
         state.SkipWithError("open failed");
         return;
     }
-    int painted = 0;
-    QObject::connect(window.viewFrames().designPanel(), &Canvas2DPanel::framePainted, [&painted] { ++painted; });
-    // Turns until `until` holds or `boundMs` passed; the longest of them.
-    auto turns = [](const std::function<bool()> &until, qint64 boundMs) {
-        QElapsedTimer clock, turn;
-        clock.start();
-        double longest = 0.0;
-        while (!until() && clock.elapsed() < boundMs) {
-            turn.start();
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
-            longest = std::max(longest, double(turn.nsecsElapsed()) / 1e6);
-        }
-        return longest;
-    };
-    double callMs = 0.0;
-    double paintedMs = 0.0;
-    double stepMs = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        window.activateSession(1);
-        turns([] { return false; }, 1000);
-        painted = 0;
-        state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        window.activateSession(0);
-        double longest = double(clock.nsecsElapsed()) / 1e6;
-        callMs += longest;
-        longest = std::max(longest, turns([&painted] { return painted > 0; }, 10000));
-        paintedMs += double(clock.nsecsElapsed()) / 1e6;
-        // What the view draws after, the tiles out of view, must not hold
-        // the turns either.
-        longest = std::max(longest, turns([] { return false; }, 1500));
-        stepMs = std::max(stepMs, longest);
-    }
-    const double n = double(state.iterations());
-    state.counters["switch_call_ms"] = callMs / n;
-    state.counters["switch_painted_ms"] = paintedMs / n;
-    state.counters["switch_longest_step_ms"] = stepMs;
+    timeBringingToFront(
+        state, window, [&window] { window.activateSession(1); },
+        [&window] {
+            window.activateSession(0);
+            return true;
+        },
+        "switch");
 }
 BENCHMARK(BM_TabSwitchToLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Closing an empty drawing's tab, which brings the tab of a drawing of
+// 100 000 rectangles to the front.
+void BM_CloseEmptyTabToLarge100k(benchmark::State &state)
+{
+    ensureApplication();
+    static Drawing large(100000, QStringLiteral("close-to-large.VRO"), true);
+    if (!large.ok) {
+        state.SkipWithError(large.error.toStdString().c_str());
+        return;
+    }
+    MainWindow window;
+    window.benchMode = true;
+    showUntilReady(window);
+    if (!window.openFile(large.file, false)) {
+        state.SkipWithError("open failed");
+        return;
+    }
+    timeBringingToFront(
+        state, window, [&window] { window.onNewDocument(); }, [&window] { return window.closeSession(1); },
+        "close");
+}
+BENCHMARK(BM_CloseEmptyTabToLarge100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Letting go of a large drawing: closing its tab, which puts an empty
 // drawing in its place, and the window's end with the drawing open, which is

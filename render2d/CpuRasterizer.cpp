@@ -329,4 +329,26 @@ bool Scene2DRenderer::buildCpuGeometry(double scale, const QRectF &rect)
     return !dirty.isEmpty();
 }
 
+bool Scene2DRenderer::buildSomeCpuGeometry(qsizetype most)
+{
+    QList<Renderable2D *> dirty;
+    bool left = false;
+    for (Renderable2D *r : std::as_const(records)) {
+        if (!r->geometryDirty)
+            continue;
+        if (dirty.size() >= most) {
+            left = true;
+            break;
+        }
+        dirty.append(r);
+    }
+    if (dirty.size() < kParallelTessellationMin || serialTessellationForced()) {
+        for (Renderable2D *r : std::as_const(dirty))
+            tessellateMesh(*r);
+    } else {
+        blockingMapHandedOver(QThreadPool::globalInstance(), dirty, [](Renderable2D *r) { tessellateMesh(*r); });
+    }
+    return !left;
+}
+
 } // namespace VRO

@@ -365,6 +365,13 @@ public:
     bool patchRecordInPlace(Tile &tile, Renderable2D &r, QRhiResourceUpdateBatch *batch, double dpr,
                             TilePatchScratch &scratch);
     static void bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, double dpr);
+    // Bakes `records` into `build` as bakeObjectIntoBuild one after the
+    // other would, in `pieces` runs baked side by side on the pool and then
+    // joined (1: all on this thread).
+    static void bakeRecordsInPieces(const std::vector<Renderable2D *> &records, TileBuild &build, double dpr,
+                                    int pieces);
+    // The pieces a bucket of `count` records is baked in.
+    static int bucketPieces(size_t count);
     void finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr);
     // Finishes the tiles of a full rebuild, packing runs of them into shared
     // buffers: creating four buffers per tile dominated a large first frame.
@@ -440,6 +447,9 @@ public:
     QImage rasterize(const QRectF &worldRect, const QSize &imageSize, const QColor &background,
                      const QSet<UniqueId> *ids) const;
     bool buildCpuGeometry(double scale, const QRectF &rect);
+    // Makes the meshes of at most `most` records whose geometry changed, on
+    // the pool when there are many; true once none is left to make.
+    bool buildSomeCpuGeometry(qsizetype most);
 
     // The kept image: the records as last drawn, under the selection and the
     // chrome, so a frame after an edit draws only the region it changed.

@@ -377,6 +377,93 @@ void Scene2DRenderer::bakeObjectIntoBuild(Renderable2D &r, TileBuild &build, dou
     }
 }
 
+namespace {
+
+// Fewer records than this a piece are not worth a task of the pool.
+constexpr size_t kBucketRecordsPerPiece = 2048;
+
+// Sizes a build once for the records from `first` to `last`: an upper
+// bound, translucent parts included.
+void reserveBuild(TileBuild &b, Renderable2D *const *first, Renderable2D *const *last)
+{
+    qsizetype fv = 0, fi = 0, sv = 0, si = 0;
+    for (Renderable2D *const *r = first; r != last; ++r) {
+        fv += (*r)->drawnFill().vertices.size() / 2;
+        fi += (*r)->drawnFill().indices.size();
+        sv += (*r)->strokeVertices.size();
+        si += (*r)->strokeIndices.size();
+    }
+    b.fillVerts.reserve(b.fillVerts.size() + fv);
+    b.fillIdx.reserve(b.fillIdx.size() + fi);
+    b.strokeVerts.reserve(b.strokeVerts.size() + sv);
+    b.strokeIdx.reserve(b.strokeIdx.size() + si);
+}
+
+} // namespace
+
+int Scene2DRenderer::bucketPieces(size_t count)
+{
+    static const bool serial = qEnvironmentVariableIntValue("VRO_PERF_SERIAL_TESS") != 0;
+    if (serial)
+        return 1;
+    const size_t threads = size_t(std::max(1, QThreadPool::globalInstance()->maxThreadCount()));
+    return int(std::clamp<size_t>(count / kBucketRecordsPerPiece, 1, threads));
+}
+
+void Scene2DRenderer::bakeRecordsInPieces(const std::vector<Renderable2D *> &records, TileBuild &build, double dpr,
+                                          int pieces)
+{
+    const size_t n = records.size();
+    const size_t count = std::clamp<size_t>(size_t(std::max(pieces, 1)), 1, std::max<size_t>(n, 1));
+    const auto from = [n, count](size_t p) { return n * p / count; };
+    if (count == 1) {
+        reserveBuild(build, records.data(), records.data() + n);
+        for (Renderable2D *r : records)
+            bakeObjectIntoBuild(*r, build, dpr);
+        return;
+    }
+    std::vector<TileBuild> parts(count);
+    blockingForEachIndexHandedOver(QThreadPool::globalInstance(), count, [&](size_t p) {
+        reserveBuild(parts[p], records.data() + from(p), records.data() + from(p + 1));
+        for (size_t i = from(p); i < from(p + 1); ++i)
+            bakeObjectIntoBuild(*records[i], parts[p], dpr);
+    });
+    qsizetype fv = 0, fi = 0, sv = 0, si = 0;
+    for (const TileBuild &part : parts) {
+        fv += part.fillVerts.size();
+        fi += part.fillIdx.size();
+        sv += part.strokeVerts.size();
+        si += part.strokeIdx.size();
+    }
+    build.fillVerts.reserve(build.fillVerts.size() + fv);
+    build.fillIdx.reserve(build.fillIdx.size() + fi);
+    build.strokeVerts.reserve(build.strokeVerts.size() + sv);
+    build.strokeIdx.reserve(build.strokeIdx.size() + si);
+    // Each piece's runs move by what the pieces before it hold.
+    for (size_t p = 0; p < count; ++p) {
+        const TileBuild &part = parts[p];
+        const quint32 fillBase = quint32(build.fillVerts.size());
+        const quint32 strokeBase = quint32(build.strokeVerts.size());
+        for (size_t i = from(p); i < from(p + 1); ++i) {
+            Renderable2D &r = *records[i];
+            if (r.fillStart >= 0)
+                r.fillStart += qint32(fillBase);
+            if (r.strokeStart >= 0)
+                r.strokeStart += qint32(strokeBase);
+        }
+        build.fillVerts.append(part.fillVerts);
+        appendIndices(build.fillIdx, part.fillIdx, fillBase);
+        build.strokeVerts.append(part.strokeVerts);
+        appendIndices(build.strokeIdx, part.strokeIdx, strokeBase);
+        build.transRecords.append(part.transRecords);
+        build.texturedRecords.append(part.texturedRecords);
+        build.styledRecords.append(part.styledRecords);
+        build.streamRecords += part.streamRecords;
+        if (part.bounds.width() != 0.0 || part.bounds.height() != 0.0)
+            growBounds(build.bounds, part.bounds);
+    }
+}
+
 void Scene2DRenderer::finishTile(QRhiResourceUpdateBatch *batch, TileBuild &build, Tile &tile, double dpr)
 {
     commitTransBuild(build, dpr);
@@ -831,10 +918,14 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     } else {
         blockingForEachIndexHandedOver(QThreadPool::globalInstance(), groups.size(), [&](size_t g) { bakeGroup(int(g)); });
     }
+    // Baked with the view's tiles, a large drawing's bucket of records wider
+    // than a tile made its first frame one long step: where the view spreads
+    // its work, a bucket of more than a share follows on the next frame.
+    const bool bucketLater = spreadWholeRedraws && qsizetype(oversizedRecords.size()) > deferredShareRecords;
     TileBuild oversizedBuild;
-    for (Renderable2D *r : oversizedRecords)
-        bakeObjectIntoBuild(*r, oversizedBuild, dpr);
-    const qint64 baked = qint64(work.size());
+    if (!bucketLater)
+        bakeRecordsInPieces(oversizedRecords, oversizedBuild, dpr, bucketPieces(oversizedRecords.size()));
+    const qint64 baked = qint64(work.size()) - (bucketLater ? qint64(oversizedRecords.size()) : 0);
     frameStats.rebuiltObjects += qint32(baked);
     groups.clear();
     work.clear();
@@ -863,7 +954,8 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     ++transGeneration;
     lastFullDpr = dpr;
     dirtyTiles = std::move(deferred);
-    deferredTilesPending = !dirtyTiles.isEmpty();
+    oversizedDirty = bucketLater;
+    deferredTilesPending = !dirtyTiles.isEmpty() || bucketLater;
     frameStats.fullRebuild = 1;
     frameStats.tileRebuildNs += total.nsecsElapsed();
 }
@@ -1143,16 +1235,18 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
 
     QHash<qint64, TileBuild> builds;
     TileBuild oversizedBuild;
+    std::vector<Renderable2D *> bucket;
     for (Renderable2D *r : rebakeList) {
         ensureMesh(*r);
         if (r->tileKey == TileKeys::kOversized) {
-            bakeObjectIntoBuild(*r, oversizedBuild, dpr);
+            bucket.push_back(r);
             ++frameStats.oversizedRebaked;
         } else {
             bakeObjectIntoBuild(*r, builds[r->tileKey], dpr);
         }
         ++frameStats.rebuiltObjects;
     }
+    bakeRecordsInPieces(bucket, oversizedBuild, dpr, bucketPieces(bucket.size()));
     frameStats.partialBakeNs += phase.nsecsElapsed();
     phase.restart();
 

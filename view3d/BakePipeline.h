@@ -184,6 +184,8 @@ private:
     bool prebakeHiddenLineModels(SpreadRebuild &spread);
     // A slice of the walk of the document's own meshes; true at its end.
     bool prebakeStandaloneMeshes(SpreadRebuild &spread);
+    // How many of the plan's meshes a spread rebuild makes a turn.
+    qsizetype meshShare() const;
     void finishRebuild(qint64 workMs);
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.

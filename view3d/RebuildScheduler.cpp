@@ -168,8 +168,16 @@ void RebuildScheduler::scheduleWarm()
     m_warmScheduled = true;
     QTimer::singleShot(kWarmDelayMs, this, [this] {
         m_warmScheduled = false;
-        if (m_target.warmRebuildWanted())
-            now();
+        if (!m_target.warmRebuildWanted())
+            return;
+        // Nobody waits for a hidden view: a large drawing's bake goes over
+        // turns rather than holding the window for all of it.
+        if (spreads()) {
+            m_journal.m_editsOnly = false;
+            m_target.rebuild(true);
+            return;
+        }
+        now();
     });
 }
 

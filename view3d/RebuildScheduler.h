@@ -119,7 +119,8 @@ public:
     // Whatever may have changed since a spread rebuild began.
     void noteStale();
     // A bake ahead of the first show, once the delay is over and when the
-    // target still wants it; one at a time.
+    // target still wants it; one at a time, spread over turns as a rebuild
+    // that may yield is.
     void scheduleWarm();
     bool warmScheduled() const { return m_warmScheduled; }
 

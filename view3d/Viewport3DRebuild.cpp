@@ -100,6 +100,13 @@ bool BakePipeline::originFits(const QRectF &content) const
     return m_bakeOriginValid && std::hypot(c.x() - m_port.bakeOrigin().x(), c.y() - m_port.bakeOrigin().y()) <= limit;
 }
 
+qsizetype BakePipeline::meshShare() const
+{
+    // Made side by side on the pool: a few milliseconds of a turn.
+    constexpr qsizetype kMeshesATurn = 8192;
+    return m_port.pace().debugSpread() ? 4 : kMeshesATurn;
+}
+
 void BakePipeline::markStep(const char *name)
 {
     if (m_rebuildDiag)
@@ -192,7 +199,15 @@ void BakePipeline::rebuild(bool mayYield)
         // The lost scene graph took every uploaded buffer with it.
         m_port.rebuildSceneHelpers();
     }
-    renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
+    // A rebuild spread over turns makes the meshes still to make a share a
+    // turn: a drawing just opened has most of them to make, which held the
+    // window. What is left waits for its slices, and no edits-only path
+    // builds on meshes not made yet.
+    bool meshesLater = false;
+    if (mayYield && m_port.pace().spreads())
+        meshesLater = !renderer->buildSomeCpuGeometry(meshShare());
+    else
+        renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
     mark("cpuGeom");
     // Texts are painted outside the bake, in slices, so that a drawing full
     // of them opens without a long stall. A capture paints its own copies at
@@ -200,7 +215,7 @@ void BakePipeline::rebuild(bool mayYield)
     if (!(m_port.captureTextScale() > 0.0))
         m_port.text().drain(30);
     mark("textDrain");
-    if (!forcePush && !textsRetired && m_port.rebuildEditedOnly(changes)) {
+    if (!forcePush && !textsRetired && !meshesLater && m_port.rebuildEditedOnly(changes)) {
         mark("edited");
         return;
     }
@@ -268,6 +283,7 @@ void BakePipeline::rebuild(bool mayYield)
         }
         spreading = true;
         begun.waiting = true;
+        begun.meshesToMake = meshesLater;
         begun.instancingDue = true;
         begun.bracesDue = true;
         begun.rowsDue = true;
@@ -343,7 +359,10 @@ void BakePipeline::continueSpreadRebuild()
         const CarrierMemo carriers(spread.carrierRoom);
         const WorldMatrixMemo matrices(spread.matrixRoom);
         const CategoryOpacityMemo opacities(spread.opacityRoom);
-        if (spread.instancingDue) {
+        if (spread.meshesToMake) {
+            spread.meshesToMake = !m_port.renderer()->buildSomeCpuGeometry(meshShare());
+            markStep("cpuGeom");
+        } else if (spread.instancingDue) {
             spread.instancingDue = false;
             m_port.rebuildAssetInstanceGroups();
             markStep("instancing");

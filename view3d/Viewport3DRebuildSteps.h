@@ -83,6 +83,8 @@ public:
 struct BakePipeline::SpreadRebuild
 {
     bool waiting = false;
+    // The plan's meshes still to make, a share a turn, before all else.
+    bool meshesToMake = false;
     // The instance tables of placements and of braces first, a turn each.
     bool instancingDue = false;
     bool bracesDue = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using VRO::Renderable2D;
@@ -588,6 +589,132 @@ TEST_F(TileRebuild, OnlyRecordsWiderThanATileGoToTheOversizedBucket)
     s.degenerateInTile(*exact, batch);
     EXPECT_EQ(s.frameStats.uploadBytes, afterBucket);
     batch->release();
+}
+
+// A large drawing's records wider than a tile, baked with the view's tiles,
+// made its first frame one long step: where the view spreads its work, a
+// bucket of more than a share follows on the next frame, baked whole there.
+namespace {
+
+struct BucketCase
+{
+    const char *name;
+    bool spread;
+    qint32 share;
+    bool later;
+};
+
+class OversizedBucket : public TileRebuild, public testing::WithParamInterface<BucketCase>
+{
+};
+
+} // namespace
+
+TEST_P(OversizedBucket, FollowsTheFirstFrameWhenLargerThanAShareWhereTheViewSpreadsItsWork)
+{
+    const BucketCase &c = GetParam();
+    s.spreadWholeRedraws = c.spread;
+    s.deferredShareRecords = c.share;
+    std::vector<Renderable2D *> wide;
+    for (int k = 0; k < 5; ++k)
+        wide.push_back(add({0, 100.0 + 200 * k, 9000, 100}));
+    Renderable2D *inView = add({1000, 1000, 50, 50});
+    frame();
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    EXPECT_TRUE(s.tiles.contains(inView->tileKey));
+    EXPECT_GE(inView->fillStart, 0);
+    EXPECT_EQ(s.frameStats.rebuiltObjects, c.later ? 1 : 6);
+    EXPECT_EQ(s.oversizedTile.hasContent(), !c.later);
+    EXPECT_EQ(s.deferredTilesPending, c.later);
+    EXPECT_EQ(s.oversizedDirty, c.later);
+    if (c.later)
+        frame();
+    EXPECT_EQ(s.frameStats.partialRebuild, c.later ? 1 : 0);
+    EXPECT_EQ(s.frameStats.oversizedRebaked, c.later ? 5 : 0);
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_FALSE(s.oversizedDirty);
+    EXPECT_GT(s.oversizedTile.fillIndexCount, 0);
+    for (const Renderable2D *r : wide) {
+        EXPECT_EQ(r->tileKey, TileKeys::kOversized);
+        EXPECT_TRUE(s.inPlaceBakeStateMatches(*r));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(TileRebuild, OversizedBucket,
+                         testing::Values(BucketCase{"SpreadOverAShare", true, 3, true},
+                                         BucketCase{"SpreadWithinAShare", true, 5, false},
+                                         BucketCase{"NotSpread", false, 3, false}),
+                         [](const testing::TestParamInfo<BucketCase> &info) { return std::string(info.param.name); });
+
+// The bucket of records wider than a tile is baked in pieces side by side
+// and joined: the join must give what one bake after the other gives, runs
+// of every record and all.
+TEST_F(TileRebuild, ABucketBakedInPiecesMatchesOneBakedInOneGo)
+{
+    std::vector<Renderable2D *> records;
+    for (int k = 0; k < 23; ++k) {
+        Renderable2D *r = add({-3000.0 * k, 100.0 * k, 9000.0 + k, 50.0 + k});
+        switch (k % 5) {
+        case 1:
+            r->hasStroke = false; // fill only
+            break;
+        case 2:
+            r->fillKind = Renderable2D::FillNone; // stroke only
+            break;
+        case 3:
+            r->fillColor = QColor(255, 0, 0, 100); // a translucent fill
+            break;
+        case 4:
+            drawNothing(*r);
+            break;
+        default:
+            break;
+        }
+        s.touch(r->id);
+        records.push_back(r);
+    }
+    frame();
+    for (Renderable2D *r : records)
+        ASSERT_EQ(r->tileKey, TileKeys::kOversized);
+
+    struct Runs
+    {
+        qint32 fillStart, fillCount, strokeStart, strokeCount;
+        bool inTileStream;
+        bool operator==(const Runs &) const = default;
+    };
+    const auto runsOf = [&records] {
+        std::vector<Runs> runs;
+        for (const Renderable2D *r : records)
+            runs.push_back({r->fillStart, r->fillCount, r->strokeStart, r->strokeCount, r->inTileStream});
+        return runs;
+    };
+    VRO::TileBuild whole;
+    Scene2DRenderer::bakeRecordsInPieces(records, whole, 1.0, 1);
+    const std::vector<Runs> wholeRuns = runsOf();
+    ASSERT_GT(whole.fillVerts.size(), 0);
+    ASSERT_GT(whole.strokeVerts.size(), 0);
+    for (const int pieces : {2, 3, 7, 23, 40}) {
+        SCOPED_TRACE(pieces);
+        VRO::TileBuild joined;
+        Scene2DRenderer::bakeRecordsInPieces(records, joined, 1.0, pieces);
+        EXPECT_TRUE(runsOf() == wholeRuns);
+        EXPECT_EQ(joined.fillIdx, whole.fillIdx);
+        EXPECT_EQ(joined.strokeIdx, whole.strokeIdx);
+        ASSERT_EQ(joined.fillVerts.size(), whole.fillVerts.size());
+        ASSERT_EQ(joined.strokeVerts.size(), whole.strokeVerts.size());
+        EXPECT_EQ(std::memcmp(joined.fillVerts.constData(), whole.fillVerts.constData(),
+                              size_t(whole.fillVerts.size()) * sizeof(VRO::TileFillVertex)),
+                  0);
+        EXPECT_EQ(std::memcmp(joined.strokeVerts.constData(), whole.strokeVerts.constData(),
+                              size_t(whole.strokeVerts.size()) * sizeof(VRO::TileStrokeVertex)),
+                  0);
+        EXPECT_EQ(joined.transRecords, whole.transRecords);
+        EXPECT_EQ(joined.texturedRecords, whole.texturedRecords);
+        EXPECT_EQ(joined.styledRecords, whole.styledRecords);
+        EXPECT_EQ(joined.streamRecords, whole.streamRecords);
+        EXPECT_EQ(joined.bounds, whole.bounds);
+    }
 }
 
 // A record moved into another tile keeps the slots of its last bake, which

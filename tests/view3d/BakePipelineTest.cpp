@@ -211,6 +211,48 @@ TEST(BakePipeline, ASpreadRebuildListsTheDocumentsMeshesAFewATurn)
     EXPECT_EQ(rig.bake.chunkDigests(), whole) << "the slices list what a whole rebuild does";
 }
 
+TEST(BakePipeline, ASpreadRebuildMakesTheRecordsMeshesAShareATurn)
+{
+    // A drawing just opened has most of its meshes still to make: made all
+    // in the rebuild's first step, they held the window for it.
+    Rig rig;
+    constexpr int kSquares = 40;
+    for (int i = 0; i < kSquares; ++i)
+        rig.square(QRectF(i * 1500.0, (i % 5) * 1500.0, 1000, 1000));
+    const auto unmade = [&rig] {
+        return std::count_if(rig.port.plan.renderer.records.cbegin(), rig.port.plan.renderer.records.cend(),
+                             [](const Renderable2D *r) { return r->geometryDirty; });
+    };
+    ASSERT_EQ(unmade(), kSquares);
+    rig.bake.rebuild(false);
+    EXPECT_EQ(unmade(), 0);
+    const QStringList whole = rig.bake.chunkDigests();
+    // Placed again where they were: their meshes are to be made anew.
+    std::vector<std::pair<UniqueId, QRectF>> placed;
+    for (const Renderable2D *r : std::as_const(rig.port.plan.renderer.records))
+        placed.emplace_back(r->id, r->worldBounds);
+    for (const auto &[id, rect] : placed)
+        rig.port.plan.move(id, rect);
+    ASSERT_EQ(unmade(), kSquares);
+    rig.bake.dropBakeCache();
+
+    rig.port.scheduler.setDebugSpread(true);
+    rig.bake.rebuild(true);
+    ASSERT_TRUE(rig.bake.spreadWaiting());
+    qsizetype before = unmade();
+    EXPECT_GT(before, 0) << "the first step made every mesh";
+    qsizetype most = kSquares - before;
+    for (int turn = 0; turn < 10'000 && rig.bake.spreadWaiting() && turns::runOne(); ++turn) {
+        most = std::max(most, before - unmade());
+        before = unmade();
+    }
+    ASSERT_FALSE(rig.bake.spreadWaiting());
+    EXPECT_EQ(unmade(), 0);
+    EXPECT_LT(most, qsizetype(kSquares / 2)) << "a turn makes a share of the meshes, not all of them";
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, kSquares);
+    EXPECT_EQ(rig.bake.chunkDigests(), whole) << "the shares bake what a whole rebuild does";
+}
+
 TEST(BakePipeline, ALostSceneGraphHasEveryChunkPushedAgainWithNothingBaked)
 {
     Rig rig;

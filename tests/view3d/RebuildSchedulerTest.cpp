@@ -342,18 +342,33 @@ TEST(RebuildScheduler, TheJournalHoldsWhatWasAnnouncedUntilARebuildEnds)
     EXPECT_TRUE(j.sceneShowsDocument());
 }
 
-TEST(RebuildScheduler, ABakeAheadRunsOnceAfterItsDelayAndOnlyWhileStillWanted)
+TEST(RebuildScheduler, ABakeAheadRunsOnceAfterItsDelayOnlyWhileStillWantedAndSpreadInALargeDrawing)
 {
-    for (const bool wanted : {true, false}) {
-        SCOPED_TRACE(wanted ? "still wanted" : "shown meanwhile");
+    // A large drawing's bake ahead in one go held the window for as long as
+    // it took, while nobody waits for the hidden view: it goes over turns.
+    const struct
+    {
+        const char *name;
+        bool wanted;
+        bool large;
+        std::vector<bool> runs;
+    } cases[] = {
+        {"still wanted", true, false, {false}},
+        {"shown meanwhile", false, false, {}},
+        {"large drawing", true, true, {true}},
+        {"large drawing shown meanwhile", false, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         Paced p;
-        p.target.warm = wanted;
+        p.target.warm = c.wanted;
+        p.target.large = c.large;
         p.pace.scheduleWarm();
         p.pace.scheduleWarm();
         EXPECT_TRUE(p.pace.warmScheduled());
         EXPECT_TRUE(p.target.runs.empty());
         ASSERT_TRUE(VRO::test::waitUntil([&] { return !p.pace.warmScheduled(); }));
-        EXPECT_EQ(p.target.runs, wanted ? std::vector<bool>{false} : std::vector<bool>{});
+        EXPECT_EQ(p.target.runs, c.runs);
         EXPECT_EQ(p.target.settles, 0);
     }
 }
