@@ -394,43 +394,26 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
     }
     warmupStarted = true;
     QPointer<QWidget> shown = stack->currentWidget();
-    // The plan is covered for a moment: it comes back as it was.
-    QPointer<Canvas2DView> plan = shown == panel ? canvasOf(panel) : nullptr;
-    if (plan)
-        plan->keepImageWhileHidden(true);
     auto finished = std::make_shared<bool>(false);
     auto drawn = std::make_shared<QMetaObject::Connection>();
-    auto complete = [this, shown, plan, finished, drawn, onDone = std::move(onDone)] {
+    auto complete = [this, shown, finished, drawn, onDone = std::move(onDone)] {
         if (*finished)
             return;
         *finished = true;
         QObject::disconnect(*drawn);
-        // The page goes between two frames: hidden while the render thread
-        // draws one, the window would wait for that frame to end.
-        QPointer<UnifiedViewport> self(this);
-        auto restore = [self, shown, plan, onDone] {
-            if (!self)
-                return;
-            // A switch the user made meanwhile is left alone.
-            if (self->currentMode == View2D && shown)
-                self->stack->setCurrentWidget(shown);
-            if (plan)
-                plan->keepImageWhileHidden(false);
-            if (onDone)
-                onDone();
-        };
-        if (view3D)
-            view3D->whenFrameIdle(std::move(restore));
-        else
-            restore();
+        // A switch the user made meanwhile is left alone.
+        if (currentMode == View2D && shown)
+            stack->setCurrentWidget(shown);
+        if (onDone)
+            onDone();
     };
     // Shown first: the view makes its Qt Quick window when it is first shown.
     stack->setCurrentWidget(view3D);
-    // Done once the shaders of all it shows are made: the window's first
-    // frame draws only its background and leaves them to the next, which
-    // the render thread draws without the window waiting. A large drawing
-    // is made over turns, the plan answering meanwhile; the page is done at
-    // its first whole frame and goes on making the drawing hidden.
+    // Done once the shaders of all it shows are made: with a large drawing
+    // the first frame leaves its geometry to the next, which the render
+    // thread draws without the window waiting. A large drawing is made over
+    // turns, the plan answering meanwhile; the page is done at its first
+    // frame and goes on making the drawing hidden.
     QQuickView *window = view3D->quickWindow();
     *drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, complete, Qt::QueuedConnection);
     view3D->parts().rebuilds->unlessCurrent(true);

@@ -564,20 +564,9 @@ void Canvas2DView::showEvent(QShowEvent *event)
     update();
 }
 
-void Canvas2DView::keepImageWhileHidden(bool keep)
-{
-    imageKeptWhileHidden = keep;
-    if (!keep && !isVisible()) {
-        renderer.releaseKeptImageWhileHidden();
-        parts->viewportDetails.viewHidden();
-    }
-}
-
 void Canvas2DView::hideEvent(QHideEvent *event)
 {
     QRhiWidget::hideEvent(event);
-    if (imageKeptWhileHidden)
-        return;
     // A full-view multisampled image per open tab adds up; a hidden view
     // draws nothing, so it gives the image back until it is shown again.
     // A handler of this view's own frame (framePainted) may hide it while

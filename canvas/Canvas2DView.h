@@ -47,10 +47,6 @@ public:
     void refreshCategoryVisibility();
     void scheduleContentChanged();
     void repaintViewport();
-    // While kept, a hide keeps the picture: a view covered for a moment
-    // (the 3D view's warm-up over the plan) is shown again without drawing
-    // it all anew. Let go while hidden, the picture goes.
-    void keepImageWhileHidden(bool keep);
     // Tools and input: ActiveToolLink, CanvasPointerRouter, BandSelection, QuickDuplicate.
     void setActiveTool(Tool *tool);
     void cancelActiveToolGesture();
@@ -143,7 +139,6 @@ public:
     // A long redraw may be drawn a share a frame; a tool that measures what
     // each frame does turns it off.
     bool spreadsLongRedraws = true;
-    bool imageKeptWhileHidden = false;
     // Held by their owners: ProviderTable, PaperSpace, OverlayWidgetSet, ActiveToolLink, CanvasSnapping, SelectionSet, EditContextStack, ViewportSources.
     QHash<UniqueId, ViewProvider *> &viewProviders;
     bool &paperworkMode;

@@ -154,14 +154,6 @@ bool SceneHost::filterShownEvent(const QEvent &event)
     return m_frameGate && m_frameGate->hold(event);
 }
 
-void SceneHost::whenFrameIdle(std::function<void()> then)
-{
-    if (m_frameGate)
-        m_frameGate->whenIdle(std::move(then));
-    else if (then)
-        then();
-}
-
 bool SceneHost::bind()
 {
     QQuickItem *root = m_view ? m_view->rootObject() : nullptr;

@@ -7,7 +7,6 @@
 #include <QUrl>
 
 #include <array>
-#include <functional>
 
 class QFileSystemWatcher;
 class QPoint;
@@ -84,9 +83,6 @@ public:
     // taken: an expose of a window already exposed is drawn as an update,
     // an update request waits for the end of the frame being drawn.
     bool filterShownEvent(const QEvent &event);
-    // Runs then once the shown window's render thread draws no frame (at
-    // once without a window): FrameInFlightGate::whenIdle.
-    void whenFrameIdle(std::function<void()> then);
 
     // Finds the named items of the shown scene again; false, the bindings
     // left as they were, when it did not load.

@@ -52,21 +52,6 @@ bool showInFirstOfTwoTabs(QTabWidget &tabs, Canvas2DView &view)
     return QTest::qWaitForWindowExposed(&tabs);
 }
 
-// Sixty rectangles shown in the first of two tabs, the view holding the
-// kept image of them; its settled frame in *frame.
-void showSixtyKeptRects(QTabWidget &tabs, CanvasDoc &t, QImage *frame)
-{
-    for (int i = 0; i < 60; ++i)
-        t.rect(QRectF((i % 10) * 18, (i / 10) * 14, 12, 9));
-    ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
-    *frame = settledFrame(*t.view);
-    ASSERT_FALSE(frame->isNull());
-    ASSERT_NE(t.view->rhi(), nullptr);
-    // The canvas suites run on OpenGL, the one backend that keeps an image.
-    ASSERT_EQ(t.view->rhi()->backend(), QRhi::OpenGLES2);
-    ASSERT_TRUE(t.view->renderer.holdsKeptImage());
-}
-
 } // namespace
 
 // A view in an inactive tab gives up the kept image of its records, and the
@@ -101,34 +86,6 @@ TEST(CanvasFrame, HiddenTabGivesUpItsKeptImageAndDrawsTheSameFrameAgain)
     EXPECT_TRUE(after == before) << "the frame after showing again differs";
 }
 
-// A view kept through a hide (the 3D view's warm-up covering the plan for
-// a moment) keeps its picture and is shown again without drawing its records
-// anew; let go while hidden, it gives the picture back.
-TEST(CanvasFrame, AViewKeptThroughAHideComesBackWithoutDrawingItAllAgain)
-{
-    QTabWidget tabs;
-    CanvasDoc t;
-    QImage before;
-    ASSERT_NO_FATAL_FAILURE(showSixtyKeptRects(tabs, t, &before));
-
-    t.view->keepImageWhileHidden(true);
-    tabs.setCurrentIndex(1);
-    ASSERT_FALSE(t.view->isVisible());
-    EXPECT_TRUE(t.view->renderer.holdsKeptImage()) << "the kept view gave its picture back";
-    tabs.setCurrentIndex(0);
-    t.view->keepImageWhileHidden(false);
-    const QImage after = t.view->grabFramebuffer();
-    EXPECT_EQ(t.view->renderer.frameStats.keptImageFull, 0) << "its records were drawn anew";
-    EXPECT_TRUE(after == before) << "the frame after showing again differs";
-    EXPECT_TRUE(t.view->renderer.holdsKeptImage()) << "let go while shown, it keeps it";
-
-    t.view->keepImageWhileHidden(true);
-    tabs.setCurrentIndex(1);
-    EXPECT_TRUE(t.view->renderer.holdsKeptImage());
-    t.view->keepImageWhileHidden(false);
-    EXPECT_FALSE(t.view->renderer.holdsKeptImage()) << "let go while hidden, the picture goes";
-}
-
 // A handler of the view's own frame that hides it (the window's first
 // frame brings up another view) must not take the kept image away from
 // commands of that frame still waiting to run; it goes once the frame ended.
@@ -136,8 +93,14 @@ TEST(CanvasFrame, HiddenByItsOwnFrameKeepsTheImageUntilTheFrameEnds)
 {
     QTabWidget tabs;
     CanvasDoc t;
-    QImage before;
-    ASSERT_NO_FATAL_FAILURE(showSixtyKeptRects(tabs, t, &before));
+    for (int i = 0; i < 60; ++i)
+        t.rect(QRectF((i % 10) * 18, (i / 10) * 14, 12, 9));
+    ASSERT_TRUE(showInFirstOfTwoTabs(tabs, *t.view));
+    ASSERT_FALSE(settledFrame(*t.view).isNull());
+    ASSERT_NE(t.view->rhi(), nullptr);
+    // The canvas suites run on OpenGL, the one backend that keeps an image.
+    ASSERT_EQ(t.view->rhi()->backend(), QRhi::OpenGLES2);
+    ASSERT_TRUE(t.view->renderer.holdsKeptImage());
 
     bool hidden = false;
     bool heldInFrame = false;
