@@ -369,6 +369,77 @@ TEST_P(ProjectionBatchGpu, EdgesDrawAtTheirWidthAndInkWhereTheirRecordPutsThem)
     }
 }
 
+// A record whose edges take a new ink, as many and at the same heights, is
+// written again where it lies in the batch: the frame then equals one whose
+// batch was built whole, and only that record shows the new ink.
+TEST_P(ProjectionBatchGpu, EdgesWrittenAgainInPlaceDrawAsAWholeRebuild)
+{
+    struct View
+    {
+        CanvasTestTarget target;
+        Scene2DRenderer renderer;
+        std::vector<UniqueId> ids;
+        ~View() { renderer.releaseResources(); }
+    };
+    auto edges = [](const QColor &ink) {
+        auto p = std::make_shared<Payload>();
+        for (int k = 0; k < 5; ++k) {
+            Payload::Segment s;
+            s.x0 = float(k) * 120.0f;
+            s.y1 = 500.0f;
+            s.x1 = s.x0 + 60.0f;
+            s.z0 = s.z1 = float(k) * 10.0f;
+            s.width = 3.0f;
+            s.color = ink;
+            p->segments.append(s);
+        }
+        return p;
+    };
+    View patched, whole;
+    for (View *v : {&patched, &whole}) {
+        ASSERT_TRUE(v->target.create(m_rhi->rhi(), QSize(240, 160)));
+        v->renderer.initialize(m_rhi->rhi(), v->target.renderPass(), 1);
+        ASSERT_TRUE(v->renderer.isInitialized());
+        for (int k = 0; k < 3; ++k) {
+            const UniqueId id;
+            Renderable2D *r = v->renderer.renderable(id, true);
+            r->projected = edges(QColor(20, 20, 20));
+            r->isChrome = true;
+            r->projectedPlacement.dx = k * 800.0;
+            r->z = k;
+            QPainterPath path;
+            path.addRect(k * 800.0, 0, 600, 500);
+            r->setWorldPath(path);
+            v->renderer.touch(id);
+            v->ids.push_back(id);
+        }
+    }
+    const auto camera = patched.target.camera(QPointF(1100, 250), 240.0 / 2400.0);
+    ASSERT_FALSE(patched.target.frame(patched.renderer, camera).isNull());
+    const QColor ink(230, 40, 40);
+    for (View *v : {&patched, &whole}) {
+        v->renderer.renderable(v->ids[1], false)->projected = edges(ink);
+        v->renderer.touch(v->ids[1]);
+    }
+    patched.renderer.frameStats = {};
+    const QImage afterPatch = patched.target.frame(patched.renderer, camera);
+    EXPECT_EQ(patched.renderer.frameStats.inPlacePatches, 1);
+    const QImage rebuilt = whole.target.frame(whole.renderer, camera);
+    ASSERT_FALSE(afterPatch.isNull());
+    ASSERT_FALSE(rebuilt.isNull());
+    EXPECT_EQ(VRO::test::differingPixels(afterPatch, rebuilt), 0);
+    int inked[3] = {0, 0, 0};
+    for (int y = 0; y < afterPatch.height(); ++y) {
+        for (int x = 0; x < afterPatch.width(); ++x) {
+            if (QColor(afterPatch.pixel(x, y)).rgb() == ink.rgb())
+                ++inked[std::clamp(int(x / 80), 0, 2)];
+        }
+    }
+    EXPECT_EQ(inked[0], 0);
+    EXPECT_GT(inked[1], 20);
+    EXPECT_EQ(inked[2], 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ProjectionBatchGpu, testing::Values("opengl", "vulkan"),
                          VRO::test::backendName);
 
