@@ -77,6 +77,22 @@ class ProjectionBatchGpu : public VRO::test::BackendGpuTest
 {
 };
 
+// A target and a renderer of its own, with the records put in it.
+struct View
+{
+    CanvasTestTarget target;
+    Scene2DRenderer renderer;
+    std::vector<UniqueId> ids;
+    ~View() { renderer.releaseResources(); }
+    bool open(QRhi *rhi, const QSize &size)
+    {
+        if (!target.create(rhi, size))
+            return false;
+        renderer.initialize(rhi, target.renderPass(), 1);
+        return renderer.isInitialized();
+    }
+};
+
 TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
 {
     CanvasTestTarget target;
@@ -150,18 +166,9 @@ TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
 // changed while the bake was spread.
 TEST_P(ProjectionBatchGpu, BakeSpreadOverFramesEndsAsTheOneGoFrame)
 {
-    struct View
-    {
-        CanvasTestTarget target;
-        Scene2DRenderer renderer;
-        std::vector<UniqueId> ids;
-        ~View() { renderer.releaseResources(); }
-    };
     View spread, whole;
     for (View *v : {&spread, &whole}) {
-        ASSERT_TRUE(v->target.create(m_rhi->rhi(), QSize(320, 240)));
-        v->renderer.initialize(m_rhi->rhi(), v->target.renderPass(), 1);
-        ASSERT_TRUE(v->renderer.isInitialized());
+        ASSERT_TRUE(v->open(m_rhi->rhi(), QSize(320, 240)));
         for (int k = 0; k < 6; ++k) {
             const UniqueId id;
             Renderable2D *r = v->renderer.renderable(id, true);
@@ -244,13 +251,12 @@ std::shared_ptr<Payload> edgeGrid(int cells)
 // not as a ribbon of vertices and indices of its own.
 TEST_P(ProjectionBatchGpu, AnEdgeTakesAFewDozenBytesOnTheDevice)
 {
-    CanvasTestTarget target;
-    ASSERT_TRUE(target.create(m_rhi->rhi(), QSize(320, 240)));
-    Scene2DRenderer renderer;
-    renderer.initialize(m_rhi->rhi(), target.renderPass(), 1);
-    ASSERT_TRUE(renderer.isInitialized());
+    View view;
+    ASSERT_TRUE(view.open(m_rhi->rhi(), QSize(320, 240)));
+    CanvasTestTarget &target = view.target;
+    Scene2DRenderer &renderer = view.renderer;
     const int cells = 250;
-    std::vector<UniqueId> ids;
+    std::vector<UniqueId> &ids = view.ids;
     for (int k = 0; k < 2; ++k) {
         const UniqueId id;
         Renderable2D *r = renderer.renderable(id, true);
@@ -291,7 +297,6 @@ TEST_P(ProjectionBatchGpu, AnEdgeTakesAFewDozenBytesOnTheDevice)
         }
         EXPECT_LE((least - before) / edges, 128) << (least - before) << " bytes held for " << edges << " edges";
     }
-    renderer.releaseResources();
 }
 
 // Edges stand where their record puts them, as wide as they are drawn and in
@@ -310,11 +315,9 @@ TEST_P(ProjectionBatchGpu, EdgesDrawAtTheirWidthAndInkWhereTheirRecordPutsThem)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(testing::Message() << "turn " << c.turn << ", width " << c.width);
-        CanvasTestTarget target;
-        ASSERT_TRUE(target.create(m_rhi->rhi(), QSize(200, 200)));
-        Scene2DRenderer renderer;
-        renderer.initialize(m_rhi->rhi(), target.renderPass(), 1);
-        ASSERT_TRUE(renderer.isInitialized());
+        View view;
+        ASSERT_TRUE(view.open(m_rhi->rhi(), QSize(200, 200)));
+        Scene2DRenderer &renderer = view.renderer;
         // An edge along x from the record's origin, and a short one across
         // its far end, so that a turn of 180 degrees is told from none.
         auto p = std::make_shared<Payload>();
@@ -338,9 +341,8 @@ TEST_P(ProjectionBatchGpu, EdgesDrawAtTheirWidthAndInkWhereTheirRecordPutsThem)
         path.addRect(3900, 5900, 2200, 2200);
         r->setWorldPath(path);
         renderer.touch(id);
-        const auto camera = target.camera(QPointF(5000, 7000), 200.0 / 2000.0);
-        const QImage out = target.frame(renderer, camera);
-        renderer.releaseResources();
+        const auto camera = view.target.camera(QPointF(5000, 7000), 200.0 / 2000.0);
+        const QImage out = view.target.frame(renderer, camera);
         ASSERT_FALSE(out.isNull());
         const QPointF mid = r->projectedPlacement.map(400.0, 0.0);
         const QPointF far = r->projectedPlacement.map(800.0, 150.0);
@@ -374,13 +376,6 @@ TEST_P(ProjectionBatchGpu, EdgesDrawAtTheirWidthAndInkWhereTheirRecordPutsThem)
 // batch was built whole, and only that record shows the new ink.
 TEST_P(ProjectionBatchGpu, EdgesWrittenAgainInPlaceDrawAsAWholeRebuild)
 {
-    struct View
-    {
-        CanvasTestTarget target;
-        Scene2DRenderer renderer;
-        std::vector<UniqueId> ids;
-        ~View() { renderer.releaseResources(); }
-    };
     auto edges = [](const QColor &ink) {
         auto p = std::make_shared<Payload>();
         for (int k = 0; k < 5; ++k) {
@@ -397,9 +392,7 @@ TEST_P(ProjectionBatchGpu, EdgesWrittenAgainInPlaceDrawAsAWholeRebuild)
     };
     View patched, whole;
     for (View *v : {&patched, &whole}) {
-        ASSERT_TRUE(v->target.create(m_rhi->rhi(), QSize(240, 160)));
-        v->renderer.initialize(m_rhi->rhi(), v->target.renderPass(), 1);
-        ASSERT_TRUE(v->renderer.isInitialized());
+        ASSERT_TRUE(v->open(m_rhi->rhi(), QSize(240, 160)));
         for (int k = 0; k < 3; ++k) {
             const UniqueId id;
             Renderable2D *r = v->renderer.renderable(id, true);
