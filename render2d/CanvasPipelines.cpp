@@ -184,9 +184,10 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
     static const char *const names[] = {"fill_stencil.vert", "fill_stencil.frag", "cover.vert", "cover.frag",
                                         "stroke.vert", "stroke.frag", "stroke_batched.vert", "stroke_batched.frag",
                                         "fill_batched.vert", "fill_batched.frag", "fill_tile.vert",
-                                        "stroke_tile.vert"};
-    QShader shaders[12];
-    for (int i = 0; i < 12; ++i) {
+                                        "stroke_tile.vert", "stroke_instanced.vert"};
+    constexpr int kShaders = int(sizeof(names) / sizeof(names[0]));
+    QShader shaders[kShaders];
+    for (int i = 0; i < kShaders; ++i) {
         shaders[i] = loadShader(QString::fromLatin1(names[i]));
         if (!shaders[i].isValid()) {
             reset();
@@ -213,6 +214,19 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
     tileFillLayout.setAttributes({{0, 0, A::Float3, 0}});
 
     const QRhiVertexInputLayout tileStrokeLayout = strokeRibbonLayout(32, {{0, 5, A::Float, 28}});
+
+    // The quad's corners (end, side), then an edge an instance.
+    QRhiVertexInputLayout instancedStrokeLayout;
+    instancedStrokeLayout.setBindings(
+        {{8}, {quint32(sizeof(ProjectedEdgeInstance)), QRhiVertexInputBinding::PerInstance}});
+    instancedStrokeLayout.setAttributes({{0, 2, A::Float, 0},
+                                         {0, 3, A::Float, 4},
+                                         {1, 0, A::Float2, 0},
+                                         {1, 1, A::Float2, 8},
+                                         {1, 5, A::Float4, 16},
+                                         {1, 6, A::Float, 32},
+                                         {1, 7, A::Float2, 36}});
+    const QShader &siV = shaders[12];
     const QShader &ftV = shaders[10], &stTileV = shaders[11];
 
     const QShader &fsV = shaders[0], &fsF = shaders[1], &cvV = shaders[2], &cvF = shaders[3];
@@ -234,10 +248,14 @@ bool CanvasPipelines::build(QRhi *r, QRhiRenderPassDescriptor *rp, int sampleCou
         {&sbV, &sbF, &batchedStrokeLayout, P::Triangles, Colour::Premultiplied, true, false, P::LessOrEqual, noStencil,
          depthBindings},
         {&fbV, &fbF, &batchedFillLayout, P::Triangles, Colour::None, true, true, P::Less, noStencil, depthBindings},
+        {&siV, &sbF, &instancedStrokeLayout, P::Triangles, Colour::Premultiplied, true, false, P::LessOrEqual,
+         noStencil, depthBindings},
     };
-    QRhiGraphicsPipeline **targets[] = {&fillStencil, &cover, &stroke, &fillOpaque, &strokeOpaque,
-                                        &fillBlended, &strokeBlended, &fillDepthPrepass};
-    for (int i = 0; i < 8; ++i) {
+    QRhiGraphicsPipeline **targets[] = {&fillStencil,   &cover,         &stroke,           &fillOpaque,
+                                        &strokeOpaque,  &fillBlended,   &strokeBlended,    &fillDepthPrepass,
+                                        &strokeInstanced};
+    static_assert(sizeof(targets) / sizeof(targets[0]) == sizeof(setups) / sizeof(setups[0]));
+    for (int i = 0; i < int(sizeof(targets) / sizeof(targets[0])); ++i) {
         *targets[i] = makePipeline(rhi, rp, samples, setups[i]);
         if (!*targets[i]) {
             reset();
@@ -305,6 +323,7 @@ void CanvasPipelines::reset()
     deleteAndNull(strokeOpaque);
     deleteAndNull(fillBlended);
     deleteAndNull(strokeBlended);
+    deleteAndNull(strokeInstanced);
     deleteAndNull(fillDepthPrepass);
     deleteAndNull(texQuad);
     deleteAndNull(composite);

@@ -71,6 +71,8 @@ public:
     QRhiGraphicsPipeline *strokeOpaque = nullptr;
     QRhiGraphicsPipeline *fillBlended = nullptr;
     QRhiGraphicsPipeline *strokeBlended = nullptr;
+    // strokeBlended's ribbons, an instance an edge over a shared quad.
+    QRhiGraphicsPipeline *strokeInstanced = nullptr;
     QRhiGraphicsPipeline *fillDepthPrepass = nullptr;
     QRhiGraphicsPipeline *texQuad = nullptr;
     // A screen quad of a texture, copied as it is (texquad shaders).

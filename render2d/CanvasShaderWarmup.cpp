@@ -118,7 +118,7 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
         {pipelines.strokeOpaque, pipelines.depthBindings}, {pipelines.fillBlended, pipelines.depthBindings},
         {pipelines.strokeBlended, pipelines.depthBindings}, {pipelines.fillDepthPrepass, pipelines.depthBindings},
         {pipelines.texQuad, linear.p},                      {pipelines.composite, nearest.p},
-        {pipelines.compositeReset, nearest.p},
+        {pipelines.compositeReset, nearest.p},              {pipelines.strokeInstanced, pipelines.depthBindings},
     };
 
     QRhiCommandBuffer *cb = nullptr;
@@ -131,7 +131,8 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
     cb->beginPass(target.p, Qt::transparent, {1.0f, 0}, batch);
     cb->setViewport({0, 0, float(kTargetSize.width()), float(kTargetSize.height())});
     const QRhiCommandBuffer::DynamicOffset offset(0, 0);
-    const QRhiCommandBuffer::VertexInput input(vertices.p, 0);
+    // The instanced pipeline reads a second binding, its instances.
+    const QRhiCommandBuffer::VertexInput inputs[2] = {{vertices.p, 0}, {vertices.p, 0}};
     for (const Draw &draw : draws) {
         // The OpenGL backend runs the pass's commands when the frame ends:
         // a stop asked for here leaves the rest undrawn.
@@ -142,7 +143,7 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
         cb->setGraphicsPipeline(draw.pipeline);
         cb->setScissor({0, 0, kTargetSize.width(), kTargetSize.height()});
         cb->setShaderResources(draw.bindings, 1, &offset);
-        cb->setVertexInput(0, 1, &input);
+        cb->setVertexInput(0, draw.pipeline == pipelines.strokeInstanced ? 2 : 1, inputs);
         cb->draw(3);
         ++m_draws;
     }

@@ -32,7 +32,7 @@ public:
     // Draws made so far, over every thread.
     int draws() const { return m_draws.load(); }
     // Pipelines drawn for each sample count.
-    static constexpr int kPipelines = 11;
+    static constexpr int kPipelines = 12;
 
 private:
     void run(QOffscreenSurface *surface, int samples);

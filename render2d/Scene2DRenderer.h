@@ -181,8 +181,9 @@ public:
     {
         qint32 fillVertexStart = 0;
         qint32 fillVertexCount = 0;
-        qint32 strokeVertexStart = 0;
-        qint32 strokeVertexCount = 0;
+        // In edges of the instance buffer.
+        qint32 edgeStart = 0;
+        qint32 edgeCount = 0;
         ProjRecordDepth depthParams;
         double z = 0.0;
         quint64 sequence = 0;
@@ -430,15 +431,15 @@ public:
     void rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb = nullptr);
     void rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb = nullptr);
     bool tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch);
+    // A record's faces as vertices and indices, its edges an instance each.
     void bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
-                             QList<quint32> &fillIndices, QList<BatchedStrokeVertex> &strokeVertices,
-                             QList<quint32> &strokeIndices) const;
+                             QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges) const;
     // The same from a record's projected geometry, placement, opacity and
     // whether it is chrome.
     void bakeProjected(const Renderable2D::ProjectedGeometry &p, const Renderable2D::ProjectedPlacement &at,
                        double opacity, bool isChrome, const ProjRecordDepth &d,
                        QList<BatchedFillVertex> &fillVertices, QList<quint32> &fillIndices,
-                       QList<BatchedStrokeVertex> &strokeVertices, QList<quint32> &strokeIndices) const;
+                       QList<ProjectedEdgeInstance> &edges) const;
     void releaseProjectionBatch();
     void uploadDepthTable(QRhiResourceUpdateBatch *batch);
     void injectProjectionDebugScene();
@@ -656,10 +657,12 @@ public:
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;
     QRhiBuffer *projFillIndexBuffer = nullptr;
-    QRhiBuffer *projStrokeVertexBuffer = nullptr;
-    QRhiBuffer *projStrokeIndexBuffer = nullptr;
+    // An instance an edge, drawn over the quad's four corners and six indices.
+    QRhiBuffer *projEdgeBuffer = nullptr;
+    QRhiBuffer *projEdgeQuadVertexBuffer = nullptr;
+    QRhiBuffer *projEdgeQuadIndexBuffer = nullptr;
     qint32 projFillIndexCount = 0;
-    qint32 projStrokeIndexCount = 0;
+    qint32 projStrokeCount = 0; // edges drawn
     bool projDirtyAll = true;
     QSet<UniqueId> projDirtyIds;
     qint32 projRecordCount = 0;
@@ -697,12 +700,11 @@ public:
         bool fills = false;
         bool strokes = false;
         qsizetype fillVertexTotal = 0;
-        qsizetype strokeVertexTotal = 0;
-        // What the pieces already sent hold, in vertices and indices.
+        qsizetype edgeTotal = 0;
+        // What the pieces already sent hold, in vertices, indices and edges.
         qsizetype fillVerticesSent = 0;
         qsizetype fillIndicesSent = 0;
-        qsizetype strokeVerticesSent = 0;
-        qsizetype strokeIndicesSent = 0;
+        qsizetype edgesSent = 0;
     };
     std::unique_ptr<ProjectionBake> projBake;
     qint64 bakeShareNs = 20000000;

@@ -172,7 +172,8 @@ public:
     {
         if (srb == m_p.sharedBindings
             && (m_pipeline == m_p.fillOpaque || m_pipeline == m_p.strokeOpaque || m_pipeline == m_p.fillBlended
-                || m_pipeline == m_p.strokeBlended || m_pipeline == m_p.fillDepthPrepass))
+                || m_pipeline == m_p.strokeBlended || m_pipeline == m_p.fillDepthPrepass
+                || m_pipeline == m_p.strokeInstanced))
             srb = m_p.depthBindings;
         forceResources(srb, offset, false);
     }
@@ -190,6 +191,15 @@ public:
         const QRhiCommandBuffer::VertexInput in(vb, vertexOffset);
         m_cb->setVertexInput(0, 1, &in, ib, indexOffset, QRhiCommandBuffer::IndexUInt32);
         m_cb->drawIndexed(count, 1, 0, 0, 0);
+    }
+    // `instances` of the indexed shape in `vb` and `ib`, their data read from
+    // `instanceOffset` bytes into `instanceBuffer`.
+    void drawIndexedInstances(QRhiBuffer *vb, QRhiBuffer *ib, quint32 count, QRhiBuffer *instanceBuffer,
+                              quint32 instanceOffset, quint32 instances)
+    {
+        const QRhiCommandBuffer::VertexInput in[2] = {{vb, 0}, {instanceBuffer, instanceOffset}};
+        m_cb->setVertexInput(0, 2, in, ib, 0, QRhiCommandBuffer::IndexUInt32);
+        m_cb->drawIndexed(count, instances, 0, 0, 0);
     }
     void draw(QRhiBuffer *vb, quint32 vertices)
     {
@@ -924,6 +934,23 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             return;
         drawIndexedShared(ps, slot, vb, ib, quint32(n), 0, 0, c);
     };
+    // The projection's edges, an instance each, in pieces of the share's size.
+    auto drawEdges = [&](int slot, DrawCategory c) {
+        const quint32 n = quint32(std::max(projStrokeCount, 0));
+        if (!projEdgeBuffer || !projEdgeQuadVertexBuffer || !projEdgeQuadIndexBuffer || n == 0 || slot < 0)
+            return;
+        const quint32 piece = share ? DrawShare::kPieceIndices / 6 : n;
+        for (quint32 first = 0; first < n; first += piece) {
+            const quint32 m = std::min(piece, n - first);
+            if (share && !share->admit(2 * m, quint64(quintptr(projEdgeBuffer)) + first))
+                continue;
+            pass.bindPipeline(pipelines.strokeInstanced);
+            pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
+            pass.drawIndexedInstances(projEdgeQuadVertexBuffer, projEdgeQuadIndexBuffer, 6, projEdgeBuffer,
+                                      quint32(first * sizeof(ProjectedEdgeInstance)), m);
+            count(c, qint32(2 * m));
+        }
+    };
     auto drawTileFills = [&](const Tile &t, int slot) {
         if (!t.fillVertexBuffer || !t.fillIndexBuffer || t.fillIndexCount <= 0 || slot < 0)
             return;
@@ -977,7 +1004,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                   defaultSlot, TranslucentTileStrokes);
         frameStats.categories[TranslucentTileStrokes].cpuNs += ct.nsecsElapsed();
 
-        if (projFillIndexCount > 0 || projStrokeIndexCount > 0) {
+        if (projFillIndexCount > 0 || projStrokeCount > 0) {
             float lo = projDepthLo;
             float hi = projDepthHi;
             if (!rhi->isClipDepthZeroToOne()) {
@@ -997,8 +1024,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             ct.restart();
             drawBatch(pipelines.fillBlended, projFillVertexBuffer, projFillIndexBuffer, projFillIndexCount,
                       defaultSlot, ProjectionInk);
-            drawBatch(pipelines.strokeBlended, projStrokeVertexBuffer, projStrokeIndexBuffer, projStrokeIndexCount,
-                      defaultSlot, ProjectionInk);
+            drawEdges(defaultSlot, ProjectionInk);
             frameStats.categories[ProjectionInk].cpuNs += ct.nsecsElapsed();
             pass.setViewport(fullViewport);
         }

@@ -82,35 +82,40 @@ bool fitBuffer(QRhi *rhi, QRhiBuffer *&buffer, QRhiBuffer::Type type, QRhiBuffer
 // vertices are never held whole on this side, only in the device's buffers.
 constexpr qsizetype kPieceBytes = qsizetype(4) << 20;
 
+// The corners of an edge's ribbon (end, side) and its two triangles, shared
+// by every edge instance.
+constexpr float kEdgeQuadCorners[8] = {0.0f, -1.0f, 0.0f, 1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
+constexpr quint32 kEdgeQuadIndices[6] = {0, 1, 2, 2, 1, 3};
+
 } // namespace
 
 void Scene2DRenderer::releaseProjectionBatch()
 {
     delete projFillVertexBuffer;
     delete projFillIndexBuffer;
-    delete projStrokeVertexBuffer;
-    delete projStrokeIndexBuffer;
-    projFillVertexBuffer = projFillIndexBuffer = projStrokeVertexBuffer = projStrokeIndexBuffer = nullptr;
+    delete projEdgeBuffer;
+    delete projEdgeQuadVertexBuffer;
+    delete projEdgeQuadIndexBuffer;
+    projFillVertexBuffer = projFillIndexBuffer = projEdgeBuffer = nullptr;
+    projEdgeQuadVertexBuffer = projEdgeQuadIndexBuffer = nullptr;
     projFillIndexCount = 0;
-    projStrokeIndexCount = 0;
+    projStrokeCount = 0;
     projBatchBuilt = false;
     projBake.reset();
 }
 
 void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d,
                                           QList<BatchedFillVertex> &fillVertices, QList<quint32> &fillIndices,
-                                          QList<BatchedStrokeVertex> &strokeVertices,
-                                          QList<quint32> &strokeIndices) const
+                                          QList<ProjectedEdgeInstance> &edges) const
 {
     if (r.projected)
         bakeProjected(*r.projected, r.projectedPlacement, r.opacity * r.opacityScale, r.isChrome, d, fillVertices,
-                      fillIndices, strokeVertices, strokeIndices);
+                      fillIndices, edges);
 }
 
 void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::ProjectedPlacement &at, double o,
                                     bool isChrome, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
-                                    QList<quint32> &fillIndices, QList<BatchedStrokeVertex> &strokeVertices,
-                                    QList<quint32> &strokeIndices) const
+                                    QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges) const
 {
     const bool placed = !at.isIdentity();
     if (facesUsable(p)) {
@@ -167,24 +172,7 @@ void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::Projec
             x1 = float(b.x());
             y1 = float(b.y());
         }
-        const quint32 k = quint32(strokeVertices.size());
-        auto vert = [&](float endSel, float side, float depth) {
-            BatchedStrokeVertex v;
-            v.stroke = StrokeVertex{{x0, y0}, {x1, y1}, endSel, side, 0.0f};
-            v.r = cr;
-            v.g = cg;
-            v.b = cb;
-            v.a = ca;
-            v.halfWidthPx = half;
-            v.depth = depth;
-            strokeVertices.append(v);
-        };
-        vert(0.0f, -1.0f, d0);
-        vert(0.0f, 1.0f, d0);
-        vert(1.0f, -1.0f, d1);
-        vert(1.0f, 1.0f, d1);
-        for (quint32 i : {k, k + 1, k + 2, k + 2, k + 1, k + 3})
-            strokeIndices.append(i);
+        edges.append(ProjectedEdgeInstance{{x0, y0}, {x1, y1}, cr, cg, cb, ca, half, d0, d1});
     }
 }
 
@@ -193,7 +181,7 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     ensureKnobs();
     projBatchDpr = dpr;
     // The buffers stay for the rebuild to fill again where they fit.
-    projFillIndexCount = projStrokeIndexCount = 0;
+    projFillIndexCount = projStrokeCount = 0;
     projBatchBuilt = false;
     projCache.clear();
     projPayloadCount = 0;
@@ -289,10 +277,9 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     }
     const bool upload = rhi && batch;
     const qint64 fillVertexBytes = qint64(nfv) * qint64(sizeof(BatchedFillVertex));
-    const qint64 strokeVertexBytes = 4 * qint64(nseg) * qint64(sizeof(BatchedStrokeVertex));
+    const qint64 edgeBytes = qint64(nseg) * qint64(sizeof(ProjectedEdgeInstance));
     bool fills = upload && nfi > 0, strokes = upload && nseg > 0;
-    if (std::max(fillVertexBytes, strokeVertexBytes) > qint64(UINT32_MAX) || 6 * qint64(nseg) * 4 > qint64(UINT32_MAX)
-        || qint64(nfi) * 4 > qint64(UINT32_MAX))
+    if (std::max(fillVertexBytes, edgeBytes) > qint64(UINT32_MAX) || qint64(nfi) * 4 > qint64(UINT32_MAX))
         fills = strokes = false;
     if (fills
         && !(fitBuffer(rhi, projFillVertexBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
@@ -300,11 +287,19 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
              && fitBuffer(rhi, projFillIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
                           quint32(nfi * 4))))
         fills = false;
+    if (strokes && !projEdgeQuadVertexBuffer) {
+        if (fitBuffer(rhi, projEdgeQuadVertexBuffer, QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer,
+                      quint32(sizeof kEdgeQuadCorners))
+            && fitBuffer(rhi, projEdgeQuadIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                         quint32(sizeof kEdgeQuadIndices))) {
+            batch->uploadStaticBuffer(projEdgeQuadVertexBuffer, kEdgeQuadCorners);
+            batch->uploadStaticBuffer(projEdgeQuadIndexBuffer, kEdgeQuadIndices);
+        } else {
+            strokes = false;
+        }
+    }
     if (strokes
-        && !(fitBuffer(rhi, projStrokeVertexBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
-                       quint32(strokeVertexBytes))
-             && fitBuffer(rhi, projStrokeIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
-                          quint32(6 * nseg * 4))))
+        && !fitBuffer(rhi, projEdgeBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer, quint32(edgeBytes)))
         strokes = false;
     auto drop = [](QRhiBuffer *&vb, QRhiBuffer *&ib) {
         delete vb;
@@ -313,14 +308,17 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     };
     if (!fills)
         drop(projFillVertexBuffer, projFillIndexBuffer);
-    if (!strokes)
-        drop(projStrokeVertexBuffer, projStrokeIndexBuffer);
+    if (!strokes) {
+        drop(projEdgeQuadVertexBuffer, projEdgeQuadIndexBuffer);
+        delete projEdgeBuffer;
+        projEdgeBuffer = nullptr;
+    }
 
     auto bake = std::make_unique<ProjectionBake>();
     bake->fills = fills;
     bake->strokes = strokes;
     bake->fillVertexTotal = nfv;
-    bake->strokeVertexTotal = 4 * nseg;
+    bake->edgeTotal = nseg;
     bake->jobs.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         const Renderable2D *r = list[i];
@@ -381,52 +379,45 @@ bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRh
 
     QList<BatchedFillVertex> fv;
     QList<quint32> fi;
-    QList<BatchedStrokeVertex> sv;
-    QList<quint32> si;
-    const qsizetype pieceVertices = kPieceBytes / qsizetype(sizeof(BatchedStrokeVertex));
-    qsizetype &fvSent = bake.fillVerticesSent, &fiSent = bake.fillIndicesSent;
-    qsizetype &svSent = bake.strokeVerticesSent, &siSent = bake.strokeIndicesSent;
+    QList<ProjectedEdgeInstance> ev;
+    const qsizetype pieceVertices = kPieceBytes / qsizetype(sizeof(BatchedFillVertex));
+    const qsizetype pieceEdges = kPieceBytes / qsizetype(sizeof(ProjectedEdgeInstance));
+    qsizetype &fvSent = bake.fillVerticesSent, &fiSent = bake.fillIndicesSent, &evSent = bake.edgesSent;
     fv.reserve(std::clamp<qsizetype>(bake.fillVertexTotal - fvSent, 0, pieceVertices));
-    sv.reserve(std::clamp<qsizetype>(bake.strokeVertexTotal - svSent, 0, pieceVertices));
+    ev.reserve(std::clamp<qsizetype>(bake.edgeTotal - evSent, 0, pieceEdges));
     auto flush = [&] {
         if (bake.fills) {
             send(projFillVertexBuffer, fvSent * qsizetype(sizeof(BatchedFillVertex)), fv.constData(),
                  fv.size() * qsizetype(sizeof(BatchedFillVertex)));
             send(projFillIndexBuffer, fiSent * 4, fi.constData(), fi.size() * 4);
         }
-        if (bake.strokes) {
-            send(projStrokeVertexBuffer, svSent * qsizetype(sizeof(BatchedStrokeVertex)), sv.constData(),
-                 sv.size() * qsizetype(sizeof(BatchedStrokeVertex)));
-            send(projStrokeIndexBuffer, siSent * 4, si.constData(), si.size() * 4);
-        }
+        if (bake.strokes)
+            send(projEdgeBuffer, evSent * qsizetype(sizeof(ProjectedEdgeInstance)), ev.constData(),
+                 ev.size() * qsizetype(sizeof(ProjectedEdgeInstance)));
         fvSent += fv.size();
         fiSent += fi.size();
-        svSent += sv.size();
-        siSent += si.size();
+        evSent += ev.size();
         fv.clear();
         fi.clear();
-        sv.clear();
-        si.clear();
+        ev.clear();
     };
 
     while (bake.next < bake.jobs.size()) {
         const ProjectionBakeJob &job = bake.jobs[bake.next++];
-        const qsizetype fv0 = fv.size(), fi0 = fi.size(), sv0 = sv.size(), si0 = si.size();
-        bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, sv, si);
+        const qsizetype fv0 = fv.size(), fi0 = fi.size(), ev0 = ev.size();
+        bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, ev);
         // The record's indices count from the start of the piece.
         for (qsizetype k = fi0; k < fi.size(); ++k)
             fi[k] += quint32(fvSent);
-        for (qsizetype k = si0; k < si.size(); ++k)
-            si[k] += quint32(svSent);
         if (!projCache.contains(job.id)) {
             ProjCacheEntry e = job.entry;
             e.fillVertexStart = qint32(fvSent + fv0);
             e.fillVertexCount = qint32(fv.size() - fv0);
-            e.strokeVertexStart = qint32(svSent + sv0);
-            e.strokeVertexCount = qint32(sv.size() - sv0);
+            e.edgeStart = qint32(evSent + ev0);
+            e.edgeCount = qint32(ev.size() - ev0);
             projCache.insert(job.id, e);
         }
-        if (fv.size() >= pieceVertices || sv.size() >= pieceVertices)
+        if (fv.size() >= pieceVertices || ev.size() >= pieceEdges)
             flush();
         if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
             break;
@@ -435,7 +426,7 @@ bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRh
     if (bake.next < bake.jobs.size())
         return false;
     projFillIndexCount = bake.fills ? qint32(fiSent) : 0;
-    projStrokeIndexCount = bake.strokes ? qint32(siSent) : 0;
+    projStrokeCount = bake.strokes ? qint32(evSent) : 0;
     projBatchBuilt = true;
     projBake.reset();
     return true;
@@ -456,7 +447,7 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
             return false;
         const Payload &p = *r->projected;
         const qint32 fillCount = facesUsable(p) ? qint32(p.faceVertices.size()) : 0;
-        if (fillCount != e->fillVertexCount || 4 * qint32(p.segments.size()) != e->strokeVertexCount)
+        if (fillCount != e->fillVertexCount || qint32(p.segments.size()) != e->edgeCount)
             return false;
         double lo, hi;
         heightRange(*r, lo, hi);
@@ -466,25 +457,22 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
     }
     QList<BatchedFillVertex> fv;
     QList<quint32> fi;
-    QList<BatchedStrokeVertex> sv;
-    QList<quint32> si;
+    QList<ProjectedEdgeInstance> ev;
     for (const auto &[r, e] : work) {
         fv.clear();
         fi.clear();
-        sv.clear();
-        si.clear();
-        bakeProjectedRecord(*r, e->depthParams, fv, fi, sv, si);
+        ev.clear();
+        bakeProjectedRecord(*r, e->depthParams, fv, fi, ev);
         if (batch && e->fillVertexCount > 0 && projFillVertexBuffer) {
             const quint32 bytes = quint32(e->fillVertexCount * sizeof(BatchedFillVertex));
             batch->uploadStaticBuffer(projFillVertexBuffer, quint32(e->fillVertexStart * sizeof(BatchedFillVertex)),
                                       bytes, fv.constData());
             frameStats.uploadBytes += bytes;
         }
-        if (batch && e->strokeVertexCount > 0 && projStrokeVertexBuffer) {
-            const quint32 bytes = quint32(e->strokeVertexCount * sizeof(BatchedStrokeVertex));
-            batch->uploadStaticBuffer(projStrokeVertexBuffer,
-                                      quint32(e->strokeVertexStart * sizeof(BatchedStrokeVertex)), bytes,
-                                      sv.constData());
+        if (batch && e->edgeCount > 0 && projEdgeBuffer) {
+            const quint32 bytes = quint32(e->edgeCount * sizeof(ProjectedEdgeInstance));
+            batch->uploadStaticBuffer(projEdgeBuffer, quint32(e->edgeStart * sizeof(ProjectedEdgeInstance)), bytes,
+                                      ev.constData());
             frameStats.uploadBytes += bytes;
         }
         ++frameStats.inPlacePatches;

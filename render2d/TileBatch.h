@@ -36,6 +36,19 @@ struct BatchedStrokeVertex
 };
 static_assert(sizeof(BatchedStrokeVertex) == 52, "BatchedStrokeVertex is a 52-byte GPU vertex");
 
+// GPU instance of one edge of the projection batch, drawn as the batched
+// stroke's ribbon over a shared quad: its ends, ink, half width in device
+// pixels and the depth at each end.
+struct ProjectedEdgeInstance
+{
+    float segA[2];
+    float segB[2];
+    float r, g, b, a;
+    float halfWidthPx;
+    float depthA, depthB;
+};
+static_assert(sizeof(ProjectedEdgeInstance) == 44, "ProjectedEdgeInstance is a 44-byte GPU instance");
+
 // Vertices of the opaque tile batches carry only their shape and the record's
 // slot, as a depth of -(slot + 1): colour and half width come from the slot's
 // row of the style table, so a restyle writes one row and a large first frame

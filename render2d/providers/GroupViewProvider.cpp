@@ -10,6 +10,12 @@ GroupViewProvider::GroupViewProvider(SceneGroup *group, Scene2DRenderer *rendere
     m_renderer = renderer;
 }
 
+GroupViewProvider::GroupViewProvider(PlainGroup, SceneGroup *group, Scene2DRenderer *renderer, QObject *parent)
+    : ViewProvider(group, parent, false)
+{
+    m_renderer = renderer;
+}
+
 GroupViewProvider::~GroupViewProvider()
 {
     abandonChildren();
@@ -31,6 +37,7 @@ void GroupViewProvider::adoptChild(ViewProvider *child, bool update)
             m_childIndex->insert(m_children[i], int(i));
     }
     child->m_parentGroup = this;
+    followObjectChanges();
     if (update)
         child->update2DRepresentation();
 }

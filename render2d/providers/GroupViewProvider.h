@@ -21,6 +21,14 @@ class GroupViewProvider : public ViewProvider
 
 public:
     GroupViewProvider(SceneGroup *group, Scene2DRenderer *renderer, QObject *parent = nullptr);
+    // A plain group has nothing of its own to draw: it follows its group's
+    // changes once it holds a member to pass them on to. A rig's fixtures
+    // hold a group for each cell and part, most of them with no member
+    // drawn apart, and each would pay for a connection.
+    struct PlainGroup
+    {
+    };
+    GroupViewProvider(PlainGroup, SceneGroup *group, Scene2DRenderer *renderer, QObject *parent = nullptr);
     ~GroupViewProvider() override;
 
     // A child held by another group is abandoned there first, so that no

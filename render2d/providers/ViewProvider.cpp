@@ -8,14 +8,22 @@ namespace VRO {
 
 DocumentAssetStore *ViewProvider::s_constructionAssetStore = nullptr;
 
-ViewProvider::ViewProvider(DocumentObject *object, QObject *parent)
+ViewProvider::ViewProvider(DocumentObject *object, QObject *parent, bool followChanges)
     : QObject(parent)
     , m_object(object)
 {
-    if (object) {
+    if (object)
         m_objectId = object->id();
-        connect(object, &DocumentObject::objectChanged, this, &ViewProvider::onObjectChanged);
-    }
+    if (followChanges)
+        followObjectChanges();
+}
+
+void ViewProvider::followObjectChanges()
+{
+    if (m_followsChanges || !m_object)
+        return;
+    m_followsChanges = true;
+    connect(m_object.data(), &DocumentObject::objectChanged, this, &ViewProvider::onObjectChanged);
 }
 
 ViewProvider::~ViewProvider()

@@ -20,7 +20,9 @@ class ViewProvider : public QObject
     Q_OBJECT
 
 public:
-    explicit ViewProvider(DocumentObject *object, QObject *parent = nullptr);
+    // Without followChanges the object's changes reach the provider only
+    // once it calls followObjectChanges().
+    explicit ViewProvider(DocumentObject *object, QObject *parent = nullptr, bool followChanges = true);
     ~ViewProvider() override;
 
     DocumentObject *object() const { return m_object; }
@@ -53,6 +55,8 @@ public Q_SLOTS:
 protected:
     // True while the renderer reports that a transform tool moves records.
     bool bulkSuppressed() const;
+    // From now on each change of the object rebuilds; once is enough.
+    void followObjectChanges();
 
     QPointer<DocumentObject> m_object;
     UniqueId m_objectId = UniqueId::createNull();
@@ -62,6 +66,7 @@ private:
     friend class GroupViewProvider;
     GroupViewProvider *m_parentGroup = nullptr;
     bool m_watchesAssetJoin = false;
+    bool m_followsChanges = false;
 };
 
 } // namespace VRO

@@ -86,7 +86,7 @@ ViewProvider *makeGroupProvider(DocumentObject *object, Scene2DRenderer *rendere
     if (auto *device = qobject_cast<LightingDevice *>(object))
         return new LightingDeviceViewProvider(device, renderer);
     if (auto *group = qobject_cast<SceneGroup *>(object))
-        return new GroupViewProvider(group, renderer);
+        return new GroupViewProvider(GroupViewProvider::PlainGroup{}, group, renderer);
     return nullptr;
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <limits>
 
@@ -76,6 +77,22 @@ class ProjectionBatchGpu : public VRO::test::BackendGpuTest
 {
 };
 
+// A target and a renderer of its own, with the records put in it.
+struct View
+{
+    CanvasTestTarget target;
+    Scene2DRenderer renderer;
+    std::vector<UniqueId> ids;
+    ~View() { renderer.releaseResources(); }
+    bool open(QRhi *rhi, const QSize &size)
+    {
+        if (!target.create(rhi, size))
+            return false;
+        renderer.initialize(rhi, target.renderPass(), 1);
+        return renderer.isInitialized();
+    }
+};
+
 TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
 {
     CanvasTestTarget target;
@@ -100,7 +117,7 @@ TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
     target.frame(renderer, camera);
     const qint64 batchBytes = renderer.frameStats.uploadBytes;
     ASSERT_GT(renderer.projFillIndexCount, 0);
-    ASSERT_GT(renderer.projStrokeIndexCount, 0);
+    ASSERT_GT(renderer.projStrokeCount, 0);
 
     // Each rebuild frame leaves less than half a batch behind it:
     // neither the buffers it replaced nor its own copy of what it uploaded.
@@ -149,18 +166,9 @@ TEST_P(ProjectionBatchGpu, FullRebuildsHoldOneBatchOfMemory)
 // changed while the bake was spread.
 TEST_P(ProjectionBatchGpu, BakeSpreadOverFramesEndsAsTheOneGoFrame)
 {
-    struct View
-    {
-        CanvasTestTarget target;
-        Scene2DRenderer renderer;
-        std::vector<UniqueId> ids;
-        ~View() { renderer.releaseResources(); }
-    };
     View spread, whole;
     for (View *v : {&spread, &whole}) {
-        ASSERT_TRUE(v->target.create(m_rhi->rhi(), QSize(320, 240)));
-        v->renderer.initialize(m_rhi->rhi(), v->target.renderPass(), 1);
-        ASSERT_TRUE(v->renderer.isInitialized());
+        ASSERT_TRUE(v->open(m_rhi->rhi(), QSize(320, 240)));
         for (int k = 0; k < 6; ++k) {
             const UniqueId id;
             Renderable2D *r = v->renderer.renderable(id, true);
@@ -213,6 +221,216 @@ TEST_P(ProjectionBatchGpu, BakeSpreadOverFramesEndsAsTheOneGoFrame)
     const QImage changed = finish(unfinished);
     ASSERT_FALSE(changed.isNull());
     EXPECT_EQ(VRO::test::differingPixels(changed, whole.target.frame(whole.renderer, camera)), 0);
+}
+
+// A grid of edges alone: `cells` squared of them, 10 units apart.
+std::shared_ptr<Payload> edgeGrid(int cells)
+{
+    auto p = std::make_shared<Payload>();
+    p->segments.reserve(qsizetype(cells) * cells);
+    for (int y = 0; y < cells; ++y) {
+        for (int x = 0; x < cells; ++x) {
+            Payload::Segment s;
+            s.x0 = float(x) * 10.0f;
+            s.y0 = float(y) * 10.0f;
+            s.x1 = s.x0 + 8.0f;
+            s.y1 = s.y0 + 3.0f;
+            s.z0 = float(x % 5) * 40.0f;
+            s.z1 = float(y % 3) * 40.0f;
+            s.width = 1.0f;
+            s.color = Qt::black;
+            p->segments.append(s);
+        }
+    }
+    return p;
+}
+
+// A plan of thousands of fixtures holds a million edges in the batch: what
+// the device keeps and what goes through the driver for each is what the
+// plan costs, so an edge is held as its two ends, ink, width and depths,
+// not as a ribbon of vertices and indices of its own.
+TEST_P(ProjectionBatchGpu, AnEdgeTakesAFewDozenBytesOnTheDevice)
+{
+    View view;
+    ASSERT_TRUE(view.open(m_rhi->rhi(), QSize(320, 240)));
+    CanvasTestTarget &target = view.target;
+    Scene2DRenderer &renderer = view.renderer;
+    const int cells = 250;
+    std::vector<UniqueId> &ids = view.ids;
+    for (int k = 0; k < 2; ++k) {
+        const UniqueId id;
+        Renderable2D *r = renderer.renderable(id, true);
+        r->projected = edgeGrid(1);
+        r->projectedPlacement.dx = k * 3000.0;
+        r->z = k;
+        QPainterPath path;
+        path.addRect(k * 3000.0, 0, 2500, 2500);
+        r->setWorldPath(path);
+        renderer.touch(id);
+        ids.push_back(id);
+    }
+    // The view looks away from the edges, so that what the driver keeps for
+    // drawing them does not count: the batch is built whole all the same.
+    const auto camera = target.camera(QPointF(-1e6, -1e6), 320.0 / 5600.0);
+    target.frame(renderer, camera);
+    target.frame(renderer, camera);
+    std::vector<std::shared_ptr<Payload>> grids;
+    for (int k = 0; k < 2; ++k)
+        grids.push_back(edgeGrid(cells));
+    const qint64 edges = 2 * qint64(cells) * cells;
+    const qint64 before = heapInUse();
+    for (int k = 0; k < 2; ++k) {
+        renderer.renderable(ids[size_t(k)], false)->projected = grids[size_t(k)];
+        renderer.touch(ids[size_t(k)]);
+    }
+    target.frame(renderer, camera);
+    const qint64 uploaded = renderer.frameStats.uploadBytes;
+    ASSERT_GT(renderer.projStrokeCount, 0);
+    EXPECT_LE(uploaded / edges, 48) << uploaded << " bytes uploaded for " << edges << " edges";
+    // The device's own copy, where it lives in this process's heap: the
+    // least of a few plain frames.
+    if (m_rhi->rhi()->backend() == QRhi::OpenGLES2) {
+        qint64 least = std::numeric_limits<qint64>::max();
+        for (int i = 0; i < 3; ++i) {
+            target.frame(renderer, camera);
+            least = std::min(least, heapInUse());
+        }
+        EXPECT_LE((least - before) / edges, 128) << (least - before) << " bytes held for " << edges << " edges";
+    }
+}
+
+// Edges stand where their record puts them, as wide as they are drawn and in
+// their own ink: along each axis, turned, and at several widths.
+TEST_P(ProjectionBatchGpu, EdgesDrawAtTheirWidthAndInkWhereTheirRecordPutsThem)
+{
+    struct Case
+    {
+        double turn;  // the record's turn, in degrees
+        float width;  // px
+        QColor ink;
+    };
+    const Case cases[] = {
+        {0.0, 1.0f, QColor(Qt::black)}, {0.0, 3.0f, QColor(200, 30, 30)}, {90.0, 5.0f, QColor(20, 40, 220)},
+        {90.0, 2.0f, QColor(Qt::black)}, {180.0, 4.0f, QColor(0, 150, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "turn " << c.turn << ", width " << c.width);
+        View view;
+        ASSERT_TRUE(view.open(m_rhi->rhi(), QSize(200, 200)));
+        Scene2DRenderer &renderer = view.renderer;
+        // An edge along x from the record's origin, and a short one across
+        // its far end, so that a turn of 180 degrees is told from none.
+        auto p = std::make_shared<Payload>();
+        Payload::Segment s;
+        s.x1 = 800.0f;
+        s.width = c.width;
+        s.color = c.ink;
+        p->segments.append(s);
+        s.x0 = 800.0f;
+        s.y0 = -200.0f;
+        s.y1 = 200.0f;
+        p->segments.append(s);
+        const UniqueId id;
+        Renderable2D *r = renderer.renderable(id, true);
+        r->projected = p;
+        r->isChrome = true;
+        const double a = c.turn * M_PI / 180.0;
+        // Half a pixel off the camera's centre: the edges run through pixel centres.
+        r->projectedPlacement = {std::cos(a), std::sin(a), 5005.0, 7005.0, 0.0};
+        QPainterPath path;
+        path.addRect(3900, 5900, 2200, 2200);
+        r->setWorldPath(path);
+        renderer.touch(id);
+        const auto camera = view.target.camera(QPointF(5000, 7000), 200.0 / 2000.0);
+        const QImage out = view.target.frame(renderer, camera);
+        ASSERT_FALSE(out.isNull());
+        const QPointF mid = r->projectedPlacement.map(400.0, 0.0);
+        const QPointF far = r->projectedPlacement.map(800.0, 150.0);
+        auto pixel = [&](const QPointF &w) {
+            const QPointF q = camera.worldToScreen(w);
+            return QPoint(int(std::floor(q.x())), int(std::floor(q.y())));
+        };
+        const QPoint at = pixel(mid);
+        const QPoint across = pixel(far);
+        const bool alongX = std::abs(std::cos(a)) > 0.5;
+        // Ink pixels on the line through the edge's middle, across it.
+        int inked = 0;
+        for (int k = -20; k <= 20; ++k) {
+            const QPoint q = alongX ? QPoint(at.x(), at.y() + k) : QPoint(at.x() + k, at.y());
+            if (QColor(out.pixel(q)).rgb() == c.ink.rgb())
+                ++inked;
+        }
+        EXPECT_GE(inked, int(c.width) - 1);
+        EXPECT_LE(inked, int(c.width) + 1);
+        EXPECT_EQ(QColor(out.pixel(at)).rgb(), c.ink.rgb()) << "the middle of the edge";
+        EXPECT_EQ(QColor(out.pixel(across)).rgb(), c.ink.rgb()) << "the edge across its far end";
+        const QPoint beside = alongX ? QPoint(at.x(), at.y() + 12) : QPoint(at.x() + 12, at.y());
+        EXPECT_EQ(QColor(out.pixel(beside)).rgb(), QColor(Qt::white).rgb()) << "beside the edge";
+        const QPoint before = pixel(r->projectedPlacement.map(-150.0, 0.0));
+        EXPECT_EQ(QColor(out.pixel(before)).rgb(), QColor(Qt::white).rgb()) << "behind the edge's start";
+    }
+}
+
+// A record whose edges take a new ink, as many and at the same heights, is
+// written again where it lies in the batch: the frame then equals one whose
+// batch was built whole, and only that record shows the new ink.
+TEST_P(ProjectionBatchGpu, EdgesWrittenAgainInPlaceDrawAsAWholeRebuild)
+{
+    auto edges = [](const QColor &ink) {
+        auto p = std::make_shared<Payload>();
+        for (int k = 0; k < 5; ++k) {
+            Payload::Segment s;
+            s.x0 = float(k) * 120.0f;
+            s.y1 = 500.0f;
+            s.x1 = s.x0 + 60.0f;
+            s.z0 = s.z1 = float(k) * 10.0f;
+            s.width = 3.0f;
+            s.color = ink;
+            p->segments.append(s);
+        }
+        return p;
+    };
+    View patched, whole;
+    for (View *v : {&patched, &whole}) {
+        ASSERT_TRUE(v->open(m_rhi->rhi(), QSize(240, 160)));
+        for (int k = 0; k < 3; ++k) {
+            const UniqueId id;
+            Renderable2D *r = v->renderer.renderable(id, true);
+            r->projected = edges(QColor(20, 20, 20));
+            r->isChrome = true;
+            r->projectedPlacement.dx = k * 800.0;
+            r->z = k;
+            QPainterPath path;
+            path.addRect(k * 800.0, 0, 600, 500);
+            r->setWorldPath(path);
+            v->renderer.touch(id);
+            v->ids.push_back(id);
+        }
+    }
+    const auto camera = patched.target.camera(QPointF(1100, 250), 240.0 / 2400.0);
+    ASSERT_FALSE(patched.target.frame(patched.renderer, camera).isNull());
+    const QColor ink(230, 40, 40);
+    for (View *v : {&patched, &whole}) {
+        v->renderer.renderable(v->ids[1], false)->projected = edges(ink);
+        v->renderer.touch(v->ids[1]);
+    }
+    patched.renderer.frameStats = {};
+    const QImage afterPatch = patched.target.frame(patched.renderer, camera);
+    EXPECT_EQ(patched.renderer.frameStats.inPlacePatches, 1);
+    const QImage rebuilt = whole.target.frame(whole.renderer, camera);
+    ASSERT_FALSE(afterPatch.isNull());
+    ASSERT_FALSE(rebuilt.isNull());
+    EXPECT_EQ(VRO::test::differingPixels(afterPatch, rebuilt), 0);
+    int inked[3] = {0, 0, 0};
+    for (int y = 0; y < afterPatch.height(); ++y) {
+        for (int x = 0; x < afterPatch.width(); ++x) {
+            if (QColor(afterPatch.pixel(x, y)).rgb() == ink.rgb())
+                ++inked[std::clamp(int(x / 80), 0, 2)];
+        }
+    }
+    EXPECT_EQ(inked[0], 0);
+    EXPECT_GT(inked[1], 20);
+    EXPECT_EQ(inked[2], 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProjectionBatchGpu, testing::Values("opengl", "vulkan"),

@@ -66,9 +66,8 @@ float faceDepthAt(const Scene2DRenderer &s, float h, const Scene2DRenderer::Proj
     r.projected = p;
     QList<VRO::BatchedFillVertex> fv;
     QList<quint32> fi;
-    QList<VRO::BatchedStrokeVertex> sv;
-    QList<quint32> si;
-    s.bakeProjectedRecord(r, d, fv, fi, sv, si);
+    QList<VRO::ProjectedEdgeInstance> ev;
+    s.bakeProjectedRecord(r, d, fv, fi, ev);
     return fv.isEmpty() ? -1.0f : fv[0].depth;
 }
 
@@ -100,15 +99,14 @@ TEST(ProjectionBatch, WorkedDepthValues)
     r.projected = p;
     QList<VRO::BatchedFillVertex> fv;
     QList<quint32> fi;
-    QList<VRO::BatchedStrokeVertex> sv;
-    QList<quint32> si;
+    QList<VRO::ProjectedEdgeInstance> ev;
     auto d = defaultDepth(1, 0, 0, 0, 1200);
     d.dpr = 1.5;
-    s.bakeProjectedRecord(r, d, fv, fi, sv, si);
-    ASSERT_EQ(sv.size(), 4);
-    EXPECT_NEAR(sv[0].depth, 0.9997f, 1e-6);
-    EXPECT_FLOAT_EQ(sv[0].halfWidthPx, 1.5f);
-    EXPECT_EQ(si, (QList<quint32>{0, 1, 2, 2, 1, 3}));
+    s.bakeProjectedRecord(r, d, fv, fi, ev);
+    ASSERT_EQ(ev.size(), 1);
+    EXPECT_NEAR(ev[0].depthA, 0.9997f, 1e-6);
+    EXPECT_NEAR(ev[0].depthB, 0.9997f, 1e-6);
+    EXPECT_FLOAT_EQ(ev[0].halfWidthPx, 1.5f);
 
     // One group at one height: n = 0.5.
     EXPECT_NEAR(faceDepthAt(s, 5, defaultDepth(1, 0, 0, 5, 5)), 0.5 * (1 - 0.0083) + 0.0083, 1e-6);
@@ -123,11 +121,10 @@ TEST(ProjectionBatch, OutOfRangeFaceIndexDropsFacesOnly)
     r.projected = p;
     QList<VRO::BatchedFillVertex> fv;
     QList<quint32> fi;
-    QList<VRO::BatchedStrokeVertex> sv;
-    QList<quint32> si;
-    s.bakeProjectedRecord(r, defaultDepth(1, 0, 0, 0, 0), fv, fi, sv, si);
+    QList<VRO::ProjectedEdgeInstance> ev;
+    s.bakeProjectedRecord(r, defaultDepth(1, 0, 0, 0, 0), fv, fi, ev);
     EXPECT_TRUE(fv.isEmpty());
-    EXPECT_EQ(sv.size(), 4);
+    EXPECT_EQ(ev.size(), 1);
 }
 
 TEST(ProjectionBatch, FullRebuildRangeAndPatches)
@@ -277,26 +274,27 @@ TEST(ProjectionBatch, APlacedRecordBakesAsItsOwnDocumentCopy)
     {
         QList<VRO::BatchedFillVertex> fv;
         QList<quint32> fi;
-        QList<VRO::BatchedStrokeVertex> sv;
-        QList<quint32> si;
+        QList<VRO::ProjectedEdgeInstance> ev;
     } a, b;
-    scene.bakeProjectedRecord(placed, d, a.fv, a.fi, a.sv, a.si);
-    scene.bakeProjectedRecord(copy, d, b.fv, b.fi, b.sv, b.si);
+    scene.bakeProjectedRecord(placed, d, a.fv, a.fi, a.ev);
+    scene.bakeProjectedRecord(copy, d, b.fv, b.fi, b.ev);
     ASSERT_EQ(a.fv.size(), 4);
     ASSERT_EQ(a.fv.size(), b.fv.size());
-    ASSERT_EQ(a.sv.size(), b.sv.size());
+    ASSERT_EQ(a.ev.size(), b.ev.size());
     EXPECT_EQ(a.fi, b.fi);
-    EXPECT_EQ(a.si, b.si);
     for (qsizetype i = 0; i < a.fv.size(); ++i) {
         EXPECT_NEAR(a.fv[i].x, b.fv[i].x, 0.01f) << i;
         EXPECT_NEAR(a.fv[i].y, b.fv[i].y, 0.01f) << i;
         EXPECT_NEAR(a.fv[i].depth, b.fv[i].depth, 1e-6f) << i;
         EXPECT_FLOAT_EQ(a.fv[i].r, b.fv[i].r) << i;
     }
-    for (qsizetype i = 0; i < a.sv.size(); ++i) {
-        EXPECT_NEAR(a.sv[i].stroke.segA[0], b.sv[i].stroke.segA[0], 0.01f) << i;
-        EXPECT_NEAR(a.sv[i].stroke.segB[1], b.sv[i].stroke.segB[1], 0.01f) << i;
-        EXPECT_NEAR(a.sv[i].depth, b.sv[i].depth, 1e-6f) << i;
+    for (qsizetype i = 0; i < a.ev.size(); ++i) {
+        EXPECT_NEAR(a.ev[i].segA[0], b.ev[i].segA[0], 0.01f) << i;
+        EXPECT_NEAR(a.ev[i].segA[1], b.ev[i].segA[1], 0.01f) << i;
+        EXPECT_NEAR(a.ev[i].segB[0], b.ev[i].segB[0], 0.01f) << i;
+        EXPECT_NEAR(a.ev[i].segB[1], b.ev[i].segB[1], 0.01f) << i;
+        EXPECT_NEAR(a.ev[i].depthA, b.ev[i].depthA, 1e-6f) << i;
+        EXPECT_NEAR(a.ev[i].depthB, b.ev[i].depthB, 1e-6f) << i;
     }
     // Not left where the shared frame has it.
     EXPECT_GT(std::abs(a.fv[2].x - shared->faceVertices[2].x), 1000.0f);

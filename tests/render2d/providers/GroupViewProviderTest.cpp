@@ -42,6 +42,19 @@ public:
     double lastOverride = -1.0;
 };
 
+// A group that tells how many follow its changes.
+class WatchedGroup : public SceneGroup
+{
+public:
+    int followers() const { return receivers(SIGNAL(objectChanged())); }
+};
+
+class WatchedDevice : public LightingDevice
+{
+public:
+    int followers() const { return receivers(SIGNAL(objectChanged())); }
+};
+
 } // namespace
 
 TEST(GroupViewProvider, AdoptAndAbandonKeepTheIndexDense)
@@ -196,4 +209,36 @@ TEST(GroupViewProvider, AScaleBarsChangeRewritesItsMembersAtOnce)
     bar->setMajorInterval(5000);
     EXPECT_NEAR(h.record(sixth)->worldBounds.width(), 5000.0, 1e-6);
     EXPECT_NEAR(h.record(sixth)->worldBounds.center().x(), 27500.0, 1e-6);
+}
+
+// A rig of multi-cell fixtures holds a group for every cell, with nothing of
+// its own on the plan: its provider follows the group's changes only once it
+// holds a member to pass them on to, and then as before.
+TEST(GroupViewProvider, AGroupFollowsItsChangesOnlyOnceItHoldsAMember)
+{
+    Scene2DRenderer renderer;
+    WatchedGroup group;
+    std::unique_ptr<ViewProvider> made(makeViewProvider(&group, &renderer, nullptr));
+    auto *provider = qobject_cast<GroupViewProvider *>(made.get());
+    ASSERT_NE(provider, nullptr);
+    EXPECT_EQ(group.followers(), 0) << "a group with no member followed its changes";
+    group.notifyChanged();
+
+    ProbeProvider first, second;
+    provider->adoptChild(&first, false);
+    EXPECT_EQ(group.followers(), 1);
+    group.notifyChanged();
+    EXPECT_EQ(first.updates, 1);
+    provider->adoptChild(&second, false);
+    provider->abandonChild(&first);
+    EXPECT_EQ(group.followers(), 1) << "followed once, whatever it holds";
+    group.notifyChanged();
+    EXPECT_EQ(first.updates, 1);
+    EXPECT_EQ(second.updates, 1);
+
+    // A device's provider draws from its device's changes, members or none.
+    WatchedDevice device;
+    std::unique_ptr<ViewProvider> deviceProvider(makeViewProvider(&device, &renderer, nullptr));
+    ASSERT_NE(qobject_cast<LightingDeviceViewProvider *>(deviceProvider.get()), nullptr);
+    EXPECT_GE(device.followers(), 1);
 }
