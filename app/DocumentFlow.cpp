@@ -601,6 +601,11 @@ bool DocumentFlow::open(const QString &path, bool showErrors)
     }
     const qint64 storeMs = clock.elapsed();
     store->setProgressCallback({});
+    // Nothing yet holds what was read, so the splash may take its turn
+    // between the reading and the views rather than wait for both.
+    if (!visible && port.splashTurn)
+        if (const std::function<void()> turn = port.splashTurn())
+            turn();
     if (telemetry::UsageMetrics::enabled())
         telemetry::UsageMetrics::count(QStringLiteral("file.open"));
     clock.restart();

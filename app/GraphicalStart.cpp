@@ -7,6 +7,7 @@
 #include "app/DocumentFlow.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
+#include "app/ObjectStackFollower.h"
 #include "app/QuitSignals.h"
 #include "app/ReadyMarkers.h"
 #include "app/ScriptingUi.h"
@@ -86,23 +87,42 @@ SplashFractions splashFractions(double windowMs, double openMs, double showMs)
     return {kSplashStart + 0.96 * windowMs / total, kSplashStart + 0.96 * (windowMs + openMs) / total};
 }
 
-SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read)
+SplashFractions splashFractionsFor(const QString &startPath, const std::optional<LoadFeatures> &features)
 {
     LoadTimeModel &model = LoadTimeModel::instance();
     const double windowMs = model.scalarMs(QStringLiteral("startup.window"), kDefaultWindowMs);
     const double showMs = model.scalarMs(QStringLiteral("startup.show"), kDefaultShowMs);
     double openMs = 0.0;
-    if (!startPath.isEmpty()) {
-        LoadFeatures features;
-        if (!LoadTimeModel::disabled() && DocumentStore::queryLoadFeatures(startPath, &features)) {
-            openMs = model.timeline(features).total();
-            if (read)
-                *read = features;
-        } else {
-            openMs = windowMs;
-        }
-    }
+    if (!startPath.isEmpty())
+        openMs = features ? model.timeline(*features).total() : windowMs;
     return splashFractions(windowMs, openMs, showMs);
+}
+
+namespace {
+
+std::optional<LoadFeatures> readLoadFeatures(const QString &startPath)
+{
+    LoadFeatures features;
+    if (startPath.isEmpty() || !DocumentStore::queryLoadFeatures(startPath, &features))
+        return std::nullopt;
+    return features;
+}
+
+} // namespace
+
+SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read)
+{
+    const std::optional<LoadFeatures> features =
+        LoadTimeModel::disabled() ? std::nullopt : readLoadFeatures(startPath);
+    if (read && features)
+        *read = features;
+    return splashFractionsFor(startPath, features);
+}
+
+std::future<std::optional<LoadFeatures>> readLoadFeaturesAside(const QString &startPath)
+{
+    // A large drawing's rows take tens of milliseconds to count.
+    return std::async(std::launch::async, [startPath] { return readLoadFeatures(startPath); });
 }
 
 std::function<void(double, const QString &)> makeOpenPacingCallback(SplashScreen *splash, double start, double end)
@@ -160,8 +180,10 @@ int runGraphicalStart(QApplication &app)
     const StartDocument start = chooseStartDocument(QCoreApplication::arguments(), ShippedTemplates::examplePath(),
                                                     previousOpenCrashed, *settings);
 
-    std::optional<LoadFeatures> startFeatures;
-    const SplashFractions fractions = estimateSplashFractions(start.path, &startFeatures);
+    // Without the learned model the counts are not wanted.
+    std::future<std::optional<LoadFeatures>> featuresAside;
+    if (!LoadTimeModel::disabled())
+        featuresAside = readLoadFeaturesAside(start.path);
     splashStep(splash, kSplashStart, QObject::tr("Starting up\u2026"));
 
     int code = 0;
@@ -208,21 +230,32 @@ int runGraphicalStart(QApplication &app)
         // Plug-ins that load at start-up count towards the window time.
         Scripting::installScriptingUi(&*window);
         const double windowMs = double(phase.elapsed());
+        const std::optional<LoadFeatures> startFeatures =
+            featuresAside.valid() ? featuresAside.get() : std::nullopt;
+        const SplashFractions fractions = splashFractionsFor(start.path, startFeatures);
         splashStep(splash, fractions.windowEnd, QObject::tr("Preparing your workspace\u2026"));
 
         if (!start.path.isEmpty()) {
             window->loadProgressCallback = makeOpenPacingCallback(splash, fractions.windowEnd, fractions.openEnd);
+            window->loadTurnCallback = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
             splashStep(splash, fractions.windowEnd, start.statusText);
             settings->setValue(kLoadingKey, true);
             settings->sync();
             if (startFeatures)
                 window->documentFlow()->reuseLoadFeatures(start.path, *startFeatures);
+            // The Stack lists the drawing in a turn after the open, not in it.
+            ObjectStackFollower *stack = window->sidePanels().stackFollower();
+            if (stack)
+                stack->hold();
             watchdog->suspend();
             window->openFile(start.path, start.showErrors);
             watchdog->resume();
+            if (stack)
+                stack->release();
             settings->setValue(kLoadingKey, false);
             settings->sync();
             window->loadProgressCallback = nullptr;
+            window->loadTurnCallback = nullptr;
         }
         splashStep(splash, fractions.openEnd, QObject::tr("Building the view\u2026"));
 

@@ -3,6 +3,10 @@
 #include "canvas/Canvas2DView.h"
 #include "ui/organisation/ObjectStackPanel.h"
 
+#include <QTimer>
+
+#include <utility>
+
 namespace VRO {
 
 ObjectStackFollower::ObjectStackFollower(ObjectStackPanel *panel, std::function<Canvas2DView *()> activeCanvas,
@@ -20,6 +24,10 @@ void ObjectStackFollower::follow()
 {
     if (!panel)
         return;
+    if (held) {
+        missed = true;
+        return;
+    }
     Canvas2DView *canvas = activeCanvas ? activeCanvas() : nullptr;
     watch(canvas);
     GeneralSceneDescription *container = canvas && !panel->isClosed() ? canvas->contentContainer : nullptr;
@@ -30,6 +38,18 @@ void ObjectStackFollower::follow()
     if (panel->canvas() != canvas)
         panel->setCanvas(canvas);
     panel->setContainer(container);
+}
+
+void ObjectStackFollower::hold()
+{
+    held = true;
+}
+
+void ObjectStackFollower::release()
+{
+    held = false;
+    if (std::exchange(missed, false))
+        QTimer::singleShot(0, this, &ObjectStackFollower::follow);
 }
 
 void ObjectStackFollower::watch(Canvas2DView *canvas)

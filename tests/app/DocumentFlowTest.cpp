@@ -63,6 +63,8 @@ struct Shown
     QList<std::pair<double, QString>> splash;
     // Run by the fake's gesture cancel, as a tool ending its step would.
     std::function<void()> onCancel;
+    // Run by the splash's turn during an open.
+    std::function<void()> onTurn;
 };
 
 DocumentFlow::Port fakePort(Shown &shown)
@@ -107,6 +109,12 @@ DocumentFlow::Port fakePort(Shown &shown)
     port.splashProgress = [&shown] {
         return std::function<void(double, const QString &)>(
             [&shown](double fraction, const QString &stage) { shown.splash.append({fraction, stage}); });
+    };
+    port.splashTurn = [&shown] {
+        return std::function<void()>([&shown] {
+            if (shown.onTurn)
+                shown.onTurn();
+        });
     };
     port.benchMode = [&shown] { return shown.bench; };
     return port;
@@ -478,6 +486,54 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
             last = fraction;
         }
         EXPECT_EQ(rig.shown.splash.last().second, QStringLiteral("Drawing\u2026"));
+    }
+}
+
+// Before the window shows, the splash's events get one turn between the
+// reading of the file and the building of its views, so neither waits for
+// the other; an open that read nothing, or one on the shown window, has none.
+TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheViews)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString broken = dir.filePath(QStringLiteral("Broken.VRO"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("not a drawing"), 0);
+    }
+    struct Case
+    {
+        const char *name;
+        bool visible;
+        const QString *file;
+        int turns;
+    };
+    const Case cases[] = {
+        {"hidden window", false, &path, 1},
+        {"shown window", true, &path, 0},
+        {"hidden window, file not a drawing", false, &broken, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.shown.visible = c.visible;
+        Document *before = rig.documents.active();
+        int turns = 0;
+        rig.shown.onTurn = [&] {
+            ++turns;
+            // The views and the sessions still show what was there before.
+            EXPECT_TRUE(rig.shown.inViews.isEmpty());
+            EXPECT_TRUE(rig.shown.log.isEmpty()) << rig.shown.log.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(rig.documents.active(), before);
+            EXPECT_EQ(rig.documents.all().size(), size_t(1));
+        };
+        EXPECT_EQ(rig.flow.open(*c.file, false), c.file == &path);
+        EXPECT_EQ(turns, c.turns);
+        if (c.file == &path) {
+            ASSERT_EQ(rig.shown.inViews.size(), 1);
+            EXPECT_NE(rig.shown.inViews.first(), before);
+        }
     }
 }
 

@@ -1,10 +1,13 @@
 #include "app/ObjectStackFollower.h"
 #include "canvas/CanvasParts.h"
 
+#include "support/WaitUntil.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "ui/organisation/ObjectStackPanel.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
 
 #include <functional>
 
@@ -134,5 +137,36 @@ TEST(ObjectStackFollower, ACanvasGoneWhileActiveLeavesNoBinding)
     t.active = nullptr;
     t.follower->follow();
     EXPECT_EQ(t.panel.canvas(), nullptr);
+    EXPECT_EQ(t.panel.container(), nullptr);
+}
+
+// Held (as through the start's open), the Stack builds no rows for a change
+// of space: it lists the space the canvas shows once released, in a later
+// turn, and every change after that as before.
+TEST(ObjectStackFollower, AHeldStackBindsWhatItMissedInALaterTurn)
+{
+    TwoCanvases t;
+    t.active = t.view.get();
+    t.follower->follow();
+    ASSERT_EQ(t.panel.container(), t.space);
+
+    t.follower->hold();
+    t.view->setContentContainer(t.second);
+    t.view->setContentContainer(t.space);
+    t.view->setContentContainer(t.second);
+    EXPECT_EQ(t.panel.container(), t.space) << "rows were built while held";
+    t.follower->release();
+    EXPECT_EQ(t.panel.container(), t.space) << "released rows are built in the releasing step";
+    EXPECT_TRUE(test::waitUntil([&] { return t.panel.container() == t.second; }, 5000));
+
+    GeneralSceneDescription *third = t.addSpace();
+    t.view->setContentContainer(third);
+    EXPECT_EQ(t.panel.container(), third);
+
+    // Released with nothing missed, nothing is bound again.
+    t.follower->hold();
+    t.follower->release();
+    t.panel.setContainer(nullptr);
+    QCoreApplication::processEvents();
     EXPECT_EQ(t.panel.container(), nullptr);
 }
