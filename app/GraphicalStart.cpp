@@ -41,6 +41,8 @@ const QString kLoadingKey = QStringLiteral("FileOpen/loading");
 constexpr double kSplashStart = 0.04;
 constexpr double kDefaultWindowMs = 1500.0;
 constexpr double kDefaultShowMs = 400.0;
+// Should the window never count as ready, the Stack lists the drawing anyway.
+constexpr int kStackHoldMs = 6000;
 
 // Keeps the splash painted while the event loop does not run yet; user
 // input waits.
@@ -243,15 +245,17 @@ int runGraphicalStart(QApplication &app)
             settings->sync();
             if (startFeatures)
                 window->documentFlow()->reuseLoadFeatures(start.path, *startFeatures);
-            // The Stack lists the drawing in a turn after the open, not in it.
-            ObjectStackFollower *stack = window->sidePanels().stackFollower();
-            if (stack)
+            // The Stack lists the drawing once the window is ready, in a step
+            // of its own rather than in the open's, the show's and the default
+            // layout's (which would list it again).
+            if (ObjectStackFollower *stack = window->sidePanels().stackFollower()) {
                 stack->hold();
+                QObject::connect(&*window, &MainWindow::ready, stack, &ObjectStackFollower::release);
+                QTimer::singleShot(kStackHoldMs, stack, &ObjectStackFollower::release);
+            }
             watchdog->suspend();
             window->openFile(start.path, start.showErrors);
             watchdog->resume();
-            if (stack)
-                stack->release();
             settings->setValue(kLoadingKey, false);
             settings->sync();
             window->loadProgressCallback = nullptr;

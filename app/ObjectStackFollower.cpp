@@ -24,10 +24,6 @@ void ObjectStackFollower::follow()
 {
     if (!panel)
         return;
-    if (held) {
-        missed = true;
-        return;
-    }
     Canvas2DView *canvas = activeCanvas ? activeCanvas() : nullptr;
     watch(canvas);
     GeneralSceneDescription *container = canvas && !panel->isClosed() ? canvas->contentContainer : nullptr;
@@ -35,6 +31,14 @@ void ObjectStackFollower::follow()
     // setting it again would rebuild every row.
     if (panel->canvas() == canvas && panel->container() == container)
         return;
+    if (held) {
+        // The rows of what the canvas no longer shows go at once; the new
+        // ones wait for the release.
+        missed = true;
+        if (panel->container())
+            panel->setContainer(nullptr);
+        return;
+    }
     if (panel->canvas() != canvas)
         panel->setCanvas(canvas);
     panel->setContainer(container);

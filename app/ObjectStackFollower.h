@@ -23,9 +23,10 @@ public:
     // Binds the panel again; call after the active canvas changed. A change
     // of the space the active canvas shows is followed by itself.
     void follow();
-    // While held, follow() binds nothing; release() binds what it missed in
-    // a later turn. The start holds it through its open, so the Stack's rows
-    // are built in a step of their own rather than in the open's.
+    // While held, follow() builds no rows (those of a space no longer shown
+    // go); release() binds what it missed in a later turn. The start holds it
+    // until the window is ready, so the Stack's rows are built in a step of
+    // their own rather than in the open's.
     void hold();
     void release();
 

@@ -5,9 +5,9 @@
 #include "tests/canvas/CanvasTestSupport.h"
 #include "ui/organisation/ObjectStackPanel.h"
 
-#include <gtest/gtest.h>
+#include <QTreeWidget>
 
-#include <QCoreApplication>
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -154,19 +154,18 @@ TEST(ObjectStackFollower, AHeldStackBindsWhatItMissedInALaterTurn)
     t.view->setContentContainer(t.second);
     t.view->setContentContainer(t.space);
     t.view->setContentContainer(t.second);
-    EXPECT_EQ(t.panel.container(), t.space) << "rows were built while held";
+    EXPECT_EQ(t.panel.container(), nullptr) << "rows were built while held, or kept for a space left";
+    EXPECT_EQ(t.panel.tree()->topLevelItemCount(), 0);
     t.follower->release();
-    EXPECT_EQ(t.panel.container(), t.space) << "released rows are built in the releasing step";
+    EXPECT_EQ(t.panel.container(), nullptr) << "released rows are built in the releasing step";
     EXPECT_TRUE(test::waitUntil([&] { return t.panel.container() == t.second; }, 5000));
 
     GeneralSceneDescription *third = t.addSpace();
     t.view->setContentContainer(third);
     EXPECT_EQ(t.panel.container(), third);
 
-    // Released with nothing missed, nothing is bound again.
+    // Held with the space unchanged, the rows stay as they are.
     t.follower->hold();
-    t.follower->release();
-    t.panel.setContainer(nullptr);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(t.panel.container(), nullptr);
+    t.follower->follow();
+    EXPECT_EQ(t.panel.container(), third);
 }
