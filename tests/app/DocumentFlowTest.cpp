@@ -489,9 +489,11 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
     }
 }
 
-// Before the window shows, the splash's events get one turn between the
-// reading of the file and the building of its views, so neither waits for
-// the other; an open that read nothing, or one on the shown window, has none.
+// Before the window shows, the splash's events get turns while the file is
+// read and one between the reading and the building of its views, so
+// neither waits for the other; the views are never built in a turn. An open
+// of a file that is no drawing still fails; one on the shown window takes
+// no turn.
 TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheViews)
 {
     QTemporaryDir dir;
@@ -507,12 +509,12 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheVi
         const char *name;
         bool visible;
         const QString *file;
-        int turns;
+        int turns; // 1: at least one; 0: none; -1: any while reading
     };
     const Case cases[] = {
         {"hidden window", false, &path, 1},
         {"shown window", true, &path, 0},
-        {"hidden window, file not a drawing", false, &broken, 0},
+        {"hidden window, file not a drawing", false, &broken, -1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -529,7 +531,10 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheVi
             EXPECT_EQ(rig.documents.all().size(), size_t(1));
         };
         EXPECT_EQ(rig.flow.open(*c.file, false), c.file == &path);
-        EXPECT_EQ(turns, c.turns);
+        if (c.turns > 0)
+            EXPECT_GE(turns, c.turns);
+        else if (c.turns == 0)
+            EXPECT_EQ(turns, 0);
         if (c.file == &path) {
             ASSERT_EQ(rig.shown.inViews.size(), 1);
             EXPECT_NE(rig.shown.inViews.first(), before);
