@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using VRO::Canvas2DView;
@@ -185,6 +186,44 @@ TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
         EXPECT_GE(building[i], building[i - 1]);
     EXPECT_GT(building.last(), building.first());
     EXPECT_LE(building.last(), drawing);
+}
+
+// Behind the splash the window's events get their turns while the drawing is
+// read, with the window still on the document it had, and never once the
+// drawing's views are being built.
+TEST(MainWindowCanvas, HiddenOpenGivesTheSplashTurnsOnlyBeforeTheViews)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("many.VRO"));
+    {
+        Document doc;
+        for (int i = 0; i < 3000; ++i)
+            VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
+        doc.clearUndos();
+        VRO::DocumentStore store;
+        ASSERT_TRUE(store.create(path));
+        ASSERT_TRUE(store.save(&doc));
+    }
+    MainWindow window;
+    Document *before = window.document();
+    QStringList stages;
+    window.loadProgressCallback = [&](double, const QString &stage) { stages << stage; };
+    bool delivered = false;
+    QTimer::singleShot(0, &window, [&delivered] { delivered = true; });
+    int turns = 0;
+    int turnsWhileViews = 0;
+    window.loadTurnCallback = [&] {
+        ++turns;
+        if (stages.contains(QStringLiteral("Building views\u2026")))
+            ++turnsWhileViews;
+        EXPECT_EQ(window.document(), before);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ASSERT_TRUE(window.openFile(path, false));
+    EXPECT_GE(turns, 1);
+    EXPECT_EQ(turnsWhileViews, 0);
+    EXPECT_TRUE(delivered) << "an event posted before the open waited for all of it";
+    EXPECT_NE(window.document(), before);
 }
 
 TEST(MainWindowCanvas, ADocumentWithoutAStoredViewOpensFramed)
