@@ -41,8 +41,9 @@ const QString kLoadingKey = QStringLiteral("FileOpen/loading");
 constexpr double kSplashStart = 0.04;
 constexpr double kDefaultWindowMs = 1500.0;
 constexpr double kDefaultShowMs = 400.0;
-// Should the window never count as ready, the Stack lists the drawing anyway.
+// Should the first frame never be painted, the Stack lists the drawing anyway.
 constexpr int kStackHoldMs = 6000;
+const QString kReadyMarks = QStringLiteral("startup");
 
 // Keeps the splash painted while the event loop does not run yet; user
 // input waits.
@@ -245,12 +246,16 @@ int runGraphicalStart(QApplication &app)
             settings->sync();
             if (startFeatures)
                 window->documentFlow()->reuseLoadFeatures(start.path, *startFeatures);
-            // The Stack lists the drawing once the window is ready, in a step
-            // of its own rather than in the open's, the show's and the default
-            // layout's (which would list it again).
+            // The Stack lists the drawing once its first frame is painted, in a
+            // step of its own rather than in the open's, the show's and the
+            // default layout's (which would list it again).
             if (ObjectStackFollower *stack = window->sidePanels().stackFollower()) {
                 stack->hold();
-                QObject::connect(&*window, &MainWindow::ready, stack, &ObjectStackFollower::release);
+                QObject::connect(window->windowParts().readyMarks, &ReadyMarkers::painted, stack,
+                                 [stack](const QString &what) {
+                                     if (what == kReadyMarks)
+                                         stack->release();
+                                 });
                 QTimer::singleShot(kStackHoldMs, stack, &ObjectStackFollower::release);
             }
             watchdog->suspend();
@@ -264,7 +269,7 @@ int runGraphicalStart(QApplication &app)
         splashStep(splash, fractions.openEnd, QObject::tr("Building the view\u2026"));
 
         phase.restart();
-        const QString readyMarks = QStringLiteral("startup");
+        const QString readyMarks = kReadyMarks;
         window->windowParts().readyMarks->holdWarmupUntilPainted(readyMarks);
         // The plan's first frame shows the drawing with its views made.
         window->windowParts().readyMarks->holdCanvasUntilIdle(readyMarks);

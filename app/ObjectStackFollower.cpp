@@ -3,7 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "ui/organisation/ObjectStackPanel.h"
 
-#include <QTimer>
+#include "platform/turns/TurnQueue.h"
 
 #include <utility>
 
@@ -52,8 +52,10 @@ void ObjectStackFollower::hold()
 void ObjectStackFollower::release()
 {
     held = false;
+    // Among the turns' jobs, so the rows are not built in the same step as
+    // other work left for later.
     if (std::exchange(missed, false))
-        QTimer::singleShot(0, this, &ObjectStackFollower::follow);
+        turns::post(this, [this] { follow(); });
 }
 
 void ObjectStackFollower::watch(Canvas2DView *canvas)

@@ -25,8 +25,8 @@ public:
     void follow();
     // While held, follow() builds no rows (those of a space no longer shown
     // go); release() binds what it missed in a later turn. The start holds it
-    // until the window is ready, so the Stack's rows are built in a step of
-    // their own rather than in the open's.
+    // until the drawing's first frame is painted, so the Stack's rows are
+    // built in a step of their own rather than in the open's.
     void hold();
     void release();
 
