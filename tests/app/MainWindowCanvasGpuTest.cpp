@@ -53,6 +53,18 @@ void expectCamera(const Canvas2DView *view, QPointF centre, double zoom, double 
     EXPECT_NEAR(view->camera.rotation, rotation, 1e-9);
 }
 
+// A drawing of 3000 lines in `dir`; empty when it could not be written.
+QString writeManyLines(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("many.VRO"));
+    Document doc;
+    for (int i = 0; i < 3000; ++i)
+        VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
+    doc.clearUndos();
+    VRO::DocumentStore store;
+    return store.create(path) && store.save(&doc) ? path : QString();
+}
+
 } // namespace
 
 TEST(MainWindowCanvas, CanvasesFollowTheDocumentAndTheTools)
@@ -156,16 +168,8 @@ TEST(MainWindowCanvas, ClosingSavesTheSnapSettingsOfTheCanvasInUse)
 TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("many.VRO"));
-    {
-        Document doc;
-        for (int i = 0; i < 3000; ++i)
-            VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
-        doc.clearUndos();
-        VRO::DocumentStore store;
-        ASSERT_TRUE(store.create(path));
-        ASSERT_TRUE(store.save(&doc));
-    }
+    const QString path = writeManyLines(dir);
+    ASSERT_FALSE(path.isEmpty());
     qunsetenv("VRO_NO_LEARNED_PROGRESS");
     MainWindow window;
     QList<QPair<double, QString>> reports;
@@ -194,16 +198,8 @@ TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
 TEST(MainWindowCanvas, HiddenOpenGivesTheSplashTurnsOnlyBeforeTheViews)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("many.VRO"));
-    {
-        Document doc;
-        for (int i = 0; i < 3000; ++i)
-            VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
-        doc.clearUndos();
-        VRO::DocumentStore store;
-        ASSERT_TRUE(store.create(path));
-        ASSERT_TRUE(store.save(&doc));
-    }
+    const QString path = writeManyLines(dir);
+    ASSERT_FALSE(path.isEmpty());
     MainWindow window;
     Document *before = window.document();
     QStringList stages;
