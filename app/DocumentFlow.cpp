@@ -46,6 +46,9 @@ namespace VRO {
 
 namespace {
 
+// While a file is read behind the splash, its events wait at most about this.
+constexpr qint64 kReadTurnMs = 25;
+
 bool isDesignContainer(const DocumentObject *object)
 {
     auto *space = qobject_cast<const GeneralSceneDescription *>(object);
@@ -581,10 +584,19 @@ bool DocumentFlow::open(const QString &path, bool showErrors)
     } else if (!visible) {
         sink = port.splashProgress();
     }
-    if (sink)
-        store->setProgressCallback([sink, timeline, learnedOff](int phase, double fraction, const QString &stage) {
+    // Nothing outside the open holds what is being read, so the splash may
+    // take its turns while it is read and once more before the views.
+    const std::function<void()> turn = !visible && port.splashTurn ? port.splashTurn() : nullptr;
+    if (sink || turn)
+        store->setProgressCallback([sink, turn, timeline, learnedOff,
+                                    paced = std::make_shared<QElapsedTimer>()](int phase, double fraction,
+                                                                               const QString &stage) {
+            if (turn && (!paced->isValid() || paced->elapsed() >= kReadTurnMs)) {
+                turn();
+                paced->start();
+            }
             // Without the learned model only phase starts carry a meaningful place.
-            if (learnedOff && fraction > 0.0)
+            if (!sink || (learnedOff && fraction > 0.0))
                 return;
             sink(timeline.fractionAt(OpenPhase(phase), fraction), stage);
         });
@@ -601,6 +613,8 @@ bool DocumentFlow::open(const QString &path, bool showErrors)
     }
     const qint64 storeMs = clock.elapsed();
     store->setProgressCallback({});
+    if (turn)
+        turn();
     if (telemetry::UsageMetrics::enabled())
         telemetry::UsageMetrics::count(QStringLiteral("file.open"));
     clock.restart();

@@ -88,6 +88,10 @@ public:
         std::function<StatusProgressBar *()> progressBar;
         // Progress while the window is not yet visible (the splash), or empty.
         std::function<std::function<void(double, const QString &)>()> splashProgress;
+        // Run every few tens of milliseconds while a file is read and once
+        // before its views are built, while the window is not yet visible
+        // (the splash's events), or empty.
+        std::function<std::function<void()>()> splashTurn;
         // A bench's window leaves the recent files and the last file alone.
         std::function<bool()> benchMode;
     };

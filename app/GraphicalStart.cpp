@@ -7,6 +7,7 @@
 #include "app/DocumentFlow.h"
 #include "app/HangWatchdog.h"
 #include "app/MainWindow.h"
+#include "app/ObjectStackFollower.h"
 #include "app/QuitSignals.h"
 #include "app/ReadyMarkers.h"
 #include "app/ScriptingUi.h"
@@ -40,6 +41,9 @@ const QString kLoadingKey = QStringLiteral("FileOpen/loading");
 constexpr double kSplashStart = 0.04;
 constexpr double kDefaultWindowMs = 1500.0;
 constexpr double kDefaultShowMs = 400.0;
+// Should the first frame never be painted, the Stack lists the drawing anyway.
+constexpr int kStackHoldMs = 6000;
+const QString kReadyMarks = QStringLiteral("startup");
 
 // Keeps the splash painted while the event loop does not run yet; user
 // input waits.
@@ -86,23 +90,42 @@ SplashFractions splashFractions(double windowMs, double openMs, double showMs)
     return {kSplashStart + 0.96 * windowMs / total, kSplashStart + 0.96 * (windowMs + openMs) / total};
 }
 
-SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read)
+SplashFractions splashFractionsFor(const QString &startPath, const std::optional<LoadFeatures> &features)
 {
     LoadTimeModel &model = LoadTimeModel::instance();
     const double windowMs = model.scalarMs(QStringLiteral("startup.window"), kDefaultWindowMs);
     const double showMs = model.scalarMs(QStringLiteral("startup.show"), kDefaultShowMs);
     double openMs = 0.0;
-    if (!startPath.isEmpty()) {
-        LoadFeatures features;
-        if (!LoadTimeModel::disabled() && DocumentStore::queryLoadFeatures(startPath, &features)) {
-            openMs = model.timeline(features).total();
-            if (read)
-                *read = features;
-        } else {
-            openMs = windowMs;
-        }
-    }
+    if (!startPath.isEmpty())
+        openMs = features ? model.timeline(*features).total() : windowMs;
     return splashFractions(windowMs, openMs, showMs);
+}
+
+namespace {
+
+std::optional<LoadFeatures> readLoadFeatures(const QString &startPath)
+{
+    LoadFeatures features;
+    if (startPath.isEmpty() || !DocumentStore::queryLoadFeatures(startPath, &features))
+        return std::nullopt;
+    return features;
+}
+
+} // namespace
+
+SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read)
+{
+    const std::optional<LoadFeatures> features =
+        LoadTimeModel::disabled() ? std::nullopt : readLoadFeatures(startPath);
+    if (read && features)
+        *read = features;
+    return splashFractionsFor(startPath, features);
+}
+
+std::future<std::optional<LoadFeatures>> readLoadFeaturesAside(const QString &startPath)
+{
+    // A large drawing's rows take tens of milliseconds to count.
+    return std::async(std::launch::async, [startPath] { return readLoadFeatures(startPath); });
 }
 
 std::function<void(double, const QString &)> makeOpenPacingCallback(SplashScreen *splash, double start, double end)
@@ -160,8 +183,10 @@ int runGraphicalStart(QApplication &app)
     const StartDocument start = chooseStartDocument(QCoreApplication::arguments(), ShippedTemplates::examplePath(),
                                                     previousOpenCrashed, *settings);
 
-    std::optional<LoadFeatures> startFeatures;
-    const SplashFractions fractions = estimateSplashFractions(start.path, &startFeatures);
+    // Without the learned model the counts are not wanted.
+    std::future<std::optional<LoadFeatures>> featuresAside;
+    if (!LoadTimeModel::disabled())
+        featuresAside = readLoadFeaturesAside(start.path);
     splashStep(splash, kSplashStart, QObject::tr("Starting up\u2026"));
 
     int code = 0;
@@ -208,26 +233,43 @@ int runGraphicalStart(QApplication &app)
         // Plug-ins that load at start-up count towards the window time.
         Scripting::installScriptingUi(&*window);
         const double windowMs = double(phase.elapsed());
+        const std::optional<LoadFeatures> startFeatures =
+            featuresAside.valid() ? featuresAside.get() : std::nullopt;
+        const SplashFractions fractions = splashFractionsFor(start.path, startFeatures);
         splashStep(splash, fractions.windowEnd, QObject::tr("Preparing your workspace\u2026"));
 
         if (!start.path.isEmpty()) {
             window->loadProgressCallback = makeOpenPacingCallback(splash, fractions.windowEnd, fractions.openEnd);
+            window->loadTurnCallback = [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); };
             splashStep(splash, fractions.windowEnd, start.statusText);
             settings->setValue(kLoadingKey, true);
             settings->sync();
             if (startFeatures)
                 window->documentFlow()->reuseLoadFeatures(start.path, *startFeatures);
+            // The Stack lists the drawing once its first frame is painted, in a
+            // step of its own rather than in the open's, the show's and the
+            // default layout's (which would list it again).
+            if (ObjectStackFollower *stack = window->sidePanels().stackFollower()) {
+                stack->hold();
+                QObject::connect(window->windowParts().readyMarks, &ReadyMarkers::painted, stack,
+                                 [stack](const QString &what) {
+                                     if (what == kReadyMarks)
+                                         stack->release();
+                                 });
+                QTimer::singleShot(kStackHoldMs, stack, &ObjectStackFollower::release);
+            }
             watchdog->suspend();
             window->openFile(start.path, start.showErrors);
             watchdog->resume();
             settings->setValue(kLoadingKey, false);
             settings->sync();
             window->loadProgressCallback = nullptr;
+            window->loadTurnCallback = nullptr;
         }
         splashStep(splash, fractions.openEnd, QObject::tr("Building the view\u2026"));
 
         phase.restart();
-        const QString readyMarks = QStringLiteral("startup");
+        const QString readyMarks = kReadyMarks;
         window->windowParts().readyMarks->holdWarmupUntilPainted(readyMarks);
         // The plan's first frame shows the drawing with its views made.
         window->windowParts().readyMarks->holdCanvasUntilIdle(readyMarks);

@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -41,6 +42,14 @@ SplashFractions splashFractions(double windowMs, double openMs, double showMs);
 // The same from the learned start-up durations and the start document;
 // `read`, when given, receives what was read of the document's rows.
 SplashFractions estimateSplashFractions(const QString &startPath, std::optional<LoadFeatures> *read = nullptr);
+// The same from `features` read before (empty: the file's rows could not be
+// read, or the learned model is off) for the start document `startPath`.
+SplashFractions splashFractionsFor(const QString &startPath, const std::optional<LoadFeatures> &features);
+
+// Reads the row counts of the document at `startPath` on a thread of its own,
+// so that the window is built meanwhile; the result is empty for no path or a
+// file that is not a readable drawing.
+std::future<std::optional<LoadFeatures>> readLoadFeaturesAside(const QString &startPath);
 
 // The splash progress hook for the start-up open: maps the open's fraction
 // onto start..end and repaints the splash at most once per 32 ms, without

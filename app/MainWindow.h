@@ -114,6 +114,7 @@ public:
 
     // What the start, the benches and the crash reporting set.
     std::function<void(double, const QString &)> loadProgressCallback; // an open's progress before the window shows (the splash)
+    std::function<void()> loadTurnCallback; // turns while an open reads, before the window shows
     std::function<void()> crashTestCallback; // run by the Debug menu's "Send Test Event"
     bool benchMode = false; // a bench's window: opening and closing leave the configuration, recent files and dock layout alone
     AppConfig appConfig;

@@ -152,6 +152,7 @@ void MainWindow::setupDocumentFlow()
     port.windowVisible = [this] { return isVisible(); };
     port.progressBar = [this] { return chrome.progressBar(); };
     port.splashProgress = [this] { return loadProgressCallback; };
+    port.splashTurn = [this] { return loadTurnCallback; };
     port.benchMode = [this] { return benchMode; };
     flow = new DocumentFlow(documents, *binder, appConfig, lastOpenTimings, std::move(port), this);
 }

@@ -3,6 +3,10 @@
 #include "canvas/Canvas2DView.h"
 #include "ui/organisation/ObjectStackPanel.h"
 
+#include "platform/turns/TurnQueue.h"
+
+#include <utility>
+
 namespace VRO {
 
 ObjectStackFollower::ObjectStackFollower(ObjectStackPanel *panel, std::function<Canvas2DView *()> activeCanvas,
@@ -27,9 +31,31 @@ void ObjectStackFollower::follow()
     // setting it again would rebuild every row.
     if (panel->canvas() == canvas && panel->container() == container)
         return;
+    if (held) {
+        // The rows of what the canvas no longer shows go at once; the new
+        // ones wait for the release.
+        missed = true;
+        if (panel->container())
+            panel->setContainer(nullptr);
+        return;
+    }
     if (panel->canvas() != canvas)
         panel->setCanvas(canvas);
     panel->setContainer(container);
+}
+
+void ObjectStackFollower::hold()
+{
+    held = true;
+}
+
+void ObjectStackFollower::release()
+{
+    held = false;
+    // Among the turns' jobs, so the rows are not built in the same step as
+    // other work left for later.
+    if (std::exchange(missed, false))
+        turns::post(this, [this] { follow(); });
 }
 
 void ObjectStackFollower::watch(Canvas2DView *canvas)

@@ -23,6 +23,12 @@ public:
     // Binds the panel again; call after the active canvas changed. A change
     // of the space the active canvas shows is followed by itself.
     void follow();
+    // While held, follow() builds no rows (those of a space no longer shown
+    // go); release() binds what it missed in a later turn. The start holds it
+    // until the drawing's first frame is painted, so the Stack's rows are
+    // built in a step of their own rather than in the open's.
+    void hold();
+    void release();
 
 private:
     void watch(Canvas2DView *canvas);
@@ -31,6 +37,8 @@ private:
     std::function<Canvas2DView *()> activeCanvas;
     QPointer<Canvas2DView> watched;
     QMetaObject::Connection watchedSpace;
+    bool held = false;
+    bool missed = false;
 };
 
 } // namespace VRO

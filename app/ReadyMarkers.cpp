@@ -114,6 +114,7 @@ void ReadyMarkers::reportPainted(const Mark &mark)
     // the plan's frame that released it was one already.
     if (!warmupHeldFor.isEmpty() && mark.what == warmupHeldFor)
         QTimer::singleShot(0, this, &ReadyMarkers::releaseWarmup);
+    emit painted(mark.what);
 }
 
 void ReadyMarkers::holdWarmupUntilPainted(const QString &what)

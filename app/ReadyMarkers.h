@@ -63,6 +63,8 @@ public:
 
 Q_SIGNALS:
     void ready();
+    // The painted mark of `what` was just reported.
+    void painted(const QString &what);
 
 private:
     struct Mark;

@@ -63,6 +63,8 @@ struct Shown
     QList<std::pair<double, QString>> splash;
     // Run by the fake's gesture cancel, as a tool ending its step would.
     std::function<void()> onCancel;
+    // Run by the splash's turn during an open.
+    std::function<void()> onTurn;
 };
 
 DocumentFlow::Port fakePort(Shown &shown)
@@ -107,6 +109,12 @@ DocumentFlow::Port fakePort(Shown &shown)
     port.splashProgress = [&shown] {
         return std::function<void(double, const QString &)>(
             [&shown](double fraction, const QString &stage) { shown.splash.append({fraction, stage}); });
+    };
+    port.splashTurn = [&shown] {
+        return std::function<void()>([&shown] {
+            if (shown.onTurn)
+                shown.onTurn();
+        });
     };
     port.benchMode = [&shown] { return shown.bench; };
     return port;
@@ -478,6 +486,59 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
             last = fraction;
         }
         EXPECT_EQ(rig.shown.splash.last().second, QStringLiteral("Drawing\u2026"));
+    }
+}
+
+// Before the window shows, the splash's events get turns while the file is
+// read and one between the reading and the building of its views, so
+// neither waits for the other; the views are never built in a turn. An open
+// of a file that is no drawing still fails; one on the shown window takes
+// no turn.
+TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheViews)
+{
+    QTemporaryDir dir;
+    const QString path = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString broken = dir.filePath(QStringLiteral("Broken.VRO"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write("not a drawing"), 0);
+    }
+    struct Case
+    {
+        const char *name;
+        bool visible;
+        const QString *file;
+        int turns; // 1: at least one; 0: none; -1: any while reading
+    };
+    const Case cases[] = {
+        {"hidden window", false, &path, 1},
+        {"shown window", true, &path, 0},
+        {"hidden window, file not a drawing", false, &broken, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.shown.visible = c.visible;
+        Document *before = rig.documents.active();
+        int turns = 0;
+        rig.shown.onTurn = [&] {
+            ++turns;
+            // The views and the sessions still show what was there before.
+            EXPECT_TRUE(rig.shown.inViews.isEmpty());
+            EXPECT_TRUE(rig.shown.log.isEmpty()) << rig.shown.log.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(rig.documents.active(), before);
+            EXPECT_EQ(rig.documents.all().size(), size_t(1));
+        };
+        EXPECT_EQ(rig.flow.open(*c.file, false), c.file == &path);
+        if (c.turns > 0)
+            EXPECT_GE(turns, c.turns);
+        else if (c.turns == 0)
+            EXPECT_EQ(turns, 0);
+        if (c.file == &path) {
+            ASSERT_EQ(rig.shown.inViews.size(), 1);
+            EXPECT_NE(rig.shown.inViews.first(), before);
+        }
     }
 }
 

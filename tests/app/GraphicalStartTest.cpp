@@ -6,6 +6,8 @@
 #include "widgets/theme/ThemeManager.h"
 #include "settings/AppConfig.h"
 #include "settings/ConfigFile.h"
+#include "storage/DocumentStore.h"
+#include "storage/LoadTimeModel.h"
 #include "app/FramelessTitleBar.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scripting/ScriptHost.h"
@@ -216,6 +218,58 @@ TEST_F(GraphicalStart, SplashFractionsWithoutTheLearnedModel)
         EXPECT_NEAR(f.windowEnd, c.windowEnd, 5e-5);
         EXPECT_NEAR(f.openEnd, c.openEnd, 5e-5);
     }
+}
+
+// The start counts the drawing's rows beside the window being built: what
+// the count gives is what the reading on the caller's thread gives, and a
+// file that is no readable drawing gives nothing.
+TEST_F(GraphicalStart, RowCountsReadAsideMatchTheFileAndRefuseDamagedOnes)
+{
+    LoadFeatures direct;
+    ASSERT_TRUE(DocumentStore::queryLoadFeatures(m_lastFile, &direct));
+    const std::optional<LoadFeatures> aside = readLoadFeaturesAside(m_lastFile).get();
+    ASSERT_TRUE(aside.has_value());
+    EXPECT_DOUBLE_EQ(aside->objectThousands, direct.objectThousands);
+    EXPECT_DOUBLE_EQ(aside->dataMegabytes, direct.dataMegabytes);
+    EXPECT_DOUBLE_EQ(aside->textObjectThousands, direct.textObjectThousands);
+    EXPECT_DOUBLE_EQ(aside->objects3DThousands, direct.objects3DThousands);
+
+    QFile whole(m_lastFile);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    ASSERT_GT(bytes.size(), 4096);
+    QByteArray scrambled = bytes;
+    for (qsizetype i = 100; i < scrambled.size(); i += 7)
+        scrambled[i] = char(scrambled[i] ^ 0x5a);
+    struct Case
+    {
+        const char *name;
+        QByteArray content; // written to the file; null: no file at all
+        bool folder = false;
+    };
+    const Case cases[] = {
+        {"no file", QByteArray()},
+        {"empty file", QByteArray("")},
+        {"not a database", QByteArray("not a document")},
+        {"the header alone", bytes.left(100)},
+        {"cut after the first page", bytes.left(4096)},
+        {"pages scrambled", scrambled},
+        {"a folder", QByteArray(), true},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.filePath(QStringLiteral("damaged%1.VRO").arg(n++));
+        if (c.folder) {
+            ASSERT_TRUE(QDir().mkpath(path));
+        } else if (!c.content.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(c.content), c.content.size());
+        }
+        EXPECT_FALSE(readLoadFeaturesAside(path).get().has_value());
+    }
+    EXPECT_FALSE(readLoadFeaturesAside(QString()).get().has_value()) << "nothing to open";
 }
 
 TEST(SplashScreen, ProgressNeverMovesBack)

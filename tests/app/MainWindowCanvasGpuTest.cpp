@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using VRO::Canvas2DView;
@@ -50,6 +51,18 @@ void expectCamera(const Canvas2DView *view, QPointF centre, double zoom, double 
     EXPECT_NEAR(view->camera.center.y(), centre.y(), 1e-6);
     EXPECT_NEAR(view->camera.zoom, zoom, 1e-9);
     EXPECT_NEAR(view->camera.rotation, rotation, 1e-9);
+}
+
+// A drawing of 3000 lines in `dir`; empty when it could not be written.
+QString writeManyLines(const QTemporaryDir &dir)
+{
+    const QString path = dir.filePath(QStringLiteral("many.VRO"));
+    Document doc;
+    for (int i = 0; i < 3000; ++i)
+        VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
+    doc.clearUndos();
+    VRO::DocumentStore store;
+    return store.create(path) && store.save(&doc) ? path : QString();
 }
 
 } // namespace
@@ -155,16 +168,8 @@ TEST(MainWindowCanvas, ClosingSavesTheSnapSettingsOfTheCanvasInUse)
 TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("many.VRO"));
-    {
-        Document doc;
-        for (int i = 0; i < 3000; ++i)
-            VRO::Ops::drawLine(&doc, QPointF(i, 0), QPointF(i, 5));
-        doc.clearUndos();
-        VRO::DocumentStore store;
-        ASSERT_TRUE(store.create(path));
-        ASSERT_TRUE(store.save(&doc));
-    }
+    const QString path = writeManyLines(dir);
+    ASSERT_FALSE(path.isEmpty());
     qunsetenv("VRO_NO_LEARNED_PROGRESS");
     MainWindow window;
     QList<QPair<double, QString>> reports;
@@ -185,6 +190,36 @@ TEST(MainWindowCanvas, HiddenOpenReportsViewBuildingToTheSplash)
         EXPECT_GE(building[i], building[i - 1]);
     EXPECT_GT(building.last(), building.first());
     EXPECT_LE(building.last(), drawing);
+}
+
+// Behind the splash the window's events get their turns while the drawing is
+// read, with the window still on the document it had, and never once the
+// drawing's views are being built.
+TEST(MainWindowCanvas, HiddenOpenGivesTheSplashTurnsOnlyBeforeTheViews)
+{
+    QTemporaryDir dir;
+    const QString path = writeManyLines(dir);
+    ASSERT_FALSE(path.isEmpty());
+    MainWindow window;
+    Document *before = window.document();
+    QStringList stages;
+    window.loadProgressCallback = [&](double, const QString &stage) { stages << stage; };
+    bool delivered = false;
+    QTimer::singleShot(0, &window, [&delivered] { delivered = true; });
+    int turns = 0;
+    int turnsWhileViews = 0;
+    window.loadTurnCallback = [&] {
+        ++turns;
+        if (stages.contains(QStringLiteral("Building views\u2026")))
+            ++turnsWhileViews;
+        EXPECT_EQ(window.document(), before);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    ASSERT_TRUE(window.openFile(path, false));
+    EXPECT_GE(turns, 1);
+    EXPECT_EQ(turnsWhileViews, 0);
+    EXPECT_TRUE(delivered) << "an event posted before the open waited for all of it";
+    EXPECT_NE(window.document(), before);
 }
 
 TEST(MainWindowCanvas, ADocumentWithoutAStoredViewOpensFramed)

@@ -1,8 +1,11 @@
 #include "app/ObjectStackFollower.h"
 #include "canvas/CanvasParts.h"
 
+#include "support/WaitUntil.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "ui/organisation/ObjectStackPanel.h"
+
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -135,4 +138,34 @@ TEST(ObjectStackFollower, ACanvasGoneWhileActiveLeavesNoBinding)
     t.follower->follow();
     EXPECT_EQ(t.panel.canvas(), nullptr);
     EXPECT_EQ(t.panel.container(), nullptr);
+}
+
+// Held (as through the start's open), the Stack builds no rows for a change
+// of space: it lists the space the canvas shows once released, in a later
+// turn, and every change after that as before.
+TEST(ObjectStackFollower, AHeldStackBindsWhatItMissedInALaterTurn)
+{
+    TwoCanvases t;
+    t.active = t.view.get();
+    t.follower->follow();
+    ASSERT_EQ(t.panel.container(), t.space);
+
+    t.follower->hold();
+    t.view->setContentContainer(t.second);
+    t.view->setContentContainer(t.space);
+    t.view->setContentContainer(t.second);
+    EXPECT_EQ(t.panel.container(), nullptr) << "rows were built while held, or kept for a space left";
+    EXPECT_EQ(t.panel.tree()->topLevelItemCount(), 0);
+    t.follower->release();
+    EXPECT_EQ(t.panel.container(), nullptr) << "released rows are built in the releasing step";
+    EXPECT_TRUE(test::waitUntil([&] { return t.panel.container() == t.second; }, 5000));
+
+    GeneralSceneDescription *third = t.addSpace();
+    t.view->setContentContainer(third);
+    EXPECT_EQ(t.panel.container(), third);
+
+    // Held with the space unchanged, the rows stay as they are.
+    t.follower->hold();
+    t.follower->follow();
+    EXPECT_EQ(t.panel.container(), third);
 }

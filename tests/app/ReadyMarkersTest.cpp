@@ -75,6 +75,7 @@ TEST(ReadyMarkers, PaintedMarksWaitForAFrameAfterTheirIdleMarkAndComeOnce)
         window.canvas = c.canvas;
         window.visible = false;
         ReadyMarkers marks(window.port());
+        QSignalSpy painted(&marks, &ReadyMarkers::painted);
         StdStreamCapture out(stdout);
         marks.trace(QStringLiteral("file-open"), true);
         // A frame on its way before the idle turn shows older work.
@@ -85,6 +86,7 @@ TEST(ReadyMarkers, PaintedMarksWaitForAFrameAfterTheirIdleMarkAndComeOnce)
         drainTurns();
         EXPECT_EQ(countOf(out.peek(), "file-open: ready (idle)"), 1);
         EXPECT_EQ(countOf(out.peek(), "file-open: ready (painted)"), 0);
+        EXPECT_EQ(painted.count(), 0);
         // The idle turn asks the canvas for the frame that reports; without
         // a canvas the window is asked, and asked again while marks wait.
         EXPECT_EQ(window.canvasRepaints, c.canvas ? 1 : 0);
@@ -98,6 +100,9 @@ TEST(ReadyMarkers, PaintedMarksWaitForAFrameAfterTheirIdleMarkAndComeOnce)
         }
         const QByteArray log = out.take();
         EXPECT_EQ(countOf(log, "file-open: ready (painted)"), 1) << log.toStdString();
+        // Told once, with the mark's name, as the log tells it.
+        ASSERT_EQ(painted.count(), 1);
+        EXPECT_EQ(painted.first().first().toString(), QStringLiteral("file-open"));
         EXPECT_LT(log.indexOf("file-open: ready (idle)"), log.indexOf("file-open: ready (painted)"));
         EXPECT_TRUE(log.contains("queue drained +"));
         EXPECT_TRUE(log.contains("first frame +"));
