@@ -160,6 +160,10 @@ void Scene2DRenderer::clear()
     highlightIds.clear();
     releaseSelectionBatch();
     highlightDirty = false;
+    highlightPending = {};
+    highlightNext = 0;
+    highlightVertices = {};
+    highlightIndices = {};
 
     releaseProjectionBatch();
     projRecordCount = 0;

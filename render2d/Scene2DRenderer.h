@@ -93,6 +93,7 @@ public:
         qint64 partialFinishNs = 0;
         qint64 partialOversizedFinishNs = 0;
         qint32 inPlacePatches = 0;
+        qint32 highlightOutlined = 0; // records the selection outline took in
         // Curve levels: the level a fresh bake of this frame takes, and the
         // tiles marked to be baked again for their level (at once where too
         // coarse for the zoom now, else a share a frame).
@@ -642,6 +643,15 @@ public:
     QRhiBuffer *highlightIndexBuffer = nullptr;
     qint32 highlightIndexCount = 0;
     QRectF highlightBounds; // world, of the highlighted paths
+    // The outline being built a share a frame: the ids it is made of, the
+    // next one to outline, and the meshes made so far.
+    std::vector<UniqueId> highlightPending;
+    size_t highlightNext = 0;
+    QList<StrokeVertex> highlightVertices;
+    QList<quint32> highlightIndices;
+    // A share's bounds, in records and time (at least one record a frame).
+    qint32 highlightShareRecords = 4000;
+    qint64 highlightShareNs = 8000000;
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;

@@ -301,19 +301,29 @@ void Scene2DRenderer::releaseSelectionBatch()
 
 void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
 {
-    if (!highlightDirty)
+    if (highlightDirty) {
+        highlightDirty = false;
+        releaseSelectionBatch();
+        highlightBounds = QRectF(0.0, 0.0, 0.0, 0.0);
+        highlightVertices.clear();
+        highlightIndices.clear();
+        highlightPending.assign(highlightIds.cbegin(), highlightIds.cend());
+        highlightNext = 0;
+    }
+    if (highlightNext >= highlightPending.size())
         return;
-    highlightDirty = false;
-    releaseSelectionBatch();
-    highlightBounds = QRectF(0.0, 0.0, 0.0, 0.0);
-    if (highlightIds.isEmpty())
-        return;
-    QList<StrokeVertex> vertices;
-    QList<quint32> indices;
-    for (const UniqueId &id : std::as_const(highlightIds)) {
-        Renderable2D *r = records.value(id, nullptr);
+    // A share of the outlines a frame: a large import selected whole held
+    // the GUI thread for seconds outlining every record in one go. The
+    // outline is drawn once it is whole.
+    const size_t end = std::min(highlightPending.size(), highlightNext + size_t(std::max(highlightShareRecords, 1)));
+    QElapsedTimer clock;
+    clock.start();
+    for (; highlightNext < end && (frameStats.highlightOutlined == 0 || clock.nsecsElapsed() < highlightShareNs);
+         ++highlightNext) {
+        Renderable2D *r = records.value(highlightPending[highlightNext], nullptr);
         if (!r || r->selectionHighlightSuppressed)
             continue;
+        ++frameStats.highlightOutlined;
         StrokeMesh own;
         const QList<StrokeVertex> *mv = nullptr;
         const QList<quint32> *mi = nullptr;
@@ -355,11 +365,17 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
         }
         if (mv->isEmpty())
             continue;
-        const quint32 base = quint32(vertices.size());
-        vertices.append(*mv);
+        const quint32 base = quint32(highlightVertices.size());
+        highlightVertices.append(*mv);
         for (quint32 i : *mi)
-            indices.append(base + i);
+            highlightIndices.append(base + i);
     }
+    if (highlightNext < highlightPending.size())
+        return;
+    const QList<StrokeVertex> vertices = std::exchange(highlightVertices, {});
+    const QList<quint32> indices = std::exchange(highlightIndices, {});
+    highlightPending = {};
+    highlightNext = 0;
     if (indices.isEmpty() || !rhi || !batch)
         return;
     const quint32 vbytes = quint32(vertices.size() * sizeof(StrokeVertex));
@@ -609,7 +625,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     qint64 spent = 0;
     const bool zoomChanged = lastFrameZoom != zoom;
     lastFrameZoom = zoom;
-    moreFramesWanted = curveLevelWorkPending || projBake;
+    moreFramesWanted = curveLevelWorkPending || projBake || highlightNext < highlightPending.size();
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (!rec->isShown())
             continue;
