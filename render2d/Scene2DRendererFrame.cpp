@@ -626,35 +626,43 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     const bool zoomChanged = lastFrameZoom != zoom;
     lastFrameZoom = zoom;
     moreFramesWanted = curveLevelWorkPending || projBake || highlightNext < highlightPending.size();
+    // A whole redraw being spread over frames starts again at any change of
+    // what it draws: new pictures wait until it is whole. A picture asked for
+    // is redrawn only where it changed: texts ask every frame and mostly keep
+    // theirs, and a large drawing with many was drawn whole every frame.
+    const bool spreadGoesOn = keptImage.drawsHeld > 0 && spreadWholeRedraws;
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (!rec->isShown())
             continue;
         if (rec->rasterCallback && (rec->rasterPending || rec->rasterEveryPass)) {
-            if (zoomChanged || spent >= kBudgetNs) {
+            if (zoomChanged || spreadGoesOn || spent >= kBudgetNs) {
                 ++frameStats.buildsDeferred;
                 moreFramesWanted = true;
             } else {
                 const qint64 s0 = budgetTimer.nsecsElapsed();
                 rec->rasterCallback(framePixelRatio * zoom);
                 rec->rasterPending = false;
-                keptAll = true;
                 spent += budgetTimer.nsecsElapsed() - s0;
             }
         }
-        ensureMesh(*rec);
-        if (rec->buffersDirty || rec->textureDirty)
+        if (rec->geometryDirty || rec->buffersDirty) {
             keptAll = true;
-        if (rec->buffersDirty)
+            ensureMesh(*rec);
             ensureBuffers(*rec, batch);
-        if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && spent >= kBudgetNs && rec->texture
-            && !rec->textureImage.isNull()) {
+        }
+        if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && (spent >= kBudgetNs || spreadGoesOn)
+            && rec->texture && !rec->textureImage.isNull()) {
             // Drawn with its last texture until a frame has the time.
             ++frameStats.uploadsDeferred;
             moreFramesWanted = true;
-        } else {
+        } else if (rec->textureDirty) {
+            // A record with no picture before or after draws nothing either way.
+            const bool hadTexture = rec->texture != nullptr;
             const qint64 s0 = budgetTimer.nsecsElapsed();
             ensureTexture(*rec, batch);
             spent += budgetTimer.nsecsElapsed() - s0;
+            if (hadTexture || rec->texture)
+                keptAll = true;
         }
     }
     frameStats.visibleRecordCount = qint32(visibleRecords.size());
