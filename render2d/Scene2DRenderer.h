@@ -639,12 +639,19 @@ public:
     QColor highlightColor;
     double highlightWidth = 2.0;
     bool highlightDirty = false;
-    QRhiBuffer *highlightVertexBuffer = nullptr;
-    QRhiBuffer *highlightIndexBuffer = nullptr;
+    // The outline's buffers, one part a share, drawn once all are made;
+    // highlightIndexCount counts them all then.
+    struct HighlightPart
+    {
+        QRhiBuffer *vertices = nullptr;
+        QRhiBuffer *indices = nullptr;
+        qint32 indexCount = 0;
+    };
+    std::vector<HighlightPart> highlightParts;
     qint32 highlightIndexCount = 0;
     QRectF highlightBounds; // world, of the highlighted paths
     // The outline being built a share a frame: the ids it is made of, the
-    // next one to outline, and the meshes made so far.
+    // next one to outline, and the meshes of the share being made.
     std::vector<UniqueId> highlightPending;
     size_t highlightNext = 0;
     QList<StrokeVertex> highlightVertices;

@@ -292,10 +292,11 @@ void Scene2DRenderer::setSelectionHighlight(const QList<UniqueId> &ids, const QC
 
 void Scene2DRenderer::releaseSelectionBatch()
 {
-    delete highlightVertexBuffer;
-    delete highlightIndexBuffer;
-    highlightVertexBuffer = nullptr;
-    highlightIndexBuffer = nullptr;
+    for (const HighlightPart &part : highlightParts) {
+        delete part.vertices;
+        delete part.indices;
+    }
+    highlightParts.clear();
     highlightIndexCount = 0;
 }
 
@@ -370,26 +371,34 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
         for (quint32 i : *mi)
             highlightIndices.append(base + i);
     }
-    if (highlightNext < highlightPending.size())
-        return;
+    // Each share goes to the device in its own part, so that no frame
+    // copies the outline of a whole import at once.
     const QList<StrokeVertex> vertices = std::exchange(highlightVertices, {});
     const QList<quint32> indices = std::exchange(highlightIndices, {});
+    if (!indices.isEmpty() && rhi && batch) {
+        const quint32 vbytes = quint32(vertices.size() * sizeof(StrokeVertex));
+        const quint32 ibytes = quint32(indices.size() * 4);
+        HighlightPart part{rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, vbytes),
+                           rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes),
+                           qint32(indices.size())};
+        highlightParts.push_back(part);
+        if (!part.vertices->create() || !part.indices->create()) {
+            releaseSelectionBatch();
+            highlightPending = {};
+            highlightNext = 0;
+            return;
+        }
+        batch->uploadStaticBuffer(part.vertices, 0, vbytes, vertices.constData());
+        batch->uploadStaticBuffer(part.indices, 0, ibytes, indices.constData());
+        frameStats.uploadBytes += qint64(vbytes) + ibytes;
+    }
+    if (highlightNext < highlightPending.size())
+        return;
     highlightPending = {};
     highlightNext = 0;
-    if (indices.isEmpty() || !rhi || !batch)
-        return;
-    const quint32 vbytes = quint32(vertices.size() * sizeof(StrokeVertex));
-    const quint32 ibytes = quint32(indices.size() * 4);
-    highlightVertexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, vbytes);
-    highlightIndexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes);
-    if (!highlightVertexBuffer->create() || !highlightIndexBuffer->create()) {
-        releaseSelectionBatch();
-        return;
-    }
-    batch->uploadStaticBuffer(highlightVertexBuffer, 0, vbytes, vertices.constData());
-    batch->uploadStaticBuffer(highlightIndexBuffer, 0, ibytes, indices.constData());
-    highlightIndexCount = qint32(indices.size());
-    frameStats.uploadBytes += qint64(vbytes) + ibytes;
+    highlightIndexCount = 0;
+    for (const HighlightPart &part : highlightParts)
+        highlightIndexCount += part.indexCount;
 }
 
 // ---- Frame rendering ----
@@ -753,7 +762,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     }
     const int defaultSlot = writeBlock(makeBlock(vp, 0, 0, 0, 0, w, h, 0.0f, zoomPx));
     const int liftSlot = liftActive ? writeBlock(makeBlock(liftVp, 0, 0, 0, 0, w, h, 0.0f, zoomPx)) : -1;
-    const bool highlightDrawn = highlightIndexCount > 0 && highlightVertexBuffer && highlightIndexBuffer;
+    const bool highlightDrawn = highlightIndexCount > 0 && !highlightParts.empty();
     const int highlightSlot = highlightDrawn
         ? writeBlock(makeBlock(liftVp, float(highlightColor.redF()), float(highlightColor.greenF()),
                                float(highlightColor.blueF()), float(highlightColor.alphaF()), w, h,
@@ -1082,8 +1091,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         if (highlightSlot >= 0) {
             pass.bindPipeline(pipelines.stroke);
             pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
-            pass.drawIndexed(highlightVertexBuffer, highlightIndexBuffer, quint32(highlightIndexCount));
-            count(SelectionHighlight, highlightIndexCount / 3);
+            for (const HighlightPart &part : highlightParts) {
+                pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
+                count(SelectionHighlight, part.indexCount / 3);
+            }
         }
         frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
         drawOverlayList(overlayGpu, OverlayChrome);

@@ -347,7 +347,7 @@ TEST_F(NullDevice, SelectionHighlightOutlinesWhatTheSetNames)
             expected = qint32(r->strokeIndices.size());
         EXPECT_EQ(s.highlightIndexCount, expected);
         EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, expected > 0 ? 1 : 0);
-        EXPECT_EQ(s.highlightVertexBuffer != nullptr, expected > 0);
+        EXPECT_EQ(!s.highlightParts.empty(), expected > 0);
         s.releaseResources();
     }
 }
@@ -463,7 +463,8 @@ TEST_F(NullDevice, LargeSelectionIsOutlinedAShareAFrame)
     outlineFrames(frames);
     EXPECT_EQ(frames, (QList<qint32>{50, 50, 30}));
     EXPECT_EQ(s.highlightIndexCount, strokeIndices(all));
-    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 1);
+    EXPECT_EQ(s.highlightParts.size(), 3u) << "a part a share";
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 3);
     m_target.frame(s, camera, false);
     EXPECT_EQ(s.frameStats.highlightOutlined, 0) << "a whole outline is kept";
 
@@ -471,6 +472,7 @@ TEST_F(NullDevice, LargeSelectionIsOutlinedAShareAFrame)
     s.setSelectionHighlight(all, Qt::blue, 2.0);
     m_target.frame(s, camera, false);
     EXPECT_EQ(s.highlightIndexCount, 0);
+    EXPECT_EQ(s.highlightParts.size(), 1u) << "the share made so far is on the device, not drawn";
     const QList<UniqueId> some = all.mid(0, 70);
     s.setSelectionHighlight(some, Qt::blue, 2.0);
     frames.clear();
