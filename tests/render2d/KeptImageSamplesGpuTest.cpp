@@ -176,6 +176,16 @@ protected:
             FAIL() << "no OpenGL: " << error.toStdString();
         }
     }
+    // Two views resolving their own samples: `spread` spreads a whole redraw
+    // over frames a few triangles at a time, `whole` draws it in one go.
+    bool initSpreadAndWhole(View &spread, View &whole)
+    {
+        if (!spread.init(m_rhi->rhi(), 1, kSamples) || !whole.init(m_rhi->rhi(), 1, kSamples))
+            return false;
+        spread.renderer.spreadWholeRedraws = true;
+        spread.renderer.shareTrianglesMax = 64;
+        return true;
+    }
     std::unique_ptr<OffscreenRhi> m_rhi;
 };
 
@@ -367,10 +377,7 @@ TEST_F(KeptImageSamplesGpu, RedrawSpreadOverFramesEndsAsTheOneGoFrame)
 {
     View spread;
     View whole;
-    ASSERT_TRUE(spread.init(m_rhi->rhi(), 1, kSamples));
-    ASSERT_TRUE(whole.init(m_rhi->rhi(), 1, kSamples));
-    spread.renderer.spreadWholeRedraws = true;
-    spread.renderer.shareTrianglesMax = 64;
+    ASSERT_TRUE(initSpreadAndWhole(spread, whole));
     spread.addScene();
     whole.addScene();
 
@@ -438,10 +445,7 @@ TEST_F(KeptImageSamplesGpu, PicturesAskedEveryFrameLetASpreadRedrawFinish)
 {
     View spread;
     View whole;
-    ASSERT_TRUE(spread.init(m_rhi->rhi(), 1, kSamples));
-    ASSERT_TRUE(whole.init(m_rhi->rhi(), 1, kSamples));
-    spread.renderer.spreadWholeRedraws = true;
-    spread.renderer.shareTrianglesMax = 64;
+    ASSERT_TRUE(initSpreadAndWhole(spread, whole));
     // A picture made once per colour asked for, as a text makes its glyphs
     // once per size.
     struct Picture
