@@ -194,8 +194,8 @@ bool recordContainsPoint(const Renderable2D &r, const QPointF &p, double tol, do
                 return true;
             }
         } else {
-            const bool inside = (r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty())
-                                    ? solidMeshContains(r.solidFill, p)
+            const bool inside = (r.fillKind == Renderable2D::FillSolid && !r.fineFill().indices.isEmpty())
+                                    ? solidMeshContains(r.fineFill(), p)
                                     : closedFillPath(r).contains(p);
             if (inside)
                 return true;
@@ -236,8 +236,8 @@ bool bandHitsVisibleInk(const Renderable2D &r, const QRectF &bandIn, double zoom
     if (r.fillKind == Renderable2D::FillTexture && !r.textureImage.isNull())
         return true;
     bool hitFill = false;
-    if (r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty()) {
-        const SolidFillMesh &m = r.solidFill;
+    if (r.fillKind == Renderable2D::FillSolid && !r.fineFill().indices.isEmpty()) {
+        const SolidFillMesh &m = r.fineFill();
         const QPointF corners[4] = {band.topLeft(), band.topRight(), band.bottomRight(), band.bottomLeft()};
         for (const QPointF &c : corners)
             hitFill = hitFill || solidMeshContains(m, c);

@@ -3,6 +3,7 @@
 #include "platform/rhi/Rhi.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace VRO {
 
@@ -47,6 +48,42 @@ void Renderable2D::ownSharedHitPath()
 QPainterPath Renderable2D::hitPath() const
 {
     return sharedHitPath ? projectedPlacement.transform().map(*sharedHitPath) : worldPath;
+}
+
+QPainterPath Renderable2D::fillSource() const
+{
+    if (!hasFillClosePoint || (fillKind != FillSolid && fillKind != FillTexture))
+        return worldPath;
+    QPainterPath closed = worldPath;
+    closed.lineTo(fillClosePoint);
+    closed.closeSubpath();
+    return closed;
+}
+
+void Renderable2D::setFineFill(SolidFillMesh mesh)
+{
+    fineFillStore = std::move(mesh);
+    fineFillPending.store(false, std::memory_order_release);
+}
+
+void Renderable2D::deferFineFill()
+{
+    fineFillStore = SolidFillMesh{};
+    fineFillPending.store(true, std::memory_order_release);
+}
+
+const SolidFillMesh &Renderable2D::fineFill() const
+{
+    if (!fineFillPending.load(std::memory_order_acquire))
+        return fineFillStore;
+    // One lock for all records: a fill is asked for seldom and made once.
+    static std::mutex making;
+    const std::lock_guard<std::mutex> lock(making);
+    if (fineFillPending.load(std::memory_order_relaxed)) {
+        fineFillStore = PathTessellator::tessellateFillSolid(fillSource());
+        fineFillPending.store(false, std::memory_order_release);
+    }
+    return fineFillStore;
 }
 
 void Renderable2D::setFillClosePoint(const QPointF &point)

@@ -11,6 +11,7 @@
 #include <QRectF>
 #include <QTransform>
 
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -188,7 +189,7 @@ struct Renderable2D final
     bool rasterPending = false;
     bool rasterEveryPass = false;
 
-    // Meshes. solidFill follows the outline finely whatever the level, for
+    // Meshes. fineFill() follows the outline finely whatever the level, for
     // picking and the 3D view; the stroke and drawnFill() are made at
     // meshLevel, the curve level of the tile the record is baked into.
     bool hasCoarseFill = false;
@@ -197,9 +198,24 @@ struct Renderable2D final
     FillMesh fillMesh;
     QList<StrokeVertex> strokeVertices;
     QList<quint32> strokeIndices;
-    SolidFillMesh solidFill;
-    SolidFillMesh coarseFill; // the fill at meshLevel where it differs from solidFill
-    const SolidFillMesh &drawnFill() const { return hasCoarseFill ? coarseFill : solidFill; }
+    SolidFillMesh coarseFill; // the fill at meshLevel where it differs from the fine one
+    const SolidFillMesh &drawnFill() const { return hasCoarseFill ? coarseFill : fineFillStore; }
+    // The fine fill. Where the drawn one is coarser it is made on first ask:
+    // most records of a large plan are never picked nor shown in 3D, and a
+    // curve's fine fill is many times its coarse one. Safe to ask from
+    // several threads at once, not while the record is tessellated or moved.
+    const SolidFillMesh &fineFill() const;
+    bool hasFineFillMade() const { return !fineFillPending.load(std::memory_order_acquire); }
+    // The path the fill covers: worldPath, closed through the fill close
+    // point where the record has one.
+    QPainterPath fillSource() const;
+    // What the tessellation leaves: the fine fill itself, or (pending) none
+    // yet, to be made from fillSource() when asked.
+    void setFineFill(SolidFillMesh mesh);
+    void deferFineFill();
+    // Written through the functions above; mapped in place by moves.
+    mutable SolidFillMesh fineFillStore;
+    mutable std::atomic<bool> fineFillPending{false};
 
     // GPU resources of the stencil fill.
     QRhiBuffer *fillVertexBuffer = nullptr;

@@ -160,6 +160,10 @@ void Scene2DRenderer::clear()
     highlightIds.clear();
     releaseSelectionBatch();
     highlightDirty = false;
+    highlightPending = {};
+    highlightNext = 0;
+    highlightVertices = {};
+    highlightIndices = {};
 
     releaseProjectionBatch();
     projRecordCount = 0;
@@ -739,7 +743,7 @@ void Scene2DRenderer::applyAffineToRenderable(Renderable2D &r, const QTransform 
             }
         };
         mapPairs(r.fillMesh.vertices);
-        mapPairs(r.solidFill.vertices);
+        mapPairs(r.fineFillStore.vertices);
         mapPairs(r.coarseFill.vertices);
         for (StrokeVertex &sv : r.strokeVertices) {
             const QPointF a = t.map(QPointF(sv.segA[0], sv.segA[1]));

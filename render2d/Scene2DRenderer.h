@@ -93,6 +93,7 @@ public:
         qint64 partialFinishNs = 0;
         qint64 partialOversizedFinishNs = 0;
         qint32 inPlacePatches = 0;
+        qint32 highlightOutlined = 0; // records the selection outline took in
         // Curve levels: the level a fresh bake of this frame takes, and the
         // tiles marked to be baked again for their level (at once where too
         // coarse for the zoom now, else a share a frame).
@@ -649,10 +650,26 @@ public:
     QColor highlightColor;
     double highlightWidth = 2.0;
     bool highlightDirty = false;
-    QRhiBuffer *highlightVertexBuffer = nullptr;
-    QRhiBuffer *highlightIndexBuffer = nullptr;
+    // The outline's buffers, one part a share, drawn once all are made;
+    // highlightIndexCount counts them all then.
+    struct HighlightPart
+    {
+        QRhiBuffer *vertices = nullptr;
+        QRhiBuffer *indices = nullptr;
+        qint32 indexCount = 0;
+    };
+    std::vector<HighlightPart> highlightParts;
     qint32 highlightIndexCount = 0;
     QRectF highlightBounds; // world, of the highlighted paths
+    // The outline being built a share a frame: the ids it is made of, the
+    // next one to outline, and the meshes of the share being made.
+    std::vector<UniqueId> highlightPending;
+    size_t highlightNext = 0;
+    QList<StrokeVertex> highlightVertices;
+    QList<quint32> highlightIndices;
+    // A share's bounds, in records and time (at least one record a frame).
+    qint32 highlightShareRecords = 4000;
+    qint64 highlightShareNs = 8000000;
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;

@@ -302,28 +302,39 @@ void Scene2DRenderer::setSelectionHighlight(const QList<UniqueId> &ids, const QC
 
 void Scene2DRenderer::releaseSelectionBatch()
 {
-    delete highlightVertexBuffer;
-    delete highlightIndexBuffer;
-    highlightVertexBuffer = nullptr;
-    highlightIndexBuffer = nullptr;
+    for (const HighlightPart &part : highlightParts) {
+        delete part.vertices;
+        delete part.indices;
+    }
+    highlightParts.clear();
     highlightIndexCount = 0;
 }
 
 void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
 {
-    if (!highlightDirty)
+    if (highlightDirty) {
+        highlightDirty = false;
+        releaseSelectionBatch();
+        highlightBounds = QRectF(0.0, 0.0, 0.0, 0.0);
+        highlightVertices.clear();
+        highlightIndices.clear();
+        highlightPending.assign(highlightIds.cbegin(), highlightIds.cend());
+        highlightNext = 0;
+    }
+    if (highlightNext >= highlightPending.size())
         return;
-    highlightDirty = false;
-    releaseSelectionBatch();
-    highlightBounds = QRectF(0.0, 0.0, 0.0, 0.0);
-    if (highlightIds.isEmpty())
-        return;
-    QList<StrokeVertex> vertices;
-    QList<quint32> indices;
-    for (const UniqueId &id : std::as_const(highlightIds)) {
-        Renderable2D *r = records.value(id, nullptr);
+    // A share of the outlines a frame: a large import selected whole held
+    // the GUI thread for seconds outlining every record in one go. The
+    // outline is drawn once it is whole.
+    const size_t end = std::min(highlightPending.size(), highlightNext + size_t(std::max(highlightShareRecords, 1)));
+    QElapsedTimer clock;
+    clock.start();
+    for (; highlightNext < end && (frameStats.highlightOutlined == 0 || clock.nsecsElapsed() < highlightShareNs);
+         ++highlightNext) {
+        Renderable2D *r = records.value(highlightPending[highlightNext], nullptr);
         if (!r || r->selectionHighlightSuppressed)
             continue;
+        ++frameStats.highlightOutlined;
         StrokeMesh own;
         const QList<StrokeVertex> *mv = nullptr;
         const QList<quint32> *mi = nullptr;
@@ -365,25 +376,39 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
         }
         if (mv->isEmpty())
             continue;
-        const quint32 base = quint32(vertices.size());
-        vertices.append(*mv);
+        const quint32 base = quint32(highlightVertices.size());
+        highlightVertices.append(*mv);
         for (quint32 i : *mi)
-            indices.append(base + i);
+            highlightIndices.append(base + i);
     }
-    if (indices.isEmpty() || !rhi || !batch)
-        return;
-    const quint32 vbytes = quint32(vertices.size() * sizeof(StrokeVertex));
-    const quint32 ibytes = quint32(indices.size() * 4);
-    highlightVertexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, vbytes);
-    highlightIndexBuffer = rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes);
-    if (!highlightVertexBuffer->create() || !highlightIndexBuffer->create()) {
-        releaseSelectionBatch();
-        return;
+    // Each share goes to the device in its own part, so that no frame
+    // copies the outline of a whole import at once.
+    const QList<StrokeVertex> vertices = std::exchange(highlightVertices, {});
+    const QList<quint32> indices = std::exchange(highlightIndices, {});
+    if (!indices.isEmpty() && rhi && batch) {
+        const quint32 vbytes = quint32(vertices.size() * sizeof(StrokeVertex));
+        const quint32 ibytes = quint32(indices.size() * 4);
+        HighlightPart part{rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, vbytes),
+                           rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer, ibytes),
+                           qint32(indices.size())};
+        highlightParts.push_back(part);
+        if (!part.vertices->create() || !part.indices->create()) {
+            releaseSelectionBatch();
+            highlightPending = {};
+            highlightNext = 0;
+            return;
+        }
+        batch->uploadStaticBuffer(part.vertices, 0, vbytes, vertices.constData());
+        batch->uploadStaticBuffer(part.indices, 0, ibytes, indices.constData());
+        frameStats.uploadBytes += qint64(vbytes) + ibytes;
     }
-    batch->uploadStaticBuffer(highlightVertexBuffer, 0, vbytes, vertices.constData());
-    batch->uploadStaticBuffer(highlightIndexBuffer, 0, ibytes, indices.constData());
-    highlightIndexCount = qint32(indices.size());
-    frameStats.uploadBytes += qint64(vbytes) + ibytes;
+    if (highlightNext < highlightPending.size())
+        return;
+    highlightPending = {};
+    highlightNext = 0;
+    highlightIndexCount = 0;
+    for (const HighlightPart &part : highlightParts)
+        highlightIndexCount += part.indexCount;
 }
 
 // ---- Frame rendering ----
@@ -619,36 +644,44 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     qint64 spent = 0;
     const bool zoomChanged = lastFrameZoom != zoom;
     lastFrameZoom = zoom;
-    moreFramesWanted = curveLevelWorkPending || projBake;
+    moreFramesWanted = curveLevelWorkPending || projBake || highlightNext < highlightPending.size();
+    // A whole redraw being spread over frames starts again at any change of
+    // what it draws: new pictures wait until it is whole. A picture asked for
+    // is redrawn only where it changed: texts ask every frame and mostly keep
+    // theirs, and a large drawing with many was drawn whole every frame.
+    const bool spreadGoesOn = keptImage.drawsHeld > 0 && spreadWholeRedraws;
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (!rec->isShown())
             continue;
         if (rec->rasterCallback && (rec->rasterPending || rec->rasterEveryPass)) {
-            if (zoomChanged || spent >= kBudgetNs) {
+            if (zoomChanged || spreadGoesOn || spent >= kBudgetNs) {
                 ++frameStats.buildsDeferred;
                 moreFramesWanted = true;
             } else {
                 const qint64 s0 = budgetTimer.nsecsElapsed();
                 rec->rasterCallback(framePixelRatio * zoom);
                 rec->rasterPending = false;
-                keptAll = true;
                 spent += budgetTimer.nsecsElapsed() - s0;
             }
         }
-        ensureMesh(*rec);
-        if (rec->buffersDirty || rec->textureDirty)
+        if (rec->geometryDirty || rec->buffersDirty) {
             keptAll = true;
-        if (rec->buffersDirty)
+            ensureMesh(*rec);
             ensureBuffers(*rec, batch);
-        if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && spent >= kBudgetNs && rec->texture
-            && !rec->textureImage.isNull()) {
+        }
+        if (rec->fillKind == Renderable2D::FillTexture && rec->textureDirty && (spent >= kBudgetNs || spreadGoesOn)
+            && rec->texture && !rec->textureImage.isNull()) {
             // Drawn with its last texture until a frame has the time.
             ++frameStats.uploadsDeferred;
             moreFramesWanted = true;
-        } else {
+        } else if (rec->textureDirty) {
+            // A record with no picture before or after draws nothing either way.
+            const bool hadTexture = rec->texture != nullptr;
             const qint64 s0 = budgetTimer.nsecsElapsed();
             ensureTexture(*rec, batch);
             spent += budgetTimer.nsecsElapsed() - s0;
+            if (hadTexture || rec->texture)
+                keptAll = true;
         }
     }
     frameStats.visibleRecordCount = qint32(visibleRecords.size());
@@ -739,7 +772,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     }
     const int defaultSlot = writeBlock(makeBlock(vp, 0, 0, 0, 0, w, h, 0.0f, zoomPx));
     const int liftSlot = liftActive ? writeBlock(makeBlock(liftVp, 0, 0, 0, 0, w, h, 0.0f, zoomPx)) : -1;
-    const bool highlightDrawn = highlightIndexCount > 0 && highlightVertexBuffer && highlightIndexBuffer;
+    const bool highlightDrawn = highlightIndexCount > 0 && !highlightParts.empty();
     const int highlightSlot = highlightDrawn
         ? writeBlock(makeBlock(liftVp, float(highlightColor.redF()), float(highlightColor.greenF()),
                                float(highlightColor.blueF()), float(highlightColor.alphaF()), w, h,
@@ -1084,8 +1117,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         if (highlightSlot >= 0) {
             pass.bindPipeline(pipelines.stroke);
             pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
-            pass.drawIndexed(highlightVertexBuffer, highlightIndexBuffer, quint32(highlightIndexCount));
-            count(SelectionHighlight, highlightIndexCount / 3);
+            for (const HighlightPart &part : highlightParts) {
+                pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
+                count(SelectionHighlight, part.indexCount / 3);
+            }
         }
         frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
         drawOverlayList(overlayGpu, OverlayChrome);

@@ -28,34 +28,29 @@ FILE *scene2DTessTraceFile()
 
 void Scene2DRenderer::tessellateMesh(Renderable2D &r)
 {
-    const bool closed = r.hasFillClosePoint;
-    QPainterPath closedPath;
-    if (closed && (r.fillKind == Renderable2D::FillSolid || r.fillKind == Renderable2D::FillTexture)) {
-        closedPath = r.worldPath;
-        closedPath.lineTo(r.fillClosePoint);
-        closedPath.closeSubpath();
-    }
-    const QPainterPath &fillSource = closed ? closedPath : r.worldPath;
+    const QPainterPath fillSource = r.fillSource();
     const double tolerance = CurveLevel::tolerance(r.meshLevel);
     r.hasCoarseFill = false;
     r.coarseFill = SolidFillMesh{};
     if (r.fillKind == Renderable2D::FillSolid) {
-        r.solidFill = PathTessellator::tessellateFillSolid(fillSource);
         // Only curves come out coarser at a level; straight outlines share
         // the fine mesh.
         if (tolerance > 0.0 && PathTessellator::hasCurves(fillSource)) {
             r.coarseFill = PathTessellator::tessellateFillSolid(fillSource, tolerance);
             r.hasCoarseFill = true;
+            r.deferFineFill();
+        } else {
+            r.setFineFill(PathTessellator::tessellateFillSolid(fillSource));
         }
         r.fillMesh = FillMesh{};
         r.fillMesh.bounds = QRectF(0, 0, 0, 0);
     } else if (r.fillKind == Renderable2D::FillTexture) {
         r.fillMesh = PathTessellator::tessellateFill(fillSource);
-        r.solidFill = SolidFillMesh{};
+        r.setFineFill(SolidFillMesh{});
     } else {
         r.fillMesh = FillMesh{};
         r.fillMesh.bounds = QRectF(0, 0, 0, 0);
-        r.solidFill = SolidFillMesh{};
+        r.setFineFill(SolidFillMesh{});
     }
     if (r.hasStroke) {
         StrokeMesh s = PathTessellator::tessellateStroke(r.worldPath, tolerance);

@@ -101,7 +101,7 @@ bool instancingDiag()
 
 QColor opaqueFillOf(const Renderable2D &rec)
 {
-    if (rec.fillKind == Renderable2D::FillSolid && !rec.solidFill.indices.isEmpty() && rec.fillColor.alpha() >= 1
+    if (rec.fillKind == Renderable2D::FillSolid && !rec.fineFill().indices.isEmpty() && rec.fillColor.alpha() >= 1
         && rec.fillOpacity > 0)
         return rec.fillColor;
     return QColor();

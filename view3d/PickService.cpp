@@ -536,7 +536,7 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
         if (const double braceT = rayHitTrussBraces(member, origin, dir, kLineReachPx * p); braceT >= 0.0)
             offer(rec.id, &rec, braceT);
 
-        const bool fillable = rec.fillKind == Renderable2D::FillSolid && !rec.solidFill.indices.isEmpty()
+        const bool fillable = rec.fillKind == Renderable2D::FillSolid && !rec.fineFill().indices.isEmpty()
             && rec.fillColor.alpha() > 0 && rec.fillOpacity > 0.0;
         const bool stroked = rec.hasStroke && rec.strokeColor.alpha() >= 1;
         QList<QPolygonF> outlines;
@@ -548,7 +548,7 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
                 for (const double z : {zt, frame.base}) {
                     t = (z - origin.z) / dir.z;
                     const glm::dvec3 h = origin + t * dir;
-                    if (t >= 0.0 && v3d_detail::meshContains2D(rec.solidFill, h.x, h.y))
+                    if (t >= 0.0 && v3d_detail::meshContains2D(rec.fineFill(), h.x, h.y))
                         offer(rec.id, &rec, t);
                     if (frame.h == 0.0)
                         break;
@@ -572,12 +572,12 @@ DocumentObject *PickService::leaf(bool hit, const QVector3D &scenePos, const glm
                             offer(rec.id, &rec, tw);
                     }
             }
-        } else if (fillable && rec.solidFill.vertices.size() >= 2) {
-            const QPointF first(rec.solidFill.vertices[0], rec.solidFill.vertices[1]);
+        } else if (fillable && rec.fineFill().vertices.size() >= 2) {
+            const QPointF first(rec.fineFill().vertices[0], rec.fineFill().vertices[1]);
             for (const double h : {frame.h, 0.0}) {
                 if (rayPlane(origin, dir, frame.xf.docPoint(first, h), frame.xf.n, t)) {
                     const QPointF at = frame.planOf(origin + t * dir, h);
-                    if (v3d_detail::meshContains2D(rec.solidFill, at.x(), at.y()))
+                    if (v3d_detail::meshContains2D(rec.fineFill(), at.x(), at.y()))
                         offer(rec.id, &rec, t);
                 }
                 if (frame.h == 0.0)

@@ -374,15 +374,15 @@ void SelectionPresenter::rebuildMask()
                     addWalls(fill, poly, origin, zb, zt, white, 1.0);
             }
         };
-        if (rec->fillKind == Renderable2D::FillSolid && !rec->solidFill.indices.isEmpty()) {
+        if (rec->fillKind == Renderable2D::FillSolid && !rec->fineFill().indices.isEmpty()) {
             if (tilted) {
-                addCapTilted(fill, rec->solidFill, origin, xf, e, white, 1.0, 1.0, 1.0);
+                addCapTilted(fill, rec->fineFill(), origin, xf, e, white, 1.0, 1.0, 1.0);
                 if (e != 0.0)
-                    addCapTilted(fill, rec->solidFill, origin, xf, 0.0, white, 1.0, 1.0, -1.0);
+                    addCapTilted(fill, rec->fineFill(), origin, xf, 0.0, white, 1.0, 1.0, -1.0);
             } else {
-                addCap(fill, rec->solidFill, origin, zt, white, 1.0, 1.0, 1.0f);
+                addCap(fill, rec->fineFill(), origin, zt, white, 1.0, 1.0, 1.0f);
                 if (e != 0.0)
-                    addCap(fill, rec->solidFill, origin, zb, white, 1.0, 1.0, -1.0f);
+                    addCap(fill, rec->fineFill(), origin, zb, white, 1.0, 1.0, -1.0f);
             }
             if (e != 0.0)
                 walls();

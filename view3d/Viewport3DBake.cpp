@@ -332,7 +332,7 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
     }
 
     const bool extruded = x != 0.0;
-    const SolidFillMesh &fill = rec.solidFill;
+    const SolidFillMesh &fill = rec.fineFill();
     if (hidden && !meshOwned && extruded && rec.fillKind == Renderable2D::FillSolid && !fill.indices.isEmpty()) {
         // An extruded fill is a closed solid for the hidden-line bake.
         std::vector<glm::dvec3> soup;

@@ -114,7 +114,7 @@ float appendDepth(const std::vector<double> &zList, double z)
 
 bool hasFillGeometry(const Renderable2D &r)
 {
-    return r.fillKind == Renderable2D::FillSolid && !r.solidFill.indices.isEmpty();
+    return r.fillKind == Renderable2D::FillSolid && !r.fineFill().indices.isEmpty();
 }
 
 bool hasStrokeGeometry(const Renderable2D &r)
@@ -141,7 +141,7 @@ void writeFillVertices(const Renderable2D &r, float depth, float *dst)
     const float green = float(r.fillColor.greenF());
     const float blue = float(r.fillColor.blueF());
     const float alpha = clamp01(opacity * r.fillColor.alphaF() * r.fillOpacity);
-    const QList<float> &v = r.solidFill.vertices;
+    const QList<float> &v = r.fineFill().vertices;
     for (qsizetype i = 0; i + 1 < v.size(); i += 2) {
         *dst++ = v[i];
         *dst++ = v[i + 1];
@@ -200,14 +200,14 @@ void appendRecord(const Renderable2D &r, float depth, std::vector<float> &vertic
 {
     const int floats = stroke ? kStrokeFloats : kFillFloats;
     const quint32 first = quint32(vertices.size() / size_t(floats));
-    const qsizetype count = stroke ? r.strokeVertices.size() : r.solidFill.vertices.size() / 2;
+    const qsizetype count = stroke ? r.strokeVertices.size() : r.fineFill().vertices.size() / 2;
     vertices.resize(vertices.size() + size_t(count) * size_t(floats));
     float *dst = vertices.data() + size_t(first) * size_t(floats);
     if (stroke)
         writeStrokeVertices(r, depth, dst);
     else
         writeFillVertices(r, depth, dst);
-    const QList<quint32> &src = stroke ? r.strokeIndices : r.solidFill.indices;
+    const QList<quint32> &src = stroke ? r.strokeIndices : r.fineFill().indices;
     // Called per record: no exact reserve, which copies the list each time.
     for (quint32 i : src)
         indices.push_back(i + first);
@@ -258,10 +258,10 @@ void QuickCanvasItem::rebuildGeometry()
             const qint32 b = fillBucket(*r);
             p.slot.fillBucket = b;
             p.slot.fillFirstVertex = fillVertexCount[b];
-            p.slot.fillVertexCount = qint32(r->solidFill.vertices.size() / 2);
+            p.slot.fillVertexCount = qint32(r->fineFill().vertices.size() / 2);
             p.fillFirstIndex = fillIndexCount[b];
             fillVertexCount[b] += p.slot.fillVertexCount;
-            fillIndexCount[b] += qint32(r->solidFill.indices.size());
+            fillIndexCount[b] += qint32(r->fineFill().indices.size());
         }
         if (stroke) {
             const qint32 b = strokeBucket(*r);
@@ -292,7 +292,7 @@ void QuickCanvasItem::rebuildGeometry()
             const int b = p.slot.fillBucket;
             writeFillVertices(r, p.depth, arrays.fillVertices[b].data() + size_t(p.slot.fillFirstVertex) * kFillFloats);
             quint32 *dst = arrays.fillIndices[b].data() + p.fillFirstIndex;
-            for (quint32 idx : r.solidFill.indices)
+            for (quint32 idx : r.fineFill().indices)
                 *dst++ = idx + quint32(p.slot.fillFirstVertex);
         }
         if (p.slot.strokeBucket >= 0) {
@@ -382,7 +382,7 @@ bool QuickCanvasItem::patchDirtyGeometry(const QSet<UniqueId> &ids)
             return false;
         const float depth = depthOfRank(slot.rank, depthSlots);
         if (fill) {
-            if (fillBucket(*r) != slot.fillBucket || r->solidFill.vertices.size() / 2 != slot.fillVertexCount)
+            if (fillBucket(*r) != slot.fillBucket || r->fineFill().vertices.size() / 2 != slot.fillVertexCount)
                 return false;
             QSGGeometryNode *node = geometryNodes[slot.fillBucket * 2];
             QSGGeometry *g = node->geometry();

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QPainterPath>
 #include <QStringList>
 
@@ -345,7 +347,7 @@ TEST_F(NullDevice, SelectionHighlightOutlinesWhatTheSetNames)
             expected = qint32(r->strokeIndices.size());
         EXPECT_EQ(s.highlightIndexCount, expected);
         EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, expected > 0 ? 1 : 0);
-        EXPECT_EQ(s.highlightVertexBuffer != nullptr, expected > 0);
+        EXPECT_EQ(!s.highlightParts.empty(), expected > 0);
         s.releaseResources();
     }
 }
@@ -412,6 +414,79 @@ TEST_F(NullDevice, SelectionHighlightRebuildsOnlyWhenFlagged)
     m_target.frame(s, camera, false);
     EXPECT_EQ(s.highlightIndexCount, 0);
     EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 0);
+    s.releaseResources();
+}
+
+// A large selection (an import selected whole) is outlined a share of
+// records a frame and drawn once whole; a change of the selection meanwhile
+// starts it again.
+TEST_F(NullDevice, LargeSelectionIsOutlinedAShareAFrame)
+{
+    Scene2DRenderer s;
+    s.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    ASSERT_TRUE(s.isInitialized());
+    s.highlightShareRecords = 50;
+    s.highlightShareNs = std::numeric_limits<qint64>::max();
+    QList<UniqueId> all;
+    for (int i = 0; i < 130; ++i) {
+        const UniqueId id;
+        Renderable2D *r = s.renderable(id, true);
+        QPainterPath p;
+        p.addEllipse(QRectF(30.0 * (i % 13), 30.0 * (i / 13), 20, 20));
+        r->setWorldPath(p);
+        r->hasStroke = true;
+        r->strokeColor = Qt::black;
+        r->strokeWidthPx = 1.0;
+        s.touch(id);
+        all.append(id);
+    }
+    const auto camera = m_target.camera(QPointF(100, 100), 0.5);
+    m_target.frame(s, camera, false);
+    // Outlines the frame took in, frame by frame, until it is drawn.
+    auto outlineFrames = [&](QList<qint32> &perFrame) {
+        for (int i = 0; i < 10 && (perFrame.isEmpty() || s.highlightIndexCount == 0); ++i) {
+            m_target.frame(s, camera, false);
+            perFrame.append(s.frameStats.highlightOutlined);
+            if (s.highlightIndexCount == 0)
+                EXPECT_TRUE(s.moreFramesWanted) << "frame " << i;
+        }
+    };
+    auto strokeIndices = [&](const QList<UniqueId> &ids) {
+        qint32 n = 0;
+        for (const UniqueId &id : ids)
+            n += qint32(s.renderable(id, false)->strokeIndices.size());
+        return n;
+    };
+
+    s.setSelectionHighlight(all, Qt::blue, 2.0);
+    QList<qint32> frames;
+    outlineFrames(frames);
+    EXPECT_EQ(frames, (QList<qint32>{50, 50, 30}));
+    EXPECT_EQ(s.highlightIndexCount, strokeIndices(all));
+    EXPECT_EQ(s.highlightParts.size(), 3u) << "a part a share";
+    EXPECT_EQ(s.frameStats.categories[Scene2DRenderer::SelectionHighlight].drawCalls, 3);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.frameStats.highlightOutlined, 0) << "a whole outline is kept";
+
+    // Another selection while the first is half outlined: only the new one.
+    s.setSelectionHighlight(all, Qt::blue, 2.0);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.highlightIndexCount, 0);
+    EXPECT_EQ(s.highlightParts.size(), 1u) << "the share made so far is on the device, not drawn";
+    const QList<UniqueId> some = all.mid(0, 70);
+    s.setSelectionHighlight(some, Qt::blue, 2.0);
+    frames.clear();
+    outlineFrames(frames);
+    EXPECT_EQ(frames, (QList<qint32>{50, 20}));
+    EXPECT_EQ(s.highlightIndexCount, strokeIndices(some));
+
+    // Emptied while outlining: nothing is left to draw or to wait for.
+    s.setSelectionHighlight(all, Qt::blue, 2.0);
+    m_target.frame(s, camera, false);
+    s.setSelectionHighlight({}, Qt::blue, 2.0);
+    m_target.frame(s, camera, false);
+    EXPECT_EQ(s.highlightIndexCount, 0);
+    EXPECT_FALSE(s.moreFramesWanted);
     s.releaseResources();
 }
 

@@ -413,8 +413,8 @@ TEST_F(CpuRasterizerTest, BuildCpuGeometryTessellatesDirtyRecords)
         EXPECT_TRUE(renderer.buildCpuGeometry(1.0, QRectF()));
         for (const Renderable2D *r : made) {
             ASSERT_FALSE(r->geometryDirty);
-            ASSERT_GE(r->solidFill.indices.size(), 6);
-            ASSERT_EQ(r->solidFill.indices.size() % 3, 0);
+            ASSERT_GE(r->fineFill().indices.size(), 6);
+            ASSERT_EQ(r->fineFill().indices.size() % 3, 0);
             ASSERT_EQ(r->strokeIndices.size(), 4 * 6 + 4 * 18);
             ASSERT_TRUE(r->buffersDirty);
         }
@@ -441,13 +441,13 @@ TEST_F(CpuRasterizerTest, ParallelTessellationOfRecordsSharingOnePath)
     EXPECT_TRUE(renderer.buildCpuGeometry(1.0, QRectF()));
     const Renderable2D *solid = made[1];
     const Renderable2D *fan = made[0];
-    ASSERT_FALSE(solid->solidFill.indices.isEmpty());
+    ASSERT_FALSE(solid->fineFill().indices.isEmpty());
     ASSERT_FALSE(fan->fillMesh.indices.isEmpty());
     for (const Renderable2D *r : made) {
         ASSERT_FALSE(r->geometryDirty);
         const Renderable2D *same = r->fillKind == Renderable2D::FillSolid ? solid : fan;
-        ASSERT_EQ(r->solidFill.vertices, same->solidFill.vertices);
-        ASSERT_EQ(r->solidFill.indices, same->solidFill.indices);
+        ASSERT_EQ(r->fineFill().vertices, same->fineFill().vertices);
+        ASSERT_EQ(r->fineFill().indices, same->fineFill().indices);
         ASSERT_EQ(r->fillMesh.indices, same->fillMesh.indices);
         ASSERT_EQ(r->strokeIndices, solid->strokeIndices);
     }

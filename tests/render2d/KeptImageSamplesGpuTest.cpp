@@ -100,6 +100,21 @@ struct View
     }
 };
 
+// A textured record over the middle of the scene, with no picture yet.
+void spreadPictureRecord(View &v)
+{
+    const UniqueId id;
+    Renderable2D *r = v.renderer.renderable(id, true);
+    QPainterPath p;
+    p.addRect(QRectF(-3000, -2000, 6000, 4000));
+    r->setWorldPath(p);
+    r->fillKind = Renderable2D::FillTexture;
+    r->fillOpacity = 1.0;
+    r->z = 9;
+    v.renderer.touch(id);
+    v.ids.push_back(id);
+}
+
 // Chrome over the records: a slanted line, a filled slanted shape and a
 // grid line underneath.
 QList<OverlayItem> chrome()
@@ -160,6 +175,16 @@ protected:
         if (!m_rhi) {
             FAIL() << "no OpenGL: " << error.toStdString();
         }
+    }
+    // Two views resolving their own samples: `spread` spreads a whole redraw
+    // over frames a few triangles at a time, `whole` draws it in one go.
+    bool initSpreadAndWhole(View &spread, View &whole)
+    {
+        if (!spread.init(m_rhi->rhi(), 1, kSamples) || !whole.init(m_rhi->rhi(), 1, kSamples))
+            return false;
+        spread.renderer.spreadWholeRedraws = true;
+        spread.renderer.shareTrianglesMax = 64;
+        return true;
     }
     std::unique_ptr<OffscreenRhi> m_rhi;
 };
@@ -352,10 +377,7 @@ TEST_F(KeptImageSamplesGpu, RedrawSpreadOverFramesEndsAsTheOneGoFrame)
 {
     View spread;
     View whole;
-    ASSERT_TRUE(spread.init(m_rhi->rhi(), 1, kSamples));
-    ASSERT_TRUE(whole.init(m_rhi->rhi(), 1, kSamples));
-    spread.renderer.spreadWholeRedraws = true;
-    spread.renderer.shareTrianglesMax = 64;
+    ASSERT_TRUE(initSpreadAndWhole(spread, whole));
     spread.addScene();
     whole.addScene();
 
@@ -413,4 +435,75 @@ TEST_F(KeptImageSamplesGpu, RedrawSpreadOverFramesEndsAsTheOneGoFrame)
     ASSERT_TRUE(again.whole) << "the redraw started again never finished";
     EXPECT_GT(again.unfinished, 0) << "the moved record's redraw was not spread again";
     EXPECT_EQ(differing(again.image, whole.settle(chrome(), grid())), 0);
+}
+
+// Texts ask for their picture every frame and mostly keep the one they have:
+// a whole redraw spread over frames must still finish, a new picture waits
+// for it, and once whole the kept image is composited as kept, not drawn
+// whole again each frame for pictures that did not change.
+TEST_F(KeptImageSamplesGpu, PicturesAskedEveryFrameLetASpreadRedrawFinish)
+{
+    View spread;
+    View whole;
+    ASSERT_TRUE(initSpreadAndWhole(spread, whole));
+    // A picture made once per colour asked for, as a text makes its glyphs
+    // once per size.
+    struct Picture
+    {
+        QColor asked = QColor(20, 160, 60);
+        QColor made;
+        int calls = 0;
+    };
+    auto addPicture = [](View &v, Picture &picture) {
+        spreadPictureRecord(v);
+        Renderable2D *r = v.renderer.renderable(v.ids.back(), false);
+        r->rasterEveryPass = true;
+        r->rasterCallback = [r, &picture](double) {
+            ++picture.calls;
+            if (picture.made == picture.asked)
+                return;
+            QImage image(16, 16, QImage::Format_RGBA8888);
+            image.fill(picture.asked);
+            r->setTextureImage(image);
+            picture.made = picture.asked;
+        };
+    };
+    Picture spreadPicture;
+    Picture wholePicture;
+    spread.addScene();
+    whole.addScene();
+    addPicture(spread, spreadPicture);
+    addPicture(whole, wholePicture);
+
+    // Frames until the spread view shows its records whole; the frames it took.
+    auto finish = [&] {
+        for (int i = 1; i <= 2000; ++i) {
+            if (spread.frame(chrome(), grid()).isNull())
+                return -1;
+            if (spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
+                && !spread.renderer.deferredTilesPending)
+                return i;
+        }
+        return -1;
+    };
+    ASSERT_GT(finish(), 3) << "the spread redraw never finished";
+    ASSERT_GT(spreadPicture.calls, 0);
+    EXPECT_EQ(differing(spread.frame(chrome(), grid()), whole.settle(chrome(), grid())), 0);
+    for (int i = 0; i < 3; ++i) {
+        spread.frame(chrome(), grid());
+        SCOPED_TRACE(i);
+        EXPECT_EQ(spread.renderer.frameStats.keptImageFull, 0) << "drawn whole again with nothing changed";
+        EXPECT_EQ(spread.renderer.frameStats.keptImageTiles, 0);
+    }
+
+    // A new picture asked for while a redraw is spread: made once it is
+    // whole, and then drawn as the one-go frame draws it.
+    spread.renderer.invalidateKeptImage();
+    spread.frame(chrome(), grid());
+    ASSERT_FALSE(spread.renderer.frameWhole());
+    spreadPicture.asked = wholePicture.asked = QColor(200, 40, 40);
+    ASSERT_GT(finish(), 0) << "the redraw with a new picture never finished";
+    EXPECT_EQ(spreadPicture.made, spreadPicture.asked);
+    const QImage spreadLast = spread.frame(chrome(), grid());
+    EXPECT_EQ(differing(spreadLast, whole.settle(chrome(), grid())), 0);
 }

@@ -5,6 +5,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPolygonF>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -21,6 +24,25 @@ QPainterPath square(double size = 100)
     QPainterPath p;
     p.addRect(QRectF(0, 0, size, size));
     return p;
+}
+
+double meshArea(const VRO::SolidFillMesh &m)
+{
+    double area = 0.0;
+    const auto at = [&m](quint32 i) { return QPointF(m.vertices[2 * i], m.vertices[2 * i + 1]); };
+    for (qsizetype t = 0; t + 2 < m.indices.size(); t += 3) {
+        const QPointF a = at(m.indices[t]), b = at(m.indices[t + 1]), c = at(m.indices[t + 2]);
+        area += std::abs((b.x() - a.x()) * (c.y() - a.y()) - (c.x() - a.x()) * (b.y() - a.y())) / 2.0;
+    }
+    return area;
+}
+
+QRectF meshBounds(const VRO::SolidFillMesh &m)
+{
+    QPolygonF points;
+    for (qsizetype i = 0; i + 1 < m.vertices.size(); i += 2)
+        points << QPointF(m.vertices[i], m.vertices[i + 1]);
+    return points.boundingRect();
 }
 
 class RecordMeshes : public testing::Test
@@ -82,7 +104,7 @@ TEST_F(RecordMeshes, MeshKindsFollowTheFill)
     solid->setWorldPath(square());
     solid->fillKind = Renderable2D::FillSolid;
     Scene2DRenderer::tessellateMesh(*solid);
-    EXPECT_FALSE(solid->solidFill.indices.isEmpty());
+    EXPECT_FALSE(solid->fineFill().indices.isEmpty());
     EXPECT_TRUE(solid->fillMesh.indices.isEmpty());
     EXPECT_EQ(solid->fillIndexCount, 0);
     s.ensureBuffers(*solid, batch());
@@ -99,7 +121,7 @@ TEST_F(RecordMeshes, MeshKindsFollowTheFill)
     arc->fillKind = Renderable2D::FillSolid;
     arc->hasStroke = true;
     Scene2DRenderer::tessellateMesh(*arc);
-    EXPECT_EQ(arc->solidFill.indices.size(), 3);
+    EXPECT_EQ(arc->fineFill().indices.size(), 3);
     EXPECT_EQ(arc->strokeVertices.size(), 4); // one segment, no closing line
 
     // A texture fill of fewer than three points has no fan, so no buffers.
@@ -114,7 +136,7 @@ TEST_F(RecordMeshes, MeshKindsFollowTheFill)
 
 TEST_F(RecordMeshes, PickingMeshStaysFineAtEveryCurveLevel)
 {
-    // Picking and the 3D view read solidFill: it must not follow the level
+    // Picking and the 3D view read the fine fill: it must not follow the level
     // the record is drawn at. Straight outlines draw from it at any level.
     struct Case
     {
@@ -132,14 +154,14 @@ TEST_F(RecordMeshes, PickingMeshStaysFineAtEveryCurveLevel)
         r->fillKind = Renderable2D::FillSolid;
         r->hasStroke = true;
         Scene2DRenderer::tessellateMesh(*r);
-        const VRO::SolidFillMesh fine = r->solidFill;
+        const VRO::SolidFillMesh fine = r->fineFill();
         const qsizetype fineStroke = r->strokeIndices.size();
-        EXPECT_EQ(&r->drawnFill(), &r->solidFill);
+        EXPECT_EQ(&r->drawnFill(), &r->fineFill());
         for (int level : {1, 4, 7, VRO::CurveLevel::kMax}) {
             r->meshLevel = level;
             Scene2DRenderer::tessellateMesh(*r);
-            EXPECT_EQ(r->solidFill.vertices, fine.vertices) << level;
-            EXPECT_EQ(r->solidFill.indices, fine.indices) << level;
+            EXPECT_EQ(r->fineFill().vertices, fine.vertices) << level;
+            EXPECT_EQ(r->fineFill().indices, fine.indices) << level;
             EXPECT_EQ(r->hasCoarseFill, c.curved) << level;
             EXPECT_LE(r->drawnFill().indices.size(), fine.indices.size()) << level;
             EXPECT_LE(r->strokeIndices.size(), fineStroke) << level;
@@ -152,6 +174,61 @@ TEST_F(RecordMeshes, PickingMeshStaysFineAtEveryCurveLevel)
         Scene2DRenderer::tessellateMesh(*r);
         EXPECT_FALSE(r->hasCoarseFill);
         EXPECT_EQ(r->strokeIndices.size(), fineStroke);
+    }
+}
+
+TEST_F(RecordMeshes, FineFillOfACoarseCurveIsMadeOnlyWhenAsked)
+{
+    // A large import baked at a coarse level tessellated every circle's fine
+    // fill too, ten times the triangles it draws with, though only picking
+    // and the 3D view read it. What they read must still be the fine fill of
+    // the record as it is now, also after a move in place.
+    QPainterPath circle;
+    circle.addEllipse(QPointF(0, 0), 7500, 7500);
+    const QTransform moveTurn = QTransform::fromTranslate(3000, -200).rotate(30);
+    struct Case
+    {
+        const char *name;
+        QPainterPath path;
+        int level;
+        bool askBeforeMove;
+        bool madeByTessellation; // straight or fine-level fills draw from the fine mesh
+    };
+    const Case cases[] = {
+        {"coarse circle", circle, 6, false, false},
+        {"coarse circle asked, then moved", circle, 6, true, false},
+        {"fine circle", circle, 0, false, true},
+        {"coarse square", square(15000), 6, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Renderable2D *r = s.renderable(UniqueId{}, true);
+        r->setWorldPath(c.path);
+        r->fillKind = Renderable2D::FillSolid;
+        r->meshLevel = c.level;
+        Scene2DRenderer::tessellateMesh(*r);
+        EXPECT_EQ(r->hasFineFillMade(), c.madeByTessellation);
+        ASSERT_FALSE(r->drawnFill().indices.isEmpty());
+        const VRO::SolidFillMesh fine = VRO::PathTessellator::tessellateFillSolid(c.path);
+        if (c.askBeforeMove) {
+            EXPECT_EQ(r->fineFill().indices, fine.indices);
+            EXPECT_EQ(r->fineFill().vertices, fine.vertices);
+        }
+        Scene2DRenderer::applyAffineToRenderable(*r, moveTurn);
+        const VRO::SolidFillMesh moved = VRO::PathTessellator::tessellateFillSolid(moveTurn.map(c.path));
+        const VRO::SolidFillMesh &got = r->fineFill();
+        EXPECT_TRUE(r->hasFineFillMade());
+        // Moved as a mesh or made from the moved path: the same triangles
+        // are not promised, the same covered region is.
+        EXPECT_EQ(got.indices.size(), moved.indices.size());
+        EXPECT_NEAR(meshArea(got), meshArea(moved), 1e-4 * meshArea(moved));
+        const QRectF gotBounds = meshBounds(got), movedBounds = meshBounds(moved);
+        EXPECT_NEAR(gotBounds.left(), movedBounds.left(), 0.05);
+        EXPECT_NEAR(gotBounds.top(), movedBounds.top(), 0.05);
+        EXPECT_NEAR(gotBounds.right(), movedBounds.right(), 0.05);
+        EXPECT_NEAR(gotBounds.bottom(), movedBounds.bottom(), 0.05);
+        if (c.level > 0 && !c.madeByTessellation)
+            EXPECT_LT(r->drawnFill().indices.size() * 4, got.indices.size());
     }
 }
 

@@ -369,7 +369,7 @@ TEST(Scene2DRendererRecords, TransformQueuesInPlaceOrTouches)
     EXPECT_TRUE(s.bake3dDirtyIds.contains(r->id)) << "the 3D view bakes the moved record again";
     EXPECT_TRUE(s.quickDirtyIds.isEmpty()) << "queued in place, not touched";
     EXPECT_EQ(r->worldBounds, QRectF(110, 100, 50, 50));
-    EXPECT_FLOAT_EQ(r->solidFill.vertices[0] - 10.0f, float(r->solidFill.vertices[0] - 10.0f));
+    EXPECT_FLOAT_EQ(r->fineFill().vertices[0] - 10.0f, float(r->fineFill().vertices[0] - 10.0f));
 
     // A fill that became translucent no longer matches its bake state.
     s.inPlaceQueue.clear();

@@ -410,7 +410,7 @@ TEST_F(TileRebuild, RecordThatStopsBeingBakeableLeavesItsTileBatches)
     s.touch(a->id);
     frame();
     EXPECT_EQ(s.frameStats.partialRebuild, 1);
-    EXPECT_EQ(s.tiles[b->tileKey].fillIndexCount, qint32(b->solidFill.indices.size()));
+    EXPECT_EQ(s.tiles[b->tileKey].fillIndexCount, qint32(b->fineFill().indices.size()));
     EXPECT_EQ(a->fillCount, 0);
 
     // Becoming a texture record without a stroke puts it on its tile's list.

@@ -61,7 +61,7 @@ TEST(TransPool, BakeSplitsOpaqueAndTranslucentParts)
     Scene2DRenderer::bakeObjectIntoBuild(*o1, two, 1.0);
     const quint32 n1 = quint32(two.fillVerts.size());
     Scene2DRenderer::bakeObjectIntoBuild(*o2, two, 1.0);
-    EXPECT_EQ(two.fillIdx[o1->solidFill.indices.size()], n1 + o2->solidFill.indices[0]);
+    EXPECT_EQ(two.fillIdx[o1->fineFill().indices.size()], n1 + o2->fineFill().indices[0]);
     EXPECT_EQ(two.bounds, QRectF(0, 0, 30, 10));
 
     // Stroke half widths are kept in device pixels, in the slot's style row
@@ -236,8 +236,8 @@ TEST(TransPool, BakeDecidesPartsListsAndBoundsPerRecord)
     Scene2DRenderer s;
     Renderable2D *r = translucent(s, {0, 0, 10, 10}, 1.0);
     r->hasStroke = false;
-    r->solidFill.vertices = {0, 0, 10, 0, 0, 10, 5};
-    r->solidFill.indices = {0, 1, 2, 2, 1, 7};
+    r->fineFillStore.vertices = {0, 0, 10, 0, 0, 10, 5};
+    r->fineFillStore.indices = {0, 1, 2, 2, 1, 7};
     TileBuild b;
     Scene2DRenderer::bakeObjectIntoBuild(*r, b, 1.0);
     EXPECT_EQ(r->fillCount, 3);

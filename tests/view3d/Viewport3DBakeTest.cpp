@@ -110,7 +110,7 @@ void makeSquareRecord(Renderable2D &rec, const QColor &fill, double fillOpacity 
     rec.fillKind = Renderable2D::FillSolid;
     rec.fillColor = fill;
     rec.fillOpacity = fillOpacity;
-    rec.solidFill = squareMesh(100);
+    rec.fineFillStore = squareMesh(100);
     rec.hasStroke = stroke;
     rec.strokeColor = Qt::black;
 }
