@@ -4,6 +4,7 @@
 #include "app/MainWindowToolFollow.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
+#include "canvas/ViewportPrintPass.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "ops/OperationTransaction.h"
 #include "paperwork/export/ExportDialog.h"
@@ -114,8 +115,12 @@ LightingDevice *AutomationHooks::placeDocumentFixture(const QString &itemId, con
 
 void AutomationHooks::waitIdle()
 {
+    // A viewport made on this turn has its source canvas bound on the next.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // The sheet's viewports queue their renders on the source canvas, not
+    // on the paper canvas that shows them.
     if (Canvas2DView *paperCanvas = port.paperCanvas())
-        paperCanvas->renderViewportsNow();
+        ViewportPrintPass::renderWaiting(*paperCanvas);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

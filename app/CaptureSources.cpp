@@ -180,6 +180,9 @@ QImage CaptureSources::captureSheet(PaperProperties *sheet, const QRectF &rect, 
     auto *container = dynamic_cast<GeneralSceneDescription *>(Ops::sheetContainer(document, sheet, false));
     if (!container)
         return {};
+    // In the turn its first viewport is made the canvas follows the document
+    // only on the next one: its viewports would render an empty scene.
+    const bool bound = bindForCapture();
     auto canvas = makeSheetCanvas(container);
     canvas->show();
     // A sheet captured as soon as it is made would show the placeholder of
@@ -188,6 +191,10 @@ QImage CaptureSources::captureSheet(PaperProperties *sheet, const QRectF &rect, 
     const QRectF area = rect.width() == 0 && rect.height() == 0 ? canvas->paperSceneRect() : rect;
     const QImage image = canvas->renderViewportImage(area, size, background);
     canvas->setDocument(nullptr);
+    // Bound for the capture only: the canvas goes back to the rule, which
+    // keeps it bound while the document holds a sheet viewport.
+    if (bound)
+        follow();
     return image;
 }
 

@@ -201,9 +201,10 @@ public:
     // The source area drawn as an image of `size` pixels on `background`; null
     // when this canvas renders nothing offscreen. An image wider or taller than
     // kCaptureTileSide is drawn a piece at a time, so that the canvas and its
-    // frame buffers stay a piece's size.
+    // frame buffers stay a piece's size (a 2048 piece's buffers, resolves and
+    // kept image held some 400 MB while a sheet printed).
     QImage renderViewportImage(const QRectF &sourceRect, const QSize &size, const QColor &background);
-    static constexpr int kCaptureTileSide = 2048;
+    static constexpr int kCaptureTileSide = 1024;
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     ViewportRenderQueue &viewportRenders();

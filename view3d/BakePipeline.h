@@ -86,6 +86,11 @@ public:
     const BakeStats &stats() const { return m_stats; }
     QVector3D sceneCenter() const { return m_sceneCenter; }
     float sceneRadius() const { return m_sceneRadius; }
+    // The pixels a plan unit the scene's texts are painted at: a capture's
+    // own scale, else one at which they read with the whole drawing zoomed
+    // into far past a screen's size (a power of two, so that edits do not
+    // repaint them); 0, the base size, without a drawing.
+    double sceneTextScale() const;
     // Sets the scene's centre and radius from the walk's bounds, and tells.
     void measureScene(std::vector<v3d_detail::ObjBound> &bounds);
     // The drawing was baked about the origin, which still fits it.
@@ -190,7 +195,7 @@ private:
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
     bool rebuildChangedOnly();
-    // Drops the texts baked at another capture scale than the port's; true
+    // Drops the texts baked at another scale than sceneTextScale(); true
     // when it dropped any, and the rebuild then walks every record.
     bool retireTextsOfOtherScale();
 

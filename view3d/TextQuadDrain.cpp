@@ -46,6 +46,8 @@ bool TextQuadDrain::paint(qint64 budgetMs)
     if (!renderer)
         return false;
     const Document *document = m_source.document();
+    // Scale 0 is the text's base size, never greeked.
+    const double scale = m_source.scale ? m_source.scale() : 0.0;
     QElapsedTimer spent;
     spent.start();
     for (Renderable2D *rec : std::as_const(renderer->records)) {
@@ -53,8 +55,7 @@ bool TextQuadDrain::paint(qint64 budgetMs)
             continue;
         if (spent.elapsed() > budgetMs)
             return true;
-        // Scale 0 is the text's base size, never greeked.
-        rec->rasterCallback(0.0);
+        rec->rasterCallback(scale);
         // A text that paints no picture is not asked again each rebuild.
         if (rec->textureImage.isNull())
             rec->rasterPending = false;

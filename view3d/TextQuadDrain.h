@@ -25,12 +25,15 @@ class TextQuadDrain : public QObject
 
 public:
     // The plan's records and the document they draw; `painted` is told of
-    // each record whose picture was painted, so its bake is made anew.
+    // each record whose picture was painted, so its bake is made anew;
+    // `scale` is the pixels a plan unit the scene paints texts at (none, or
+    // 0: the base size).
     struct Source
     {
         std::function<Scene2DRenderer *()> renderer;
         std::function<const Document *()> document;
         std::function<void(const UniqueId &)> painted;
+        std::function<double()> scale;
     };
 
     explicit TextQuadDrain(Source source, QObject *parent = nullptr);

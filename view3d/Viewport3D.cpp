@@ -131,7 +131,8 @@ Viewport3D::Viewport3D(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     m_parts->text = std::make_unique<TextQuadDrain>(
         TextQuadDrain::Source{[this] { return m_link.renderer(); }, [this] { return m_link.document(); },
-                              [this](const UniqueId &id) { m_parts->bake->cache().dropEntry(id); }});
+                              [this](const UniqueId &id) { m_parts->bake->cache().dropEntry(id); },
+                              [this] { return m_parts->bake->sceneTextScale(); }});
     // Once no text waits for its picture, one debounced rebuild shows them all.
     connect(m_parts->text.get(), &TextQuadDrain::drained, this, [this] { m_parts->rebuilds->scheduleDebounced(); });
     connect(m_parts->text.get(), &TextQuadDrain::quadsChanged, this, &Viewport3D::textQuadsChanged);

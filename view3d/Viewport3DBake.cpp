@@ -214,20 +214,22 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
         else
             c[0] = b.topLeft(), c[1] = b.topRight(), c[2] = b.bottomLeft(), c[3] = b.bottomRight();
         // A picture painted when a frame first asks for it: this view may
-        // bake before any plan frame has drawn, so it asks too. Scale 0 is
-        // the base size, never greeked, and repaints nothing already painted
-        // as fine or finer. Texts are left to the drain, which paints them in
-        // slices and has them baked again. A text the plan has painted at
-        // its own zoom paints this view's copy apart, so the plan does not
-        // hold the base size too. A capture paints its copies at the scale
-        // it prints, painted or not on the plan.
-        const double textScale = m_port.captureTextScale();
+        // bake before any plan frame has drawn, so it asks too, at the scale
+        // the scene paints texts at (scale 0 is the base size, never
+        // greeked); nothing already painted as fine or finer is repainted.
+        // Texts are left to the drain, which paints them in slices and has
+        // them baked again. A text the plan has painted far finer at its own
+        // zoom paints this view's copy apart, so the scene does not hold the
+        // plan's size too. A capture paints its copies at the scale it
+        // prints, painted or not on the plan.
+        const double captureScale = m_port.captureTextScale();
+        const double textScale = captureScale > 0.0 ? captureScale : m_textScale;
         QImage own;
-        if (rec.pictureCallback && (textScale > 0.0 || !rec.textureImage.isNull()))
+        if (rec.pictureCallback && (captureScale > 0.0 || !rec.textureImage.isNull()))
             own = rec.pictureCallback(textScale);
-        const bool paintedOwn = textScale > 0.0 && rec.pictureCallback;
+        const bool paintedOwn = captureScale > 0.0 && rec.pictureCallback;
         if (own.isNull() && !paintedOwn && rec.rasterCallback && !TextQuadDrain::awaitsPicture(rec, m_port.document()))
-            rec.rasterCallback(0.0);
+            rec.rasterCallback(textScale);
         const QImage &picture = own.isNull() ? rec.textureImage : own;
         const QImage image = rec.textureIsInk ? InkContrast::readable(picture, background) : picture;
         // A placed picture or text floats just above its plane; a texture

@@ -311,9 +311,21 @@ void BakePipeline::rebuild(bool mayYield)
     m_port.pace().wholeTook(took.elapsed());
 }
 
+double BakePipeline::sceneTextScale() const
+{
+    if (const double capture = m_port.captureTextScale(); capture > 0.0)
+        return capture;
+    const Scene2DRenderer *renderer = m_port.renderer();
+    const QRectF framed = renderer ? renderer->framedContentBounds() : QRectF();
+    const double side = std::max(framed.width(), framed.height());
+    if (!(side > 0.0) || !std::isfinite(side))
+        return 0.0;
+    return std::exp2(std::floor(std::log2(kTextPixelsAcrossScene / side)));
+}
+
 bool BakePipeline::retireTextsOfOtherScale()
 {
-    const double scale = m_port.captureTextScale();
+    const double scale = sceneTextScale();
     if (scale == m_textScale)
         return false;
     m_textScale = scale;

@@ -32,6 +32,9 @@ namespace rebuild_steps {
 
 // How long a spread rebuild may begin again over turns as changes come.
 inline constexpr qint64 kSpreadRestartsForMs = 1000;
+// The pixels the drawing's larger side spans at the scale the scene paints
+// its texts at: a full screen's view zoomed in eight times over.
+inline constexpr double kTextPixelsAcrossScene = 16384.0;
 // How long a slice of a spread rebuild readies models' bakes before it bakes
 // them side by side.
 inline constexpr qint64 kModelSliceNs = 5'000'000;

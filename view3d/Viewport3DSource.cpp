@@ -164,7 +164,10 @@ QImage Viewport3DSource::capture(const Viewport *viewport, const QSize &size)
     if (image.isNull())
         return image;
     // The paper composites straight alpha; a grab may come premultiplied.
-    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied).convertToFormat(QImage::Format_RGBA8888);
+    // Converted in place: a print-sized grab is tens of megabytes a copy.
+    image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+    image.convertTo(QImage::Format_RGBA8888);
+    return image;
 }
 
 Viewport::ScopeSnapshot Viewport3DSource::scopeSnapshot(const Viewport *viewport)

@@ -142,6 +142,21 @@ int roundedAtLeast16(double value)
     return std::max(kMinPixels, static_cast<int>(std::lround(value)));
 }
 
+// Every pixel of a 32-bit page covers it fully.
+bool opaque(const QImage &image)
+{
+    if (image.depth() != 32)
+        return !image.hasAlphaChannel();
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            if (qAlpha(line[x]) != 255)
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 ExportDialog::ExportDialog(Canvas2DView *paperCanvas, QList<PaperProperties *> sheets, PaperProperties *initialSheet,
@@ -691,7 +706,9 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             const ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
             image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
         }
-        image = std::move(image).convertToFormat(QImage::Format_ARGB32);
+        // An opaque page goes without alpha, so the writer makes no mask
+        // of a byte a pixel beside it; both conversions keep the buffer.
+        image.convertTo(opaque(image) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
         painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();
     }

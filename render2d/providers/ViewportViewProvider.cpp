@@ -383,7 +383,10 @@ void ViewportViewProvider::renderNow()
             QPainter painter(&composed);
             painter.drawImage(0, 0, image);
             painter.end();
-            image = composed.convertToFormat(QImage::Format_RGBA8888);
+            // In place, the capture let go first: one copy of the picture beside it.
+            image = QImage();
+            composed.convertTo(QImage::Format_RGBA8888);
+            image = std::move(composed);
         }
     } else if (m_sourceCanvas) {
         if (overridden)

@@ -870,6 +870,52 @@ TEST(Viewport3DContentGpu, TextsArePaintedInSlicesOutsideTheBake)
         << view.textQuads().size() << " text quads";
 }
 
+// The scene's texts are painted at about the size the scene shows them
+// zoomed well in, not each at one base size: a rig's small labels at the
+// font of a heading held hundreds of megabytes in the plan, the bake and
+// the GPU. A text the scene shows larger is painted finer.
+TEST(Viewport3DContentGpu, TextsArePaintedAtTheSizeTheSceneShowsThem)
+{
+    World w;
+    w.rectangle({0, 0, 0}, {200000, 100000, 0}); // the venue the texts lie in
+    const auto addText = [&w](double points, double x) {
+        auto *text = w.h.add<TextObject>();
+        text->setRichText(QStringLiteral("<p>Label</p>"));
+        text->setTextColor(int(0xff000000u));
+        text->setFontSize(points);
+        text->setLocation({x, 50000, 0});
+        return text;
+    };
+    TextObject *small = addText(1.0, 20000);
+    TextObject *large = addText(4.0, 80000);
+    ProviderHarness::processEvents();
+    Viewport3D view;
+    view.setDocument(&w.h.doc);
+    view.setAssetStore(&w.store);
+    view.setSceneSource(&w.source);
+    ASSERT_FALSE(view.buildPendingTextRecords(60000));
+    const QImage smallPicture = w.h.record(small)->textureImage;
+    const QImage largePicture = w.h.record(large)->textureImage;
+    ASSERT_FALSE(smallPicture.isNull());
+    ASSERT_FALSE(largePicture.isNull());
+    // The base size paints a line some 220 pixels tall whatever the text.
+    EXPECT_LE(smallPicture.height(), 64) << smallPicture.width() << "x" << smallPicture.height();
+    EXPECT_GE(smallPicture.height(), 12) << "still a readable picture, not a greeked block";
+    EXPECT_GE(largePicture.height(), 3 * smallPicture.height())
+        << largePicture.height() << " against " << smallPicture.height();
+
+    view.resize(400, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.forceRebuildNow();
+    ASSERT_TRUE(test::waitUntil([&] { return view.textQuads().size() == 2; }, 20000))
+        << view.textQuads().size() << " text quads";
+    const auto &entries = view.parts().bake->cache().entries;
+    const auto baked = entries.find(small->id());
+    ASSERT_NE(baked, entries.end());
+    EXPECT_EQ(baked->second.texPixels.size, smallPicture.size()) << "the scene shows the picture painted for it";
+}
+
 // A hidden view that has its scene bakes a newly attached drawing ahead of
 // the first switch to 3D; a drawing of more than 24 models, or a view never
 // meant for the screen, does not.
