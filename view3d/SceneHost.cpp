@@ -119,10 +119,6 @@ void SceneHost::createShown(QWidget *holder)
     if (m_view)
         return;
     m_view = makeView(nullptr, false);
-    // Hidden (behind the sheets, say) the scene lets go of its graphics and
-    // their copies of every chunk; shown again it sets them up anew.
-    m_view->setPersistentGraphics(false);
-    m_view->setPersistentSceneGraph(false);
     m_container = QWidget::createWindowContainer(m_view, holder);
     // The holder may take its widget, and the window with it, first.
     connect(m_container, &QObject::destroyed, this, [this] {

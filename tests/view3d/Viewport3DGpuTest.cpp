@@ -582,36 +582,6 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     EXPECT_TRUE(test::waitUntil([&] { return hidden.parts().bake->stats().rebuilds == 4; })) << "the trailing rebuild";
 }
 
-// Kept behind the sheets, the scene's graphics held a copy of every chunk
-// the paper's captures needed memory for: hidden, the view lets them go,
-// and shown again it draws the scene as before.
-TEST(Viewport3DGpu, AHiddenViewLetsGoOfItsGraphicsAndDrawsAgainWhenShown)
-{
-    Fixture f;
-    QQuickWindow *scene = f.view->quickWindow();
-    ASSERT_TRUE(scene);
-    ASSERT_TRUE(test::waitForFrames(scene, 2, 10000));
-    auto reds = [&] {
-        const QImage shown = scene->grabWindow().convertToFormat(QImage::Format_ARGB32);
-        int count = 0;
-        for (int y = 0; y < shown.height(); y += 2)
-            for (int x = 0; x < shown.width(); x += 2)
-                count += near(shown.pixel(x, y), QColor(220, 30, 30)) ? 1 : 0;
-        return count;
-    };
-    ASSERT_TRUE(test::waitUntil([&] { return reds() > 0; }, 10000)) << "the scene shows before it is hidden";
-    ASSERT_TRUE(scene->isSceneGraphInitialized());
-
-    f.view->hide();
-    EXPECT_TRUE(test::waitUntil([&] { return !scene->isSceneGraphInitialized(); }, 10000))
-        << "the hidden view keeps its graphics";
-
-    f.view->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.view.get()));
-    EXPECT_TRUE(test::waitUntil([&] { return scene->isSceneGraphInitialized() && reds() > 0; }, 10000))
-        << "shown again, the view draws nothing";
-}
-
 TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
 {
     RecordSource source;
