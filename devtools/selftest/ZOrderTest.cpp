@@ -56,7 +56,7 @@ QImage capture(Canvas2DView &canvas, const QRectF &world)
         const Stats &frame = canvas.renderer.frameStats;
         const Scene2DRenderer &r = canvas.renderer;
         if (i >= 3 && frame.buildsDeferred == 0 && frame.uploadsDeferred == 0 && !r.deferredTilesPending
-            && !r.curveLevelWorkPending && r.frameWhole())
+            && !r.curveLevelWorkPending && !r.moreFramesWanted && r.frameWhole())
             break;
     }
     return image;
