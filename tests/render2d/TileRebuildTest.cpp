@@ -622,7 +622,12 @@ TEST_P(OversizedBucket, FollowsTheFirstFrameWhenLargerThanAShareWhereTheViewSpre
     frame();
     EXPECT_EQ(s.frameStats.fullRebuild, 1);
     EXPECT_TRUE(s.tiles.contains(inView->tileKey));
+    // The record in view is baked in that first frame, its fill inside its tile's.
+    const auto &inViewTile = s.tiles[inView->tileKey];
+    EXPECT_GT(inView->fillCount, 0);
+    EXPECT_LE(qint64(inView->fillStart) + inView->fillCount, qint64(inViewTile.fillIndexCount));
     EXPECT_GE(inView->fillStart, 0);
+    EXPECT_TRUE(s.inPlaceBakeStateMatches(*inView));
     EXPECT_EQ(s.frameStats.rebuiltObjects, c.later ? 1 : 6);
     EXPECT_EQ(s.oversizedTile.hasContent(), !c.later);
     EXPECT_EQ(s.deferredTilesPending, c.later);
