@@ -10,6 +10,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "ops/SheetOps.h"
+#include "platform/turns/FreeElsewhere.h"
 #include "platform/turns/TurnQueue.h"
 #include "render2d/providers/ModelCaches.h"
 #include "scene/data/document/ClassKinds.h"
@@ -33,14 +34,10 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QSet>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <cstdio>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace VRO {
 
@@ -520,12 +517,8 @@ void DocumentFlow::releaseWhatClosedDocumentsHeld()
     for (const auto &session : documents.all())
         hold(session->parkedStore.get());
     ModelCaches::releaseAllBut(held);
-#if defined(__GLIBC__)
     // The allocator keeps what a large drawing freed for itself otherwise.
-    // Giving it back takes as long as a large drawing's frees, so a pool
-    // thread does it while the window goes on.
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-#endif
+    returnFreedMemory();
 }
 
 void DocumentFlow::reuseLoadFeatures(const QString &path, const LoadFeatures &features)

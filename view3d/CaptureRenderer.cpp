@@ -1,5 +1,6 @@
 #include "view3d/CaptureRenderer.h"
 
+#include "platform/turns/FreeElsewhere.h"
 #include "scene/data/document/SceneObject.h"
 
 #include <QDebug>
@@ -9,9 +10,6 @@
 
 #include <memory>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 
 namespace VRO {
 
@@ -85,13 +83,11 @@ QImage CaptureRenderer::grab(const QSize &size, const CameraRig::HeadlessPose *p
     root->setProperty("backgroundColor", window);
     m_target.fillCapture(root, m_geometries, pose);
     QImage image = m_view->grabWindow();
-#if defined(__GLIBC__)
     // A window never shown renders its grab with a graphics device and
     // scene graph of its own, gone on return; the driver's threads free
     // them into heaps this thread never reuses, so each capture would
     // otherwise keep a whole renderer's worth of memory resident.
-    malloc_trim(0);
-#endif
+    returnFreedMemory();
     if (image.size() != size && !image.isNull())
         image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return image;

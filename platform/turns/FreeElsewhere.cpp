@@ -1,6 +1,11 @@
 #include "platform/turns/FreeElsewhere.h"
 
+#include <QThreadPool>
+
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace VRO {
 
@@ -13,6 +18,13 @@ void settleFreedMemory()
     constexpr std::size_t kLargeRequest = 64 * 1024;
     void *volatile block = std::malloc(kLargeRequest);
     std::free(block);
+#endif
+}
+
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
 }
 

@@ -12,6 +12,11 @@ namespace VRO {
 // called after each piece of a large let-go, that cost stays in the piece.
 void settleFreedMemory();
 
+// Hands back to the system what the allocator keeps of large frees, on a
+// pool thread: it takes as long as the frees did, and the caller's turn
+// goes on meanwhile.
+void returnFreedMemory();
+
 // Empties `container` at once and frees what it held on a pool thread, so a
 // large container of plain values costs its owner's turn nothing to let go.
 // Only for values whose destruction touches nothing the GUI thread owns (no
