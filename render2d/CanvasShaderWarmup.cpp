@@ -2,6 +2,7 @@
 
 #include "platform/rhi/RegionResolve.h"
 #include "platform/rhi/Rhi.h"
+#include "render2d/CanvasPipelineDraws.h"
 #include "render2d/CanvasPipelines.h"
 
 #include <QImage>
@@ -114,20 +115,8 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
     if (!linear.p || !nearest.p || !texelNearest.p || !vertices.p->create())
         return;
 
-    struct Draw
-    {
-        QRhiGraphicsPipeline *pipeline;
-        QRhiShaderResourceBindings *bindings;
-    };
-    const Draw draws[kDraws] = {
-        {pipelines.fillStencil, pipelines.sharedBindings}, {pipelines.cover, pipelines.sharedBindings},
-        {pipelines.stroke, pipelines.sharedBindings},      {pipelines.fillOpaque, pipelines.depthBindings},
-        {pipelines.strokeOpaque, pipelines.depthBindings}, {pipelines.fillBlended, pipelines.depthBindings},
-        {pipelines.strokeBlended, pipelines.depthBindings}, {pipelines.fillDepthPrepass, pipelines.depthBindings},
-        {pipelines.texQuad, linear.p},                      {pipelines.composite, nearest.p},
-        {pipelines.compositeReset, nearest.p},              {pipelines.strokeInstanced, pipelines.depthBindings},
-        {pipelines.compositeReset, texelNearest.p},
-    };
+    std::vector<CanvasPipelineDraw> draws = everyCanvasPipeline(pipelines, linear.p, nearest.p);
+    draws.push_back({pipelines.compositeReset, texelNearest.p});
 
     // The canvas resolves its samples into a texture with a blit, which the
     // driver draws with state of its own; what the canvas draws after that
@@ -157,13 +146,11 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
         cb->beginPass(target.p, Qt::transparent, {1.0f, 0}, batch);
         batch = nullptr;
         cb->setViewport({0, 0, float(kTargetSize.width()), float(kTargetSize.height())});
-        for (const Draw &draw : draws) {
+        for (const CanvasPipelineDraw &draw : draws) {
             // The OpenGL backend runs the pass's commands when the frame ends:
             // a stop asked for here leaves the rest undrawn.
             if (m_stop)
                 break;
-            if (!draw.pipeline || !draw.bindings)
-                continue;
             cb->setGraphicsPipeline(draw.pipeline);
             cb->setScissor({0, 0, kTargetSize.width(), kTargetSize.height()});
             cb->setShaderResources(draw.bindings, 1, &offset);
