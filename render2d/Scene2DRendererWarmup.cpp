@@ -127,6 +127,8 @@ bool Scene2DRenderer::warmPipelines(QRhiCommandBuffer *cb, QRhiRenderTarget *rt,
     cb->endPass();
     ++w.frames;
     w.thisFrame = true;
+    // The drawing's own frames follow.
+    moreFramesWanted = true;
     if (w.next >= qint32(steps.size())) {
         w.doneFor = rhi;
         w.next = 0;
