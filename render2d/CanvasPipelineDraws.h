@@ -22,10 +22,12 @@ inline std::vector<CanvasPipelineDraw> everyCanvasPipeline(const CanvasPipelines
                                                            QRhiShaderResourceBindings *nearestPicture)
 {
     const CanvasPipelineDraw all[] = {
-        {p.fillStencil, p.sharedBindings},   {p.cover, p.sharedBindings},           {p.stroke, p.sharedBindings},
-        {p.fillOpaque, p.depthBindings},     {p.strokeOpaque, p.depthBindings},     {p.fillBlended, p.depthBindings},
-        {p.strokeBlended, p.depthBindings},  {p.fillDepthPrepass, p.depthBindings}, {p.strokeInstanced, p.depthBindings},
-        {p.texQuad, linearPicture},          {p.composite, nearestPicture},         {p.compositeReset, nearestPicture},
+        {p.fillStencil, p.sharedBindings},      {p.cover, p.sharedBindings},
+        {p.stroke, p.sharedBindings},           {p.fillOpaque, p.depthBindings},
+        {p.strokeOpaque, p.depthBindings},      {p.fillBlended, p.depthBindings},
+        {p.strokeBlended, p.depthBindings},     {p.fillDepthPrepass, p.depthBindings},
+        {p.strokeInstanced, p.depthBindings},   {p.texQuad, linearPicture},
+        {p.composite, nearestPicture},          {p.compositeReset, nearestPicture},
     };
     std::vector<CanvasPipelineDraw> draws;
     for (const CanvasPipelineDraw &d : all)
