@@ -130,6 +130,14 @@ CanvasPipelines::~CanvasPipelines()
     reset();
 }
 
+quint32 CanvasPipelines::tableRowsFor(int rows)
+{
+    quint32 n = 1;
+    while (n < quint32(std::max(rows, 1)) && n < (1u << 30))
+        n <<= 1;
+    return n;
+}
+
 quint32 CanvasPipelines::strideForAlignment(int alignment)
 {
     const quint32 a = alignment > 0 ? quint32(alignment) : 1u;
@@ -370,13 +378,16 @@ bool CanvasPipelines::ensureUniformCapacity(int blocks)
 namespace {
 
 // Grows a table texture to at least rows rows of width texels; false when the
-// device refuses the new one, which leaves the old one in place.
+// device refuses the new one, which leaves the old one in place. Its height
+// is a power of two: a software driver compiles each shader that samples it
+// apart for sides that are powers of two or not, so a table that grew to
+// three rows had the first frame compile again what the start made ahead.
 bool growTable(QRhi *rhi, QRhiTexture::Format format, int width, int rows, QRhiTexture *&texture, qint32 &haveRows)
 {
     const int n = rows <= 0 ? 1 : rows;
     if (texture && haveRows >= n)
         return true;
-    const int grown = texture ? std::max(haveRows + haveRows / 2 + 1, n) : n;
+    const int grown = int(CanvasPipelines::tableRowsFor(n));
     QRhiTexture *tex = rhi->newTexture(format, QSize(width, grown), 1, {});
     if (!tex->create()) {
         delete tex;

@@ -47,6 +47,8 @@ public:
     QRhiShaderResourceBindings *newTextureSrb(QRhiTexture *texture, QRhiSampler *sampler) const;
     bool applySharedBindings();
 
+    // The rows a table texture of at least `rows` rows is made with.
+    static quint32 tableRowsFor(int rows);
     // 96 rounded up to the uniform-buffer alignment.
     static quint32 strideForAlignment(int alignment);
 

@@ -1,6 +1,8 @@
 #include "render2d/CanvasShaderWarmup.h"
 
+#include "platform/rhi/RegionResolve.h"
 #include "platform/rhi/Rhi.h"
+#include "render2d/CanvasPipelineDraws.h"
 #include "render2d/CanvasPipelines.h"
 
 #include <QImage>
@@ -101,25 +103,32 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
         return;
     QImage clear(kPictureSize, QImage::Format_RGBA8888_Premultiplied);
     clear.fill(Qt::transparent);
+    // The canvas also draws one-texel textures (the clear colour of its kept
+    // image), whose sides are powers of two.
+    Owned<QRhiTexture> texel{rhi->newTexture(QRhiTexture::RGBA8, QSize(1, 1), 1, {})};
+    if (!texel.p->create())
+        return;
     Owned<QRhiShaderResourceBindings> linear{pipelines.newTextureSrb(picture.p)};
     Owned<QRhiShaderResourceBindings> nearest{pipelines.newTextureSrb(picture.p, pipelines.nearestSampler)};
+    Owned<QRhiShaderResourceBindings> texelNearest{pipelines.newTextureSrb(texel.p, pipelines.nearestSampler)};
     Owned<QRhiBuffer> vertices{rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, kVertexBytes)};
-    if (!linear.p || !nearest.p || !vertices.p->create())
+    if (!linear.p || !nearest.p || !texelNearest.p || !vertices.p->create())
         return;
 
-    struct Draw
-    {
-        QRhiGraphicsPipeline *pipeline;
-        QRhiShaderResourceBindings *bindings;
-    };
-    const Draw draws[kPipelines] = {
-        {pipelines.fillStencil, pipelines.sharedBindings}, {pipelines.cover, pipelines.sharedBindings},
-        {pipelines.stroke, pipelines.sharedBindings},      {pipelines.fillOpaque, pipelines.depthBindings},
-        {pipelines.strokeOpaque, pipelines.depthBindings}, {pipelines.fillBlended, pipelines.depthBindings},
-        {pipelines.strokeBlended, pipelines.depthBindings}, {pipelines.fillDepthPrepass, pipelines.depthBindings},
-        {pipelines.texQuad, linear.p},                      {pipelines.composite, nearest.p},
-        {pipelines.compositeReset, nearest.p},              {pipelines.strokeInstanced, pipelines.depthBindings},
-    };
+    std::vector<CanvasPipelineDraw> draws = everyCanvasPipeline(pipelines, linear.p, nearest.p);
+    draws.push_back({pipelines.compositeReset, texelNearest.p});
+
+    // The canvas resolves its samples into a texture with a blit, which the
+    // driver draws with state of its own; what the canvas draws after that
+    // is compiled anew. The second round draws everything after a blit too.
+    Owned<QRhiTexture> resolved{rhi->newTexture(QRhiTexture::RGBA8, kTargetSize, 1, QRhiTexture::RenderTarget)};
+    if (!resolved.p->create())
+        return;
+    Owned<QRhiTextureRenderTarget> resolveTarget{rhi->newTextureRenderTarget({QRhiColorAttachment(resolved.p)})};
+    Owned<QRhiRenderPassDescriptor> resolvePass{resolveTarget.p->newCompatibleRenderPassDescriptor()};
+    resolveTarget.p->setRenderPassDescriptor(resolvePass.p);
+    if (!resolveTarget.p->create())
+        return;
 
     QRhiCommandBuffer *cb = nullptr;
     if (rhi->beginOffscreenFrame(&cb) != QRhi::FrameOpSuccess)
@@ -128,26 +137,32 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
     const QByteArray zeros(kVertexBytes, '\0');
     batch->uploadStaticBuffer(vertices.p, zeros.constData());
     batch->uploadTexture(picture.p, clear);
-    cb->beginPass(target.p, Qt::transparent, {1.0f, 0}, batch);
-    cb->setViewport({0, 0, float(kTargetSize.width()), float(kTargetSize.height())});
+    batch->uploadTexture(texel.p, clear.copy(0, 0, 1, 1));
     const QRhiCommandBuffer::DynamicOffset offset(0, 0);
     // The instanced pipeline reads a second binding, its instances.
     const QRhiCommandBuffer::VertexInput inputs[2] = {{vertices.p, 0}, {vertices.p, 0}};
-    for (const Draw &draw : draws) {
-        // The OpenGL backend runs the pass's commands when the frame ends:
-        // a stop asked for here leaves the rest undrawn.
-        if (m_stop)
-            break;
-        if (!draw.pipeline || !draw.bindings)
-            continue;
-        cb->setGraphicsPipeline(draw.pipeline);
-        cb->setScissor({0, 0, kTargetSize.width(), kTargetSize.height()});
-        cb->setShaderResources(draw.bindings, 1, &offset);
-        cb->setVertexInput(0, draw.pipeline == pipelines.strokeInstanced ? 2 : 1, inputs);
-        cb->draw(3);
-        ++m_draws;
+    const QRect whole(QPoint(0, 0), kTargetSize);
+    for (int round = 0; round < kRounds && !m_stop; ++round) {
+        cb->beginPass(target.p, Qt::transparent, {1.0f, 0}, batch);
+        batch = nullptr;
+        cb->setViewport({0, 0, float(kTargetSize.width()), float(kTargetSize.height())});
+        for (const CanvasPipelineDraw &draw : draws) {
+            // The OpenGL backend runs the pass's commands when the frame ends:
+            // a stop asked for here leaves the rest undrawn.
+            if (m_stop)
+                break;
+            cb->setGraphicsPipeline(draw.pipeline);
+            cb->setScissor({0, 0, kTargetSize.width(), kTargetSize.height()});
+            cb->setShaderResources(draw.bindings, 1, &offset);
+            cb->setVertexInput(0, draw.pipeline == pipelines.strokeInstanced ? 2 : 1, inputs);
+            cb->draw(3);
+            ++m_draws;
+        }
+        cb->endPass();
+        cb->beginPass(resolveTarget.p, Qt::transparent, {1.0f, 0}, nullptr, QRhiCommandBuffer::ExternalContent);
+        platform::resolveRegion(rhi.get(), cb, target.p, resolveTarget.p, whole);
+        cb->endPass();
     }
-    cb->endPass();
     rhi->endOffscreenFrame();
     rhi->finish();
 }

@@ -33,6 +33,11 @@ public:
     int draws() const { return m_draws.load(); }
     // Pipelines drawn for each sample count.
     static constexpr int kPipelines = 12;
+    // Draws made for each sample count: every pipeline, and those that
+    // sample a picture once more with a one-texel one.
+    static constexpr int kDraws = kPipelines + 1;
+    // Rounds of those draws, each followed by a resolve of the target.
+    static constexpr int kRounds = 2;
 
 private:
     void run(QOffscreenSurface *surface, int samples);

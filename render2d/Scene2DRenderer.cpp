@@ -111,6 +111,7 @@ void Scene2DRenderer::releaseResources()
     highlightDirty = true;
     releaseProjectionBatch();
     releaseKeptImage();
+    releasePipelineWarmup();
     pipelines.reset();
     rhi = nullptr;
     passDescriptor = nullptr;

@@ -459,6 +459,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         ? clearColor
         : QColor::fromRgbF(clearColor.redF() * clearColor.alphaF(), clearColor.greenF() * clearColor.alphaF(),
                            clearColor.blueF() * clearColor.alphaF(), clearColor.alphaF());
+    if (warmPipelines(cb, rt, passClear, pixelSize))
+        return;
     if (background != lineArtBackground) {
         lineArtBackground = background;
         projDirtyAll = true;

@@ -1,6 +1,7 @@
 #include "CanvasTestTarget.h"
 
 #include "platform/rhi/OffscreenRhi.h"
+#include "platform/rhi/Rhi.h"
 #include "render2d/CanvasPipelines.h"
 #include "render2d/Scene2DRenderer.h"
 
@@ -57,11 +58,24 @@ TEST_F(NullDevice, BuildsFromShaderResourcesAndGrows)
     EXPECT_EQ(p.uniformCapacity, 8); // 5 grows to max(5 + 2 + 1, 6)
     EXPECT_EQ(p.uniformGeneration, 4);
 
-    EXPECT_TRUE(p.ensureDepthTableRows(1));
-    EXPECT_TRUE(p.ensureDepthTableRows(3));
-    EXPECT_EQ(p.depthTableRows, 3);
-    EXPECT_TRUE(p.ensureDepthTableRows(4));
-    EXPECT_EQ(p.depthTableRows, 5);
+    // Both tables are made with a height that is a power of two, however
+    // many rows they must hold, so the shaders compiled for them ahead of a
+    // drawing's first frame are those it draws with.
+    struct Grow
+    {
+        int rows;
+        int made;
+    };
+    const Grow grows[] = {{1, 1}, {3, 4}, {4, 4}, {5, 8}, {9, 16}, {16, 16}, {17, 32}};
+    for (const Grow &g : grows) {
+        SCOPED_TRACE(g.rows);
+        EXPECT_TRUE(p.ensureDepthTableRows(g.rows));
+        EXPECT_EQ(p.depthTableRows, g.made);
+        EXPECT_EQ(p.depthTableTexture->pixelSize(), QSize(CanvasPipelines::kDepthTableWidth, g.made));
+        EXPECT_TRUE(p.ensureStyleTableRows(g.rows));
+        EXPECT_EQ(p.styleTableRows, g.made);
+        EXPECT_EQ(p.styleTableTexture->pixelSize().height(), g.made);
+    }
     EXPECT_EQ(p.uniformGeneration, 4);
 
     p.reset();

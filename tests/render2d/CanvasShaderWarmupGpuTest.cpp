@@ -27,7 +27,7 @@ QImage drawScene()
 
 } // namespace
 
-TEST(CanvasShaderWarmupGpu, EachSampleCountDrawsEveryPipelineOnItsOwnThreadAndEnds)
+TEST(CanvasShaderWarmupGpu, EachSampleCountDrawsEveryPipelineBeforeAndAfterAResolveOnItsOwnThreadAndEnds)
 {
     struct Case
     {
@@ -43,7 +43,7 @@ TEST(CanvasShaderWarmupGpu, EachSampleCountDrawsEveryPipelineOnItsOwnThreadAndEn
         SCOPED_TRACE(c.name);
         CanvasShaderWarmup warmup(c.samples);
         ASSERT_TRUE(VRO::test::waitUntil([&] { return warmup.finished(); }, 60000));
-        EXPECT_EQ(warmup.draws(), CanvasShaderWarmup::kPipelines * int(c.samples.size()));
+        EXPECT_EQ(warmup.draws(), CanvasShaderWarmup::kDraws * CanvasShaderWarmup::kRounds * int(c.samples.size()));
     }
 }
 
@@ -54,7 +54,7 @@ TEST(CanvasShaderWarmupGpu, ACanvasDrawsTheSamePictureAfterAWarmUp)
     {
         CanvasShaderWarmup warmup({1, 4});
         ASSERT_TRUE(VRO::test::waitUntil([&] { return warmup.finished(); }, 60000));
-        ASSERT_EQ(warmup.draws(), 2 * CanvasShaderWarmup::kPipelines);
+        ASSERT_EQ(warmup.draws(), 2 * CanvasShaderWarmup::kDraws * CanvasShaderWarmup::kRounds);
     }
     const QImage after = drawScene();
     ASSERT_EQ(after.size(), before.size());

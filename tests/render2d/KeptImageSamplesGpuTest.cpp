@@ -507,3 +507,74 @@ TEST_F(KeptImageSamplesGpu, PicturesAskedEveryFrameLetASpreadRedrawFinish)
     const QImage spreadLast = spread.frame(chrome(), grid());
     EXPECT_EQ(differing(spreadLast, whole.settle(chrome(), grid())), 0);
 }
+
+// A spread canvas's first frames on a new device draw each pipeline once,
+// unseen, on the kept image and on the target, a share a frame, before the
+// drawing's first frame, so the driver compiles them there; those frames
+// show the background alone, the redraw then ends as the one-go frame, and
+// neither a later whole redraw nor a new size makes them again.
+TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
+{
+    View spread;
+    View whole;
+    ASSERT_TRUE(initSpreadAndWhole(spread, whole));
+    spread.addScene();
+    whole.addScene();
+    const QRgb paper = QColor(Qt::white).rgba();
+
+    struct Run
+    {
+        bool whole = false;
+        int warmup = 0;
+        int warmupNotBackground = 0;
+        int unfinished = 0;
+        QImage image;
+    };
+    auto run = [&] {
+        Run r;
+        for (int i = 0; i < 2000; ++i) {
+            r.image = spread.frame(chrome(), grid());
+            if (r.image.isNull())
+                return r;
+            if (spread.renderer.pipelineWarmup.thisFrame) {
+                ++r.warmup;
+                for (int y = 0; y < r.image.height(); ++y)
+                    for (int x = 0; x < r.image.width(); ++x)
+                        r.warmupNotBackground += r.image.pixel(x, y) != paper ? 1 : 0;
+            }
+            if (spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
+                && !spread.renderer.deferredTilesPending) {
+                r.whole = true;
+                return r;
+            }
+            r.unfinished += spread.renderer.pipelineWarmup.thisFrame ? 0 : 1;
+        }
+        return r;
+    };
+
+    const Run first = run();
+    const QImage oneGo = whole.settle(chrome(), grid());
+    ASSERT_TRUE(first.whole) << "the first redraw never finished";
+    EXPECT_GT(first.warmup, 0) << "no frame made the pipelines ahead";
+    EXPECT_EQ(first.warmupNotBackground, 0) << "a warm-up frame showed more than the background";
+    EXPECT_GT(first.unfinished, 0) << "the drawing's redraw was not spread after the warm-up";
+    EXPECT_EQ(differing(first.image, oneGo), 0);
+    EXPECT_EQ(whole.renderer.pipelineWarmup.frames, 0) << "a frame drawn in one go waited for a warm-up";
+    const int draws = spread.renderer.pipelineWarmup.draws;
+    // Every pipeline on the kept image and on the target, before and after
+    // a resolve.
+    EXPECT_GE(draws, 4 * 12);
+    EXPECT_EQ(spread.renderer.pipelineWarmup.vertices, nullptr) << "the warm-up's buffer was kept";
+
+    // A whole redraw later, and the device's targets made anew.
+    spread.renderer.invalidateKeptImage();
+    const Run again = run();
+    ASSERT_TRUE(again.whole);
+    EXPECT_EQ(again.warmup, 0);
+    spread.renderer.initialize(m_rhi->rhi(), spread.target.renderPass(), 1);
+    spread.addScene();
+    const Run rebuilt = run();
+    ASSERT_TRUE(rebuilt.whole);
+    EXPECT_EQ(rebuilt.warmup, 0);
+    EXPECT_EQ(spread.renderer.pipelineWarmup.draws, draws) << "a pipeline was made ahead twice";
+}
