@@ -2,6 +2,7 @@
 
 #include "render2d/CanvasCamera.h"
 #include "render2d/CanvasPipelines.h"
+#include "render2d/KeptOutline.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/SpatialIndex2D.h"
@@ -660,6 +661,9 @@ public:
     };
     std::vector<HighlightPart> highlightParts;
     qint32 highlightIndexCount = 0;
+    // Counts the outlines made whole or let go: what a kept outline image
+    // was drawn from.
+    quint64 highlightBuild = 0;
     QRectF highlightBounds; // world, of the highlighted paths
     // The outline being built a share a frame: the ids it is made of, the
     // next one to outline, and the meshes of the share being made.
@@ -773,6 +777,8 @@ public:
     QList<OverlayGpu> overlayGpu;
     QList<OverlayGpu> underlayGpu;
     KeptImage keptImage;
+    // The selection's outline as last drawn, laid over the kept records.
+    KeptOutline keptOutline;
     QRhiRenderPassDescriptor *passDescriptor = nullptr;
     qint32 passSampleCount = 1;
     // Samples a pixel the records and chrome get when the pass target has

@@ -308,6 +308,7 @@ void Scene2DRenderer::releaseSelectionBatch()
     }
     highlightParts.clear();
     highlightIndexCount = 0;
+    ++highlightBuild;
 }
 
 void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
@@ -409,6 +410,7 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
     highlightIndexCount = 0;
     for (const HighlightPart &part : highlightParts)
         highlightIndexCount += part.indexCount;
+    ++highlightBuild;
 }
 
 // ---- Frame rendering ----
@@ -716,7 +718,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     int recordBlocks = 0;
     for (const Renderable2D *rec : std::as_const(visibleRecords))
         recordBlocks += drawsTexture(rec) ? 1 : 0;
-    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 4 + recordBlocks));
+    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 5 + recordBlocks));
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (rec->textureBindings && rec->textureBindingsGeneration != pipelines.uniformGeneration) {
             delete rec->textureBindings;
@@ -900,9 +902,16 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // The chrome's pixels, where it is drawn multisampled over the records.
     QRect chromePx;
     int resetSlot = -1;
+    int outlineSlot = -1;
+    KeptOutline::Key outlineKey;
     if (ownResolved) {
         resetSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f));
         chromePx = chromePixels(overlays, vp, liftVp, highlightDrawn, pixelSize, devicePixelRatio);
+        if (kept && highlightDrawn && keptOutline.ensure(rhi, pipelines, pixelSize)) {
+            outlineSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f));
+            outlineKey = {liftVp, pixelSize, float(highlightWidth * 0.5 * devicePixelRatio), highlightColor,
+                          highlightBuild};
+        }
     }
     frameStats.uniformSlots = nextSlot;
 
@@ -1111,16 +1120,35 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         pass.forget();
         driverNs += dt.nsecsElapsed();
     };
-    auto drawChrome = [&] {
+    auto scissorOf = [](const QRect &px) { return QRhiScissor(px.x(), px.y(), px.width(), px.height()); };
+    auto drawHighlight = [&] {
+        if (highlightSlot < 0)
+            return;
+        pass.bindPipeline(pipelines.stroke);
+        pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
+        for (const HighlightPart &part : highlightParts) {
+            pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
+            count(SelectionHighlight, part.indexCount / 3);
+        }
+    };
+    // With `outlineLaid`, the outline comes from its kept image.
+    auto drawChrome = [&](bool outlineLaid = false) {
         QElapsedTimer ct;
         ct.start();
-        if (highlightSlot >= 0) {
-            pass.bindPipeline(pipelines.stroke);
-            pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
-            for (const HighlightPart &part : highlightParts) {
-                pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
-                count(SelectionHighlight, part.indexCount / 3);
-            }
+        if (outlineLaid) {
+            // The texture pipeline blends the image's colour by its
+            // coverage; a reference of 1 passes its stencil test over the
+            // zero the reset left, and its depth lies in front of far.
+            // Only where the image was drawn: it keeps older outlines elsewhere.
+            pass.setScissor(scissorOf(keptOutline.pixels() & chromePx));
+            pass.bindPipeline(pipelines.texQuad);
+            pass.forceResources(keptOutline.bindings(), offsetOf(outlineSlot), true);
+            cb->setStencilRef(1);
+            pass.draw(keptImage.quad, 4);
+            count(SelectionHighlight, 2);
+            pass.setScissor(scissorOf(chromePx));
+        } else {
+            drawHighlight();
         }
         frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
         drawOverlayList(overlayGpu, OverlayChrome);
@@ -1132,7 +1160,6 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         pass.forget();
         pass.setScissor(scissor);
     };
-    auto scissorOf = [](const QRect &px) { return QRhiScissor(px.x(), px.y(), px.width(), px.height()); };
     const QRect fullPx(0, 0, int(w), int(h));
     const auto external = QRhiCommandBuffer::ExternalContent;
 
@@ -1199,12 +1226,33 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             // records to be whole.
             if (!keptImage.valid)
                 chromePx = QRect();
+            // The outline of the selection is drawn once into an image of
+            // its own, multisampled over its colour with no coverage, and
+            // laid over the records from there while it stays the same.
+            bool outlineLaid = false;
+            if (!chromePx.isEmpty() && outlineSlot >= 0) {
+                if (!keptOutline.holds(outlineKey)) {
+                    const QRect px = chromePixels({}, vp, liftVp, true, pixelSize, devicePixelRatio);
+                    cb->beginPass(keptImage.layerClearTarget, KeptOutline::clearFor(highlightColor), {1.0f, 0},
+                                  batch);
+                    batch = nullptr;
+                    pass.forget();
+                    pass.setScissor(scissorOf(px));
+                    drawHighlight();
+                    cb->endPass();
+                    beginPassOn(keptOutline.resolveTarget(), scissorOf(px), external);
+                    resolveFrom(keptImage.layerClearTarget, keptOutline.resolveTarget(), px);
+                    cb->endPass();
+                    keptOutline.noteDrawn(outlineKey, px);
+                }
+                outlineLaid = true;
+            }
             // The chrome over a copy of the records, multisampled as they
             // were; everywhere else the target takes the resolved records.
             if (!chromePx.isEmpty()) {
                 beginPassOn(keptImage.layerTarget, scissorOf(chromePx));
                 resetQuad(keptImage.bindings);
-                drawChrome();
+                drawChrome(outlineLaid);
                 cb->endPass();
             }
             beginPassOn(rt, fullScissor, external);

@@ -507,3 +507,80 @@ TEST_F(KeptImageSamplesGpu, PicturesAskedEveryFrameLetASpreadRedrawFinish)
     const QImage spreadLast = spread.frame(chrome(), grid());
     EXPECT_EQ(differing(spreadLast, whole.settle(chrome(), grid())), 0);
 }
+
+// The outline of a selection is drawn once and then laid over the frames
+// whose chrome alone changes: a large selection's outline held llvmpipe for
+// a fifth of a second every frame after an import. Laid over, it must look
+// as drawn over the records directly, and follow a pan, a new selection and
+// a colour that lets the records show through.
+TEST_F(KeptImageSamplesGpu, AnOutlineDrawnOnceIsLaidOverFramesWhoseChromeAloneChanges)
+{
+    struct Case
+    {
+        const char *name;
+        QColor color;
+        double width;
+    };
+    const Case cases[] = {
+        {"opaque", QColor(255, 0, 0), 3.0},
+        {"see-through", QColor(0, 160, 255, 140), 2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        View own;
+        View reference;
+        ASSERT_TRUE(own.init(m_rhi->rhi(), 1, kSamples));
+        ASSERT_TRUE(reference.init(m_rhi->rhi(), kSamples, 0));
+        own.addScene();
+        reference.addScene();
+        auto select = [&](size_t from, size_t to) {
+            for (View *v : {&own, &reference}) {
+                const QList<UniqueId> ids(v->ids.begin() + qsizetype(from), v->ids.begin() + qsizetype(to));
+                v->renderer.setSelectionHighlight(ids, c.color, c.width);
+            }
+        };
+        auto outlineTriangles = [&] {
+            return own.renderer.frameStats.categories[Scene2DRenderer::SelectionHighlight].triangles;
+        };
+        // Chrome that moves as a hover does, frame by frame, above the
+        // records: where chrome crosses the outline's antialiased edge, a
+        // pixel blends the outline's resolved coverage, not its samples.
+        auto hover = [](int step) {
+            OverlayItem line;
+            line.path.moveTo(-9000 + 700.0 * step, 6600);
+            line.path.lineTo(-5000 + 700.0 * step, 7600);
+            line.color = QColor(0, 120, 255);
+            line.width = 2.0;
+            return QList<OverlayItem>{line};
+        };
+        select(0, own.ids.size());
+        own.frame(hover(0), grid());
+        ASSERT_GT(outlineTriangles(), 100);
+        own.settle(hover(0), grid());
+        reference.settle(hover(0), grid());
+        for (int step = 1; step <= 3; ++step) {
+            SCOPED_TRACE(step);
+            const QImage image = own.frame(hover(step), grid());
+            ASSERT_FALSE(image.isNull());
+            EXPECT_LE(outlineTriangles(), 2) << "the outline was drawn again for a hover";
+            EXPECT_EQ(differing(image, reference.frame(hover(step), grid())), 0);
+        }
+
+        // A pan draws the outline again where it now lies, once.
+        for (View *v : {&own, &reference})
+            v->camera = v->target.camera(QPointF(1700, -900), 320.0 / 22000.0);
+        const QImage panned = own.settle(hover(3), grid());
+        EXPECT_EQ(differing(panned, reference.settle(hover(3), grid())), 0);
+        own.frame(hover(4), grid());
+        EXPECT_LE(outlineTriangles(), 2);
+        EXPECT_EQ(differing(own.frame(hover(4), grid()), reference.frame(hover(4), grid())), 0);
+
+        // A smaller selection leaves nothing of the larger one's outline.
+        select(20, 24);
+        const QImage fewer = own.settle(hover(5), grid());
+        EXPECT_EQ(differing(fewer, reference.settle(hover(5), grid())), 0);
+        own.frame(hover(6), grid());
+        EXPECT_LE(outlineTriangles(), 2);
+        EXPECT_EQ(differing(own.frame(hover(6), grid()), reference.frame(hover(6), grid())), 0);
+    }
+}
