@@ -5,22 +5,33 @@
 
 namespace VRO {
 
+namespace {
+
+template<typename T>
+void deleteAndNull(T *&p)
+{
+    delete p;
+    p = nullptr;
+}
+
+} // namespace
+
 bool KeptOutline::ensure(QRhi *rhi, const CanvasPipelines &pipelines, const QSize &size)
 {
     if (!rhi || size.isEmpty() || !pipelines.nearestSampler)
         return false;
-    if (m_texture && m_size == size) {
+    if (m_texture && m_size == size && m_rhi == rhi) {
         if (m_bindingsGeneration != pipelines.uniformGeneration) {
             delete m_bindings;
             m_bindings = pipelines.newTextureSrb(m_texture, pipelines.nearestSampler);
             m_bindingsGeneration = pipelines.uniformGeneration;
-            m_valid = false;
         }
         return m_bindings != nullptr;
     }
-    if (m_failed && m_size == size)
+    if (m_failed && m_size == size && m_rhi == rhi)
         return false;
     release();
+    m_rhi = rhi;
     m_size = size;
     m_texture = rhi->newTexture(QRhiTexture::RGBA8, size, 1, QRhiTexture::RenderTarget);
     if (m_texture->create()) {
@@ -35,6 +46,7 @@ bool KeptOutline::ensure(QRhi *rhi, const CanvasPipelines &pipelines, const QSiz
     }
     if (!m_bindings) {
         release();
+        m_rhi = rhi;
         m_size = size;
         m_failed = true;
         return false;
@@ -42,27 +54,80 @@ bool KeptOutline::ensure(QRhi *rhi, const CanvasPipelines &pipelines, const QSiz
     return true;
 }
 
+void KeptOutline::releaseDrawTarget()
+{
+    deleteAndNull(m_clearTarget);
+    deleteAndNull(m_keepTarget);
+    deleteAndNull(m_clearPass);
+    deleteAndNull(m_keepPass);
+    deleteAndNull(m_samples);
+    m_making = false;
+    m_nextPart = 0;
+}
+
 void KeptOutline::release()
 {
-    delete m_bindings;
-    delete m_target;
-    delete m_pass;
-    delete m_texture;
-    m_bindings = nullptr;
-    m_target = nullptr;
-    m_pass = nullptr;
-    m_texture = nullptr;
+    releaseDrawTarget();
+    deleteAndNull(m_bindings);
+    deleteAndNull(m_target);
+    deleteAndNull(m_pass);
+    deleteAndNull(m_texture);
+    m_rhi = nullptr;
     m_size = QSize();
     m_failed = false;
     m_valid = false;
     m_pixels = QRect();
 }
 
-void KeptOutline::noteDrawn(const Key &key, const QRect &pixels)
+bool KeptOutline::begin(const Key &key, const QRect &pixels, int samples, QRhiRenderBuffer *depthStencil)
 {
-    m_key = key;
-    m_pixels = pixels;
+    if (m_making && m_makingKey == key && m_makingPixels == pixels)
+        return true;
+    m_nextPart = 0;
+    m_makingKey = key;
+    m_makingPixels = pixels;
+    m_making = m_samples != nullptr;
+    if (m_making || !m_rhi)
+        return m_making;
+    m_samples = m_rhi->newRenderBuffer(QRhiRenderBuffer::Color, m_size, samples, {}, QRhiTexture::RGBA8);
+    bool made = m_samples->create();
+    QRhiTextureRenderTargetDescription desc{QRhiColorAttachment(m_samples)};
+    desc.setDepthStencilBuffer(depthStencil);
+    const QRhiTextureRenderTarget::Flags keepDepth = QRhiTextureRenderTarget::PreserveDepthStencilContents;
+    const QRhiTextureRenderTarget::Flags keepAll = keepDepth | QRhiTextureRenderTarget::PreserveColorContents;
+    m_clearTarget = m_rhi->newTextureRenderTarget(desc, keepDepth);
+    m_keepTarget = m_rhi->newTextureRenderTarget(desc, keepAll);
+    m_clearPass = m_clearTarget->newCompatibleRenderPassDescriptor();
+    m_keepPass = m_keepTarget->newCompatibleRenderPassDescriptor();
+    m_clearTarget->setRenderPassDescriptor(m_clearPass);
+    m_keepTarget->setRenderPassDescriptor(m_keepPass);
+    made = made && m_clearTarget->create() && m_keepTarget->create();
+    if (!made) {
+        releaseDrawTarget();
+        return false;
+    }
+    m_making = true;
+    return true;
+}
+
+void KeptOutline::finish()
+{
+    m_key = m_makingKey;
+    m_pixels = m_makingPixels;
     m_valid = true;
+    // The samples go once the frame that resolves them is done with them.
+    if (m_samples) {
+        m_clearTarget->deleteLater();
+        m_keepTarget->deleteLater();
+        m_clearPass->deleteLater();
+        m_keepPass->deleteLater();
+        m_samples->deleteLater();
+        m_clearTarget = m_keepTarget = nullptr;
+        m_clearPass = m_keepPass = nullptr;
+        m_samples = nullptr;
+    }
+    m_making = false;
+    m_nextPart = 0;
 }
 
 QColor KeptOutline::clearFor(const QColor &outline)

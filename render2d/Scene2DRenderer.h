@@ -674,6 +674,9 @@ public:
     // A share's bounds, in records and time (at least one record a frame).
     qint32 highlightShareRecords = 4000;
     qint64 highlightShareNs = 8000000;
+    // Triangles of the outline a frame draws into its kept image where the
+    // view spreads its work (at least one part).
+    qint64 outlineShareTriangles = 250000;
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;

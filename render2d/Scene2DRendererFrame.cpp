@@ -219,6 +219,10 @@ private:
     qint64 m_offset = -1;
 };
 
+// How a frame's chrome shows the selection's outline: drawn, laid over
+// from its kept image, or not yet (its image still being made).
+enum class OutlineDraw { Direct, Laid, None };
+
 // Spreads a whole redraw over frames. The draws of a frame are numbered in
 // the order they are made: those earlier frames made are skipped, and the
 // frame stops once its share of triangles is drawn (one draw at least). A
@@ -1121,21 +1125,22 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         driverNs += dt.nsecsElapsed();
     };
     auto scissorOf = [](const QRect &px) { return QRhiScissor(px.x(), px.y(), px.width(), px.height()); };
-    auto drawHighlight = [&] {
+    // The outline's parts from `from` up to `to` (all by default).
+    auto drawHighlight = [&](size_t from = 0, size_t to = size_t(-1)) {
         if (highlightSlot < 0)
             return;
         pass.bindPipeline(pipelines.stroke);
         pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
-        for (const HighlightPart &part : highlightParts) {
+        for (size_t i = from; i < std::min(to, highlightParts.size()); ++i) {
+            const HighlightPart &part = highlightParts[i];
             pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
             count(SelectionHighlight, part.indexCount / 3);
         }
     };
-    // With `outlineLaid`, the outline comes from its kept image.
-    auto drawChrome = [&](bool outlineLaid = false) {
+    auto drawChrome = [&](OutlineDraw outline = OutlineDraw::Direct) {
         QElapsedTimer ct;
         ct.start();
-        if (outlineLaid) {
+        if (outline == OutlineDraw::Laid) {
             // The texture pipeline blends the image's colour by its
             // coverage; a reference of 1 passes its stencil test over the
             // zero the reset left, and its depth lies in front of far.
@@ -1147,7 +1152,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             pass.draw(keptImage.quad, 4);
             count(SelectionHighlight, 2);
             pass.setScissor(scissorOf(chromePx));
-        } else {
+        } else if (outline == OutlineDraw::Direct) {
             drawHighlight();
         }
         frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
@@ -1227,32 +1232,48 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             if (!keptImage.valid)
                 chromePx = QRect();
             // The outline of the selection is drawn once into an image of
-            // its own, multisampled over its colour with no coverage, and
-            // laid over the records from there while it stays the same.
-            bool outlineLaid = false;
-            if (!chromePx.isEmpty() && outlineSlot >= 0) {
-                if (!keptOutline.holds(outlineKey)) {
-                    const QRect px = chromePixels({}, vp, liftVp, true, pixelSize, devicePixelRatio);
-                    cb->beginPass(keptImage.layerClearTarget, KeptOutline::clearFor(highlightColor), {1.0f, 0},
+            // its own, multisampled over its colour with no coverage, a share
+            // of its parts a frame where the view spreads its work, and laid
+            // over the records from there while it stays the same. Until it
+            // is made, no outline shows.
+            OutlineDraw outline = OutlineDraw::Direct;
+            if (!chromePx.isEmpty() && outlineSlot >= 0 && !keptOutline.holds(outlineKey)) {
+                const QRect px = chromePixels({}, vp, liftVp, true, pixelSize, devicePixelRatio);
+                if (keptOutline.begin(outlineKey, px, selfResolveSamples, keptImage.depthStencil)) {
+                    const size_t from = std::min(keptOutline.nextPart(), highlightParts.size());
+                    size_t to = from;
+                    qint64 triangles = 0;
+                    while (to < highlightParts.size()
+                           && (to == from || !spreadWholeRedraws
+                               || triangles + highlightParts[to].indexCount / 3 <= outlineShareTriangles))
+                        triangles += highlightParts[to++].indexCount / 3;
+                    cb->beginPass(keptOutline.drawTarget(), KeptOutline::clearFor(highlightColor), {1.0f, 0},
                                   batch);
                     batch = nullptr;
                     pass.forget();
                     pass.setScissor(scissorOf(px));
-                    drawHighlight();
+                    drawHighlight(from, to);
                     cb->endPass();
-                    beginPassOn(keptOutline.resolveTarget(), scissorOf(px), external);
-                    resolveFrom(keptImage.layerClearTarget, keptOutline.resolveTarget(), px);
-                    cb->endPass();
-                    keptOutline.noteDrawn(outlineKey, px);
+                    keptOutline.advance(to - from);
+                    if (to >= highlightParts.size()) {
+                        beginPassOn(keptOutline.resolveTarget(), scissorOf(px), external);
+                        resolveFrom(keptOutline.drawTarget(), keptOutline.resolveTarget(), px);
+                        cb->endPass();
+                        keptOutline.finish();
+                    } else {
+                        moreFramesWanted = true;
+                    }
+                    outline = OutlineDraw::None;
                 }
-                outlineLaid = true;
             }
+            if (!chromePx.isEmpty() && outlineSlot >= 0 && keptOutline.holds(outlineKey))
+                outline = OutlineDraw::Laid;
             // The chrome over a copy of the records, multisampled as they
             // were; everywhere else the target takes the resolved records.
             if (!chromePx.isEmpty()) {
                 beginPassOn(keptImage.layerTarget, scissorOf(chromePx));
                 resetQuad(keptImage.bindings);
-                drawChrome(outlineLaid);
+                drawChrome(outline);
                 cb->endPass();
             }
             beginPassOn(rt, fullScissor, external);

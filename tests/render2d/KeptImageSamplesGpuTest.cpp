@@ -584,3 +584,51 @@ TEST_F(KeptImageSamplesGpu, AnOutlineDrawnOnceIsLaidOverFramesWhoseChromeAloneCh
         EXPECT_EQ(differing(own.frame(hover(6), grid()), reference.frame(hover(6), grid())), 0);
     }
 }
+
+// A large outline drawn into its image in one frame held llvmpipe for a
+// quarter of a second after a large import: where the view spreads its
+// work, it is drawn a share of its parts a frame, shows only once whole,
+// and then looks as drawn directly.
+TEST_F(KeptImageSamplesGpu, ALargeOutlineIsMadeAShareOfItsPartsAFrame)
+{
+    View spread;
+    View reference;
+    ASSERT_TRUE(spread.init(m_rhi->rhi(), 1, kSamples));
+    ASSERT_TRUE(reference.init(m_rhi->rhi(), kSamples, 0));
+    spread.renderer.spreadWholeRedraws = true;
+    // Parts of a few records, one part a frame.
+    spread.renderer.highlightShareRecords = 8;
+    spread.renderer.outlineShareTriangles = 1;
+    spread.addScene();
+    reference.addScene();
+    const QList<UniqueId> all(spread.ids.begin(), spread.ids.end());
+    const QList<UniqueId> allReference(reference.ids.begin(), reference.ids.end());
+    spread.renderer.setSelectionHighlight(all, QColor(255, 0, 0), 3.0);
+    reference.renderer.setSelectionHighlight(allReference, QColor(255, 0, 0), 3.0);
+
+    auto outlineTriangles = [&] {
+        return spread.renderer.frameStats.categories[Scene2DRenderer::SelectionHighlight].triangles;
+    };
+    int makingFrames = 0;
+    qint32 most = 0;
+    QImage last;
+    bool settled = false;
+    for (int i = 0; i < 400 && !settled; ++i) {
+        last = spread.frame({}, grid());
+        ASSERT_FALSE(last.isNull());
+        const qint32 drawn = outlineTriangles();
+        most = std::max(most, drawn);
+        makingFrames += drawn > 2 ? 1 : 0;
+        settled = spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
+            && !spread.renderer.deferredTilesPending && drawn <= 2 && drawn > 0;
+    }
+    ASSERT_TRUE(settled) << "the outline was never laid over";
+    const auto &parts = spread.renderer.highlightParts;
+    ASSERT_GE(parts.size(), size_t(4));
+    qint32 largestPart = 0;
+    for (const auto &part : parts)
+        largestPart = std::max(largestPart, part.indexCount / 3);
+    EXPECT_EQ(makingFrames, int(parts.size()));
+    EXPECT_LE(most, largestPart) << "a frame drew more than one part of the outline";
+    EXPECT_EQ(differing(last, reference.settle({}, grid())), 0);
+}
