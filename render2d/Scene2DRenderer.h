@@ -527,6 +527,9 @@ public:
     qint64 shareTrianglesMax = 4000000;
     // Records of the tiles out of view a frame bakes where it spreads them.
     qint32 deferredShareRecords = 6000;
+    // Records of the tiles in view with no bake yet a frame bakes where it
+    // spreads them; the tiles drawn already in view are baked again at once.
+    qint32 inViewShareRecords = 8000;
     void noteTexturedChange(const Renderable2D &r);
 
     // Frame rendering and overlays.
@@ -815,6 +818,18 @@ public:
     float knobProjZShade = 0.2f;
 
 private:
+    // A record sorted into its tile by a full rebuild, and whether it lies in
+    // the bucket of records wider than a tile.
+    struct Work
+    {
+        Renderable2D *record;
+        qint64 key;
+        bool oversized;
+    };
+    // The tiles in view of `work` a full rebuild that spreads its work
+    // leaves for the next frames, baking about `budget` records now (none
+    // for 0).
+    std::vector<qint64> laterTilesInView(const std::vector<Work> &work, const QRectF &viewRect, qint64 budget) const;
     // The union of the shown records' bounds; `bounded`: those that end only.
     QRectF boundsOfShown(bool bounded) const;
     void markTileDirty(qint64 key);

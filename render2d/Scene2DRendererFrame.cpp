@@ -1181,8 +1181,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             // projections are still being baked, draws one draw.
             const qint64 aimed = std::min(k.shareTriangles > 0 ? k.shareTriangles : kShareFirstTriangles,
                                           shareTrianglesMax);
-            DrawShare gate(keptGoesOn ? k.drawsHeld : 0,
-                           frameStats.prepareNs > kShareAimNs || projBake ? 0 : aimed);
+            // What the frame spent preparing comes off the share's time.
+            const qint64 left = kShareAimNs - frameStats.prepareNs;
+            DrawShare gate(keptGoesOn ? k.drawsHeld : 0, left <= 0 || projBake ? 0 : aimed * left / kShareAimNs);
             beginPassOn(keptImage.target, redrawn);
             // The colour is kept from the last frame: clear what is drawn
             // again, unless this frame draws on where the last one stopped.
