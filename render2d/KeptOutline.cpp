@@ -5,17 +5,6 @@
 
 namespace VRO {
 
-namespace {
-
-template<typename T>
-void deleteAndNull(T *&p)
-{
-    delete p;
-    p = nullptr;
-}
-
-} // namespace
-
 bool KeptOutline::ensure(QRhi *rhi, const CanvasPipelines &pipelines, const QSize &size)
 {
     if (!rhi || size.isEmpty() || !pipelines.nearestSampler)
@@ -56,11 +45,14 @@ bool KeptOutline::ensure(QRhi *rhi, const CanvasPipelines &pipelines, const QSiz
 
 void KeptOutline::releaseDrawTarget()
 {
-    deleteAndNull(m_clearTarget);
-    deleteAndNull(m_keepTarget);
-    deleteAndNull(m_clearPass);
-    deleteAndNull(m_keepPass);
-    deleteAndNull(m_samples);
+    delete m_clearTarget;
+    delete m_keepTarget;
+    delete m_clearPass;
+    delete m_keepPass;
+    delete m_samples;
+    m_clearTarget = m_keepTarget = nullptr;
+    m_clearPass = m_keepPass = nullptr;
+    m_samples = nullptr;
     m_making = false;
     m_nextPart = 0;
 }
@@ -68,10 +60,14 @@ void KeptOutline::releaseDrawTarget()
 void KeptOutline::release()
 {
     releaseDrawTarget();
-    deleteAndNull(m_bindings);
-    deleteAndNull(m_target);
-    deleteAndNull(m_pass);
-    deleteAndNull(m_texture);
+    delete m_bindings;
+    delete m_target;
+    delete m_pass;
+    delete m_texture;
+    m_bindings = nullptr;
+    m_target = nullptr;
+    m_pass = nullptr;
+    m_texture = nullptr;
     m_rhi = nullptr;
     m_size = QSize();
     m_failed = false;

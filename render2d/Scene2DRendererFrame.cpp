@@ -908,6 +908,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     int resetSlot = -1;
     int outlineSlot = -1;
     KeptOutline::Key outlineKey;
+    // An outline let go before its image was made leaves no samples held.
+    if (!highlightDrawn && keptOutline.holdsDrawTarget())
+        keptOutline.release();
     if (ownResolved) {
         resetSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f));
         chromePx = chromePixels(overlays, vp, liftVp, highlightDrawn, pixelSize, devicePixelRatio);
@@ -1238,8 +1241,11 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             // over the records from there while it stays the same. Until it
             // is made, no outline shows.
             OutlineDraw outline = OutlineDraw::Direct;
-            if (!chromePx.isEmpty() && outlineSlot >= 0 && !keptOutline.holds(outlineKey)) {
-                const QRect px = chromePixels({}, vp, liftVp, true, pixelSize, devicePixelRatio);
+            const QRect outlinePx = !chromePx.isEmpty() && outlineSlot >= 0 && !keptOutline.holds(outlineKey)
+                ? chromePixels({}, vp, liftVp, true, pixelSize, devicePixelRatio)
+                : QRect();
+            if (!outlinePx.isEmpty()) {
+                const QRect &px = outlinePx;
                 if (keptOutline.begin(outlineKey, px, selfResolveSamples, keptImage.depthStencil)) {
                     const size_t from = std::min(keptOutline.nextPart(), highlightParts.size());
                     size_t to = from;
@@ -1267,8 +1273,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                     outline = OutlineDraw::None;
                 }
             }
-            if (!chromePx.isEmpty() && outlineSlot >= 0 && keptOutline.holds(outlineKey))
-                outline = OutlineDraw::Laid;
+            if (!chromePx.isEmpty() && outlineSlot >= 0)
+                outline = keptOutline.holds(outlineKey) ? OutlineDraw::Laid
+                    : outlinePx.isEmpty()               ? OutlineDraw::None // all of it off the view
+                                                        : outline;
             // The chrome over a copy of the records, multisampled as they
             // were; everywhere else the target takes the resolved records.
             if (!chromePx.isEmpty()) {

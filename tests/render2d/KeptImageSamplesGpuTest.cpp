@@ -186,6 +186,16 @@ protected:
         spread.renderer.shareTrianglesMax = 64;
         return true;
     }
+    // A view resolving its own samples and one whose target holds them,
+    // both showing the scene.
+    bool initOwnAndReference(View &own, View &reference)
+    {
+        if (!own.init(m_rhi->rhi(), 1, kSamples) || !reference.init(m_rhi->rhi(), kSamples, 0))
+            return false;
+        own.addScene();
+        reference.addScene();
+        return true;
+    }
     std::unique_ptr<OffscreenRhi> m_rhi;
 };
 
@@ -529,10 +539,7 @@ TEST_F(KeptImageSamplesGpu, AnOutlineDrawnOnceIsLaidOverFramesWhoseChromeAloneCh
         SCOPED_TRACE(c.name);
         View own;
         View reference;
-        ASSERT_TRUE(own.init(m_rhi->rhi(), 1, kSamples));
-        ASSERT_TRUE(reference.init(m_rhi->rhi(), kSamples, 0));
-        own.addScene();
-        reference.addScene();
+        ASSERT_TRUE(initOwnAndReference(own, reference));
         auto select = [&](size_t from, size_t to) {
             for (View *v : {&own, &reference}) {
                 const QList<UniqueId> ids(v->ids.begin() + qsizetype(from), v->ids.begin() + qsizetype(to));
@@ -582,6 +589,14 @@ TEST_F(KeptImageSamplesGpu, AnOutlineDrawnOnceIsLaidOverFramesWhoseChromeAloneCh
         own.frame(hover(6), grid());
         EXPECT_LE(outlineTriangles(), 2);
         EXPECT_EQ(differing(own.frame(hover(6), grid()), reference.frame(hover(6), grid())), 0);
+
+        // An outline all off the view draws nothing beside the chrome.
+        for (View *v : {&own, &reference})
+            v->camera = v->target.camera(QPointF(0, 9000), 320.0 / 22000.0);
+        const QImage away = own.settle(hover(7), grid());
+        EXPECT_EQ(outlineTriangles(), 0);
+        EXPECT_GT(own.renderer.frameStats.chromePixels, 0);
+        EXPECT_EQ(differing(away, reference.settle(hover(7), grid())), 0);
     }
 }
 
@@ -593,14 +608,11 @@ TEST_F(KeptImageSamplesGpu, ALargeOutlineIsMadeAShareOfItsPartsAFrame)
 {
     View spread;
     View reference;
-    ASSERT_TRUE(spread.init(m_rhi->rhi(), 1, kSamples));
-    ASSERT_TRUE(reference.init(m_rhi->rhi(), kSamples, 0));
+    ASSERT_TRUE(initOwnAndReference(spread, reference));
     spread.renderer.spreadWholeRedraws = true;
     // Parts of a few records, one part a frame.
     spread.renderer.highlightShareRecords = 8;
     spread.renderer.outlineShareTriangles = 1;
-    spread.addScene();
-    reference.addScene();
     const QList<UniqueId> all(spread.ids.begin(), spread.ids.end());
     const QList<UniqueId> allReference(reference.ids.begin(), reference.ids.end());
     spread.renderer.setSelectionHighlight(all, QColor(255, 0, 0), 3.0);
