@@ -2,6 +2,7 @@
 
 #include "render2d/CanvasCamera.h"
 #include "render2d/CanvasPipelines.h"
+#include "render2d/KeptOutline.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/SpatialIndex2D.h"
@@ -547,6 +548,9 @@ public:
     qint64 shareTrianglesMax = 4000000;
     // Records of the tiles out of view a frame bakes where it spreads them.
     qint32 deferredShareRecords = 6000;
+    // Records of the tiles in view with no bake yet a frame bakes where it
+    // spreads them; the tiles drawn already in view are baked again at once.
+    qint32 inViewShareRecords = 8000;
     void noteTexturedChange(const Renderable2D &r);
 
     // Frame rendering and overlays.
@@ -681,6 +685,9 @@ public:
     };
     std::vector<HighlightPart> highlightParts;
     qint32 highlightIndexCount = 0;
+    // Counts the outlines made whole or let go: what a kept outline image
+    // was drawn from.
+    quint64 highlightBuild = 0;
     QRectF highlightBounds; // world, of the highlighted paths
     // The outline being built a share a frame: the ids it is made of, the
     // next one to outline, and the meshes of the share being made.
@@ -691,6 +698,9 @@ public:
     // A share's bounds, in records and time (at least one record a frame).
     qint32 highlightShareRecords = 4000;
     qint64 highlightShareNs = 8000000;
+    // Triangles of the outline a frame draws into its kept image where the
+    // view spreads its work (at least one part).
+    qint64 outlineShareTriangles = 250000;
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;
@@ -794,6 +804,8 @@ public:
     QList<OverlayGpu> overlayGpu;
     QList<OverlayGpu> underlayGpu;
     KeptImage keptImage;
+    // The selection's outline as last drawn, laid over the kept records.
+    KeptOutline keptOutline;
     QRhiRenderPassDescriptor *passDescriptor = nullptr;
     qint32 passSampleCount = 1;
     // Samples a pixel the records and chrome get when the pass target has
@@ -827,6 +839,18 @@ public:
     float knobProjZShade = 0.2f;
 
 private:
+    // A record sorted into its tile by a full rebuild, and whether it lies in
+    // the bucket of records wider than a tile.
+    struct Work
+    {
+        Renderable2D *record;
+        qint64 key;
+        bool oversized;
+    };
+    // The tiles in view of `work` a full rebuild that spreads its work
+    // leaves for the next frames, baking about `budget` records now (none
+    // for 0).
+    std::vector<qint64> laterTilesInView(const std::vector<Work> &work, const QRectF &viewRect, qint64 budget) const;
     // The union of the shown records' bounds; `bounded`: those that end only.
     QRectF boundsOfShown(bool bounded) const;
     void markTileDirty(qint64 key);

@@ -219,6 +219,10 @@ private:
     qint64 m_offset = -1;
 };
 
+// How a frame's chrome shows the selection's outline: drawn, laid over
+// from its kept image, or not yet (its image still being made).
+enum class OutlineDraw { Direct, Laid, None };
+
 // Spreads a whole redraw over frames. The draws of a frame are numbered in
 // the order they are made: those earlier frames made are skipped, and the
 // frame stops once its share of triangles is drawn (one draw at least). A
@@ -308,6 +312,7 @@ void Scene2DRenderer::releaseSelectionBatch()
     }
     highlightParts.clear();
     highlightIndexCount = 0;
+    ++highlightBuild;
 }
 
 void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
@@ -409,6 +414,7 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
     highlightIndexCount = 0;
     for (const HighlightPart &part : highlightParts)
         highlightIndexCount += part.indexCount;
+    ++highlightBuild;
 }
 
 // ---- Frame rendering ----
@@ -718,7 +724,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     int recordBlocks = 0;
     for (const Renderable2D *rec : std::as_const(visibleRecords))
         recordBlocks += drawsTexture(rec) ? 1 : 0;
-    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 4 + recordBlocks));
+    const bool uniformsOk = pipelines.ensureUniformCapacity(std::max(1, overlayBlocks + 5 + recordBlocks));
     for (Renderable2D *rec : std::as_const(visibleRecords)) {
         if (rec->textureBindings && rec->textureBindingsGeneration != pipelines.uniformGeneration) {
             delete rec->textureBindings;
@@ -902,9 +908,19 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // The chrome's pixels, where it is drawn multisampled over the records.
     QRect chromePx;
     int resetSlot = -1;
+    int outlineSlot = -1;
+    KeptOutline::Key outlineKey;
+    // An outline let go before its image was made leaves no samples held.
+    if (!highlightDrawn && keptOutline.holdsDrawTarget())
+        keptOutline.release();
     if (ownResolved) {
         resetSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f, 0.0f));
         chromePx = chromePixels(overlays, vp, liftVp, highlightDrawn, pixelSize, devicePixelRatio);
+        if (kept && highlightDrawn && keptOutline.ensure(rhi, pipelines, pixelSize)) {
+            outlineSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f));
+            outlineKey = {liftVp, pixelSize, float(highlightWidth * 0.5 * devicePixelRatio), highlightColor,
+                          highlightBuild};
+        }
     }
     frameStats.uniformSlots = nextSlot;
 
@@ -1113,16 +1129,36 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         pass.forget();
         driverNs += dt.nsecsElapsed();
     };
-    auto drawChrome = [&] {
+    auto scissorOf = [](const QRect &px) { return QRhiScissor(px.x(), px.y(), px.width(), px.height()); };
+    // The outline's parts from `from` up to `to` (all by default).
+    auto drawHighlight = [&](size_t from = 0, size_t to = size_t(-1)) {
+        if (highlightSlot < 0)
+            return;
+        pass.bindPipeline(pipelines.stroke);
+        pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
+        for (size_t i = from; i < std::min(to, highlightParts.size()); ++i) {
+            const HighlightPart &part = highlightParts[i];
+            pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
+            count(SelectionHighlight, part.indexCount / 3);
+        }
+    };
+    auto drawChrome = [&](OutlineDraw outline = OutlineDraw::Direct) {
         QElapsedTimer ct;
         ct.start();
-        if (highlightSlot >= 0) {
-            pass.bindPipeline(pipelines.stroke);
-            pass.bindResources(pipelines.sharedBindings, offsetOf(highlightSlot));
-            for (const HighlightPart &part : highlightParts) {
-                pass.drawIndexed(part.vertices, part.indices, quint32(part.indexCount));
-                count(SelectionHighlight, part.indexCount / 3);
-            }
+        if (outline == OutlineDraw::Laid) {
+            // The texture pipeline blends the image's colour by its
+            // coverage; a reference of 1 passes its stencil test over the
+            // zero the reset left, and its depth lies in front of far.
+            // Only where the image was drawn: it keeps older outlines elsewhere.
+            pass.setScissor(scissorOf(keptOutline.pixels() & chromePx));
+            pass.bindPipeline(pipelines.texQuad);
+            pass.forceResources(keptOutline.bindings(), offsetOf(outlineSlot), true);
+            cb->setStencilRef(1);
+            pass.draw(keptImage.quad, 4);
+            count(SelectionHighlight, 2);
+            pass.setScissor(scissorOf(chromePx));
+        } else if (outline == OutlineDraw::Direct) {
+            drawHighlight();
         }
         frameStats.categories[SelectionHighlight].cpuNs += ct.nsecsElapsed();
         drawOverlayList(overlayGpu, OverlayChrome);
@@ -1134,7 +1170,6 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         pass.forget();
         pass.setScissor(scissor);
     };
-    auto scissorOf = [](const QRect &px) { return QRhiScissor(px.x(), px.y(), px.width(), px.height()); };
     const QRect fullPx(0, 0, int(w), int(h));
     const auto external = QRhiCommandBuffer::ExternalContent;
 
@@ -1151,8 +1186,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             // projections are still being baked, draws one draw.
             const qint64 aimed = std::min(k.shareTriangles > 0 ? k.shareTriangles : kShareFirstTriangles,
                                           shareTrianglesMax);
-            DrawShare gate(keptGoesOn ? k.drawsHeld : 0,
-                           frameStats.prepareNs > kShareAimNs || projBake ? 0 : aimed);
+            // What the frame spent preparing comes off the share's time.
+            const qint64 left = kShareAimNs - frameStats.prepareNs;
+            DrawShare gate(keptGoesOn ? k.drawsHeld : 0, left <= 0 || projBake ? 0 : aimed * left / kShareAimNs);
             beginPassOn(keptImage.target, redrawn);
             // The colour is kept from the last frame: clear what is drawn
             // again, unless this frame draws on where the last one stopped.
@@ -1201,12 +1237,54 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             // records to be whole.
             if (!keptImage.valid)
                 chromePx = QRect();
+            // The outline of the selection is drawn once into an image of
+            // its own, multisampled over its colour with no coverage, a share
+            // of its parts a frame where the view spreads its work, and laid
+            // over the records from there while it stays the same. Until it
+            // is made, no outline shows.
+            OutlineDraw outline = OutlineDraw::Direct;
+            const QRect outlinePx = !chromePx.isEmpty() && outlineSlot >= 0 && !keptOutline.holds(outlineKey)
+                ? chromePixels({}, vp, liftVp, true, pixelSize, devicePixelRatio)
+                : QRect();
+            if (!outlinePx.isEmpty()) {
+                const QRect &px = outlinePx;
+                if (keptOutline.begin(outlineKey, px, selfResolveSamples, keptImage.depthStencil)) {
+                    const size_t from = std::min(keptOutline.nextPart(), highlightParts.size());
+                    size_t to = from;
+                    qint64 triangles = 0;
+                    while (to < highlightParts.size()
+                           && (to == from || !spreadWholeRedraws
+                               || triangles + highlightParts[to].indexCount / 3 <= outlineShareTriangles))
+                        triangles += highlightParts[to++].indexCount / 3;
+                    cb->beginPass(keptOutline.drawTarget(), KeptOutline::clearFor(highlightColor), {1.0f, 0},
+                                  batch);
+                    batch = nullptr;
+                    pass.forget();
+                    pass.setScissor(scissorOf(px));
+                    drawHighlight(from, to);
+                    cb->endPass();
+                    keptOutline.advance(to - from);
+                    if (to >= highlightParts.size()) {
+                        beginPassOn(keptOutline.resolveTarget(), scissorOf(px), external);
+                        resolveFrom(keptOutline.drawTarget(), keptOutline.resolveTarget(), px);
+                        cb->endPass();
+                        keptOutline.finish();
+                    } else {
+                        moreFramesWanted = true;
+                    }
+                    outline = OutlineDraw::None;
+                }
+            }
+            if (!chromePx.isEmpty() && outlineSlot >= 0)
+                outline = keptOutline.holds(outlineKey) ? OutlineDraw::Laid
+                    : outlinePx.isEmpty()               ? OutlineDraw::None // all of it off the view
+                                                        : outline;
             // The chrome over a copy of the records, multisampled as they
             // were; everywhere else the target takes the resolved records.
             if (!chromePx.isEmpty()) {
                 beginPassOn(keptImage.layerTarget, scissorOf(chromePx));
                 resetQuad(keptImage.bindings);
-                drawChrome();
+                drawChrome(outline);
                 cb->endPass();
             }
             beginPassOn(rt, fullScissor, external);

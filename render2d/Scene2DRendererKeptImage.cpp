@@ -54,6 +54,7 @@ void Scene2DRenderer::releaseKeptImage()
     deleteAndNull(k.texture);
     deleteAndNull(k.clearTexture);
     deleteAndNull(k.quad);
+    keptOutline.release();
     k.size = QSize();
     k.underlays.clear();
     k.valid = false;

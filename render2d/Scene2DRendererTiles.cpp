@@ -1,4 +1,5 @@
 #include "render2d/Scene2DRenderer.h"
+#include "render2d/TileShare.h"
 
 #include "render2d/InkContrast.h"
 
@@ -734,6 +735,27 @@ void Scene2DRenderer::rebuildTiles(QRhiResourceUpdateBatch *batch, double dpr, c
     uploadStyleTable(batch);
 }
 
+std::vector<qint64> Scene2DRenderer::laterTilesInView(const std::vector<Work> &work, const QRectF &viewRect,
+                                                      qint64 budget) const
+{
+    QHash<qint64, qint64> counts;
+    for (const Work &w : work)
+        if (!w.oversized)
+            ++counts[w.key];
+    std::vector<TileShare::Candidate> candidates;
+    candidates.reserve(size_t(counts.size()));
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        candidates.push_back({it.key(), it.value()});
+    std::vector<qint64> later;
+    if (budget <= 0) {
+        for (const TileShare::Candidate &c : candidates)
+            later.push_back(c.key);
+        return later;
+    }
+    TileShare::pick(std::move(candidates), viewRect.normalized().center() / tileSize, budget, &later);
+    return later;
+}
+
 QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
 {
     QSet<qint64> later;
@@ -744,7 +766,25 @@ QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
     const qint32 x1 = TileKeys::floorToInt32(v.right() / tileSize) + 1;
     const qint32 y0 = TileKeys::floorToInt32(v.top() / tileSize) - 1;
     const qint32 y1 = TileKeys::floorToInt32(v.bottom() / tileSize) + 1;
-    qint64 taken = 0;
+    // Tiles in view with no bake yet are baked a share a frame, nearest the
+    // middle first, and those out of view wait for them; a tile in view
+    // that is drawn already is baked again at once.
+    std::vector<TileShare::Candidate> fresh;
+    for (const qint64 key : std::as_const(dirtyTiles)) {
+        const qint32 column = qint32(key >> 32);
+        const qint32 row = qint32(quint32(quint64(key)));
+        if (key == TileKeys::kOversized || tiles.contains(key) || column < x0 || column > x1 || row < y0 || row > y1)
+            continue;
+        const auto members = tileMembers.constFind(key);
+        fresh.push_back({key, members == tileMembers.constEnd() ? 0 : qint64(members->size())});
+    }
+    std::vector<qint64> freshLater;
+    TileShare::pick(std::move(fresh), v.center() / tileSize, inViewShareRecords, &freshLater);
+    for (const qint64 key : freshLater) {
+        later.insert(key);
+        dirtyTiles.remove(key);
+    }
+    qint64 taken = freshLater.empty() ? 0 : deferredShareRecords;
     for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
         const qint64 key = *it;
         // A key holds its column in the high half, its row in the low one.
@@ -802,12 +842,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         y1 = TileKeys::floorToInt32(v.bottom() / tileSize) + 1;
     }
 
-    struct Work
-    {
-        Renderable2D *record;
-        qint64 key;
-        bool oversized;
-    };
+    const bool spreadInView = spreadWholeRedraws && haveView;
     std::vector<Work> work;
     work.reserve(rankTree.size());
     QSet<qint64> deferred;
@@ -844,7 +879,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
             return;
         }
         work.push_back({r, key, inBucket});
-        if (aimMesh(*r, level))
+        if (!spreadInView && aimMesh(*r, level))
             dirty.push_back(r);
     };
     // A fresh sort hands its order over, sparing a walk of the tree.
@@ -853,6 +888,22 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     else
         forEachRanked(sortIntoTiles);
     ordered = {};
+    if (spreadInView) {
+        // An import-sized change baked every tile in view in one frame:
+        // where the view spreads its work, this frame bakes the share of
+        // them nearest the middle and the next frames the rest.
+        // Where sorting them took a share's time already, all wait.
+        const std::vector<qint64> later =
+            laterTilesInView(work, viewRect, total.nsecsElapsed() > kShareAimNs / 2 ? 0 : inViewShareRecords);
+        deferred.unite(QSet<qint64>(later.cbegin(), later.cend()));
+        if (!later.empty())
+            work.erase(std::remove_if(work.begin(), work.end(),
+                                      [&deferred](const Work &w) { return !w.oversized && deferred.contains(w.key); }),
+                       work.end());
+        for (const Work &w : work)
+            if (aimMesh(*w.record, level))
+                dirty.push_back(w.record);
+    }
 
     static const bool kSerialTess = qEnvironmentVariableIntValue("VRO_PERF_SERIAL_TESS") != 0;
     static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;

@@ -186,6 +186,16 @@ protected:
         spread.renderer.shareTrianglesMax = 64;
         return true;
     }
+    // A view resolving its own samples and one whose target holds them,
+    // both showing the scene.
+    bool initOwnAndReference(View &own, View &reference)
+    {
+        if (!own.init(m_rhi->rhi(), 1, kSamples) || !reference.init(m_rhi->rhi(), kSamples, 0))
+            return false;
+        own.addScene();
+        reference.addScene();
+        return true;
+    }
     std::unique_ptr<OffscreenRhi> m_rhi;
 };
 
@@ -577,4 +587,131 @@ TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
     ASSERT_TRUE(rebuilt.whole);
     EXPECT_EQ(rebuilt.warmup, 0);
     EXPECT_EQ(spread.renderer.pipelineWarmup.draws, draws) << "a pipeline was made ahead twice";
+}
+
+// The outline of a selection is drawn once and then laid over the frames
+// whose chrome alone changes: a large selection's outline held llvmpipe for
+// a fifth of a second every frame after an import. Laid over, it must look
+// as drawn over the records directly, and follow a pan, a new selection and
+// a colour that lets the records show through.
+TEST_F(KeptImageSamplesGpu, AnOutlineDrawnOnceIsLaidOverFramesWhoseChromeAloneChanges)
+{
+    struct Case
+    {
+        const char *name;
+        QColor color;
+        double width;
+    };
+    const Case cases[] = {
+        {"opaque", QColor(255, 0, 0), 3.0},
+        {"see-through", QColor(0, 160, 255, 140), 2.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        View own;
+        View reference;
+        ASSERT_TRUE(initOwnAndReference(own, reference));
+        auto select = [&](size_t from, size_t to) {
+            for (View *v : {&own, &reference}) {
+                const QList<UniqueId> ids(v->ids.begin() + qsizetype(from), v->ids.begin() + qsizetype(to));
+                v->renderer.setSelectionHighlight(ids, c.color, c.width);
+            }
+        };
+        auto outlineTriangles = [&] {
+            return own.renderer.frameStats.categories[Scene2DRenderer::SelectionHighlight].triangles;
+        };
+        // Chrome that moves as a hover does, frame by frame, above the
+        // records: where chrome crosses the outline's antialiased edge, a
+        // pixel blends the outline's resolved coverage, not its samples.
+        auto hover = [](int step) {
+            OverlayItem line;
+            line.path.moveTo(-9000 + 700.0 * step, 6600);
+            line.path.lineTo(-5000 + 700.0 * step, 7600);
+            line.color = QColor(0, 120, 255);
+            line.width = 2.0;
+            return QList<OverlayItem>{line};
+        };
+        select(0, own.ids.size());
+        own.frame(hover(0), grid());
+        ASSERT_GT(outlineTriangles(), 100);
+        own.settle(hover(0), grid());
+        reference.settle(hover(0), grid());
+        for (int step = 1; step <= 3; ++step) {
+            SCOPED_TRACE(step);
+            const QImage image = own.frame(hover(step), grid());
+            ASSERT_FALSE(image.isNull());
+            EXPECT_LE(outlineTriangles(), 2) << "the outline was drawn again for a hover";
+            EXPECT_EQ(differing(image, reference.frame(hover(step), grid())), 0);
+        }
+
+        // A pan draws the outline again where it now lies, once.
+        for (View *v : {&own, &reference})
+            v->camera = v->target.camera(QPointF(1700, -900), 320.0 / 22000.0);
+        const QImage panned = own.settle(hover(3), grid());
+        EXPECT_EQ(differing(panned, reference.settle(hover(3), grid())), 0);
+        own.frame(hover(4), grid());
+        EXPECT_LE(outlineTriangles(), 2);
+        EXPECT_EQ(differing(own.frame(hover(4), grid()), reference.frame(hover(4), grid())), 0);
+
+        // A smaller selection leaves nothing of the larger one's outline.
+        select(20, 24);
+        const QImage fewer = own.settle(hover(5), grid());
+        EXPECT_EQ(differing(fewer, reference.settle(hover(5), grid())), 0);
+        own.frame(hover(6), grid());
+        EXPECT_LE(outlineTriangles(), 2);
+        EXPECT_EQ(differing(own.frame(hover(6), grid()), reference.frame(hover(6), grid())), 0);
+
+        // An outline all off the view draws nothing beside the chrome.
+        for (View *v : {&own, &reference})
+            v->camera = v->target.camera(QPointF(0, 9000), 320.0 / 22000.0);
+        const QImage away = own.settle(hover(7), grid());
+        EXPECT_EQ(outlineTriangles(), 0);
+        EXPECT_GT(own.renderer.frameStats.chromePixels, 0);
+        EXPECT_EQ(differing(away, reference.settle(hover(7), grid())), 0);
+    }
+}
+
+// A large outline drawn into its image in one frame held llvmpipe for a
+// quarter of a second after a large import: where the view spreads its
+// work, it is drawn a share of its parts a frame, shows only once whole,
+// and then looks as drawn directly.
+TEST_F(KeptImageSamplesGpu, ALargeOutlineIsMadeAShareOfItsPartsAFrame)
+{
+    View spread;
+    View reference;
+    ASSERT_TRUE(initOwnAndReference(spread, reference));
+    spread.renderer.spreadWholeRedraws = true;
+    // Parts of a few records, one part a frame.
+    spread.renderer.highlightShareRecords = 8;
+    spread.renderer.outlineShareTriangles = 1;
+    const QList<UniqueId> all(spread.ids.begin(), spread.ids.end());
+    const QList<UniqueId> allReference(reference.ids.begin(), reference.ids.end());
+    spread.renderer.setSelectionHighlight(all, QColor(255, 0, 0), 3.0);
+    reference.renderer.setSelectionHighlight(allReference, QColor(255, 0, 0), 3.0);
+
+    auto outlineTriangles = [&] {
+        return spread.renderer.frameStats.categories[Scene2DRenderer::SelectionHighlight].triangles;
+    };
+    int makingFrames = 0;
+    qint32 most = 0;
+    QImage last;
+    bool settled = false;
+    for (int i = 0; i < 400 && !settled; ++i) {
+        last = spread.frame({}, grid());
+        ASSERT_FALSE(last.isNull());
+        const qint32 drawn = outlineTriangles();
+        most = std::max(most, drawn);
+        makingFrames += drawn > 2 ? 1 : 0;
+        settled = spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
+            && !spread.renderer.deferredTilesPending && drawn <= 2 && drawn > 0;
+    }
+    ASSERT_TRUE(settled) << "the outline was never laid over";
+    const auto &parts = spread.renderer.highlightParts;
+    ASSERT_GE(parts.size(), size_t(4));
+    qint32 largestPart = 0;
+    for (const auto &part : parts)
+        largestPart = std::max(largestPart, part.indexCount / 3);
+    EXPECT_EQ(makingFrames, int(parts.size()));
+    EXPECT_LE(most, largestPart) << "a frame drew more than one part of the outline";
+    EXPECT_EQ(differing(last, reference.settle({}, grid())), 0);
 }

@@ -133,6 +133,76 @@ TEST_F(TileRebuild, OffViewTilesAreBakedAShareAFrameWhereTheViewSpreadsItsWork)
     EXPECT_EQ(s.tiles.size(), 7);
 }
 
+// An import-sized change in view baked every tile in view and uploaded them
+// all in one frame (a 100 000-entity drawing's took a third of a second):
+// where the view spreads its work, the tiles in view are baked a share of
+// records a frame, those nearest the middle first, and end as one go bakes
+// them.
+TEST_F(TileRebuild, TilesInViewWithNoBakeAreBakedAShareAFrameNearestTheMiddleFirst)
+{
+    s.spreadWholeRedraws = true;
+    s.inViewShareRecords = 10;
+    Scene2DRenderer oneGo;
+    oneGo.spatialIndex.setCellSize(256);
+    oneGo.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    ASSERT_TRUE(oneGo.isInitialized());
+    // Seven by seven tiles of four records each, all in a view eight tiles wide.
+    m_camera = m_target.camera(QPointF(2048, 2048), 200.0 / (8 * 4096.0));
+    Renderable2D *middle = nullptr;
+    Renderable2D *corner = nullptr;
+    for (int ty = -3; ty <= 3; ++ty) {
+        for (int tx = -3; tx <= 3; ++tx) {
+            for (int k = 0; k < 4; ++k) {
+                const QRectF rect(tx * 4096.0 + 300 + k * 700, ty * 4096.0 + 500, 400, 300 + 200 * k);
+                Renderable2D *r = add(rect);
+                if (tx == 0 && ty == 0)
+                    middle = r;
+                if (tx == 3 && ty == 3)
+                    corner = r;
+                const UniqueId id;
+                Renderable2D *twin = oneGo.renderable(id, true);
+                QPainterPath p;
+                p.addRect(rect);
+                twin->setWorldPath(p);
+                twin->fillKind = r->fillKind;
+                twin->fillColor = r->fillColor;
+                twin->hasStroke = true;
+                twin->strokeColor = r->strokeColor;
+                oneGo.touch(id);
+            }
+        }
+    }
+    frame();
+    EXPECT_EQ(s.frameStats.fullRebuild, 1);
+    EXPECT_LE(s.frameStats.rebuiltObjects, 10) << "more than a share of the view baked in the import's frame";
+    EXPECT_TRUE(s.tiles.contains(middle->tileKey));
+    EXPECT_FALSE(s.tiles.contains(corner->tileKey));
+    int frames = 1;
+    while (s.deferredTilesPending && frames < 200) {
+        frame();
+        ++frames;
+        SCOPED_TRACE(frames);
+        EXPECT_LE(s.frameStats.rebuiltObjects, 10) << "more than a share of the view baked in one frame";
+    }
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_GE(frames, 196 / 10);
+    EXPECT_LE(frames, 196 / 8 + 2);
+
+    m_target.frame(oneGo, m_camera, false, {}, {}, 1.0);
+    EXPECT_FALSE(oneGo.deferredTilesPending);
+    ASSERT_EQ(s.tiles.size(), 49);
+    ASSERT_EQ(oneGo.tiles.size(), 49);
+    for (auto it = oneGo.tiles.constBegin(); it != oneGo.tiles.constEnd(); ++it) {
+        SCOPED_TRACE(it.key());
+        const auto spread = s.tiles.constFind(it.key());
+        ASSERT_NE(spread, s.tiles.constEnd());
+        EXPECT_EQ(spread->fillIndexCount, it->fillIndexCount);
+        EXPECT_EQ(spread->strokeIndexCount, it->strokeIndexCount);
+        EXPECT_EQ(spread->bounds, it->bounds);
+    }
+    oneGo.releaseResources();
+}
+
 // A large drawing landing out of a close view (an import seen from where the
 // view was) is baked a share a frame, and only as finely as its tiles seen
 // whole need; coming into view bakes it at the view's level.
