@@ -495,6 +495,18 @@ TEST(DockManager, DeletedDockLeavesNoEmptyAreaBehind)
     EXPECT_TRUE(l.manager->restoreState(state));
 }
 
+// Adds one move for each dock that the moved area or splitter `o` holds.
+void countHeldDocks(QObject *o, QHash<QString, int> &moves)
+{
+    if (auto *area = qobject_cast<CDockAreaWidget *>(o))
+        for (CDockWidget *dock : area->dockWidgets())
+            ++moves[dock->objectName()];
+    if (auto *splitter = qobject_cast<CDockSplitter *>(o))
+        for (CDockAreaWidget *area : splitter->findChildren<CDockAreaWidget *>())
+            for (CDockWidget *dock : area->dockWidgets())
+                ++moves[dock->objectName()];
+}
+
 // Under a style sheet every move of a widget polishes its whole subtree
 // again: a new area takes its place in the tree empty, so adding a dock does
 // not move the area it went into.
@@ -502,15 +514,7 @@ TEST(DockManager, ANewAreaIsPlacedBeforeItsDockGoesIn)
 {
     DockLayout l;
     QHash<QString, int> moves;
-    ParentWatch watch([&](QObject *o) {
-        if (auto *area = qobject_cast<CDockAreaWidget *>(o))
-            for (CDockWidget *dock : area->dockWidgets())
-                ++moves[dock->objectName()];
-        if (auto *splitter = qobject_cast<CDockSplitter *>(o))
-            for (CDockAreaWidget *area : splitter->findChildren<CDockAreaWidget *>())
-                for (CDockWidget *dock : area->dockWidgets())
-                    ++moves[dock->objectName()];
-    });
+    ParentWatch watch([&](QObject *o) { countHeldDocks(o, moves); });
     qApp->installEventFilter(&watch);
     // The centre, a column to its left (the root turns from one area into a
     // row), a second dock below the first in that column (an inner splitter),
@@ -539,13 +543,7 @@ struct DockMoves
     ParentWatch watch{[this](QObject *o) {
         if (auto *dock = qobject_cast<CDockWidget *>(o))
             ++moves[dock->objectName()];
-        if (auto *area = qobject_cast<CDockAreaWidget *>(o))
-            for (CDockWidget *dock : area->dockWidgets())
-                ++moves[dock->objectName()];
-        if (auto *splitter = qobject_cast<CDockSplitter *>(o))
-            for (CDockAreaWidget *area : splitter->findChildren<CDockAreaWidget *>())
-                for (CDockWidget *dock : area->dockWidgets())
-                    ++moves[dock->objectName()];
+        countHeldDocks(o, moves);
     }};
     DockMoves() { qApp->installEventFilter(&watch); }
     ~DockMoves() { qApp->removeEventFilter(&watch); }
