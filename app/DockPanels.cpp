@@ -6,6 +6,7 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockSplitter.h"
 #include "platform/docking/DockWidget.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
@@ -48,21 +49,12 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     ads::CDockAreaWidget *organizationArea = docks->addDockArea(ads::BottomDockWidgetArea, undoArea);
     ads::CDockAreaWidget *sheetsArea = docks->addDockArea(ads::BottomDockWidgetArea, objectAttributesArea);
     ads::CDockAreaWidget *stackArea = docks->addDockArea(ads::RightDockWidgetArea, sheetsArea);
-    for (ads::CDockAreaWidget *area :
-         {libraryArea, controlsArea, basicArea, drawingArea, toolboxArea, attributesArea, objectAttributesArea, dmxArea,
-          scheduleArea, faqArea, undoArea, organizationArea, sheetsArea, stackArea})
+    const QList<ads::CDockAreaWidget *> made{libraryArea,  controlsArea, basicArea,  drawingArea,
+                                             toolboxArea,  attributesArea, objectAttributesArea, dmxArea,
+                                             scheduleArea, faqArea,      undoArea,   organizationArea,
+                                             sheetsArea,   stackArea};
+    for (ads::CDockAreaWidget *area : made)
         restrict(area);
-
-    libraryPanel = new LibraryPanel(libraryArea->dockHost());
-    libraryPanel->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
-    libraryArea->addDockWidget(libraryPanel);
-
-    controls = new DocumentControlsPanel(controlsArea->dockHost());
-    controls->setObjectName(QStringLiteral("dock-document-controls"));
-    controls->setSplitControlsVisible(true);
-    controls->setRenderModeVisible(true);
-    controls->setSnapControlsVisible(true);
-    controlsArea->addDockWidget(controls);
 
     basic = new ToolSelectionPanel(tr("Basic Tools"), basicArea->dockHost());
     basic->setObjectName(QStringLiteral("dock-basic-tools"));
@@ -76,6 +68,28 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     drawingArea->addDockWidget(drawing);
     toolboxArea->addDockWidget(toolboxPanel);
     attributesArea->addDockWidget(attributesPanel);
+
+    // The keyboard focus passes from the left column to the documents' centre
+    // and then to the other panels: the centre goes to the end of the focus
+    // chain before they are made.
+    for (ads::CDockAreaWidget *centre : docks->dockAreas())
+        if (!made.contains(centre))
+            if (QSplitter *splitter = centre->parentSplitter()) {
+                const int at = splitter->indexOf(centre);
+                centre->setParent(nullptr);
+                splitter->insertWidget(at, centre);
+            }
+
+    libraryPanel = new LibraryPanel(libraryArea->dockHost());
+    libraryPanel->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
+    libraryArea->addDockWidget(libraryPanel);
+
+    controls = new DocumentControlsPanel(controlsArea->dockHost());
+    controls->setObjectName(QStringLiteral("dock-document-controls"));
+    controls->setSplitControlsVisible(true);
+    controls->setRenderModeVisible(true);
+    controls->setSnapControlsVisible(true);
+    controlsArea->addDockWidget(controls);
 
     undoRedoPanel = new UndoRedoPanel(undoArea->dockHost());
     undoRedoPanel->setObjectName(QStringLiteral("dock-undo-redo"));

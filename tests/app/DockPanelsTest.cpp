@@ -203,6 +203,33 @@ TEST(DockPanels, NoPanelMovesWhileThePanelsAreBuilt)
     }
 }
 
+// Tab and the window's first focus go from the left column to the centre and
+// then through the other panels, in the order they stand in the default.
+TEST(DockPanels, TheFocusPassesFromTheLeftColumnToTheCentreAndOn)
+{
+    Fixture f;
+    QStringList order;
+    QWidget *w = &f.window;
+    do {
+        w = w->nextInFocusChain();
+        for (QWidget *up = w; up; up = up->parentWidget())
+            if (auto *dock = qobject_cast<ads::CDockWidget *>(up)) {
+                if (!order.contains(dock->objectName()))
+                    order << dock->objectName();
+                break;
+            }
+    } while (w != &f.window);
+    const QStringList expected{QStringLiteral("dock-basic-tools"),         QStringLiteral("dock-drawing-tools"),
+                               QStringLiteral("dock-toolbox"),             QStringLiteral("dock-attributes"),
+                               QStringLiteral("dock-unified-view"),        QStringLiteral("dock-library"),
+                               QStringLiteral("dock-document-controls"),   QStringLiteral("dock-undo-redo"),
+                               QStringLiteral("dock-object-attributes"),   QStringLiteral("dock-object-organization"),
+                               QStringLiteral("dock-object-stack"),        QStringLiteral("dock-sheets"),
+                               QStringLiteral("dock-dmx-patch"),           QStringLiteral("dock-schedule"),
+                               QStringLiteral("dock-faq")};
+    EXPECT_EQ(order, expected);
+}
+
 TEST(DockPanels, ATextEditedInAViewIsFormattedFromTheObjectAttributesPanel)
 {
     Fixture f;
