@@ -6,6 +6,7 @@
 #include "render2d/providers/TextViewProvider.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
+#include "platform/docking/DockSplitter.h"
 #include "platform/docking/DockWidget.h"
 #include "ui/palette/ToolSelectionPanel.h"
 #include "ui/palette/ToolboxPanel.h"
@@ -31,65 +32,91 @@ QString tr(const char *text) { return QCoreApplication::translate("VRO::MainWind
 
 void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas)
 {
-    libraryPanel = new LibraryPanel(window);
-    libraryPanel->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
-    restrict(docks->addDockWidget(ads::BottomDockWidgetArea, libraryPanel));
+    // The areas take their places first, empty, and each panel is made in
+    // its own: under the style sheet a panel moved into the tree is polished
+    // again, widget by widget, and one made there only once.
+    ads::CDockAreaWidget *libraryArea = docks->addDockArea(ads::BottomDockWidgetArea);
+    ads::CDockAreaWidget *controlsArea = docks->addDockArea(ads::TopDockWidgetArea);
+    ads::CDockAreaWidget *basicArea = docks->addDockArea(ads::LeftDockWidgetArea);
+    ads::CDockAreaWidget *drawingArea = docks->addDockArea(ads::BottomDockWidgetArea, basicArea);
+    ads::CDockAreaWidget *toolboxArea = docks->addDockArea(ads::BottomDockWidgetArea, drawingArea);
+    ads::CDockAreaWidget *attributesArea = docks->addDockArea(ads::BottomDockWidgetArea, toolboxArea);
+    ads::CDockAreaWidget *objectAttributesArea = docks->addDockArea(ads::RightDockWidgetArea);
+    ads::CDockAreaWidget *dmxArea = docks->addDockArea(ads::BottomDockWidgetArea, objectAttributesArea);
+    ads::CDockAreaWidget *scheduleArea = docks->addDockArea(ads::BottomDockWidgetArea, dmxArea);
+    ads::CDockAreaWidget *faqArea = docks->addDockArea(ads::BottomDockWidgetArea, scheduleArea);
+    ads::CDockAreaWidget *undoArea = docks->addDockArea(ads::BottomDockWidgetArea, attributesArea);
+    ads::CDockAreaWidget *organizationArea = docks->addDockArea(ads::BottomDockWidgetArea, undoArea);
+    ads::CDockAreaWidget *sheetsArea = docks->addDockArea(ads::BottomDockWidgetArea, objectAttributesArea);
+    ads::CDockAreaWidget *stackArea = docks->addDockArea(ads::RightDockWidgetArea, sheetsArea);
+    const QList<ads::CDockAreaWidget *> made{libraryArea,  controlsArea, basicArea,  drawingArea,
+                                             toolboxArea,  attributesArea, objectAttributesArea, dmxArea,
+                                             scheduleArea, faqArea,      undoArea,   organizationArea,
+                                             sheetsArea,   stackArea};
+    for (ads::CDockAreaWidget *area : made)
+        restrict(area);
 
-    controls = new DocumentControlsPanel(window);
+    basic = new ToolSelectionPanel(tr("Basic Tools"), basicArea->dockHost());
+    basic->setObjectName(QStringLiteral("dock-basic-tools"));
+    drawing = new ToolSelectionPanel(tr("Drawing Tools"), drawingArea->dockHost());
+    drawing->setObjectName(QStringLiteral("dock-drawing-tools"));
+    toolboxPanel = new ToolboxPanel(toolboxArea->dockHost());
+    toolboxPanel->setObjectName(QStringLiteral("dock-toolbox"));
+    attributesPanel = new AttributesPanel(attributesArea->dockHost());
+    attributesPanel->setObjectName(QStringLiteral("dock-attributes"));
+    basicArea->addDockWidget(basic);
+    drawingArea->addDockWidget(drawing);
+    toolboxArea->addDockWidget(toolboxPanel);
+    attributesArea->addDockWidget(attributesPanel);
+
+    // The keyboard focus passes from the left column to the documents' centre
+    // and then to the other panels: the centre goes to the end of the focus
+    // chain before they are made.
+    for (ads::CDockAreaWidget *centre : docks->dockAreas())
+        if (!made.contains(centre))
+            if (QSplitter *splitter = centre->parentSplitter()) {
+                const int at = splitter->indexOf(centre);
+                centre->setParent(nullptr);
+                splitter->insertWidget(at, centre);
+            }
+
+    libraryPanel = new LibraryPanel(libraryArea->dockHost());
+    libraryPanel->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
+    libraryArea->addDockWidget(libraryPanel);
+
+    controls = new DocumentControlsPanel(controlsArea->dockHost());
     controls->setObjectName(QStringLiteral("dock-document-controls"));
     controls->setSplitControlsVisible(true);
     controls->setRenderModeVisible(true);
     controls->setSnapControlsVisible(true);
-    restrict(docks->addDockWidget(ads::TopDockWidgetArea, controls));
+    controlsArea->addDockWidget(controls);
 
-    basic = new ToolSelectionPanel(tr("Basic Tools"), window);
-    basic->setObjectName(QStringLiteral("dock-basic-tools"));
-    drawing = new ToolSelectionPanel(tr("Drawing Tools"), window);
-    drawing->setObjectName(QStringLiteral("dock-drawing-tools"));
-    toolboxPanel = new ToolboxPanel(window);
-    toolboxPanel->setObjectName(QStringLiteral("dock-toolbox"));
-    attributesPanel = new AttributesPanel(window);
-    attributesPanel->setObjectName(QStringLiteral("dock-attributes"));
-    ads::CDockAreaWidget *left = docks->addDockWidget(ads::LeftDockWidgetArea, basic);
-    restrict(left);
-    for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{drawing, toolboxPanel, attributesPanel}) {
-        left = docks->addDockWidget(ads::BottomDockWidgetArea, panel, left);
-        restrict(left);
-    }
-
-    undoRedoPanel = new UndoRedoPanel(window);
+    undoRedoPanel = new UndoRedoPanel(undoArea->dockHost());
     undoRedoPanel->setObjectName(QStringLiteral("dock-undo-redo"));
-    objectAttributesPanel = new ObjectAttributesPanel(window);
+    objectAttributesPanel = new ObjectAttributesPanel(objectAttributesArea->dockHost());
     objectAttributesPanel->setObjectName(QStringLiteral("dock-object-attributes"));
-    organization = new ObjectOrganizationPanel(window);
+    organization = new ObjectOrganizationPanel(organizationArea->dockHost());
     organization->setObjectName(QStringLiteral("dock-object-organization"));
-    stack = new ObjectStackPanel(window);
+    stack = new ObjectStackPanel(stackArea->dockHost());
     follower = new ObjectStackFollower(stack, std::move(activeCanvas), window);
-    sheetsPanel = new SheetsPanel(window);
+    sheetsPanel = new SheetsPanel(sheetsArea->dockHost());
     sheetsPanel->setSheetControls(controls->sheetControls());
-    dmx = new DmxPatchPanel(window);
+    dmx = new DmxPatchPanel(dmxArea->dockHost());
 
-    ads::CDockAreaWidget *right = docks->addDockWidget(ads::RightDockWidgetArea, objectAttributesPanel);
-    restrict(right);
-    ads::CDockAreaWidget *hidden = docks->addDockWidget(ads::BottomDockWidgetArea, dmx, right);
-    restrict(hidden);
+    objectAttributesArea->addDockWidget(objectAttributesPanel);
+    dmxArea->addDockWidget(dmx);
     dmx->toggleView(false);
-    schedulePanel = new SchedulePanel(window);
-    hidden = docks->addDockWidget(ads::BottomDockWidgetArea, schedulePanel, hidden);
-    restrict(hidden);
+    schedulePanel = new SchedulePanel(scheduleArea->dockHost());
+    scheduleArea->addDockWidget(schedulePanel);
     schedulePanel->toggleView(false);
-    faqPanel = new HelpFaqPanel(window);
-    hidden = docks->addDockWidget(ads::BottomDockWidgetArea, faqPanel, hidden);
-    restrict(hidden);
+    faqPanel = new HelpFaqPanel(faqArea->dockHost());
+    faqArea->addDockWidget(faqPanel);
     faqPanel->toggleView(false);
 
-    for (ads::CDockWidget *panel : std::initializer_list<ads::CDockWidget *>{undoRedoPanel, organization}) {
-        left = docks->addDockWidget(ads::BottomDockWidgetArea, panel, left);
-        restrict(left);
-    }
-    ads::CDockAreaWidget *sheetsArea = docks->addDockWidget(ads::BottomDockWidgetArea, sheetsPanel, right);
-    restrict(sheetsArea);
-    restrict(docks->addDockWidget(ads::RightDockWidgetArea, stack, sheetsArea));
+    undoArea->addDockWidget(undoRedoPanel);
+    organizationArea->addDockWidget(organization);
+    sheetsArea->addDockWidget(sheetsPanel);
+    stackArea->addDockWidget(stack);
 }
 
 void DockPanels::connectTextEditing(Canvas2DView *view) const

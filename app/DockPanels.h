@@ -36,7 +36,8 @@ class UndoRedoPanel;
 class DockPanels
 {
 public:
-    // The Stack panel follows the canvas `activeCanvas` answers.
+    // Each panel made in its place in the tree of `docks`, for `window`;
+    // the Stack panel follows the canvas `activeCanvas` answers.
     void build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas);
 
     LibraryPanel *library() const { return libraryPanel; }

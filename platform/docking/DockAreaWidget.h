@@ -43,6 +43,8 @@ public:
     DockWidgetAreas allowedAreas() const { return m_allowedAreas; }
     void setAllowedAreas(DockWidgetAreas areas) { m_allowedAreas = areas; }
 
+    // The parent a dock takes to go into this area without moving.
+    QWidget *dockHost() const { return m_stackHost; }
     void addDockWidget(CDockWidget *dock);
     void insertDockWidget(int index, CDockWidget *dock, bool activate = true);
     // Takes the dock out; an area left without docks removes itself.

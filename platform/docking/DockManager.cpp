@@ -135,6 +135,18 @@ CDockAreaWidget *CDockManager::addDockWidget(DockWidgetArea area, CDockWidget *d
     return result;
 }
 
+CDockAreaWidget *CDockManager::addDockArea(DockWidgetArea area, CDockAreaWidget *target)
+{
+    if (area == NoDockWidgetArea || area == CenterDockWidgetArea || (target && target->dockContainer() != this))
+        return nullptr;
+    auto *added = new CDockAreaWidget(this, this);
+    insertDockArea(added, area, target);
+    for (CDockSplitter *splitter : findChildren<CDockSplitter *>())
+        splitter->setOpaqueResize(testConfigFlag(OpaqueSplitterResize));
+    Q_EMIT dockAreaCreated(added);
+    return added;
+}
+
 CDockAreaWidget *CDockManager::addDockWidgetTab(DockWidgetArea area, CDockWidget *dock)
 {
     const auto areas = dockAreas();

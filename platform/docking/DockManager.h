@@ -53,6 +53,13 @@ public:
 
     CDockAreaWidget *addDockWidget(DockWidgetArea area, CDockWidget *dock,
                                    CDockAreaWidget *target = nullptr, int index = -1) override;
+    // An empty area where addDockWidget would put the area of a dock added
+    // with the same area and target (null for an edge of the window; never
+    // the centre), for a dock made inside it, in its dockHost(): under a
+    // style sheet a dock moved into the tree is polished again, widget by
+    // widget, and one made in its place only once. Null for the centre or a
+    // target outside this window's docked tree.
+    CDockAreaWidget *addDockArea(DockWidgetArea area, CDockAreaWidget *target = nullptr);
     CDockAreaWidget *addDockWidgetTab(DockWidgetArea area, CDockWidget *dock);
     CDockAreaWidget *addDockWidgetTabToArea(CDockWidget *dock, CDockAreaWidget *area, int index = -1);
     CFloatingDockContainer *addDockWidgetFloating(CDockWidget *dock);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QHash>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSplitter>
@@ -152,6 +154,80 @@ TEST(DockPanels, TheColumnsStandInTheirDefaultOrder)
     ASSERT_TRUE(middle);
     EXPECT_EQ(middle->orientation(), Qt::Vertical);
     EXPECT_TRUE(ascending(placesIn(middle, {p.documentControls(), f.centre, p.library()})));
+}
+
+// Each panel is made in its place in the tree: moved there after it was
+// made, every widget of it would be polished once more under the style
+// sheet, which at the start cost most of the window's making.
+TEST(DockPanels, NoPanelMovesWhileThePanelsAreBuilt)
+{
+    QMainWindow window;
+    auto *central = new QWidget(&window);
+    window.setCentralWidget(central);
+    auto *docks = new ads::CDockManager(central);
+    auto *centre = new ads::CDockWidget(QStringLiteral("Design View"));
+    centre->setObjectName(QStringLiteral("dock-unified-view"));
+    centre->setWidget(new QLabel(QStringLiteral("design")));
+    docks->addDockWidget(ads::CenterDockWidgetArea, centre);
+
+    struct MoveWatch : QObject
+    {
+        QHash<QString, int> moves;
+        void count(ads::CDockWidget *dock)
+        {
+            if (dock->objectName() != QLatin1String("dock-unified-view"))
+                ++moves[dock->objectName()];
+        }
+        bool eventFilter(QObject *o, QEvent *e) override
+        {
+            if (e->type() != QEvent::ParentChange || !o->isWidgetType())
+                return false;
+            if (auto *dock = qobject_cast<ads::CDockWidget *>(o))
+                count(dock);
+            else
+                for (ads::CDockWidget *dock : o->findChildren<ads::CDockWidget *>())
+                    count(dock);
+            return false;
+        }
+    } watch;
+    qApp->installEventFilter(&watch);
+    DockPanels panels;
+    panels.build(&window, docks, [] { return nullptr; });
+    qApp->removeEventFilter(&watch);
+
+    EXPECT_TRUE(watch.moves.isEmpty()) << QStringList(watch.moves.keys()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(docks->dockWidgetsMap().size(), 15);
+    for (ads::CDockWidget *dock : docks->allDockWidgets()) {
+        ASSERT_TRUE(dock->dockAreaWidget()) << dock->objectName().toStdString();
+        EXPECT_EQ(dock->parentWidget(), dock->dockAreaWidget()->dockHost()) << dock->objectName().toStdString();
+    }
+}
+
+// Tab and the window's first focus go from the left column to the centre and
+// then through the other panels, in the order they stand in the default.
+TEST(DockPanels, TheFocusPassesFromTheLeftColumnToTheCentreAndOn)
+{
+    Fixture f;
+    QStringList order;
+    QWidget *w = &f.window;
+    do {
+        w = w->nextInFocusChain();
+        for (QWidget *up = w; up; up = up->parentWidget())
+            if (auto *dock = qobject_cast<ads::CDockWidget *>(up)) {
+                if (!order.contains(dock->objectName()))
+                    order << dock->objectName();
+                break;
+            }
+    } while (w != &f.window);
+    const QStringList expected{QStringLiteral("dock-basic-tools"),         QStringLiteral("dock-drawing-tools"),
+                               QStringLiteral("dock-toolbox"),             QStringLiteral("dock-attributes"),
+                               QStringLiteral("dock-unified-view"),        QStringLiteral("dock-library"),
+                               QStringLiteral("dock-document-controls"),   QStringLiteral("dock-undo-redo"),
+                               QStringLiteral("dock-object-attributes"),   QStringLiteral("dock-object-organization"),
+                               QStringLiteral("dock-object-stack"),        QStringLiteral("dock-sheets"),
+                               QStringLiteral("dock-dmx-patch"),           QStringLiteral("dock-schedule"),
+                               QStringLiteral("dock-faq")};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(DockPanels, ATextEditedInAViewIsFormattedFromTheObjectAttributesPanel)

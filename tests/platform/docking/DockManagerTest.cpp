@@ -495,6 +495,18 @@ TEST(DockManager, DeletedDockLeavesNoEmptyAreaBehind)
     EXPECT_TRUE(l.manager->restoreState(state));
 }
 
+// Adds one move for each dock that the moved area or splitter `o` holds.
+void countHeldDocks(QObject *o, QHash<QString, int> &moves)
+{
+    if (auto *area = qobject_cast<CDockAreaWidget *>(o))
+        for (CDockWidget *dock : area->dockWidgets())
+            ++moves[dock->objectName()];
+    if (auto *splitter = qobject_cast<CDockSplitter *>(o))
+        for (CDockAreaWidget *area : splitter->findChildren<CDockAreaWidget *>())
+            for (CDockWidget *dock : area->dockWidgets())
+                ++moves[dock->objectName()];
+}
+
 // Under a style sheet every move of a widget polishes its whole subtree
 // again: a new area takes its place in the tree empty, so adding a dock does
 // not move the area it went into.
@@ -502,15 +514,7 @@ TEST(DockManager, ANewAreaIsPlacedBeforeItsDockGoesIn)
 {
     DockLayout l;
     QHash<QString, int> moves;
-    ParentWatch watch([&](QObject *o) {
-        if (auto *area = qobject_cast<CDockAreaWidget *>(o))
-            for (CDockWidget *dock : area->dockWidgets())
-                ++moves[dock->objectName()];
-        if (auto *splitter = qobject_cast<CDockSplitter *>(o))
-            for (CDockAreaWidget *area : splitter->findChildren<CDockAreaWidget *>())
-                for (CDockWidget *dock : area->dockWidgets())
-                    ++moves[dock->objectName()];
-    });
+    ParentWatch watch([&](QObject *o) { countHeldDocks(o, moves); });
     qApp->installEventFilter(&watch);
     // The centre, a column to its left (the root turns from one area into a
     // row), a second dock below the first in that column (an inner splitter),
@@ -529,6 +533,88 @@ TEST(DockManager, ANewAreaIsPlacedBeforeItsDockGoesIn)
     EXPECT_EQ(moves, expected);
     DockLayout::flush();
     EXPECT_EQ(l.describe(), QStringLiteral("-([extra*] |(-([tools*] [undo*]) [view*,paper] [attributes*]))"));
+}
+
+// Counts the moves of each dock: of the dock itself, or of an area or a
+// splitter that holds it.
+struct DockMoves
+{
+    QHash<QString, int> moves;
+    ParentWatch watch{[this](QObject *o) {
+        if (auto *dock = qobject_cast<CDockWidget *>(o))
+            ++moves[dock->objectName()];
+        countHeldDocks(o, moves);
+    }};
+    DockMoves() { qApp->installEventFilter(&watch); }
+    ~DockMoves() { qApp->removeEventFilter(&watch); }
+};
+
+// An empty area takes the place a dock added with the same edge and target
+// would get, and a dock made inside it goes in without moving.
+TEST(DockManager, ADockMadeInAnEmptyAreaGoesInWithoutMovingWhereAnAddedOneWouldStand)
+{
+    struct Step
+    {
+        const char *name;
+        DockWidgetArea area;
+        int target; // index of an earlier step's area, or -1 for the window's edge
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"an edge of an empty window", {{"a", LeftDockWidgetArea, -1}}},
+        {"a row, then an edge across it", {{"a", LeftDockWidgetArea, -1}, {"b", RightDockWidgetArea, -1},
+                                          {"c", TopDockWidgetArea, -1}, {"d", BottomDockWidgetArea, -1}}},
+        {"a column beside its first area", {{"a", LeftDockWidgetArea, -1}, {"b", BottomDockWidgetArea, 0},
+                                            {"c", BottomDockWidgetArea, 1}, {"d", TopDockWidgetArea, 0}}},
+        {"a row inside a column", {{"a", RightDockWidgetArea, -1}, {"b", BottomDockWidgetArea, 0},
+                                   {"c", RightDockWidgetArea, 1}, {"d", LeftDockWidgetArea, 1},
+                                   {"e", LeftDockWidgetArea, -1}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DockLayout added;
+        added.manager->addDockWidget(CenterDockWidgetArea, added.dock("view"));
+        std::vector<CDockAreaWidget *> addedAreas;
+        for (const Step &step : c.steps)
+            addedAreas.push_back(added.manager->addDockWidget(
+                step.area, added.dock(QString::fromLatin1(step.name)),
+                step.target < 0 ? nullptr : addedAreas[size_t(step.target)]));
+
+        DockLayout made;
+        made.manager->addDockWidget(CenterDockWidgetArea, made.dock("view"));
+        std::vector<CDockAreaWidget *> madeAreas;
+        for (const Step &step : c.steps) {
+            CDockAreaWidget *area = made.manager->addDockArea(
+                step.area, step.target < 0 ? nullptr : madeAreas[size_t(step.target)]);
+            ASSERT_NE(area, nullptr) << step.name;
+            madeAreas.push_back(area);
+        }
+        DockMoves watch;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            auto *dock = new CDockWidget(QString::fromLatin1(c.steps[i].name), madeAreas[i]->dockHost());
+            dock->setWidget(new QLabel(dock->objectName()));
+            madeAreas[i]->addDockWidget(dock);
+            EXPECT_EQ(made.manager->findDockWidget(dock->objectName()), dock);
+            EXPECT_EQ(dock->dockAreaWidget(), madeAreas[i]);
+        }
+        EXPECT_TRUE(watch.moves.isEmpty()) << QStringList(watch.moves.keys()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(made.describe(), added.describe());
+    }
+
+    // Never the centre, and never beside an area of a floating window.
+    DockLayout l;
+    buildDefault(l);
+    EXPECT_EQ(l.manager->addDockArea(CenterDockWidgetArea), nullptr);
+    EXPECT_EQ(l.manager->addDockArea(NoDockWidgetArea), nullptr);
+    CFloatingDockContainer *floating = l.manager->addDockWidgetFloating(l.dock("attributes"));
+    ASSERT_NE(floating, nullptr);
+    const QString before = l.describe();
+    EXPECT_EQ(l.manager->addDockArea(LeftDockWidgetArea, l.dock("attributes")->dockAreaWidget()), nullptr);
+    EXPECT_EQ(l.describe(), before);
 }
 
 // A floating panel moves by the bar its tabs sit in, as windows move by
