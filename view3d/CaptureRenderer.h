@@ -73,12 +73,13 @@ Q_SIGNALS:
     void modeChanged();
 
 private:
+    // The capture drawn in bands of rows, each within the pass's pixels.
+    QImage grabInBands(const QSize &size);
+
     CaptureTarget &m_target;
     bool m_mode = false;
     QSet<UniqueId> m_hidden;
     double m_textScale = 0.0;
-    QImage grabInBands(const QSize &size);
-
     QQuickView *m_view = nullptr;
     // 2 million pixels: a band's render target and read-back stay some
     // megabytes where a print-sized capture is tens of them a copy.
