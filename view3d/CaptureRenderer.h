@@ -81,9 +81,10 @@ private:
     QSet<UniqueId> m_hidden;
     double m_textScale = 0.0;
     QQuickView *m_view = nullptr;
-    // 2 million pixels: a band's render target and read-back stay some
-    // megabytes where a print-sized capture is tens of them a copy.
-    qint64 m_passPixels = qint64(1) << 21;
+    // 4 million pixels: a band's render target and read-back stay some
+    // megabytes where a print-sized capture is tens of them a copy, and a
+    // print-sized capture takes a few bands, each a render of its own.
+    qint64 m_passPixels = qint64(1) << 22;
     SceneBindings::ChunkGeometries m_geometries{};
 };
 

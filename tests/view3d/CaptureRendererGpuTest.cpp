@@ -195,8 +195,8 @@ TEST(CaptureRenderer, DrawsABigCaptureInBandsOfRowsThatJoinWithoutASeam)
 {
     Fixture f;
     ASSERT_TRUE(writeFile(f.path, kStripes));
-    // 2.5 million pixels; a row 7 pixels high is cut by the joint.
-    const QSize size(1500, 1700);
+    // 4.3 million pixels, two bands; a row 7 pixels high is cut by the joint.
+    const QSize size(2400, 1800);
     const QImage image = f.renderer.grab(size, nullptr);
     ASSERT_EQ(image.size(), size);
     ASSERT_NE(f.renderer.view(), nullptr);
