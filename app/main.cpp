@@ -4,6 +4,7 @@
 #include "app/GraphicalStart.h"
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/rhi/SurfaceFormat.h"
+#include "platform/turns/FreeElsewhere.h"
 #include "render2d/CanvasSurface.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 
@@ -52,6 +53,7 @@ int main(int argc, char **argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     VRO::lifecycle::mark(QStringLiteral("startup  begin"));
+    VRO::keepLargeBlocksMapped();
     VRO::platform::installDefaultSurfaceFormat();
     scanRawArguments(argc, argv);
     QApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);

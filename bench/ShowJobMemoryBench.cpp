@@ -20,6 +20,7 @@
 #include "app/ScriptingUi.h"
 #include "devtools/fixtures/RigFixtureGen.h"
 #include "exchange/mvr/MvrExporter.h"
+#include "platform/turns/FreeElsewhere.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -54,6 +55,8 @@ void ensureApplication()
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
         qputenv("VRO_NO_LEARNED_PROGRESS", "1");
+        // As the program starts.
+        keepLargeBlocksMapped();
         // Never destroyed: its clean-up would run after Qt's own statics went.
         new QApplication(argc, argv);
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));

@@ -8,6 +8,8 @@
 #include <QQuickView>
 #include <QSurfaceFormat>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 
@@ -75,21 +77,54 @@ QImage CaptureRenderer::grab(const QSize &size, const CameraRig::HeadlessPose *p
         SceneBindings::findChunks(view->rootObject(), m_geometries);
         m_view = view.release();
     }
-    m_view->resize(size);
     const QColor window = m_target.windowColour();
     m_view->setColor(m_mode ? QColor(Qt::transparent) : window);
     QQuickItem *root = m_view->rootObject();
     root->setSize(QSizeF(size));
     root->setProperty("backgroundColor", window);
     m_target.fillCapture(root, m_geometries, pose);
-    QImage image = m_view->grabWindow();
-    // A window never shown renders its grab with a graphics device and
-    // scene graph of its own, gone on return; the driver's threads free
-    // them into heaps this thread never reuses, so each capture would
-    // otherwise keep a whole renderer's worth of memory resident.
-    returnFreedMemory();
-    if (image.size() != size && !image.isNull())
-        image = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage image = grabInBands(size);
+    root->setPosition(QPointF());
+    return image;
+}
+
+QImage CaptureRenderer::grabInBands(const QSize &size)
+{
+    // The scene keeps its whole size and slides up under a window a band
+    // high: every band shows the same render, so the joints cannot show,
+    // and the copies a grab makes of its frame (its target, the read-back,
+    // the turned-over image) are each only a band.
+    const int rows = int(std::clamp<qint64>(m_passPixels / size.width(), 1, size.height()));
+    QQuickItem *root = m_view->rootObject();
+    QImage image;
+    for (int top = 0; top < size.height(); top += rows) {
+        const QSize band(size.width(), std::min(rows, size.height() - top));
+        m_view->resize(band);
+        // A window with a platform window of its own would size it to itself.
+        root->setSize(QSizeF(size));
+        root->setPosition(QPointF(0, -top));
+        QImage part = m_view->grabWindow();
+        // A window never shown renders its grab with a graphics device and
+        // scene graph of its own, gone on return; the driver's threads free
+        // them into heaps this thread never reuses, so each grab would
+        // otherwise keep a whole renderer's worth of memory resident.
+        returnFreedMemory();
+        if (part.isNull())
+            return QImage();
+        if (part.size() != band)
+            part = part.scaled(band, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (band.height() == size.height())
+            return part;
+        if (image.isNull()) {
+            image = QImage(size, part.format());
+            if (image.isNull())
+                return QImage();
+        } else if (part.format() != image.format()) {
+            part.convertTo(image.format());
+        }
+        for (int y = 0; y < band.height(); ++y)
+            std::memcpy(image.scanLine(top + y), part.constScanLine(y), size_t(part.bytesPerLine()));
+    }
     return image;
 }
 

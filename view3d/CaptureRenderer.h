@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QSet>
 
+#include <algorithm>
+
 class QQuickItem;
 class QQuickView;
 class QSize;
@@ -62,16 +64,27 @@ public:
     QImage grab(const QSize &size, const CameraRig::HeadlessPose *pose);
     // The scene that draws captures, once one was made.
     QQuickView *view() const { return m_view; }
+    // The most pixels one pass renders; a bigger capture is drawn in bands
+    // of whole rows, each within it (at least a row a band).
+    void setPassPixels(qint64 pixels) { m_passPixels = std::max<qint64>(pixels, 1); }
+    qint64 passPixels() const { return m_passPixels; }
 
 Q_SIGNALS:
     void modeChanged();
 
 private:
+    // The capture drawn in bands of rows, each within the pass's pixels.
+    QImage grabInBands(const QSize &size);
+
     CaptureTarget &m_target;
     bool m_mode = false;
     QSet<UniqueId> m_hidden;
     double m_textScale = 0.0;
     QQuickView *m_view = nullptr;
+    // 4 million pixels: a band's render target and read-back stay some
+    // megabytes where a print-sized capture is tens of them a copy, and a
+    // print-sized capture takes a few bands, each a render of its own.
+    qint64 m_passPixels = qint64(1) << 22;
     SceneBindings::ChunkGeometries m_geometries{};
 };
 

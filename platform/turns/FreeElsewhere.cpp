@@ -21,6 +21,15 @@ void settleFreedMemory()
 #endif
 }
 
+void keepLargeBlocksMapped()
+{
+#if defined(__GLIBC__)
+    // A fixed bound also fixes the heap's trim bound, so a freed top is
+    // handed back as well.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)

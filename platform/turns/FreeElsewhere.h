@@ -17,6 +17,13 @@ void settleFreedMemory();
 // goes on meanwhile.
 void returnFreedMemory();
 
+// Gives every block of a mebibyte or more a mapping of its own, handed back
+// to the system as it is freed. The C library otherwise raises that bound
+// (up to 32 MiB) each time such a block is freed, after which the pieces,
+// bands and pages of a print come from the heap and stay resident once it
+// is done. Called once at the start, before the first window.
+void keepLargeBlocksMapped();
+
 // Empties `container` at once and frees what it held on a pool thread, so a
 // large container of plain values costs its owner's turn nothing to let go.
 // Only for values whose destruction touches nothing the GUI thread owns (no

@@ -31,4 +31,15 @@ inline std::optional<std::size_t> queuedSmallFrees()
 #endif
 }
 
+// Bytes the C library's allocator holds in blocks mapped on their own;
+// nothing to read under a sanitizer's heap.
+inline std::optional<std::size_t> mappedBlockBytes()
+{
+#if defined(__GLIBC__) && !defined(VRO_HEAP_BY_SANITIZER)
+    return mallinfo2().hblkhd;
+#else
+    return std::nullopt;
+#endif
+}
+
 } // namespace VRO::test

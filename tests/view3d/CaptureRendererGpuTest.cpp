@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -165,6 +166,99 @@ TEST(CaptureRenderer, KeepsOneSceneFillsItWithThePoseAndDrawsTheBackdropOrNone)
     EXPECT_EQ(clear.pixelColor(5, 15).rgb(), f.target.window.rgb());
     EXPECT_TRUE(f.renderer.setMode(false));
     EXPECT_EQ(modes.count(), 2);
+}
+
+// Rows 7 pixels high, each its own colour, as many as the scene is high.
+const QByteArray kStripes = "import QtQuick\nItem {\n    id: scene\n    property color backgroundColor: 'black'\n"
+                            "    Repeater {\n        model: Math.ceil(scene.height / 7)\n"
+                            "        Rectangle { y: index * 7; width: scene.width; height: 7\n"
+                            "            color: Qt.rgba((index % 16) / 15, (index * 7 % 16) / 15, (index * 3 % 16) / 15, 1) }\n"
+                            "    }\n}\n";
+
+QRgb stripeAt(int y)
+{
+    const int row = y / 7;
+    return qRgb(row % 16 * 17, row * 7 % 16 * 17, row * 3 % 16 * 17);
+}
+
+// The first row of `image` where it differs from `expected`, -1 where none.
+int firstDifferingRow(const QImage &image, const std::function<QRgb(int, int)> &expected)
+{
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != expected(x, y))
+                return y;
+    return -1;
+}
+
+TEST(CaptureRenderer, DrawsABigCaptureInBandsOfRowsThatJoinWithoutASeam)
+{
+    Fixture f;
+    ASSERT_TRUE(writeFile(f.path, kStripes));
+    // 4.3 million pixels, two bands; a row 7 pixels high is cut by the joint.
+    const QSize size(2400, 1800);
+    const QImage image = f.renderer.grab(size, nullptr);
+    ASSERT_EQ(image.size(), size);
+    ASSERT_NE(f.renderer.view(), nullptr);
+    EXPECT_LT(f.renderer.view()->height(), size.height()) << "the window renders a band, not the whole picture";
+    EXPECT_EQ(f.renderer.view()->width(), size.width());
+    EXPECT_EQ(firstDifferingRow(image, [](int, int y) { return stripeAt(y); }), -1);
+    EXPECT_EQ(f.target.fills.size(), 1u) << "one fill serves every band";
+    EXPECT_EQ(f.renderer.view()->rootObject()->position(), QPointF()) << "the scene is put back";
+
+    // A small capture after it is one pass, drawn from the top.
+    const QImage small = f.renderer.grab(QSize(40, 30), nullptr);
+    ASSERT_EQ(small.size(), QSize(40, 30));
+    EXPECT_EQ(f.renderer.view()->height(), 30);
+    EXPECT_EQ(firstDifferingRow(small, [](int, int y) { return stripeAt(y); }), -1);
+}
+
+// A lit sphere seen in perspective, its shading changing on every row.
+const QByteArray kSphere = "import QtQuick\nimport QtQuick3D\nItem {\n    property color backgroundColor: 'black'\n"
+                           "    View3D {\n        anchors.fill: parent\n"
+                           "        environment: SceneEnvironment { backgroundMode: SceneEnvironment.Transparent }\n"
+                           "        PerspectiveCamera { z: 300 }\n"
+                           "        DirectionalLight { eulerRotation.x: -40; eulerRotation.y: 25 }\n"
+                           "        Model { source: '#Sphere'; scale: Qt.vector3d(2.2, 2.2, 2.2)\n"
+                           "            materials: PrincipledMaterial { baseColor: '#d06020'; roughness: 0.3 } }\n"
+                           "    }\n}\n";
+
+TEST(CaptureRenderer, ABandedThreeDimensionalCaptureIsTheOnePassPicture)
+{
+    Fixture f;
+    ASSERT_TRUE(writeFile(f.path, kSphere));
+    EXPECT_TRUE(f.renderer.setMode(true));
+    const QSize size(300, 260);
+    // The window is left the last band's height.
+    const struct
+    {
+        const char *what;
+        qint64 passPixels;
+        int lastBand;
+    } cases[] = {
+        {"one pass", qint64(size.width()) * size.height(), 260},
+        {"bands of 40 rows, the sphere across five joints", 300 * 40 + 299, 20},
+        {"bands of 9 rows", 300 * 9, 8},
+    };
+    QImage reference;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f.renderer.setPassPixels(c.passPixels);
+        QImage image = f.renderer.grab(size, nullptr);
+        ASSERT_EQ(image.size(), size);
+        EXPECT_EQ(f.renderer.view()->height(), c.lastBand);
+        image.convertTo(QImage::Format_RGBA8888_Premultiplied);
+        if (reference.isNull()) {
+            reference = image;
+            // The sphere is drawn, lit unevenly, over a transparent backdrop.
+            ASSERT_EQ(reference.pixelColor(2, 2).alpha(), 0);
+            ASSERT_EQ(reference.pixelColor(150, 130).alpha(), 255);
+            ASSERT_NE(reference.pixel(150, 90), reference.pixel(150, 170));
+            continue;
+        }
+        EXPECT_EQ(firstDifferingRow(image, [&](int x, int y) { return reference.pixel(x, y); }), -1);
+    }
+    EXPECT_EQ(f.target.viewsMade, 1);
 }
 
 TEST(CaptureRenderer, LeavesOutWhatIsHiddenAndWhatIsPlacedInIt)

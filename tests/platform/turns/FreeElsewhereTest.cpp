@@ -80,3 +80,17 @@ TEST(FreeElsewhere, SettlingLeavesNoSmallFreesQueued)
     EXPECT_EQ(probe.exitCode(), 0) << "size queued left:\n" << out.toStdString();
     EXPECT_EQ(out.count('\n'), 3) << out.toStdString();
 }
+
+// A large block goes back to the system as it is freed, even after a bigger
+// one was freed (which has the C library keep the next ones in its heap,
+// resident after they are gone). Checked in the probe, on the C library's
+// own heap: the first figure is the library's way, the second ours.
+TEST(FreeElsewhere, LargeBlocksKeptMappedAfterABiggerOneWasFreed)
+{
+    QProcess probe;
+    probe.start(QStringLiteral(VRO_HEAP_SETTLE_PROBE), {QStringLiteral("large")});
+    ASSERT_TRUE(probe.waitForFinished(30000)) << probe.errorString().toStdString();
+    const QByteArray out = probe.readAllStandardOutput();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(probe.exitCode(), 0) << "mapped as the library has it, mapped kept:\n" << out.toStdString();
+}
