@@ -218,7 +218,24 @@ void DocumentFlow::parkActive()
     documents.parkActive();
 }
 
+void DocumentFlow::bringUpToDate(Document *document)
+{
+    if (!document || document->objects().empty())
+        return;
+    // Filling in the new forms is no edit of the user's.
+    const bool wasModified = document->isModified();
+    TextScale::migrateLegacyPaperText(document);
+    GeneralSceneDescription::stripDesignOrganizationFromSheets(document);
+    document->setModified(wasModified);
+}
+
 void DocumentFlow::install(std::unique_ptr<Document> incoming, std::unique_ptr<Document> *previous)
+{
+    installDocument(std::move(incoming), previous, false);
+}
+
+void DocumentFlow::installDocument(std::unique_ptr<Document> incoming, std::unique_ptr<Document> *previous,
+                                   bool resumed)
 {
     Q_ASSERT(incoming);
     // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
@@ -240,10 +257,8 @@ void DocumentFlow::install(std::unique_ptr<Document> incoming, std::unique_ptr<D
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
     const bool wasModified = incoming->isModified();
-    if (!wasEmpty) {
-        TextScale::migrateLegacyPaperText(incoming.get());
-        GeneralSceneDescription::stripDesignOrganizationFromSheets(incoming.get());
-    }
+    if (!resumed)
+        bringUpToDate(incoming.get());
 
     binder.bind(nullptr);
     Document *doc = documents.install(std::move(incoming), previous);
@@ -409,7 +424,7 @@ void DocumentFlow::activate(int index)
             canvas->owners().parking.resume(std::move(parked));
         }
     session.parkedViews.clear();
-    install(std::move(doc));
+    installDocument(std::move(doc), nullptr, true);
     for (const auto &[canvas, ids] : selections) {
         if (!canvas || ids.isEmpty() || canvas->document != shown)
             continue;
