@@ -54,21 +54,20 @@ bool isDesignContainer(const DocumentObject *object)
 
 GeneralSceneDescription *ensureDesignContainer(Document *document)
 {
-    // One walk finds the model space or, should there be none, what the new
-    // one takes: each walk over a large drawing reads every object afresh,
-    // so classes are told apart once per class met, not cast per object.
-    // Only scene objects can be members.
-    auto created = std::make_unique<GeneralSceneDescription>();
+    // Each walk over a large drawing reads every object afresh, so classes
+    // are told apart once per class met, not cast per object. A drawing
+    // shown before has its model space: its members are gathered only when
+    // none was found. Only scene objects can be members.
     ClassKinds<2> kinds({&GeneralSceneDescription::staticMetaObject, &SceneObject::staticMetaObject});
+    for (const auto &object : document->objects())
+        if ((kinds.of(object.get()) & ClassKinds<2>::bit(0)) && isDesignContainer(object.get()))
+            return static_cast<GeneralSceneDescription *>(object.get());
+    auto created = std::make_unique<GeneralSceneDescription>();
     std::vector<DocumentObject *> members;
     members.reserve(document->objects().size());
-    for (const auto &object : document->objects()) {
-        const unsigned kind = kinds.of(object.get());
-        if ((kind & ClassKinds<2>::bit(0)) && isDesignContainer(object.get()))
-            return static_cast<GeneralSceneDescription *>(object.get());
-        if ((kind & ClassKinds<2>::bit(1)) && created->acceptsMember(object.get()))
+    for (const auto &object : document->objects())
+        if ((kinds.of(object.get()) & ClassKinds<2>::bit(1)) && created->acceptsMember(object.get()))
             members.push_back(object.get());
-    }
     created->setLabel(QStringLiteral("Model"));
     created->setPaperTextScale(1);
     auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
