@@ -3,6 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/ViewportPrintPass.h"
 #include "ops/SheetOps.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -71,9 +72,11 @@ void CaptureSources::follow()
         return;
     Document *doc = port.boundDocument();
     bool hasViewport = false;
+    // Told apart once per class met, not cast per object of a large drawing.
+    ClassKinds<1> viewports({&Viewport::staticMetaObject});
     if (doc)
         for (const auto &object : doc->objects())
-            if (qobject_cast<const Viewport *>(object.get())) {
+            if (viewports.of(object.get())) {
                 hasViewport = true;
                 break;
             }

@@ -54,21 +54,20 @@ bool isDesignContainer(const DocumentObject *object)
 
 GeneralSceneDescription *ensureDesignContainer(Document *document)
 {
-    // One walk finds the model space or, should there be none, what the new
-    // one takes: each walk over a large drawing reads every object afresh,
-    // so classes are told apart once per class met, not cast per object.
-    // Only scene objects can be members.
-    auto created = std::make_unique<GeneralSceneDescription>();
+    // Each walk over a large drawing reads every object afresh, so classes
+    // are told apart once per class met, not cast per object. A drawing
+    // shown before has its model space: its members are gathered only when
+    // none was found. Only scene objects can be members.
     ClassKinds<2> kinds({&GeneralSceneDescription::staticMetaObject, &SceneObject::staticMetaObject});
+    for (const auto &object : document->objects())
+        if ((kinds.of(object.get()) & ClassKinds<2>::bit(0)) && isDesignContainer(object.get()))
+            return static_cast<GeneralSceneDescription *>(object.get());
+    auto created = std::make_unique<GeneralSceneDescription>();
     std::vector<DocumentObject *> members;
     members.reserve(document->objects().size());
-    for (const auto &object : document->objects()) {
-        const unsigned kind = kinds.of(object.get());
-        if ((kind & ClassKinds<2>::bit(0)) && isDesignContainer(object.get()))
-            return static_cast<GeneralSceneDescription *>(object.get());
-        if ((kind & ClassKinds<2>::bit(1)) && created->acceptsMember(object.get()))
+    for (const auto &object : document->objects())
+        if ((kinds.of(object.get()) & ClassKinds<2>::bit(1)) && created->acceptsMember(object.get()))
             members.push_back(object.get());
-    }
     created->setLabel(QStringLiteral("Model"));
     created->setPaperTextScale(1);
     auto *container = static_cast<GeneralSceneDescription *>(document->addObject(std::move(created)));
@@ -218,7 +217,24 @@ void DocumentFlow::parkActive()
     documents.parkActive();
 }
 
+void DocumentFlow::bringUpToDate(Document *document)
+{
+    if (!document || document->objects().empty())
+        return;
+    // Filling in the new forms is no edit of the user's.
+    const bool wasModified = document->isModified();
+    TextScale::migrateLegacyPaperText(document);
+    GeneralSceneDescription::stripDesignOrganizationFromSheets(document);
+    document->setModified(wasModified);
+}
+
 void DocumentFlow::install(std::unique_ptr<Document> incoming, std::unique_ptr<Document> *previous)
+{
+    installDocument(std::move(incoming), previous, false);
+}
+
+void DocumentFlow::installDocument(std::unique_ptr<Document> incoming, std::unique_ptr<Document> *previous,
+                                   bool resumed)
 {
     Q_ASSERT(incoming);
     // With VRO_PERF_APPLYDOC set each phase prints its milliseconds.
@@ -240,10 +256,8 @@ void DocumentFlow::install(std::unique_ptr<Document> incoming, std::unique_ptr<D
     const bool wasEmpty = incoming->objects().empty();
     // Filling in the defaults is no edit of the user's.
     const bool wasModified = incoming->isModified();
-    if (!wasEmpty) {
-        TextScale::migrateLegacyPaperText(incoming.get());
-        GeneralSceneDescription::stripDesignOrganizationFromSheets(incoming.get());
-    }
+    if (!resumed)
+        bringUpToDate(incoming.get());
 
     binder.bind(nullptr);
     Document *doc = documents.install(std::move(incoming), previous);
@@ -409,7 +423,7 @@ void DocumentFlow::activate(int index)
             canvas->owners().parking.resume(std::move(parked));
         }
     session.parkedViews.clear();
-    install(std::move(doc));
+    installDocument(std::move(doc), nullptr, true);
     for (const auto &[canvas, ids] : selections) {
         if (!canvas || ids.isEmpty() || canvas->document != shown)
             continue;

@@ -125,8 +125,13 @@ public:
     // turns of the event loop (closedRetirement).
     bool close(int index);
     // Makes the document the active slot's and binds it; its store is in
-    // place. The document before goes, or into `previous` when given.
+    // place. The document before goes, or into `previous` when given. A
+    // document coming in is brought up to date first (bringUpToDate).
     void install(std::unique_ptr<Document> document, std::unique_ptr<Document> *previous = nullptr);
+    // Rewrites what older files stored in a form since changed, once, when a
+    // drawing comes in (opened, merged, handed over); each of the walks reads
+    // every object, so a parked tab coming back is not walked again.
+    static void bringUpToDate(Document *document);
     // Where closed tabs' drawings are let go of.
     DocumentRetirement &closedRetirement() { return *retirement; }
     // The active tab's document and views go into its session.
@@ -152,6 +157,8 @@ public:
     bool refuseWhileRunHolds(const Document *document);
 
 private:
+    // As install; `resumed`: the document was installed before and parked.
+    void installDocument(std::unique_ptr<Document> document, std::unique_ptr<Document> *previous, bool resumed);
     // What only closed drawings held of the process-wide model caches goes,
     // and the memory freed with them goes back to the system.
     void releaseWhatClosedDocumentsHeld();

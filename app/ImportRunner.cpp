@@ -4,6 +4,7 @@
 // desktop drops and merges from another project.
 #include "app/ImportRunner.h"
 
+#include "app/DocumentFlow.h"
 #include "app/ImportFinish.h"
 #include "app/ImportProgress.h"
 #include "app/StatusOverlay.h"
@@ -581,6 +582,8 @@ void ImportRunner::mergeFromFile()
         VRO::PlainMessageBox::critical(window, tr("Merge Failed"), otherStore->lastError());
         return;
     }
+    // Compared and merged in the forms this drawing holds.
+    DocumentFlow::bringUpToDate(otherDocument.get());
     MergeResult differences = MergeEngine::diff(port.document(), otherDocument.get());
     if (differences.isEmpty()) {
         VRO::PlainMessageBox::information(window, tr("Merge from File"),

@@ -6,6 +6,7 @@
 #include "render2d/providers/GroupViewProvider.h"
 #include "render2d/providers/SceneObject2DViewProvider.h"
 #include "render2d/providers/ViewportViewProvider.h"
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 
@@ -57,8 +58,10 @@ std::shared_ptr<ParkedCanvasView> TabParking::park()
         return {};
     }
     // A sheet viewport's render belongs to the canvases it was made for.
+    // Told apart once per class met, not cast per provider of a large drawing.
+    ClassKinds<1> viewports({&ViewportViewProvider::staticMetaObject});
     for (ViewProvider *p : std::as_const(shown.providers))
-        if (qobject_cast<ViewportViewProvider *>(p)) {
+        if (viewports.of(p)) {
             port.unbind();
             return {};
         }

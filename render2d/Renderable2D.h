@@ -231,6 +231,8 @@ struct Renderable2D final
     bool inTileStream = false;
     float depth = 0.0f;
     qint32 depthSlot = -1;
+    // The place in rank order the depth was given for.
+    qint32 rankIndex = -1;
     qint32 tileSlot = -1;
     qint64 tileKey = kUntiledKey;
     double rankZ = 0.0;

@@ -122,6 +122,7 @@ void Scene2DRenderer::clear()
     droppingAll = false;
     spatialIndex.clear();
     rankTree.clear();
+    ranksStand = false;
     tileMembers.clear();
     freeDepthSlots.clear();
     depthSlotCount = 0;
@@ -196,6 +197,7 @@ Renderable2D *Scene2DRenderer::renderable(const UniqueId &id, bool create)
     r->tileKey = TileKeys::kUntiled;
     r->tileSlot = -1;
     r->rankZ = 0.0;
+    ranksStand = false;
     // A new record ranks last among those not ranked yet, which is the end of
     // the tree while no record has been ranked above zero, as through a bulk
     // load: the hint spares it a walk down the tree of scattered records.
@@ -349,6 +351,7 @@ void Scene2DRenderer::touch(const UniqueId &id)
         r->rankZ = r->z;
         r->rankPos = rankTree.insert(r).first;
         rankDirty = true;
+        ranksStand = false;
         if (projPayloadCount > 0)
             projDirtyAll = true;
     }
@@ -505,6 +508,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
         streamRecords.clear();
         setTileKey(*r, TileKeys::kUntiled);
         rankTree.erase(r->rankPos);
+        ranksStand = false;
         if (r->depthSlot >= 0)
             freeDepthSlots.push_back(r->depthSlot);
     }
@@ -536,6 +540,7 @@ void Scene2DRenderer::setRankDepth(Renderable2D *r, qint32 n, qint32 count, floa
 {
     const float d = 1.0f - (float(n) + 0.5f) / float(count);
     r->depth = d;
+    r->rankIndex = n;
     if (r->depthSlot >= 0) {
         depthTable[size_t(2 * r->depthSlot)] = d;
         depthTable[size_t(2 * r->depthSlot + 1)] = d + step;
@@ -574,7 +579,24 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
     } else {
         forEachRanked(collect);
     }
+    // Ranks that stand put each record at its place: no walk of the tree.
+    if (moved.empty() && ordered && rankingHolds()) {
+        ordered->assign(keys.size(), nullptr);
+        bool placed = true;
+        for (const RankKey &key : keys) {
+            const qint32 at = key.record->rankIndex;
+            placed = at >= 0 && size_t(at) < keys.size() && !(*ordered)[size_t(at)];
+            if (!placed)
+                break;
+            (*ordered)[size_t(at)] = key.record;
+        }
+        if (placed)
+            return true;
+        ordered->clear();
+    }
     if (moved.size() * 4 <= keys.size()) {
+        if (!moved.empty())
+            ranksStand = false;
         for (Renderable2D *r : moved) {
             rankTree.erase(r->rankPos);
             r->rankZ = r->z;
@@ -614,8 +636,15 @@ bool Scene2DRenderer::resortRankTree(std::vector<Renderable2D *> *ordered)
     }
     ++transGeneration;
     rankDirty = false;
+    ranksStand = true;
     depthTableDirty = true;
     return true;
+}
+
+bool Scene2DRenderer::rankingHolds() const
+{
+    return ranksStand && !rankDirty && rankCount == qint32(rankTree.size())
+        && depthTable.size() >= size_t(2) * size_t(std::max(depthSlotCount, 0));
 }
 
 void Scene2DRenderer::rerank()
@@ -628,6 +657,7 @@ void Scene2DRenderer::rerank()
     forEachRanked([&](Renderable2D *r) { setRankDepth(r, n++, count, step); });
     ++transGeneration;
     rankDirty = false;
+    ranksStand = true;
     depthTableDirty = true;
 }
 

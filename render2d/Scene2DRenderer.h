@@ -326,9 +326,13 @@ public:
         }
     }
     // Puts records whose z changed at their new place in the rank tree. True
-    // when it re-sorted the whole tree and ranked it as rerank does; then
-    // `ordered`, when given, holds the records in rank order.
+    // when it re-sorted the whole tree and ranked it as rerank does, or found
+    // the ranks standing; then `ordered`, when given, holds the records in
+    // rank order.
     bool resortRankTree(std::vector<Renderable2D *> *ordered = nullptr);
+    // Whether every record still has the depth its rank gives, so that no
+    // ranking is needed.
+    bool rankingHolds() const;
     QRectF contentBounds() const;
     // As contentBounds, without what runs to the horizon: what framing takes.
     QRectF framedContentBounds() const;
@@ -583,6 +587,9 @@ public:
     // Rank and depth.
     Renderable2DRankTree rankTree;
     bool rankDirty = false;
+    // Every record's depth is the one its place in the tree gives, as the
+    // last ranking left it: nothing joined, left or moved in the tree since.
+    bool ranksStand = false;
     qint32 rankCount = 0;
     std::vector<float> depthTable;
     bool depthTableDirty = false;

@@ -67,6 +67,7 @@ void Scene2DRenderer::swapContent(Scene2DRenderer &other)
     std::swap(rankTree, other.rankTree);
     std::swap(rankDirty, other.rankDirty);
     std::swap(rankCount, other.rankCount);
+    std::swap(ranksStand, other.ranksStand);
     std::swap(depthTable, other.depthTable);
     std::swap(depthTableDirty, other.depthTableDirty);
     std::swap(freeDepthSlots, other.freeDepthSlots);
@@ -95,6 +96,7 @@ bool Scene2DRenderer::clearSome(qint64 budgetNs)
     // Nothing draws from here any more: the lists that point at records may
     // hold them a while after they went, and the clear at the end empties
     // them. The rank tree lets go of its nodes without reading them.
+    ranksStand = false;
     while (!rankTree.empty()) {
         rankTree.erase(rankTree.begin());
         if (spent())

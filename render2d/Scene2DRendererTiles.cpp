@@ -820,10 +820,14 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
 
     resetTransPool();
 
-    // Records whose z changed since their last touch are re-sorted first.
+    // Records whose z changed since their last touch are re-sorted first;
+    // ranks that still stand (a parked tab's, shown again) are kept.
     std::vector<Renderable2D *> ordered;
-    if (!resortRankTree(&ordered))
+    if (!resortRankTree(&ordered) && !rankingHolds())
         rerank();
+    // The device's table may be new (a print's, or one made again after the
+    // device was let go of): a full rebuild sends the depths whatever stood.
+    depthTableDirty = true;
     const qint32 n = rankCount;
 
     tileMembers.clear();

@@ -7,6 +7,7 @@
 #include "app/DocumentSessions.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/paperwork/PaperProperties.h"
@@ -351,6 +352,68 @@ TEST(DocumentFlow, SwitchingParksTheShownTabAndResumesTheOther)
         rig.flow.activate(index);
         EXPECT_EQ(rig.documents.active(), firstDoc) << index;
         EXPECT_TRUE(rig.shown.log.isEmpty()) << index;
+    }
+}
+
+// A drawing as older files stored it: a rectangle on a sheet still carrying
+// a design layer, which sheets no longer give their objects.
+std::unique_ptr<Document> drawingWithLayeredSheetObject(RectangleObject **onSheet)
+{
+    auto doc = std::make_unique<Document>();
+    DocumentObject *layer = doc->addDesignLayer(QStringLiteral("Truss"));
+    auto *sheet = static_cast<PaperProperties *>(doc->addObject(std::make_unique<PaperProperties>()));
+    auto *space =
+        static_cast<GeneralSceneDescription *>(doc->addObject(std::make_unique<GeneralSceneDescription>()));
+    space->paperSetupLink().setLink(sheet);
+    auto *rectangle = static_cast<RectangleObject *>(doc->addObject(std::make_unique<RectangleObject>()));
+    space->addMember(rectangle);
+    rectangle->designLayerLink().setLink(layer);
+    doc->setModified(false);
+    *onSheet = rectangle;
+    return doc;
+}
+
+TEST(DocumentFlow, ADrawingComesInUpToDateAndASwitchBackEditsNothingOfIt)
+{
+    struct Case
+    {
+        const char *name;
+        bool fromFile;
+    };
+    for (const Case c : {Case{"opened", true}, Case{"handed over", false}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        Rig rig;
+        RectangleObject *onSheet = nullptr;
+        std::unique_ptr<Document> built = drawingWithLayeredSheetObject(&onSheet);
+        const UniqueId id = onSheet->id();
+        if (c.fromFile) {
+            const QString path = dir.filePath(QStringLiteral("Older.VRO"));
+            DocumentStore store;
+            ASSERT_TRUE(store.create(path) && store.save(built.get())) << store.lastError().toStdString();
+            ASSERT_TRUE(rig.flow.open(path, false));
+        } else {
+            rig.flow.install(std::move(built));
+        }
+        Document *doc = rig.documents.active();
+        auto *rectangle = qobject_cast<RectangleObject *>(doc->objectById(id));
+        ASSERT_NE(rectangle, nullptr);
+        EXPECT_EQ(rectangle->designLayerLink().linkedObject(), nullptr);
+        EXPECT_TRUE(rectangle->designLayerLink().linkedId().isNull());
+        EXPECT_FALSE(doc->isModified());
+
+        // What the drawing holds once it is in stays through a switch away
+        // and back: the switch is no edit.
+        DesignLayer *layer = nullptr;
+        for (const auto &object : doc->objects())
+            if (!layer)
+                layer = qobject_cast<DesignLayer *>(object.get());
+        ASSERT_NE(layer, nullptr);
+        rectangle->designLayerLink().setLink(layer);
+        rig.flow.openNew();
+        rig.flow.activate(0);
+        ASSERT_EQ(rig.documents.active(), doc);
+        EXPECT_EQ(rectangle->designLayerLink().linkedObject(), layer);
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <QPainterPath>
 
+#include <functional>
+
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
 using VRO::UniqueId;
@@ -101,4 +103,74 @@ TEST(Scene2DRendererParking, RecordsIndexesAndRanksChangeHandsTogether)
     EXPECT_EQ(shown.records.size(), a.size() + 1);
     expectOwnRanks(shown);
     expectOwnRanks(parked);
+}
+
+namespace {
+
+// Every record's depth is the one its place in the rank tree gives, in the
+// record and in the depth table the device reads.
+void expectDepthsFollowRanks(const Scene2DRenderer &s)
+{
+    const qint32 count = qint32(s.rankTree.size());
+    qint32 n = 0;
+    for (const Renderable2D *r : s.rankTree) {
+        const float wanted = 1.0f - (float(n) + 0.5f) / float(count);
+        EXPECT_FLOAT_EQ(r->depth, wanted) << "rank " << n;
+        ASSERT_GE(r->depthSlot, 0);
+        ASSERT_LT(size_t(2 * r->depthSlot), s.depthTable.size());
+        EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot)], wanted) << "rank " << n;
+        ++n;
+    }
+    // Each tile lists its records in rank order, which is the order drawn.
+    for (const auto &members : s.tileMembers)
+        for (size_t i = 1; i < members.size(); ++i)
+            EXPECT_GT(members[i - 1]->depth, members[i]->depth) << "tile place " << i;
+}
+
+} // namespace
+
+TEST(Scene2DRendererParking, DepthsFollowTheRanksAfterATradeWhateverChangedMeanwhile)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Scene2DRenderer &, const QList<UniqueId> &)> change;
+    };
+    const Case cases[] = {
+        {"nothing", [](Scene2DRenderer &, const QList<UniqueId> &) {}},
+        {"records added", [](Scene2DRenderer &s, const QList<UniqueId> &) { addRects(s, 3, 7000.0); }},
+        {"a record removed", [](Scene2DRenderer &s, const QList<UniqueId> &ids) { s.remove(ids[3]); }},
+        {"a record raised",
+         [](Scene2DRenderer &s, const QList<UniqueId> &ids) {
+             s.renderable(ids[2], false)->z = 5.0;
+             s.touch(ids[2]);
+         }},
+        {"a record's removal and another's joining",
+         [](Scene2DRenderer &s, const QList<UniqueId> &ids) {
+             s.remove(ids[1]);
+             addRects(s, 1, 8000.0);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene2DRenderer shown;
+        Scene2DRenderer parked;
+        const QList<UniqueId> a = addRects(shown, 12, 0.0);
+        const QList<UniqueId> b = addRects(parked, 5, 5000.0);
+        shown.rebuildTiles(nullptr, 1.0, QRectF());
+        parked.rebuildTiles(nullptr, 1.0, QRectF());
+        // The first tab goes into parking; what the other shows meanwhile
+        // changes, then they trade back.
+        shown.swapContent(parked);
+        c.change(shown, b);
+        shown.rebuildTiles(nullptr, 1.0, QRectF());
+        expectDepthsFollowRanks(shown);
+        // The first tab's ranks stood all along.
+        shown.swapContent(parked);
+        shown.rebuildTiles(nullptr, 1.0, QRectF());
+        parked.rebuildTiles(nullptr, 1.0, QRectF());
+        expectDepthsFollowRanks(shown);
+        expectDepthsFollowRanks(parked);
+        EXPECT_EQ(shown.records.size(), a.size());
+    }
 }

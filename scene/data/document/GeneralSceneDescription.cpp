@@ -1,5 +1,6 @@
 #include "scene/data/document/GeneralSceneDescription.h"
 
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/Scene.h"
 #include "scene/data/document/SceneGroup.h"
@@ -88,9 +89,14 @@ GeneralSceneDescription *GeneralSceneDescription::findForSheet(const Document *d
 {
     if (!document || !sheet)
         return nullptr;
+    // Told apart once per class met: a cast per object of a large drawing
+    // reads each one's class chain cold, for every sheet.
+    ClassKinds<1> spaces({&GeneralSceneDescription::staticMetaObject});
     for (const auto &object : document->objects()) {
-        auto *space = qobject_cast<GeneralSceneDescription *>(object.get());
-        if (space && space->m_paperSetup.linkedObject() == sheet)
+        if (!spaces.of(object.get()))
+            continue;
+        auto *space = ClassKinds<1>::as<GeneralSceneDescription>(object.get());
+        if (space->m_paperSetup.linkedObject() == sheet)
             return space;
     }
     return nullptr;
