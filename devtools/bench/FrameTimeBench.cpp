@@ -359,8 +359,9 @@ public:
     {
         m_window = window;
         m_firstFrame.start();
-        if (m_pace.options.hiddenLine)
-            m_viewport->setRenderMode3D(1);
+        // The mode is the bench's, not the document's: a rig keeps the
+        // hidden-line mode it was saved in.
+        m_viewport->setRenderMode3D(m_pace.options.hiddenLine ? 1 : 0);
         QElapsedTimer bake;
         bake.start();
         m_viewport->forceRebuildNow();
@@ -465,8 +466,10 @@ private:
                     qPrintable(test), qPrintable(config), t.median, t.p95, t.max, (long long)m_pace.frames.size(),
                     (long long)m_timings.loadMs, (long long)m_bakeMs, (long long)m_firstFrameMs, m_records);
         // A floor scene is sized to the view, not to the window round it.
-        if (m_viewport)
+        if (m_viewport) {
             std::printf("perf-bench: 3D view %dx%d\n", m_viewport->width(), m_viewport->height());
+            std::printf("perf-bench: 3D mode %s\n", m_viewport->hiddenLineMode() ? "hidden-line" : "shaded");
+        }
         endWithCsvResult(written, m_pace.options.csvPath);
     }
 

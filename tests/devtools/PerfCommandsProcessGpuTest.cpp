@@ -109,11 +109,13 @@ TEST_F(PerfCommands, ThreeDBenchTimesTheViewportsFramesIntoItsOwnRow)
         const char *name;
         QStringList extra;
         const char *config;
+        // What was timed, whatever mode the document was saved in.
+        const char *mode;
     };
     const std::vector<Case> cases = {
-        {"shaded", {}, "view3d"},
-        {"hidden lines", {"--hidden-line"}, "view3d"},
-        {"named", {"--hidden-line", "--config", "hl"}, "hl"},
+        {"shaded", {}, "view3d", "shaded"},
+        {"hidden lines", {"--hidden-line"}, "view3d", "hidden-line"},
+        {"named", {"--hidden-line", "--config", "hl"}, "hl", "hidden-line"},
     };
     const QString csv = path("view3d.csv");
     for (const Case &c : cases) {
@@ -130,6 +132,8 @@ TEST_F(PerfCommands, ThreeDBenchTimesTheViewportsFramesIntoItsOwnRow)
         const QRegularExpressionMatch line = summary.match(run.out);
         ASSERT_TRUE(line.hasMatch()) << run.out.toStdString();
         EXPECT_FALSE(run.err.contains(QLatin1String("stalled"))) << run.err.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\nperf-bench: 3D mode %1\n").arg(QLatin1String(c.mode))))
+            << run.out.toStdString();
 
         const QStringList row = csvLines(csv).last().split(QLatin1Char(','));
         ASSERT_EQ(row.size(), 55);
