@@ -202,19 +202,28 @@ int shownPixels(QWidget *widget)
     return seen.isEmpty() ? 0 : seen.width() * seen.height();
 }
 
+// A frame shown in its plan, its 3D view hidden behind it.
+class UnifiedViewportWarmupOverPlan : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        frame.resize(320, 240);
+        frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+        settle();
+        ASSERT_NE(stack, nullptr);
+    }
+    Canvas2DPanel *panel = new Canvas2DPanel();
+    UnifiedViewport frame{panel, new Viewport3D()};
+    Viewport3D *view = frame.viewport3D();
+    QStackedWidget *stack = qobject_cast<QStackedWidget *>(view->parentWidget());
+};
+
 } // namespace
 
-TEST(UnifiedViewportWarmup, DrawsAtThePageSizeWhileThePlanStaysInFront)
+TEST_F(UnifiedViewportWarmupOverPlan, DrawsAtThePageSizeWhileThePlanStaysInFront)
 {
-    auto *panel = new Canvas2DPanel();
-    UnifiedViewport frame(panel, new Viewport3D());
-    frame.resize(320, 240);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    settle();
-    Viewport3D *view = frame.viewport3D();
-    auto *stack = qobject_cast<QStackedWidget *>(view->parentWidget());
-    ASSERT_NE(stack, nullptr);
     const QRect page = stack->contentsRect();
 
     int calls = 0;
@@ -264,17 +273,8 @@ TEST(UnifiedViewportWarmup, DrawsAtThePageSizeWhileThePlanStaysInFront)
     EXPECT_FALSE(view->contentHeld());
 }
 
-TEST(UnifiedViewportWarmup, ASwitchTo3DDuringTheWarmupGivesTheViewItsPage)
+TEST_F(UnifiedViewportWarmupOverPlan, ASwitchTo3DDuringTheWarmupGivesTheViewItsPage)
 {
-    auto *panel = new Canvas2DPanel();
-    UnifiedViewport frame(panel, new Viewport3D());
-    frame.resize(320, 240);
-    frame.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
-    settle();
-    Viewport3D *view = frame.viewport3D();
-    auto *stack = qobject_cast<QStackedWidget *>(view->parentWidget());
-    ASSERT_NE(stack, nullptr);
     int calls = 0;
     frame.warmup3D([&] { ++calls; });
     ASSERT_TRUE(VRO::test::waitUntil([&] { return view->isVisible() || calls > 0; }));
