@@ -69,8 +69,10 @@ public slots:
     void showMode3D(bool deferRebuild = false);
     void showModePaperwork();
     void toggleMode();
-    // Draws the 3D view in a pixel of the page shown until it has drawn the
-    // whole drawing, at most 1.5 s; `onDone` runs once after that.
+    // Once its scene is compiled on Qt's loader thread, draws the 3D view at
+    // the page's size with all but one pixel clipped, the page shown staying
+    // in front, until it has drawn the whole drawing, at most 1.5 s from the
+    // call; `onDone` runs once after that.
     // Only the first warm-up of a frame waits: later ones call back at once.
     void warmup3D(std::function<void()> onDone = {});
 
@@ -105,7 +107,7 @@ private:
     ViewCamera camera;
     Mode currentMode = View2D;
     bool warmupStarted = false;
-    // The warm-up draws the 3D view in a pixel of the page in front.
+    // The warm-up draws the 3D view beside the page in front.
     bool warmingAside = false;
 };
 
