@@ -255,6 +255,7 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         return;
     if (canvasOf(panel))
         loadCameraFromCanvas();
+    endWarmupAside(false);
     // Shown before the rebuild: a 3D view makes its scene when first shown,
     // and a rebuild without one bakes nothing. A large drawing made while
     // the view was hidden is made over turns, the window answering.
@@ -393,34 +394,88 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
         return;
     }
     warmupStarted = true;
-    QPointer<QWidget> shown = stack->currentWidget();
     auto finished = std::make_shared<bool>(false);
     auto drawn = std::make_shared<QMetaObject::Connection>();
-    auto complete = [this, shown, finished, drawn, onDone = std::move(onDone)] {
-        if (*finished)
+    QPointer<UnifiedViewport> self(this);
+    auto complete = [self, finished, drawn, onDone = std::move(onDone)] {
+        if (*finished || !self)
             return;
         *finished = true;
         QObject::disconnect(*drawn);
-        // A switch the user made meanwhile is left alone.
-        if (currentMode == View2D && shown)
-            stack->setCurrentWidget(shown);
-        if (onDone)
-            onDone();
+        // Hidden between two frames: hidden while the render thread draws
+        // one, the window would wait for that frame to end.
+        auto restore = [self, onDone] {
+            if (self)
+                self->endWarmupAside(true);
+            if (onDone)
+                onDone();
+        };
+        if (self->view3D)
+            self->view3D->whenFrameIdle(std::move(restore));
+        else
+            restore();
     };
-    // Shown first: the view makes its Qt Quick window when it is first shown.
-    stack->setCurrentWidget(view3D);
-    // Done once the shaders of all it shows are made: with a large drawing
-    // the first frame leaves its geometry to the next, which the render
-    // thread draws without the window waiting. A large drawing is made over
-    // turns, the plan answering meanwhile; the page is done at its first
-    // frame and goes on making the drawing hidden.
-    QQuickView *window = view3D->quickWindow();
-    *drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, complete, Qt::QueuedConnection);
+    QTimer::singleShot(kWarmupTimeoutMs, Qt::PreciseTimer, this, complete);
+    // The window is made once its scene is compiled, the plan answering.
+    view3D->compileSceneAhead([self, finished, drawn, complete] {
+        if (self && !*finished)
+            self->drawWarmup(complete, *drawn);
+    });
+}
+
+void UnifiedViewport::drawWarmup(const std::function<void()> &complete, QMetaObject::Connection &drawn)
+{
+    if (!view3D || !stack) {
+        complete();
+        return;
+    }
+    // Drawn at its own size with all but one pixel beyond the window that
+    // clips it, its nearest native parent: the page shown stays in front and
+    // answers while the render thread makes the scene's shaders and uploads
+    // its geometry in frames the window does not wait for, and the first
+    // switch to 3D finds them made for that size. Shown whole, the view
+    // would cover the plan as long; drawn smaller, its shaders would be made
+    // anew at the switch.
+    if (stack->currentWidget() != view3D) {
+        warmingAside = true;
+        const QRect page = stack->contentsRect();
+        QWidget *clip = view3D->nativeParentWidget();
+        QPoint corner(1 - page.width(), 1 - page.height());
+        if (clip && clip != stack)
+            corner = stack->mapFrom(clip, corner);
+        view3D->setGeometry(QRect(corner, page.size()));
+        view3D->show();
+        view3D->raise();
+    }
+    // Done at a whole frame drawn after the drawing was made whole: a large
+    // one is made over turns, the plan answering meanwhile.
+    QPointer<QQuickView> window(view3D->quickWindow());
+    auto settled = std::make_shared<bool>(false);
+    drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, [this, settled, window, complete] {
+        const bool waiting = view3D && view3D->parts().rebuilds->refreshWaiting();
+        if (*settled && !waiting) {
+            complete();
+            return;
+        }
+        *settled = !waiting;
+        if (window)
+            window->update();
+    }, Qt::QueuedConnection);
     view3D->parts().rebuilds->unlessCurrent(true);
     // A scene with nothing new to draw would otherwise never present a frame.
     if (window)
         window->update();
-    QTimer::singleShot(kWarmupTimeoutMs, Qt::PreciseTimer, this, complete);
+}
+
+void UnifiedViewport::endWarmupAside(bool hide)
+{
+    if (!warmingAside || !view3D || !stack)
+        return;
+    warmingAside = false;
+    // A switch the user made meanwhile has the view shown already.
+    if (hide && stack->currentWidget() != view3D)
+        view3D->hide();
+    view3D->setGeometry(stack->contentsRect());
 }
 
 } // namespace VRO

@@ -69,8 +69,10 @@ public slots:
     void showMode3D(bool deferRebuild = false);
     void showModePaperwork();
     void toggleMode();
-    // Shows the 3D page until the 3D view's first swapped frame, at most
-    // 1.5 s, then what was shown before; `onDone` runs once after that.
+    // Once its scene is compiled on Qt's loader thread, draws the 3D view at
+    // the page's size with all but one pixel clipped, the page shown staying
+    // in front, until it has drawn the whole drawing, at most 1.5 s from the
+    // call; `onDone` runs once after that.
     // Only the first warm-up of a frame waits: later ones call back at once.
     void warmup3D(std::function<void()> onDone = {});
 
@@ -88,6 +90,12 @@ private:
     ViewCamera planCamera() const;
     void loadCameraFromCanvas();
     void applyTopDownTo3D();
+    // The warm-up once the scene is compiled: `complete` once the view has
+    // drawn the whole drawing, `drawn` the connection that waits for it.
+    void drawWarmup(const std::function<void()> &complete, QMetaObject::Connection &drawn);
+    // A warm-up drawn aside gives the view its whole page again, hidden
+    // first with `hide` unless it is the page shown.
+    void endWarmupAside(bool hide);
     // The 3D view's orbit; false while it has none to report.
     bool read3DCamera(ViewCamera &out) const;
 
@@ -99,6 +107,8 @@ private:
     ViewCamera camera;
     Mode currentMode = View2D;
     bool warmupStarted = false;
+    // The warm-up draws the 3D view beside the page in front.
+    bool warmingAside = false;
 };
 
 } // namespace VRO

@@ -6,8 +6,12 @@
 # the whole drawing ("startup: 3D full frame", where the build writes it); for
 # both, the longest step of the GUI thread over the first seconds, from a step
 # monitor plugin loaded into the program (bench/startup/StepMonitor.cpp; it uses Qt
-# alone, so it measures older builds too). Two builds are run alternately;
-# medians are printed with the machine's load.
+# alone, so it measures older builds too). Where xdotool is there, a third
+# start of the plan presses F4 after VRO_BENCH_SWITCH_SECONDS (default 6) and
+# gives the first switch to 3D: the longest step from the press on and how
+# long after it the 3D view drew the whole drawing (steps under the monitor's
+# VRO_STEP_MONITOR_REPORT_MS, 50 by default, count as 0). Two builds are run
+# alternately; medians are printed with the machine's load.
 #
 #   bench/startup_show.sh <monitor plugin dir> <gdtf-dir> <Tarnwick> [other Tarnwick] [runs=3] [fixtures=1000]
 #
@@ -49,15 +53,20 @@ if [ ! -f "$doc3d" ]; then
         '[{\"valid\":true,\"is3D\":true},{\"valid\":false},{\"valid\":false},{\"valid\":false}]')"
 fi
 
-# One start: prints "<painted ms> <3D full frame ms or -1> <longest step ms> <steps over 100 ms>".
+switch_at=${VRO_BENCH_SWITCH_SECONDS:-6}
+command -v xdotool >/dev/null || switch_at=
+# One start: prints "<painted ms> <3D full frame ms or -1> <longest step ms> <steps over 100 ms>
+# <longest step from the switch ms> <3D full frame after the switch ms>" (the last two -1 unless
+# a fourth argument gives the seconds after which F4 switches to 3D).
 one_start() {
-    local bin=$1 log=$2 file=$3 home pid
+    local bin=$1 log=$2 file=$3 press=${4:-} home pid
     home=$(fresh_profile)
     HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
         XDG_RUNTIME_DIR="$home/run" QT_LOGGING_RULES="vro.lifecycle.info=true" QT_PLUGIN_PATH="$plugins" \
         QT_QPA_GENERIC_PLUGINS=tarnwickstepmonitor VRO_STEP_MONITOR_SECONDS="$watch" \
         "$bin" "$file" >"$log" 2>&1 &
     pid=$!
+    [ -n "$press" ] && (sleep "$press"; xdotool key F4) &
     for _ in $(seq $((watch * 10 + 300))); do
         grep -q '^\[steps\] longest' "$log" && break
         kill -0 "$pid" 2>/dev/null || break
@@ -73,7 +82,14 @@ one_start() {
     full=$(sed -n 's/.*T+ *\([0-9]*\)ms  startup: 3D full frame.*/\1/p' "$log" | head -1)
     longest=$(sed -n 's/^\[steps\] longest \([0-9]*\) ms.*/\1/p' "$log")
     over=$(sed -n 's/^\[steps\] longest .*, \([0-9]*\) over 100 ms.*/\1/p' "$log")
-    echo "${painted:--1} ${full:--1} ${longest:--1} ${over:--1}"
+    local switched=-1 after=-1
+    if [ -n "$press" ]; then
+        # The monitor's stamps count from the process's start, as the press does.
+        switched=$(sed -n 's/^\[steps\] T+ *\([0-9]*\)ms  step \([0-9]*\) ms.*/\1 \2/p' "$log" |
+            awk -v from=$((press * 1000)) '$1 >= from && $2 > m {m = $2} END {print m + 0}')
+        after=$(sed -n 's/.*startup: 3D full frame  +\([0-9]*\)ms after shown in 3D.*/\1/p' "$log" | head -1)
+    fi
+    echo "${painted:--1} ${full:--1} ${longest:--1} ${over:--1} ${switched} ${after:--1}"
 }
 
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
@@ -81,15 +97,20 @@ median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 builds=("$first")
 [ -n "$second" ] && builds+=("$second")
-declare -A painted full longest over painted3d longest3d over3d
+declare -A painted full longest over painted3d longest3d over3d switched switchfull
 for i in $(seq "$runs"); do
     for b in "${!builds[@]}"; do
-        read -r p _ l o < <(one_start "${builds[$b]}" "$work/start-$b-$i.log" "$doc")
+        read -r p _ l o _ < <(one_start "${builds[$b]}" "$work/start-$b-$i.log" "$doc")
         echo "run $i build $b plan: painted T+$p ms, longest step $l ms, $o step(s) over 100 ms"
         painted[$b]+="$p " longest[$b]+="$l " over[$b]+="$o "
-        read -r p f l o < <(one_start "${builds[$b]}" "$work/start3d-$b-$i.log" "$doc3d")
+        read -r p f l o _ < <(one_start "${builds[$b]}" "$work/start3d-$b-$i.log" "$doc3d")
         echo "run $i build $b 3D: painted T+$p ms, full frame T+$f ms, longest step $l ms, $o step(s) over 100 ms"
         painted3d[$b]+="$p " full[$b]+="$f " longest3d[$b]+="$l " over3d[$b]+="$o "
+        if [ -n "$switch_at" ]; then
+            read -r _ _ _ _ s a < <(one_start "${builds[$b]}" "$work/switch-$b-$i.log" "$doc" "$switch_at")
+            echo "run $i build $b switch to 3D: longest step $s ms from the press, whole drawing +$a ms after shown in 3D"
+            switched[$b]+="$s " switchfull[$b]+="$a "
+        fi
     done
 done
 for b in "${!builds[@]}"; do
@@ -98,5 +119,8 @@ for b in "${!builds[@]}"; do
          "longest step $(median ${longest[$b]}) ms, $(median ${over[$b]}) step(s) over 100 ms;" \
          "3D painted T+$(median ${painted3d[$b]}) ms, full frame T+$(median ${full[$b]}) ms, longest step $(median ${longest3d[$b]}) ms," \
          "$(median ${over3d[$b]}) step(s) over 100 ms"
+    # shellcheck disable=SC2086
+    [ -n "$switch_at" ] && echo "median build $b first switch to 3D: longest step $(median ${switched[$b]}) ms," \
+         "whole drawing +$(median ${switchfull[$b]}) ms after shown in 3D"
 done
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

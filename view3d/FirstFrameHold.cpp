@@ -4,10 +4,20 @@
 
 namespace VRO {
 
+void FirstFrameHold::windowMade()
+{
+    m_windowNew = true;
+}
+
 bool FirstFrameHold::shown()
 {
     m_shownGeneration.fetch_add(1, std::memory_order_relaxed);
     m_drawnSinceShown = false;
+    if (m_windowNew && !held()) {
+        m_wholeScene.store(true, std::memory_order_relaxed);
+        m_held.store(true, std::memory_order_relaxed);
+        return true;
+    }
     return maybeHold();
 }
 
@@ -66,8 +76,13 @@ bool FirstFrameHold::noteFrame()
         return false;
     m_lastWhole = !frame.held;
     m_drawnSinceShown = true;
+    // Hidden after its background alone, the window still has the scene's
+    // shaders to make at its next show.
+    if (!frame.held)
+        m_windowNew = false;
     if (!held())
         return false;
+    m_wholeScene.store(false, std::memory_order_relaxed);
     m_held.store(false, std::memory_order_relaxed);
     return true;
 }

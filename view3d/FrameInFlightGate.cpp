@@ -8,6 +8,8 @@ namespace VRO {
 
 namespace {
 constexpr int kFallbackMs = 250;
+// A software GPU draws a large rig's first frame well within this.
+constexpr int kIdleFallbackMs = 3000;
 } // namespace
 
 FrameInFlightGate::FrameInFlightGate(QQuickWindow *window)
@@ -20,17 +22,58 @@ FrameInFlightGate::FrameInFlightGate(QQuickWindow *window)
         if (m_held.exchange(false))
             deliver();
     });
+    m_idleFallback.setSingleShot(true);
+    m_idleFallback.setInterval(kIdleFallbackMs);
+    connect(&m_idleFallback, &QTimer::timeout, this, &FrameInFlightGate::runIdle);
     // Both on the render thread, around every frame it draws.
     connect(window, &QQuickWindow::beforeFrameBegin, this, [this] { m_drawing.store(true); }, Qt::DirectConnection);
     connect(window, &QQuickWindow::afterFrameEnd, this, [this] {
         m_drawing.store(false);
-        if (m_held.load() && !m_deliveryQueued.exchange(true))
-            QMetaObject::invokeMethod(this, [this] {
-                m_deliveryQueued.store(false);
-                if (m_held.exchange(false))
-                    deliver();
-            }, Qt::QueuedConnection);
+        if ((m_held.load() || m_idleWaiting.load()) && !m_deliveryQueued.exchange(true))
+            QMetaObject::invokeMethod(this, &FrameInFlightGate::frameDone, Qt::QueuedConnection);
     }, Qt::DirectConnection);
+}
+
+FrameInFlightGate::~FrameInFlightGate()
+{
+    for (std::function<void()> &then : m_idle)
+        QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(then), Qt::QueuedConnection);
+}
+
+void FrameInFlightGate::frameDone()
+{
+    m_deliveryQueued.store(false);
+    // The render thread may have gone on to a frame of its own.
+    if (!m_drawing.load())
+        runIdle();
+    if (m_held.exchange(false))
+        deliver();
+}
+
+void FrameInFlightGate::whenIdle(std::function<void()> then)
+{
+    if (!then)
+        return;
+    m_idle.push_back(std::move(then));
+    // Waiting first, then checked, as for a held update.
+    m_idleWaiting.store(true);
+    if (!m_drawing.load()) {
+        runIdle();
+        return;
+    }
+    if (!m_idleFallback.isActive())
+        m_idleFallback.start();
+}
+
+void FrameInFlightGate::runIdle()
+{
+    m_idleFallback.stop();
+    m_idleWaiting.store(false);
+    // A callback may ask for another, or hide the window.
+    std::vector<std::function<void()>> due;
+    due.swap(m_idle);
+    for (std::function<void()> &then : due)
+        then();
 }
 
 bool FrameInFlightGate::hold(const QEvent &event)
@@ -55,6 +98,8 @@ bool FrameInFlightGate::hold(const QEvent &event)
         m_drawing.store(false);
         m_held.store(false);
         m_fallback.stop();
+        if (!m_idle.empty())
+            QMetaObject::invokeMethod(this, &FrameInFlightGate::runIdle, Qt::QueuedConnection);
         return false;
     default:
         return false;

@@ -4,6 +4,8 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
+#include <vector>
 
 class QEvent;
 class QQuickWindow;
@@ -21,22 +23,37 @@ class FrameInFlightGate : public QObject
 {
 public:
     explicit FrameInFlightGate(QQuickWindow *window);
+    // Idle callbacks still waiting are run on the event loop.
+    ~FrameInFlightGate() override;
 
     // Sees every event of the window before it does; true when the event is
     // an update request held for the end of the frame being drawn.
     bool hold(const QEvent &event);
     bool holding() const { return m_held.load(); }
 
+    // GUI thread. Runs then at once when no frame is being drawn, else once
+    // the frame being drawn has ended, before an update held for that end
+    // starts the next: hiding the window then keeps the GUI thread from
+    // waiting for the render thread to finish a frame.
+    void whenIdle(std::function<void()> then);
+
 private:
     void deliver();
+    void frameDone();
+    void runIdle();
 
     QQuickWindow *m_window;
     std::atomic<bool> m_drawing{false};
     std::atomic<bool> m_held{false};
     std::atomic<bool> m_deliveryQueued{false};
+    std::atomic<bool> m_idleWaiting{false};
+    // GUI thread only.
+    std::vector<std::function<void()>> m_idle;
     // A frame whose end never comes (the window went meanwhile) holds an
     // update no longer than this.
     QTimer m_fallback;
+    // The same for the idle callbacks, which wait for a whole frame.
+    QTimer m_idleFallback;
 };
 
 } // namespace VRO

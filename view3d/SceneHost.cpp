@@ -10,12 +10,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 namespace VRO {
 
@@ -26,6 +29,14 @@ const char *const kWatchedSceneFiles[] = {"Viewport3DScene.qml", "TransformGizmo
                                           "ssao_effect.frag", "selmask_depth.frag"};
 
 CursorCalls *s_cursorCalls = nullptr;
+
+// The scene ships inside the program: a compiled copy of it in the user's
+// cache folder would only be a file left behind.
+void keepSceneOutOfDiskCache()
+{
+    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
+        qputenv("QML_DISABLE_DISK_CACHE", "1");
+}
 
 } // namespace
 
@@ -72,6 +83,9 @@ SceneHost::SceneHost(QObject *viewport)
 SceneHost::~SceneHost()
 {
     destroyShown();
+    // The scene compiled ahead goes before its engine.
+    delete m_ahead;
+    delete m_shownEngine;
 }
 
 void SceneHost::watch(const QString &folder)
@@ -95,13 +109,10 @@ void SceneHost::watch(const QString &folder)
     qWarning().noquote() << "[Viewport3D] QML hot-reload ON \u2014 watching" << folder;
 }
 
-QQuickView *SceneHost::makeView(QWindow *parent, bool capture) const
+QQuickView *SceneHost::makeView(QWindow *parent, bool capture, QQmlEngine *engine) const
 {
-    // The scene ships inside the program: a compiled copy of it in the
-    // user's cache folder would only be a file left behind.
-    if (!qEnvironmentVariableIsSet("QML_DISABLE_DISK_CACHE"))
-        qputenv("QML_DISABLE_DISK_CACHE", "1");
-    auto *view = new QQuickView(parent);
+    keepSceneOutOfDiskCache();
+    auto *view = engine ? new QQuickView(engine, parent) : new QQuickView(parent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), m_viewport);
     // Scene objects belong to one window: a capture scene draws copies.
@@ -118,7 +129,7 @@ void SceneHost::createShown(QWidget *holder)
 {
     if (m_view)
         return;
-    m_view = makeView(nullptr, false);
+    m_view = makeView(nullptr, false, m_shownEngine);
     m_container = QWidget::createWindowContainer(m_view, holder);
     // The holder may take its widget, and the window with it, first.
     connect(m_container, &QObject::destroyed, this, [this] {
@@ -128,6 +139,29 @@ void SceneHost::createShown(QWidget *holder)
         m_bindings = {};
     });
     m_frameGate = new FrameInFlightGate(m_view);
+}
+
+void SceneHost::compileShownAhead(std::function<void()> ready)
+{
+    if (!m_view && !m_ahead) {
+        keepSceneOutOfDiskCache();
+        m_shownEngine = new QQmlEngine;
+        m_ahead = new QQmlComponent(m_shownEngine, m_sceneUrl, QQmlComponent::Asynchronous);
+    }
+    if (m_view || !m_ahead->isLoading()) {
+        if (ready)
+            ready();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(m_ahead, &QQmlComponent::statusChanged, this,
+                    [once, ready = std::move(ready)](QQmlComponent::Status status) {
+                        if (status == QQmlComponent::Loading)
+                            return;
+                        QObject::disconnect(*once);
+                        if (ready)
+                            ready();
+                    });
 }
 
 void SceneHost::destroyShown()
@@ -152,6 +186,14 @@ bool SceneHost::filterShownEvent(const QEvent &event)
         return true;
     }
     return m_frameGate && m_frameGate->hold(event);
+}
+
+void SceneHost::whenFrameIdle(std::function<void()> then)
+{
+    if (m_frameGate)
+        m_frameGate->whenIdle(std::move(then));
+    else if (then)
+        then();
 }
 
 bool SceneHost::bind()

@@ -7,9 +7,12 @@
 #include <QUrl>
 
 #include <array>
+#include <functional>
 
 class QFileSystemWatcher;
 class QPoint;
+class QQmlComponent;
+class QQmlEngine;
 class QQuickItem;
 class QQuickView;
 class QEvent;
@@ -70,8 +73,14 @@ public:
     const QUrl &sceneUrl() const { return m_sceneUrl; }
 
     // A new window loading the scene, its errors logged; a capture scene
-    // is told it draws copies.
-    QQuickView *makeView(QWindow *parent, bool capture) const;
+    // is told it draws copies. With an engine the window shares it, and the
+    // scene that engine has compiled already.
+    QQuickView *makeView(QWindow *parent, bool capture, QQmlEngine *engine = nullptr) const;
+    // Compiles the shown scene on Qt's loader thread, ahead of its window,
+    // so that making the window only creates its items (compiling it takes
+    // a long step of this thread); `ready` runs here once that is done, at
+    // once when the window is made already.
+    void compileShownAhead(std::function<void()> ready);
     // The shown scene's window, made once, and the widget that holds it.
     void createShown(QWidget *holder);
     QQuickView *view() const { return m_view; }
@@ -83,6 +92,9 @@ public:
     // taken: an expose of a window already exposed is drawn as an update,
     // an update request waits for the end of the frame being drawn.
     bool filterShownEvent(const QEvent &event);
+    // Runs then once the shown window's render thread draws no frame (at
+    // once without a window): FrameInFlightGate::whenIdle.
+    void whenFrameIdle(std::function<void()> then);
 
     // Finds the named items of the shown scene again; false, the bindings
     // left as they were, when it did not load.
@@ -114,6 +126,9 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     QQuickView *m_view = nullptr;
     QWidget *m_container = nullptr;
+    // The shown window's engine and the scene compiled on it ahead.
+    QQmlEngine *m_shownEngine = nullptr;
+    QQmlComponent *m_ahead = nullptr;
     ReexposeGate m_reexposeGate;
     // Owned by the shown window.
     FrameInFlightGate *m_frameGate = nullptr;

@@ -298,6 +298,7 @@ bool Viewport3D::ensureScene()
         return true;
     if (!m_host.view()) {
         m_host.createShown(this);
+        m_firstFrameHold->windowMade();
         m_host.view()->setColor(captureMode() ? QColor(Qt::transparent) : backgroundColor());
         connect(m_host.view(), &QQuickWindow::sceneGraphInvalidated, this, [this] {
             m_parts->bake->noteSceneGraphInvalidated();
@@ -340,6 +341,11 @@ void Viewport3D::showEvent(QShowEvent *event)
 bool Viewport3D::contentHeld() const
 {
     return m_firstFrameHold->held();
+}
+
+bool Viewport3D::wholeSceneHeld() const
+{
+    return m_firstFrameHold->wholeSceneHeld();
 }
 
 void Viewport3D::setDebugFirstFrameHoldBudget(qint64 bytes)

@@ -73,6 +73,7 @@ class Viewport3D : public QWidget
     Q_PROPERTY(QString containerEditBreadcrumb READ containerEditBreadcrumb NOTIFY containerEditChanged)
     Q_PROPERTY(bool faceToolActive READ faceToolActive NOTIFY gizmoChanged)
     Q_PROPERTY(bool contentHeld READ contentHeld NOTIFY contentHeldChanged)
+    Q_PROPERTY(bool wholeSceneHeld READ wholeSceneHeld NOTIFY contentHeldChanged)
     Q_PROPERTY(bool exitTo2DOffered READ exitTo2DOffered NOTIFY exitTo2DOfferedChanged)
 
 public:
@@ -378,11 +379,19 @@ public:
     bool rebuildPending() const;
     bool debugRecordHasBakedGeometry(const UniqueId &id) const;
     bool contentHeld() const;
+    // A new window's first frame draws nothing of the scene (FirstFrameHold).
+    bool wholeSceneHeld() const;
     void setDebugFirstFrameHoldBudget(qint64 bytes);
     bool buildPendingTextRecords(qint64 budgetMs);
     bool modelHeavyForWarmBake() const;
     static void setSynchronousModelConversion(bool on);
     QQuickView *quickWindow() const { return m_host.view(); }
+    // Runs then once no frame is being drawn: hiding the view then does not
+    // wait for the render thread.
+    void whenFrameIdle(std::function<void()> then) { m_host.whenFrameIdle(std::move(then)); }
+    // Compiles the scene on Qt's loader thread before the view is first
+    // shown; `ready` runs on this thread once it is (SceneHost).
+    void compileSceneAhead(std::function<void()> ready) { m_host.compileShownAhead(std::move(ready)); }
     void beginOrbitHandoff(const QPointF &viewPos);
     void forwardHoverFromGlobal(const QPoint &globalPos);
     SceneObject *sceneObjectForRecord(const UniqueId &id, const Renderable2D &record) const;

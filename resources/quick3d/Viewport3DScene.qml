@@ -26,6 +26,10 @@ Item {
     // instanced models: the window waits for that frame, and on a first run
     // a software GPU would compile their shaders in it.
     readonly property bool firstFrameHeld: viewport !== null && !captureScene && viewport.contentHeld
+    // A new window's first frame, which the window waits for, draws only
+    // its background: the render thread makes the scene's shaders in the
+    // next, on its own. Unseen, not hidden: the scene still takes a press.
+    opacity: viewport !== null && !captureScene && viewport.wholeSceneHeld ? 0 : 1
     readonly property real wpp: 0.828 * dist / Math.max(height, 1)
     readonly property bool hiddenLine: viewport ? viewport.hiddenLineMode : false
     readonly property int instanceLighting: viewport && viewport.lightingEnabled ? DefaultMaterial.FragmentLighting

@@ -24,9 +24,11 @@
 #include <QQuickView>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 using namespace VRO;
@@ -445,18 +447,45 @@ TEST(UnifiedViewportFrame, WorkingPlaneFollowsThe3DCameraOrIsTheGround)
 
 TEST(UnifiedViewportFrame, ASwitchDuringTheWarmupIsLeftAlone)
 {
-    FrameFixture f;
-    f.frame->ensureView3D();
-    int calls = 0;
-    f.frame->warmup3D([&] { ++calls; });
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
-    EXPECT_TRUE(f.frame->viewport3D()->isVisible());
-    f.frame->showMode3D();
-    ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
-    EXPECT_EQ(f.frame->mode(), UnifiedViewport::View3D);
-    EXPECT_TRUE(f.frame->viewport3D()->isVisible());
-    EXPECT_FALSE(f.panel->isVisible());
+    // Before the view is drawn (its scene still compiling) and while it is.
+    for (const bool drawing : {false, true}) {
+        SCOPED_TRACE(drawing ? "while drawn" : "while compiling");
+        FrameFixture f;
+        f.frame->ensureView3D();
+        int calls = 0;
+        f.frame->warmup3D([&] { ++calls; });
+        EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
+        if (drawing) {
+            ASSERT_TRUE(test::waitUntil([&] { return f.frame->viewport3D()->isVisible() || calls > 0; }));
+            ASSERT_EQ(calls, 0);
+        }
+        f.frame->showMode3D();
+        ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
+        EXPECT_EQ(f.frame->mode(), UnifiedViewport::View3D);
+        EXPECT_TRUE(f.frame->viewport3D()->isVisible());
+        EXPECT_FALSE(f.panel->isVisible());
+    }
 }
+
+namespace {
+
+// Runs `then` on the turn after the watched object is shown.
+struct AfterShow : QObject
+{
+    explicit AfterShow(std::function<void()> then)
+        : then(std::move(then))
+    {
+    }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, then);
+        return false;
+    }
+    std::function<void()> then;
+};
+
+} // namespace
 
 // A warm-up whose drawing is made over turns calls back at the page's first
 // frame and gives the plan back, the drawing going on while hidden; the
@@ -468,8 +497,16 @@ TEST(UnifiedViewportFrame, AWarmupMadeOverTurnsGoesOnHiddenAndTheSwitchAfterMake
     Viewport3D *view = f.frame->viewport3D();
     view->parts().rebuilds->setDebugSpread(true);
     int calls = 0;
+    int shows = 0;
+    bool spread = false;
+    AfterShow look([&] {
+        ++shows;
+        spread = view->parts().bake->spreadWaiting();
+    });
+    view->installEventFilter(&look);
     f.frame->warmup3D([&] { ++calls; });
-    EXPECT_TRUE(view->parts().bake->spreadWaiting()) << "made over turns, not in the warm-up's own step";
+    ASSERT_TRUE(test::waitUntil([&] { return shows > 0; }));
+    EXPECT_TRUE(spread) << "made over turns, not in the warm-up's own step";
     ASSERT_TRUE(test::waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(f.frame->mode(), UnifiedViewport::View2D);
     EXPECT_TRUE(f.panel->isVisible());

@@ -2,6 +2,7 @@
 // working folder: where the scene loads from, the named items it finds in
 // what loaded (damaged and odd files among them), the reload on a save and
 // the shown window's event gates.
+#include "tests/support/EventCounter.h"
 #include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 #include "view3d/AssetInstanceTable.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QExposeEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -22,8 +24,10 @@
 #include <QShowEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
+#include <atomic>
 #include <memory>
 
 using namespace VRO;
@@ -324,3 +328,165 @@ TEST(SceneHost, TheOfferToGoBackToThePlanIsToldOnlyWhenItChanges)
 }
 
 } // namespace
+
+// Work that must not wait for the render thread, as hiding the scene's
+// window does, runs between two frames: at once without a scene or with no
+// frame being drawn, else once the frame has ended, before an update held
+// for that end starts the next and never while the render thread has gone
+// on to a frame of its own. A hide, or the window going, lets it run.
+TEST(SceneHost, WorkForAnIdleFrameRunsBetweenFramesBeforeAHeldUpdate)
+{
+    FolderHost shown;
+    ASSERT_TRUE(shown.written);
+    SceneHost &host = shown.host;
+    int ran = 0;
+    host.whenFrameIdle([&] { ++ran; });
+    EXPECT_EQ(ran, 1) << "no scene shown";
+
+    QWidget holder;
+    holder.resize(320, 240);
+    host.createShown(&holder);
+    host.container()->resize(holder.size());
+    host.container()->show();
+    holder.show();
+    QQuickView *window = host.view();
+    ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }, 10000));
+    // The window's own frames end first: only the frames below count.
+    std::atomic<int> ownFrames{0};
+    std::atomic<bool> emitting{false};
+    QObject::connect(window, &QQuickWindow::afterFrameEnd, window, [&] {
+        if (!emitting.load())
+            ++ownFrames;
+    }, Qt::DirectConnection);
+    int seen = -1;
+    QElapsedTimer quiet;
+    quiet.start();
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (ownFrames.load() != seen) {
+            seen = ownFrames.load();
+            quiet.restart();
+        }
+        return quiet.elapsed() > 300;
+    }, 10000));
+    test::EventCounter updates(QEvent::UpdateRequest);
+    window->installEventFilter(&updates);
+    const int &delivered = updates.count;
+    bool drawing = false;
+    bool ranWhileDrawing = false;
+    int deliveredWhenRun = -1;
+    const auto work = [&] {
+        ++ran;
+        ranWhileDrawing = ranWhileDrawing || drawing;
+        deliveredWhenRun = delivered;
+    };
+    const auto begin = [&] {
+        drawing = true;
+        Q_EMIT window->beforeFrameBegin();
+    };
+    const auto end = [&] {
+        drawing = false;
+        emitting = true;
+        Q_EMIT window->afterFrameEnd();
+        emitting = false;
+    };
+
+    host.whenFrameIdle(work);
+    EXPECT_EQ(ran, 2) << "no frame being drawn";
+    begin();
+    const QEvent request(QEvent::UpdateRequest);
+    ASSERT_TRUE(host.filterShownEvent(request)) << "held for the frame's end";
+    host.whenFrameIdle(work);
+    EXPECT_EQ(ran, 2) << "a frame is being drawn";
+    end();
+    ASSERT_TRUE(test::waitUntil([&] { return ran == 3; }, 10000));
+    EXPECT_EQ(deliveredWhenRun, 0) << "before the held update starts the next frame";
+    ASSERT_TRUE(test::waitUntil([&] { return delivered == 1; }, 10000)) << "the held update still comes";
+
+    // The render thread goes on to a frame of its own before the work's turn.
+    begin();
+    host.whenFrameIdle(work);
+    end();
+    begin();
+    bool turned = false;
+    QTimer::singleShot(0, window, [&] { turned = true; }); // after the turn the frame's end asked for
+    ASSERT_TRUE(test::waitUntil([&] { return turned; }, 10000));
+    EXPECT_EQ(ran, 3) << "it ran while the render thread drew a frame of its own";
+    end();
+    ASSERT_TRUE(test::waitUntil([&] { return ran == 4; }, 10000)) << "that frame's end lets it run";
+    EXPECT_FALSE(ranWhileDrawing) << "it ran while a frame was being drawn";
+
+    begin();
+    host.whenFrameIdle(work);
+    const QHideEvent hide;
+    EXPECT_FALSE(host.filterShownEvent(hide));
+    ASSERT_TRUE(test::waitUntil([&] { return ran == 5; }, 10000)) << "a hide lets it run";
+
+    const QShowEvent again;
+    host.filterShownEvent(again);
+    begin();
+    host.whenFrameIdle(work);
+    host.destroyShown();
+    ASSERT_TRUE(test::waitUntil([&] { return ran == 6; }, 10000)) << "the window going lets it run";
+}
+
+TEST(SceneHost, TheShownSceneCompiledAheadIsTheOneItsWindowShows)
+{
+    Folder folder;
+    SceneFolderVariable variable(folder.dir.path());
+    SceneGeometry3D::registerQmlType();
+    const QString notReady = QStringLiteral("[Viewport3D] Viewport3DScene.qml not Ready");
+    const struct
+    {
+        const char *what;
+        QByteArray text;
+        bool loads;
+    } cases[] = {
+        {"a whole scene", sceneText(true, 1), true},
+        {"cut off mid-way", sceneText(true, 1).left(900), false},
+        {"empty", QByteArray(), false},
+        {"an unknown type", "import QtQuick\nItem { NoSuchThing {} }\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(replaceFile(folder.scene, c.text));
+        QObject viewport;
+        SceneHost host(&viewport);
+        int ready = 0;
+        host.compileShownAhead([&] { ++ready; });
+        EXPECT_EQ(ready, 0) << "compiled on the loader thread, not in this call";
+        ASSERT_TRUE(test::waitUntil([&] { return ready > 0; }, 10000));
+        // Saved anew after the compile: the window shows what was compiled.
+        ASSERT_TRUE(replaceFile(folder.scene, sceneText(true, 2)));
+        LogCapture log;
+        QWidget holder;
+        host.createShown(&holder);
+        ASSERT_NE(host.view(), nullptr);
+        EXPECT_EQ(host.bind(), c.loads);
+        EXPECT_EQ(log.lines().join('\n').contains(notReady), !c.loads);
+        if (c.loads) {
+            QQuickItem *root = host.view()->rootObject();
+            ASSERT_NE(root, nullptr);
+            EXPECT_EQ(root->property("mark").toInt(), 1) << "compiled anew when the window was made";
+            EXPECT_EQ(root->property("seen").value<QObject *>(), &viewport);
+            EXPECT_FALSE(root->property("capture").toBool());
+        }
+        host.compileShownAhead([&] { ++ready; });
+        EXPECT_EQ(ready, 2) << "the window is made already: at once";
+    }
+
+    // A host that goes while its scene compiles calls nothing back; another
+    // host's compile still ends.
+    ASSERT_TRUE(replaceFile(folder.scene, sceneText(true, 3)));
+    int goneReady = 0;
+    {
+        QObject viewport;
+        SceneHost gone(&viewport);
+        gone.compileShownAhead([&] { ++goneReady; });
+    }
+    QObject viewport;
+    SceneHost host(&viewport);
+    int ready = 0;
+    host.compileShownAhead([&] { ++ready; });
+    ASSERT_TRUE(test::waitUntil([&] { return ready > 0; }, 10000));
+    EXPECT_EQ(goneReady, 0);
+}

@@ -88,6 +88,7 @@
 #include <tuple>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 using namespace VRO;
@@ -2960,6 +2961,67 @@ TEST(Viewport3DContentGpu, TheFirstFrameAfterAShowLeavesOutGeometryOverTheBudget
         model->setProperty("visible", false);
     const QImage bare = view->quickWindow()->grabWindow().convertToFormat(QImage::Format_ARGB32);
     EXPECT_GT(differingPixels(shown, bare, 8), 400);
+}
+
+// A new view's first frame, which the window waits for, draws nothing of
+// the scene however small the drawing: a software GPU would make every
+// shader the scene uses in it. The scene comes in the next frame, which the
+// render thread draws on its own, and only a frame with it counts as the
+// whole drawing drawn.
+TEST(Viewport3DContentGpu, ANewViewsFirstFrameDrawsOnlyItsBackground)
+{
+    World w;
+    w.rectangle({0, 0, 0}, {1000, 500, 0});
+    ProviderHarness::processEvents();
+    auto view = std::make_unique<Viewport3D>();
+    view->setDocument(&w.h.doc);
+    view->setAssetStore(&w.store);
+    view->setSceneSource(&w.source);
+    view->resize(400, 300);
+    // Whether the scene was shown in each frame the render thread synchronised.
+    std::mutex lock;
+    std::vector<bool> sceneInFrame;
+    std::atomic<int> wholeAt{-1};
+    // The view makes its window as it is shown; the window is drawn once
+    // the window system has exposed it.
+    view->show();
+    QQuickView *window = view->quickWindow();
+    ASSERT_TRUE(window);
+    QQuickItem *root = window->rootObject();
+    ASSERT_TRUE(root);
+    QObject::connect(window, &QQuickWindow::afterSynchronizing, window, [&] {
+        // The GUI thread waits meanwhile.
+        const std::lock_guard<std::mutex> guard(lock);
+        sceneInFrame.push_back(root->isVisible() && root->opacity() > 0);
+    }, Qt::DirectConnection);
+    QObject::connect(view.get(), &Viewport3D::wholeFrameDrawn, view.get(), [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (wholeAt.load() < 0)
+            wholeAt = int(sceneInFrame.size());
+    });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    view->forceRebuildNow();
+    ASSERT_TRUE(test::waitUntil([&] { return wholeAt.load() >= 0; }, 20000)) << "the whole drawing is drawn";
+    std::vector<bool> frames;
+    {
+        // Let go before the grab below, whose frame is synchronised too.
+        const std::lock_guard<std::mutex> guard(lock);
+        frames = sceneInFrame;
+    }
+    ASSERT_GE(frames.size(), 2u);
+    EXPECT_FALSE(frames.front()) << "the first frame drew the scene";
+    const auto countedWhole = frames.begin() + std::min<int>(wholeAt.load(), int(frames.size()));
+    EXPECT_TRUE(std::find(frames.begin(), countedWhole, true) != countedWhole)
+        << "counted whole before a frame drew the scene";
+    EXPECT_TRUE(root->isVisible() && root->opacity() > 0);
+    EXPECT_FALSE(view->contentHeld());
+    const QImage shown = window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(shown.isNull());
+    int drawn = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            drawn += shown.pixel(x, y) != shown.pixel(0, 0);
+    EXPECT_GT(drawn, 100) << "the drawing is shown after the first frame";
 }
 
 // An expose of a window already shown (a menu or the open's progress bar

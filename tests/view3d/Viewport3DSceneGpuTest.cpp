@@ -83,6 +83,8 @@ struct ShownView
         // it; grabbed before, it renders through Qt's offscreen path, where
         // Qt Quick 3D 6.4 can crash on a loaded machine.
         EXPECT_TRUE(view->quickWindow() && QTest::qWaitForWindowExposed(view->quickWindow()));
+        // Its first frame draws only the backdrop; a grab comes after it.
+        EXPECT_TRUE(test::waitUntil([&] { return !view->contentHeld(); }));
         view->forceRebuildNow();
     }
     QQuickItem *root() const { return view->quickWindow() ? view->quickWindow()->rootObject() : nullptr; }

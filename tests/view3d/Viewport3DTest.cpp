@@ -758,3 +758,78 @@ TEST(FirstFrameHold, TheHoldStartsWhenTheBudgetIsPassedBeforeTheFirstFrame)
         EXPECT_FALSE(hold.held());
     }
 }
+
+// A new window's first frame holds the whole scene, however little of it
+// there is to draw, and that frame's end lets go; a later show of the same
+// window holds by the budget alone, and a window made anew holds again.
+TEST(FirstFrameHold, ANewWindowsFirstFrameHoldsTheWholeScene)
+{
+    const struct
+    {
+        const char *what;
+        std::vector<std::int64_t> pushed;
+    } cases[] = {
+        {"nothing to draw", {}},
+        {"under the budget", {40}},
+        {"over the budget", {150}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        FirstFrameHold hold(100);
+        hold.windowMade();
+        EXPECT_FALSE(hold.held()) << "a hidden window draws no frame to keep it from";
+        for (std::int64_t bytes : c.pushed)
+            hold.pushed(bytes, bytes);
+        EXPECT_TRUE(hold.shown());
+        EXPECT_TRUE(hold.held());
+        EXPECT_TRUE(hold.wholeSceneHeld());
+        drawFrame(hold);
+        EXPECT_TRUE(hold.noteFrame()) << "its first frame lets go";
+        EXPECT_FALSE(hold.held());
+        EXPECT_FALSE(hold.wholeSceneHeld());
+        EXPECT_FALSE(hold.lastFrameWhole()) << "the held frame drew none of the scene";
+        drawFrame(hold);
+        EXPECT_FALSE(hold.noteFrame());
+        EXPECT_TRUE(hold.lastFrameWhole());
+
+        EXPECT_FALSE(hold.shown()) << "shown again: the window has drawn and nothing is new";
+        EXPECT_FALSE(hold.wholeSceneHeld());
+        drawFrame(hold);
+        hold.noteFrame();
+        hold.windowMade();
+        hold.synchronized(); // the old window's last frame, still drawing
+        EXPECT_TRUE(hold.shown());
+        EXPECT_TRUE(hold.wholeSceneHeld());
+        hold.frameEnded();
+        EXPECT_FALSE(hold.noteFrame()) << "a frame of the show before";
+        EXPECT_TRUE(hold.wholeSceneHeld());
+        drawFrame(hold);
+        EXPECT_TRUE(hold.noteFrame());
+        EXPECT_FALSE(hold.wholeSceneHeld());
+    }
+}
+
+TEST(FirstFrameHold, ANewWindowHiddenAfterItsBackgroundFrameHoldsItsSceneAgainWhenShown)
+{
+    // The start's warm-up hides the window once it has drawn its background:
+    // the scene's shaders are still to make, and the next show must not wait
+    // for them either.
+    FirstFrameHold hold(100);
+    hold.windowMade();
+    hold.pushed(40, 40);
+    EXPECT_TRUE(hold.shown());
+    drawFrame(hold);
+    EXPECT_TRUE(hold.noteFrame());
+    EXPECT_TRUE(hold.frameOfShowDrawn()) << "the show has its first frame";
+    EXPECT_FALSE(hold.lastFrameWhole());
+    EXPECT_TRUE(hold.shown()) << "shown again before a whole frame";
+    EXPECT_TRUE(hold.wholeSceneHeld());
+    EXPECT_FALSE(hold.frameOfShowDrawn()) << "this show has drawn nothing yet";
+    drawFrame(hold);
+    EXPECT_TRUE(hold.noteFrame());
+    drawFrame(hold);
+    EXPECT_FALSE(hold.noteFrame());
+    EXPECT_TRUE(hold.lastFrameWhole());
+    EXPECT_FALSE(hold.shown()) << "a window that drew its scene is not new";
+    EXPECT_FALSE(hold.wholeSceneHeld());
+}
