@@ -2,6 +2,7 @@
 
 #include "app/DockLayouts.h"
 #include "app/DockStyleSheet.h"
+#include "diagnostics/lifecycle/Lifecycle.h"
 #include "diagnostics/usage/UsageMetrics.h"
 #include "app/StatusOverlay.h"
 #include "platform/docking/DockAreaWidget.h"
@@ -188,6 +189,7 @@ void DockArrangement::windowShown()
 
 void DockArrangement::applyDefault()
 {
+    lifecycle::Span span(QStringLiteral("layout:default"), QString());
     ++defaultRuns;
     ads::CDockManager *dockManager = port.docks();
     if (!dockManager)

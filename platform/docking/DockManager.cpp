@@ -404,6 +404,7 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
         if (item.kind == state::Item::Area) {
             auto *area = new CDockAreaWidget(this, container);
             area->setAllowedAreas(item.allowedAreas);
+            into->addWidget(area);
             CDockWidget *current = nullptr;
             for (const state::Widget &w : item.widgets) {
                 CDockWidget *dock = byName.value(w.name);
@@ -422,10 +423,14 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
             }
             if (current)
                 area->setCurrentDockWidget(current);
-            // Shown here, in the container, it takes its style and so its
-            // smallest size before the splitters lay it out.
+            // The area stands in its splitter before its docks go in, so each
+            // dock moves once: a move re-polishes it under the style sheet.
+            // Its parts took their sizes while it was empty and are told
+            // again, so the tree has its real smallest size before it shows.
             area->updateOpenState();
-            into->addWidget(area);
+            area->ensurePolished();
+            for (QWidget *part : area->findChildren<QWidget *>())
+                part->updateGeometry();
             Q_EMIT dockAreaCreated(area);
             return area;
         }

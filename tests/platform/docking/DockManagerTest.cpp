@@ -56,6 +56,29 @@ private:
     std::function<void(QObject *)> m_onChange;
 };
 
+// Reports each event of one type the objects it watches receive.
+class EventCount : public QObject
+{
+public:
+    EventCount(QEvent::Type type, std::function<void(QObject *)> onEvent)
+        : m_type(type)
+        , m_onEvent(std::move(onEvent))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            m_onEvent(watched);
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void(QObject *)> m_onEvent;
+};
+
 QMouseEvent mouse(QEvent::Type type, QWidget *w, QPoint global, Qt::MouseButtons buttons)
 {
     const QPoint local = w->mapFromGlobal(global);
@@ -714,4 +737,30 @@ TEST(DockManager, ALongerTabTextNeverWidensItsArea)
     DockLayout::flush();
     EXPECT_GE(attributes->tabWidget()->sizeHint().width(),
               attributes->tabWidget()->fontMetrics().horizontalAdvance(QStringLiteral("attributes - 2")));
+}
+
+TEST(DockManager, ARestoreInAShownStyledWindowRestylesEachPanelOnce)
+{
+    // Each move of a panel within the window restyles its whole content under
+    // a style sheet, and a large panel costs a frame to restyle.
+    DockLayout l;
+    buildDefault(l);
+    l.window->setStyleSheet(QStringLiteral("QLabel { padding: 3px; }"));
+    l.window->resize(1000, 700);
+    l.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(l.window.get()));
+    DockLayout::flush();
+    const QByteArray state = l.manager->saveState();
+    const QString before = l.describe(true);
+
+    QHash<QObject *, int> restyled;
+    EventCount count(QEvent::StyleChange, [&](QObject *o) { ++restyled[o]; });
+    for (CDockWidget *dock : l.manager->dockWidgetsMap())
+        dock->widget()->installEventFilter(&count);
+    ASSERT_TRUE(l.manager->restoreState(state)) << l.manager->lastRestoreError().toStdString();
+    DockLayout::flush();
+
+    for (CDockWidget *dock : l.manager->dockWidgetsMap())
+        EXPECT_LE(restyled.value(dock->widget()), 1) << dock->objectName().toStdString();
+    EXPECT_EQ(l.describe(true), before);
 }
