@@ -692,7 +692,8 @@ TEST_F(Viewport3DModels, ConvertedSingleMeshFilesDrawThroughOneInstanceTablePerF
     for (const QVariant &group : view->meshInstanceGroups()) {
         const QVariantMap entry = group.toMap();
         EXPECT_TRUE(entry.value("url").toString().endsWith(".qml"));
-        EXPECT_TRUE(entry.value("mesh").toString().endsWith("/meshes/a.mesh")) << entry.value("mesh").toString().toStdString();
+        const QString mesh = entry.value("mesh").toString();
+        EXPECT_TRUE(mesh.endsWith("/meshes/a.mesh")) << mesh.toStdString();
         const QVariantMap look = entry.value("look").toMap();
         EXPECT_DOUBLE_EQ(look.value("roughness").toDouble(), 0.25);
         EXPECT_EQ(look.value("cullMode").toInt(), 0);

@@ -56,7 +56,8 @@ inline void installFakeConverter(const QString &root)
         if (mark < 0)
             writeBytes(outputDir + QStringLiteral("/Model.qml"), kFakeComponent);
         else
-            writeBytes(outputDir + QStringLiteral("/Source_.qml"), bytes.mid(mark + qsizetype(qstrlen(kComponentMark))));
+            writeBytes(outputDir + QStringLiteral("/Source_.qml"),
+                       bytes.mid(mark + qsizetype(qstrlen(kComponentMark))));
         meshconversion::collect(outputDir, r);
         return r;
     });
