@@ -22,6 +22,7 @@
 #include "view3d/MeshRowMemo.h"
 #include "view3d/MeshRowsPass.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/SingleMeshComponent.h"
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DInternal.h"
 
@@ -119,18 +120,21 @@ ModelScene::ModelScene(ModelScenePort &port, QObject *parent)
     , m_port(port)
     , m_instancing(InstancingSettings::fromEnvironment())
     , m_rows(new MeshModelList(this))
+    , m_maskRows(new MeshModelList(this))
     , m_selectedRows(new QSortFilterProxyModel(this))
     , m_hlInstances(new HlModelInstances(this))
     , m_memo(std::make_unique<MeshRowMemo>())
     , m_assets([this] { return m_port.assetStore(); })
 {
     // A mask node per row would double the nodes a large rig makes.
-    m_selectedRows->setSourceModel(m_rows);
+    // Instanced rows have no node of their own but still show selected.
+    m_selectedRows->setSourceModel(m_maskRows);
     m_selectedRows->setFilterRole(MeshModelList::SelectedRole);
     m_selectedRows->setFilterFixedString(QStringLiteral("true"));
     connect(&BalsamCache::instance(), &BalsamCache::assetConverted, this, [this] {
         // A conversion can bring a model's file and bounds: no row is kept.
         m_memo->rows.clear();
+        m_singleMeshFiles.clear();
         m_assetsArrived = true;
         Q_EMIT modelConverted();
     });
@@ -158,6 +162,7 @@ QAbstractItemModel *ModelScene::selectedRows() const
 void ModelScene::setSelectedIds(const QSet<QString> &objectIds)
 {
     m_rows->setSelectedIds(objectIds);
+    m_maskRows->setSelectedIds(objectIds);
 }
 
 void ModelScene::followRenderMode()
@@ -188,6 +193,7 @@ glm::dvec3 ModelScene::docFromBaked(const QVector3D &baked) const
 
 void ModelScene::showRows(std::vector<MeshModelListRow> rows)
 {
+    m_maskRows->setRows(rows);
     instanceRepeatedRows(rows);
     m_rows->setRows(std::move(rows));
 }
@@ -220,6 +226,7 @@ void ModelScene::storeReplaced()
     m_assets.forgetStore();
     m_reportedBounds.clear();
     m_memo->rows.clear();
+    m_singleMeshFiles.clear();
 }
 
 
@@ -855,6 +862,7 @@ void ModelScene::endRows(MeshRowsPass &pass)
         }
     }
     std::vector<MeshModelList::Row> shownRows = base.rows;
+    m_maskRows->setRows(base.rows);
     instanceRepeatedRows(shownRows);
     noteRowsShown(shownRows);
     if (m_rows)
@@ -880,6 +888,7 @@ void ModelScene::rebuildRows()
         std::vector<MeshModelList::Row> none;
         // Rows drawn through instance tables go with the others.
         instanceRepeatedRows(none);
+        m_maskRows->setRows({});
         if (m_rows)
             m_rows->setRows({});
         m_procPickCache.clear();
@@ -931,19 +940,30 @@ void ModelScene::updateNodesWanted(bool rowsShown)
     Q_EMIT nodesWantedChanged();
 }
 
+const SingleMeshComponent *ModelScene::singleMeshOf(const QString &url)
+{
+    auto at = m_singleMeshFiles.find(url);
+    if (at == m_singleMeshFiles.end())
+        at = m_singleMeshFiles.insert(url, SingleMeshComponent::readUrl(url));
+    return at->has_value() ? &**at : nullptr;
+}
+
 void ModelScene::instanceRepeatedRows(std::vector<MeshModelList::Row> &rows)
 {
     // A node tree per row costs a draw call and a node each: rows showing
-    // one plain part mesh many times share one instanced model instead.
-    // Their pick boxes were made from the rows above and stay.
+    // one plain part mesh many times share one instanced model instead, as
+    // do rows of a converted file that is one model on one mesh. A row that
+    // measures its own box keeps its node. Their pick boxes were made from
+    // the rows above and stay.
     QHash<QString, std::vector<size_t>> byUrl;
     if (m_instancing.enabled)
         for (size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].url.endsWith(QLatin1String(".mesh")))
+            if (rows[i].url.endsWith(QLatin1String(".mesh")) || !measuresBounds(rows[i].objectId))
                 byUrl[rows[i].url].push_back(i);
     QList<QString> urls;
     for (auto it = byUrl.cbegin(); it != byUrl.cend(); ++it)
-        if (it->size() >= size_t(m_instancing.minPlacements))
+        if (it->size() >= size_t(m_instancing.minPlacements)
+            && (it.key().endsWith(QLatin1String(".mesh")) || singleMeshOf(it.key())))
             urls.append(it.key());
     std::sort(urls.begin(), urls.end());
     std::vector<char> drop(rows.size(), 0);
@@ -965,8 +985,24 @@ void ModelScene::instanceRepeatedRows(std::vector<MeshModelList::Row> &rows)
             m_meshInstancePool.push_back(table);
         }
         m_meshInstancePool[size_t(g)]->setPlacements(poses);
-        published.append(QVariantMap{{QStringLiteral("url"), urls[g]},
-                                     {QStringLiteral("table"), QVariant::fromValue<QObject *>(m_meshInstancePool[size_t(g)])}});
+        QVariantMap entry{{QStringLiteral("url"), urls[g]},
+                          {QStringLiteral("mesh"), urls[g]},
+                          {QStringLiteral("table"), QVariant::fromValue<QObject *>(m_meshInstancePool[size_t(g)])}};
+        // The file's own material, so the instanced model looks as the
+        // loaded file did.
+        if (const SingleMeshComponent *single = urls[g].endsWith(QLatin1String(".mesh")) ? nullptr
+                                                                                        : singleMeshOf(urls[g])) {
+            const SingleMeshLook &look = single->look;
+            entry.insert(QStringLiteral("mesh"), single->mesh);
+            entry.insert(QStringLiteral("look"),
+                         QVariantMap{{QStringLiteral("baseColor"), look.baseColor},
+                                     {QStringLiteral("roughness"), look.roughness},
+                                     {QStringLiteral("metalness"), look.metalness},
+                                     {QStringLiteral("opacity"), look.opacity},
+                                     {QStringLiteral("cullMode"), look.cullMode},
+                                     {QStringLiteral("alphaMode"), look.alphaMode}});
+        }
+        published.append(entry);
     }
     for (size_t g = size_t(urls.size()); g < m_meshInstancePool.size(); ++g)
         m_meshInstancePool[g]->setPlacements({});

@@ -4,6 +4,7 @@
 #include "view3d/InstancingSettings.h"
 #include "view3d/MeshPickBox.h"
 #include "view3d/ModelAssets.h"
+#include "view3d/SingleMeshComponent.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,6 +20,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -91,7 +93,8 @@ public:
     MeshModelList *meshModelList() const { return m_rows; }
     HlModelInstances *hlModelInstances() const { return m_hlInstances; }
     QVariantList assetInstanceGroups() const { return m_assetInstanceGroups; }
-    // Rows showing one part mesh many times: maps of "url" and "table".
+    // Rows showing one part mesh many times: maps of the rows' "url", the
+    // "mesh" drawn, its "table" and, for a converted file, its "look".
     QVariantList meshInstanceGroups() const { return m_meshInstanceGroups; }
     bool rigBracesTranslucent() const { return m_rigBracesTranslucent; }
     // Whether the scene makes a node for each row. In hidden-line mode such
@@ -202,6 +205,9 @@ private:
     void addRow(MeshRowsPass &pass, SceneObject *object, const v3d_detail::ModelSource &source);
     void addProceduralPickBox(MeshRowsPass &pass, SceneObject3D *mesh);
     void instanceRepeatedRows(std::vector<MeshModelListRow> &rows);
+    // The converted file at a url when it is one model on one mesh, read
+    // once; null for any other file.
+    const SingleMeshComponent *singleMeshOf(const QString &url);
     void noteRowsShown(const std::vector<MeshModelListRow> &rows);
     void updateNodesWanted(bool rowsShown);
     void setRigBracesTranslucent(bool translucent);
@@ -216,6 +222,8 @@ private:
     bool m_rigBracesTranslucent = false;
 
     MeshModelList *m_rows = nullptr;
+    // Every shown row, instanced or not, for the selection mask.
+    MeshModelList *m_maskRows = nullptr;
     QSortFilterProxyModel *m_selectedRows = nullptr;
     HlModelInstances *m_hlInstances = nullptr;
     std::unique_ptr<MeshRowMemo> m_memo;
@@ -232,6 +240,7 @@ private:
     bool m_rowsMeasure = false;
     bool m_nodesWanted = false;
     bool m_assetsArrived = false;
+    QHash<QString, std::optional<SingleMeshComponent>> m_singleMeshFiles;
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
     QVariantList m_meshInstanceGroups;

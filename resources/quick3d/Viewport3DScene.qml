@@ -594,16 +594,28 @@ Item {
             }
         }
 
-        // Part meshes shown many times: one instanced model per mesh file.
+        // Part meshes shown many times: one instanced model per mesh file;
+        // a converted file's mesh keeps that file's own material.
         Repeater3D {
             model: root.meshInstanceGroups
             Model {
+                id: meshGroup
                 required property var modelData
-                source: modelData.url
+                readonly property var look: modelData.look
+                source: modelData.mesh
                 instancing: modelData.table
                 visible: !root.hiddenLine && !root.firstFrameHeld
                 pickable: false
-                materials: [modelGrey]
+                materials: [look ? fileLook : modelGrey]
+                PrincipledMaterial {
+                    id: fileLook
+                    baseColor: meshGroup.look ? meshGroup.look.baseColor : "white"
+                    roughness: meshGroup.look ? meshGroup.look.roughness : 0
+                    metalness: meshGroup.look ? meshGroup.look.metalness : 0
+                    opacity: meshGroup.look ? meshGroup.look.opacity : 1
+                    cullMode: meshGroup.look ? meshGroup.look.cullMode : Material.BackFaceCulling
+                    alphaMode: meshGroup.look ? meshGroup.look.alphaMode : PrincipledMaterial.Default
+                }
             }
         }
 

@@ -639,6 +639,156 @@ TEST_F(Viewport3DModels, ManyRowsOfOnePartMeshShareOneInstanceTable)
     EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 1);
 }
 
+namespace {
+
+// A converted file of the converter's one-model form over a.mesh.
+QByteArray singleMeshComponent(const char *color)
+{
+    return QByteArray("import QtQuick\nimport QtQuick3D\n\nNode {\n    // Materials\n"
+                      "    PrincipledMaterial {\n        id: body_material\n        baseColor: \"")
+        + color
+        + "\"\n        roughness: 0.25\n        cullMode: Material.NoCulling\n"
+          "        alphaMode: PrincipledMaterial.Opaque\n    }\n    // end of Materials\n\n"
+          "    Model {\n        id: head\n        source: \"meshes/a.mesh\"\n        materials: [\n"
+          "            body_material\n        ]\n    }\n}\n";
+}
+
+QByteArray convertingTo(const QByteArray &component, const char *tag)
+{
+    return QByteArray("CONV ") + tag + test::kComponentMark + component;
+}
+
+AssetInstanceTable *tableOf(const QVariant &group)
+{
+    return qobject_cast<AssetInstanceTable *>(group.toMap().value("table").value<QObject *>());
+}
+
+} // namespace
+
+// A rig of fixtures whose converted files are one model on one mesh draws
+// each file through one instance table, in that file's own material, and
+// its fixtures still pick, show selected and move one at a time.
+TEST_F(Viewport3DModels, ConvertedSingleMeshFilesDrawThroughOneInstanceTablePerFile)
+{
+    const QString red = model(convertingTo(singleMeshComponent("#ffcc2200"), "red"));
+    const QString blue = model(convertingTo(singleMeshComponent("#ff0022cc"), "blue"));
+    std::vector<SceneObject3D *> reds;
+    for (int i = 0; i < 5; ++i) {
+        reds.push_back(meshObject(red));
+        reds.back()->setLocation({i * 1000.0, 0, 0});
+    }
+    for (int i = 0; i < 4; ++i)
+        meshObject(blue)->setLocation({i * 1000.0, 3000, 0});
+    auto view = s.makeView();
+    view->rebuildMeshModels();
+    ASSERT_TRUE(test::waitUntil([] { return !BalsamCache::instance().hasPending(); }, 5000));
+    for (const QString &id : {red, blue})
+        BalsamCache::instance().setBounds(id, ModelAabb{true, {-1, -1, -1}, {1, 1, 1}});
+    view->rebuildMeshModels();
+
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 0) << "no fixture keeps a node of its own";
+    ASSERT_EQ(view->meshInstanceGroups().size(), 2) << g_warnings.join('\n').toStdString();
+    std::map<QString, std::pair<int, QColor>> drawn; // colour name -> placements, material colour
+    for (const QVariant &group : view->meshInstanceGroups()) {
+        const QVariantMap entry = group.toMap();
+        EXPECT_TRUE(entry.value("url").toString().endsWith(".qml"));
+        const QString mesh = entry.value("mesh").toString();
+        EXPECT_TRUE(mesh.endsWith("/meshes/a.mesh")) << mesh.toStdString();
+        const QVariantMap look = entry.value("look").toMap();
+        EXPECT_DOUBLE_EQ(look.value("roughness").toDouble(), 0.25);
+        EXPECT_EQ(look.value("cullMode").toInt(), 0);
+        EXPECT_EQ(look.value("alphaMode").toInt(), 3);
+        const QColor colour = look.value("baseColor").value<QColor>();
+        ASSERT_NE(tableOf(group), nullptr);
+        drawn[colour.name()] = {tableOf(group)->count(), colour};
+    }
+    EXPECT_EQ(drawn["#cc2200"].first, 5);
+    EXPECT_EQ(drawn["#0022cc"].first, 4);
+    EXPECT_EQ(view->meshPickBoxes().size(), 9u) << "instanced fixtures stay pickable";
+
+    // The selection mask still draws a selected fixture.
+    view->onSourceSelectionChanged({reds[3]});
+    const QAbstractItemModel *mask = view->selectedMeshModels();
+    ASSERT_EQ(mask->rowCount(), 1);
+    EXPECT_EQ(mask->index(0, 0).data(MeshModelList::ObjectIdRole).toString(), reds[3]->id().toString());
+
+    // Moving one fixture moves its placement alone.
+    AssetInstanceTable *redTable = nullptr;
+    for (const QVariant &group : view->meshInstanceGroups())
+        if (tableOf(group)->count() == 5)
+            redTable = tableOf(group);
+    ASSERT_NE(redTable, nullptr);
+    const int marks = redTable->dirtyCount();
+    reds[2]->setLocation({2000, 700, 0});
+    view->rebuildMeshModels();
+    EXPECT_EQ(redTable->dirtyCount(), marks + 1);
+    EXPECT_EQ(redTable->count(), 5);
+    EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), 0);
+
+    // A fixture hidden away leaves its file's table.
+    reds[0]->setVisible(false);
+    view->rebuildMeshModels();
+    EXPECT_EQ(redTable->count(), 4);
+}
+
+// Converted files of any other form keep a loaded node per fixture, or
+// none where the loader refuses the file.
+TEST_F(Viewport3DModels, ConvertedFilesOfOtherFormsKeepANodePerRow)
+{
+    const QByteArray single = singleMeshComponent("#ff808080");
+    QByteArray twoModels = single;
+    twoModels.insert(twoModels.lastIndexOf('}'), "    Model {\n        source: \"meshes/b.mesh\"\n"
+                                                 "        materials: [body_material]\n    }\n");
+    QByteArray textured = single;
+    textured.replace("roughness: 0.25", "baseColorMap: Texture { source: \"maps/skin.png\" }");
+    QByteArray animated = single;
+    animated.insert(animated.lastIndexOf('}'), "    Timeline {\n        startFrame: 0\n    }\n");
+    QByteArray placed = single;
+    placed.replace("id: head", "id: head\n        position: Qt.vector3d(0, 10, 0)");
+    QByteArray noMesh = single;
+    noMesh.replace("\"meshes/a.mesh\"", "\"#Cube\"");
+    QByteArray outside = single;
+    outside.replace("\"meshes/a.mesh\"", "\"../meshes/a.mesh\"");
+    QByteArray missing = single;
+    missing.replace("\"meshes/a.mesh\"", "\"meshes/gone.mesh\"");
+    const struct
+    {
+        const char *name;
+        QByteArray component;
+        int rows; // the loader's own check refuses some files outright
+    } cases[] = {
+        {"two models", twoModels, 5},
+        {"a texture", textured, 5},
+        {"an animation", animated, 5},
+        {"a transform of its own", placed, 5},
+        {"a built-in shape, no mesh", noMesh, 0},
+        {"a mesh outside its folder", outside, 0},
+        {"a mesh file that is not there", missing, 5},
+        {"a damaged file", single.left(single.size() / 2), 0},
+        {"an empty node", test::kFakeComponent, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        BalsamCache::instance().clear();
+        g_warnings.clear();
+        Scene scene;
+        const QString id = scene.store.importRawData(convertingTo(c.component, c.name),
+                                                     QStringLiteral("model/gltf-binary"));
+        for (int i = 0; i < 5; ++i) {
+            auto *o = scene.h.add<SceneObject3D>();
+            o->setMeshAssetId(id);
+            o->setLocation({i * 1000.0, 0, 0});
+        }
+        auto view = scene.makeView();
+        view->rebuildMeshModels();
+        ASSERT_TRUE(test::waitUntil([] { return !BalsamCache::instance().hasPending(); }, 5000));
+        BalsamCache::instance().setBounds(id, ModelAabb{true, {-1, -1, -1}, {1, 1, 1}});
+        view->rebuildMeshModels();
+        EXPECT_TRUE(view->meshInstanceGroups().isEmpty());
+        EXPECT_EQ(view->parts().models->meshModelList()->rowCount(), c.rows) << g_warnings.join('\n').toStdString();
+    }
+}
+
 TEST_F(Viewport3DModels, WithoutADocumentNoModelIsShownInstancedOrNot)
 {
     const QString id = model();

@@ -4,7 +4,8 @@
 // and their outcome is chosen by the test: a model whose bytes start with
 // "CONV" converts into a component and two part meshes (a.mesh holds the
 // triangle of vertices 4 5 6, b.mesh that of vertices 1 2 3), anything else
-// fails. Installed before the first conversion of the process.
+// fails. Bytes holding kComponentMark convert into the component that
+// follows the mark. Installed before the first conversion of the process.
 
 #include "MeshFileTestData.h"
 
@@ -20,6 +21,7 @@ namespace VRO::test {
 
 // The smallest component of the converter's form.
 inline constexpr const char *kFakeComponent = "import QtQuick3D\n\nNode {\n}\n";
+inline constexpr const char *kComponentMark = "\n--component--\n";
 
 inline std::vector<float> vertexRun(int first, int count)
 {
@@ -49,7 +51,13 @@ inline void installFakeConverter(const QString &root)
         for (const char *name : {"a.mesh", "b.mesh"})
             QFile::copy(root + QStringLiteral("/meshes/") + QLatin1String(name),
                         outputDir + QStringLiteral("/meshes/") + QLatin1String(name));
-        writeBytes(outputDir + QStringLiteral("/Model.qml"), kFakeComponent);
+        // A component that holds a Model may not be named after it.
+        const qsizetype mark = bytes.indexOf(kComponentMark);
+        if (mark < 0)
+            writeBytes(outputDir + QStringLiteral("/Model.qml"), kFakeComponent);
+        else
+            writeBytes(outputDir + QStringLiteral("/Source_.qml"),
+                       bytes.mid(mark + qsizetype(qstrlen(kComponentMark))));
         meshconversion::collect(outputDir, r);
         return r;
     });
