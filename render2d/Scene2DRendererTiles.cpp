@@ -784,7 +784,9 @@ QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
         later.insert(key);
         dirtyTiles.remove(key);
     }
-    qint64 taken = freshLater.empty() ? 0 : deferredShareRecords;
+    // Those out of view wait for the view's fresh tiles and a bucket baked
+    // in shares, which may well lie in view too.
+    qint64 taken = freshLater.empty() && !bucketShare.active ? 0 : deferredShareRecords;
     for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
         const qint64 key = *it;
         // A key holds its column in the high half, its row in the low one.
@@ -1398,6 +1400,9 @@ bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr
             return false;
         }
     }
+    // A turn bakes about one share: where the tiles took it, the bucket waits.
+    if (qsizetype(rebakeList.size()) >= deferredShareRecords)
+        return true;
     const size_t end = std::min(share.queue.size(), share.baked + size_t(std::max<qint32>(deferredShareRecords, 1)));
     const std::vector<Renderable2D *> piece(share.queue.begin() + qsizetype(share.baked),
                                             share.queue.begin() + qsizetype(end));

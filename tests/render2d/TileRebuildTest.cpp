@@ -866,6 +866,53 @@ INSTANTIATE_TEST_SUITE_P(
                                }}),
     [](const testing::TestParamInfo<BucketEdit> &info) { return std::string(info.param.name); });
 
+// A turn takes about one share of records: the tiles out of view wait for a
+// bucket baked in shares, which waits for the view's fresh tiles.
+TEST_F(TileRebuild, ABucketInSharesTakesTurnsWithTheTilesInAndOutOfView)
+{
+    s.spreadWholeRedraws = true;
+    s.deferredShareRecords = 3;
+    s.inViewShareRecords = 3;
+    for (int k = 0; k < 7; ++k)
+        add({-2000.0 * k, 100.0 + 300 * k, 9000, 100});
+    std::vector<Renderable2D *> inView, offView;
+    // Three records in each of four tiles in and beside the view.
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 3; ++k)
+            inView.push_back(add({(t % 2) * 4096.0 + 100 + 300 * k, (t / 2) * 4096.0 + 100, 50, 50}));
+    for (int t = 2; t < 6; ++t)
+        for (int k = 0; k < 2; ++k)
+            offView.push_back(add({-t * 4096.0 + 100 + k * 200, 100, 50, 50}));
+    frame();
+    ASSERT_EQ(s.frameStats.fullRebuild, 1);
+    ASSERT_TRUE(s.oversizedDirty);
+    const auto baked = [this](const std::vector<Renderable2D *> &rs) {
+        return std::count_if(rs.begin(), rs.end(), [this](const Renderable2D *r) { return s.tiles.contains(r->tileKey); });
+    };
+    bool bucketBegun = false;
+    int frames = 0;
+    while (s.deferredTilesPending && frames < 20) {
+        const bool viewWhole = baked(inView) == qsizetype(inView.size());
+        const bool bucketWhole = !s.oversizedDirty;
+        frame();
+        ++frames;
+        SCOPED_TRACE(frames);
+        EXPECT_LE(s.frameStats.rebuiltObjects, 3);
+        if (s.frameStats.oversizedRebaked > 0) {
+            EXPECT_TRUE(viewWhole) << "the bucket went before the view's fresh tiles";
+            bucketBegun = true;
+        }
+        if (!bucketWhole)
+            EXPECT_EQ(baked(offView), 0) << "a tile out of view went before the bucket";
+    }
+    EXPECT_TRUE(bucketBegun);
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_FALSE(s.oversizedDirty);
+    EXPECT_TRUE(s.oversizedTile.hasContent());
+    EXPECT_EQ(baked(inView), qsizetype(inView.size()));
+    EXPECT_EQ(baked(offView), qsizetype(offView.size()));
+}
+
 // The bucket of records wider than a tile is baked in pieces side by side
 // and joined: the join must give what one bake after the other gives, runs
 // of every record and all.
