@@ -1423,13 +1423,23 @@ bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr
     frameStats.rebuiltObjects += qint32(piece.size());
     if (tileDebugEnabled)
         oversizedRebuilt = true;
-    if (share.baked == share.queue.size()) {
+    const qint64 bakeNs = timer.nsecsElapsed();
+    const bool whole = share.baked == share.queue.size();
+    if (whole) {
         releaseTileBuffers(oversizedTile);
         finishTile(batch, share.build, oversizedTile, dpr);
         oversizedTile.level = share.level;
         share = {};
     }
     frameStats.partialBakeNs += timer.nsecsElapsed();
+    static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
+    if (kTraceFF) {
+        QTextStream out(stdout);
+        out << "[firstframe] bucket share " << piece.size() << " of " << (whole ? end : share.queue.size())
+            << "  bake " << bakeNs / 1000000 << " ms  finish " << (timer.nsecsElapsed() - bakeNs) / 1000000
+            << " ms\n";
+        out.flush();
+    }
     return true;
 }
 
