@@ -1395,7 +1395,8 @@ bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr
         std::sort(share.queue.begin(), share.queue.end(),
                   [](const Renderable2D *a, const Renderable2D *b) { return a->depth > b->depth; });
         // What fits a share, or a bucket drawn already, is baked in one go.
-        if (!spreadWholeRedraws || oversizedTile.hasContent() || qsizetype(share.queue.size()) <= deferredShareRecords) {
+        if (!spreadWholeRedraws || oversizedTile.hasContent()
+            || qsizetype(share.queue.size()) <= deferredShareRecords) {
             share = {};
             return false;
         }

@@ -887,7 +887,8 @@ TEST_F(TileRebuild, ABucketInSharesTakesTurnsWithTheTilesInAndOutOfView)
     ASSERT_EQ(s.frameStats.fullRebuild, 1);
     ASSERT_TRUE(s.oversizedDirty);
     const auto baked = [this](const std::vector<Renderable2D *> &rs) {
-        return std::count_if(rs.begin(), rs.end(), [this](const Renderable2D *r) { return s.tiles.contains(r->tileKey); });
+        return std::count_if(rs.begin(), rs.end(),
+                             [this](const Renderable2D *r) { return s.tiles.contains(r->tileKey); });
     };
     bool bucketBegun = false;
     int frames = 0;
