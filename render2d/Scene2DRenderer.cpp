@@ -226,10 +226,16 @@ qint64 Scene2DRenderer::tileKeyFor(const Renderable2D &r) const
     return k;
 }
 
+void Scene2DRenderer::markBucketDirty()
+{
+    oversizedDirty = true;
+    bucketShare.stale = bucketShare.active;
+}
+
 void Scene2DRenderer::markTileDirty(qint64 key)
 {
     if (key == TileKeys::kOversized)
-        oversizedDirty = true;
+        markBucketDirty();
     else if (key != TileKeys::kUntiled)
         dirtyTiles.insert(key);
 }
@@ -362,7 +368,7 @@ void Scene2DRenderer::touch(const UniqueId &id)
     if (old == TileKeys::kUntiled) {
         if (oversized) {
             setTileKey(*r, TileKeys::kOversized);
-            oversizedDirty = true;
+            markBucketDirty();
         } else {
             const qint64 k = tileKeyFor(*r);
             setTileKey(*r, k);
@@ -393,9 +399,9 @@ void Scene2DRenderer::touch(const UniqueId &id)
         } else if (oversized) {
             markTileDirty(old);
             setTileKey(*r, TileKeys::kOversized);
-            oversizedDirty = true;
+            markBucketDirty();
         } else {
-            oversizedDirty = true;
+            markBucketDirty();
             const qint64 k = tileKeyFor(*r);
             setTileKey(*r, k);
             markTileDirty(k);
@@ -482,7 +488,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
         markTileDirty(q->tileKey);
     inPlaceQueue.clear();
     if (!oversizedInPlaceQueue.empty()) {
-        oversizedDirty = true;
+        markBucketDirty();
         oversizedInPlaceQueue.clear();
     }
 

@@ -399,6 +399,10 @@ public:
     TileDebugSnapshot tileDebugSnapshot() const;
     bool inPlaceBakeStateMatches(const Renderable2D &r) const;
     void rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double dpr, const QRectF &viewRect);
+    // Bakes the next share of a bucket baked a share a turn, starting the
+    // shares over where the bucket changed, and finishes its tile once whole;
+    // false when the bucket is not (or no longer) baked in shares.
+    bool bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr);
     // The curve level of a mesh made for no tile in view: this frame's, or
     // that of a view showing one tile whole where that is coarser.
     qint32 unseenMeshLevel() const;
@@ -632,6 +636,23 @@ public:
     // Partial rebuild and in-place patches.
     QSet<qint64> dirtyTiles;
     bool oversizedDirty = false;
+    // A bucket with no bake yet, baked a share of records a turn where the
+    // view spreads its work and shown once whole: its records in the order
+    // one bake takes them, how many of them `build` holds, and their curve
+    // level. Any change of the bucket meanwhile makes it `stale`: the shares
+    // start over.
+    struct BucketShare
+    {
+        std::vector<Renderable2D *> queue;
+        size_t baked = 0;
+        TileBuild build;
+        qint32 level = 0;
+        bool active = false;
+        bool stale = false;
+    };
+    BucketShare bucketShare;
+    // The bucket must be baked again; shares of it under way start over.
+    void markBucketDirty();
     std::vector<Renderable2D *> inPlaceQueue;
     std::vector<Renderable2D *> oversizedInPlaceQueue;
     std::vector<Renderable2D *> rebakeList;

@@ -784,7 +784,9 @@ QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
         later.insert(key);
         dirtyTiles.remove(key);
     }
-    qint64 taken = freshLater.empty() ? 0 : deferredShareRecords;
+    // Those out of view wait for the view's fresh tiles and a bucket baked
+    // in shares, which may well lie in view too.
+    qint64 taken = freshLater.empty() && !bucketShare.active ? 0 : deferredShareRecords;
     for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
         const qint64 key = *it;
         // A key holds its column in the high half, its row in the low one.
@@ -817,6 +819,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     releaseTileBuffers(oversizedTile);
     dirtyTiles.clear();
     oversizedDirty = false;
+    bucketShare = {};
 
     resetTransPool();
 
@@ -904,8 +907,11 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
             work.erase(std::remove_if(work.begin(), work.end(),
                                       [&deferred](const Work &w) { return !w.oversized && deferred.contains(w.key); }),
                        work.end());
+        // A bucket baked in shares has its meshes made with its shares.
+        const qint64 bucketSize = std::count_if(work.begin(), work.end(), [](const Work &w) { return w.oversized; });
+        const bool bucketWaits = bucketSize > deferredShareRecords;
         for (const Work &w : work)
-            if (aimMesh(*w.record, level))
+            if (!(bucketWaits && w.oversized) && aimMesh(*w.record, level))
                 dirty.push_back(w.record);
     }
 
@@ -974,13 +980,19 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
         blockingForEachIndexHandedOver(QThreadPool::globalInstance(), groups.size(), [&](size_t g) { bakeGroup(int(g)); });
     }
     // Baked with the view's tiles, a large drawing's bucket of records wider
-    // than a tile made its first frame one long step: where the view spreads
-    // its work, a bucket of more than a share follows on the next frame.
+    // than a tile made its first frame one long step, and baked whole in the
+    // next, that one: where the view spreads its work, a bucket of more than
+    // a share is baked a share a frame after this one, in this order.
     const bool bucketLater = spreadWholeRedraws && qsizetype(oversizedRecords.size()) > deferredShareRecords;
     TileBuild oversizedBuild;
-    if (!bucketLater)
+    if (!bucketLater) {
         bakeRecordsInPieces(oversizedRecords, oversizedBuild, dpr, bucketPieces(oversizedRecords.size()));
-    const qint64 baked = qint64(work.size()) - (bucketLater ? qint64(oversizedRecords.size()) : 0);
+    } else {
+        bucketShare.queue = std::move(oversizedRecords);
+        bucketShare.level = level;
+        bucketShare.active = true;
+    }
+    const qint64 baked = qint64(work.size()) - qint64(bucketShare.queue.size());
     frameStats.rebuiltObjects += qint32(baked);
     groups.clear();
     work.clear();
@@ -1022,6 +1034,7 @@ void Scene2DRenderer::releaseTiles()
         releaseTileBuffers(t);
     tiles.clear();
     releaseTileBuffers(oversizedTile);
+    bucketShare = {};
     releaseTileBuffers(liftTile);
     for (Renderable2D *r : liftedRecords)
         r->lifted = false;
@@ -1254,7 +1267,9 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     }
     const auto ov = tileMembers.constFind(TileKeys::kOversized);
     frameStats.oversizedBucket = ov == tileMembers.constEnd() ? 0 : qint32(ov.value().size());
-    if (oversizedDirty && ov != tileMembers.constEnd()) {
+    // A bucket baked in shares is baked apart; the rest of it here.
+    const bool bucketWhole = oversizedDirty && !bakeBucketShare(batch, dpr);
+    if (bucketWhole && ov != tileMembers.constEnd()) {
         for (Renderable2D *r : ov.value())
             scan(r);
     }
@@ -1271,7 +1286,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
         const auto it = tiles.constFind(key);
         levels.insert(key, it != tiles.constEnd() ? it->level : (offViewNow.contains(key) ? offViewLevel : freshLevel));
     }
-    if (oversizedDirty)
+    if (bucketWhole)
         levels.insert(TileKeys::kOversized, oversizedTile.hasContent() ? oversizedTile.level : freshLevel);
     std::vector<Renderable2D *> retessellate;
     for (Renderable2D *r : rebakeList) {
@@ -1329,7 +1344,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     }
     frameStats.partialFinishNs += phase.nsecsElapsed();
     phase.restart();
-    if (oversizedDirty) {
+    if (bucketWhole) {
         releaseTileBuffers(oversizedTile);
         finishTile(batch, oversizedBuild, oversizedTile, dpr);
         oversizedTile.level = levels.value(TileKeys::kOversized, freshLevel);
@@ -1337,10 +1352,96 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     }
     dirtyTiles = std::move(later);
     ++transGeneration;
-    oversizedDirty = false;
-    deferredTilesPending = !dirtyTiles.isEmpty();
+    oversizedDirty = bucketShare.active;
+    deferredTilesPending = !dirtyTiles.isEmpty() || bucketShare.active;
     frameStats.partialRebuild = 1;
     frameStats.tileRebuildNs += total.nsecsElapsed();
+}
+
+bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr)
+{
+    BucketShare &share = bucketShare;
+    if (!share.active)
+        return false;
+    QElapsedTimer timer;
+    timer.start();
+    const qint32 level = CurveLevel::forScale(curvePixelScale);
+    // Until the shares start over, no record of the queue has gone (that
+    // marks the bucket): each may be read.
+    bool holds = !share.stale && share.level == level;
+    for (size_t i = 0; holds && i < share.queue.size(); ++i) {
+        const Renderable2D *r = share.queue[i];
+        holds = r->tileKey == TileKeys::kOversized && r->isShown() && !r->lifted;
+    }
+    if (!holds) {
+        share.queue.clear();
+        share.baked = 0;
+        share.build = {};
+        share.level = level;
+        share.stale = false;
+        const auto ov = tileMembers.constFind(TileKeys::kOversized);
+        if (ov != tileMembers.constEnd()) {
+            for (Renderable2D *r : ov.value()) {
+                if (r->isShown()) {
+                    if (!r->lifted)
+                        share.queue.push_back(r);
+                    continue;
+                }
+                releaseTransPool(*r);
+                resetBakeState(*r);
+            }
+        }
+        // In the order a bake of the bucket in one go takes them.
+        std::sort(share.queue.begin(), share.queue.end(),
+                  [](const Renderable2D *a, const Renderable2D *b) { return a->depth > b->depth; });
+        // What fits a share, or a bucket drawn already, is baked in one go.
+        if (!spreadWholeRedraws || oversizedTile.hasContent()
+            || qsizetype(share.queue.size()) <= deferredShareRecords) {
+            share = {};
+            return false;
+        }
+    }
+    // A turn bakes about one share: where the tiles took it, the bucket waits.
+    if (qsizetype(rebakeList.size()) >= deferredShareRecords)
+        return true;
+    const size_t end = std::min(share.queue.size(), share.baked + size_t(std::max<qint32>(deferredShareRecords, 1)));
+    const std::vector<Renderable2D *> piece(share.queue.begin() + qsizetype(share.baked),
+                                            share.queue.begin() + qsizetype(end));
+    std::vector<Renderable2D *> retessellate;
+    for (Renderable2D *r : piece)
+        if (aimMesh(*r, share.level))
+            retessellate.push_back(r);
+    if (retessellate.size() >= size_t(kParallelThreshold)) {
+        blockingMapHandedOver(QThreadPool::globalInstance(), retessellate, [](Renderable2D *r) { tessellateMesh(*r); });
+        frameStats.tessellated += qint32(retessellate.size());
+    }
+    for (Renderable2D *r : piece)
+        ensureMesh(*r);
+    // Appended to what the shares before it baked, as one bake would.
+    bakeRecordsInPieces(piece, share.build, dpr, bucketPieces(piece.size()));
+    share.baked = end;
+    frameStats.oversizedRebaked += qint32(piece.size());
+    frameStats.rebuiltObjects += qint32(piece.size());
+    if (tileDebugEnabled)
+        oversizedRebuilt = true;
+    const qint64 bakeNs = timer.nsecsElapsed();
+    const bool whole = share.baked == share.queue.size();
+    if (whole) {
+        releaseTileBuffers(oversizedTile);
+        finishTile(batch, share.build, oversizedTile, dpr);
+        oversizedTile.level = share.level;
+        share = {};
+    }
+    frameStats.partialBakeNs += timer.nsecsElapsed();
+    static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
+    if (kTraceFF) {
+        QTextStream out(stdout);
+        out << "[firstframe] bucket share " << piece.size() << " of " << (whole ? end : share.queue.size())
+            << "  bake " << bakeNs / 1000000 << " ms  finish " << (timer.nsecsElapsed() - bakeNs) / 1000000
+            << " ms\n";
+        out.flush();
+    }
+    return true;
 }
 
 namespace {
@@ -1430,7 +1531,7 @@ void Scene2DRenderer::applyOversizedInPlace(QRhiResourceUpdateBatch *batch, doub
     QElapsedTimer timer;
     timer.start();
     auto giveUp = [&] {
-        oversizedDirty = true;
+        markBucketDirty();
         oversizedInPlaceQueue.clear();
         frameStats.tileRebuildNs += timer.nsecsElapsed();
     };

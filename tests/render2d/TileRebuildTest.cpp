@@ -663,7 +663,7 @@ TEST_F(TileRebuild, OnlyRecordsWiderThanATileGoToTheOversizedBucket)
 
 // A large drawing's records wider than a tile, baked with the view's tiles,
 // made its first frame one long step: where the view spreads its work, a
-// bucket of more than a share follows on the next frame, baked whole there.
+// bucket of more than a share follows on the next frames, a share a frame.
 namespace {
 
 struct BucketCase
@@ -702,10 +702,16 @@ TEST_P(OversizedBucket, FollowsTheFirstFrameWhenLargerThanAShareWhereTheViewSpre
     EXPECT_EQ(s.oversizedTile.hasContent(), !c.later);
     EXPECT_EQ(s.deferredTilesPending, c.later);
     EXPECT_EQ(s.oversizedDirty, c.later);
-    if (c.later)
+    // Then a share a frame, whole after as many frames as shares.
+    qint32 rebaked = 0;
+    for (int frames = 0; c.later && s.oversizedDirty && frames < 5 / c.share + 1; ++frames) {
         frame();
-    EXPECT_EQ(s.frameStats.partialRebuild, c.later ? 1 : 0);
-    EXPECT_EQ(s.frameStats.oversizedRebaked, c.later ? 5 : 0);
+        EXPECT_EQ(s.frameStats.partialRebuild, 1);
+        EXPECT_LE(s.frameStats.oversizedRebaked, c.share);
+        EXPECT_EQ(s.oversizedTile.hasContent(), !s.oversizedDirty);
+        rebaked += s.frameStats.oversizedRebaked;
+    }
+    EXPECT_EQ(rebaked, c.later ? 5 : 0);
     EXPECT_FALSE(s.deferredTilesPending);
     EXPECT_FALSE(s.oversizedDirty);
     EXPECT_GT(s.oversizedTile.fillIndexCount, 0);
@@ -720,6 +726,193 @@ INSTANTIATE_TEST_SUITE_P(TileRebuild, OversizedBucket,
                                          BucketCase{"SpreadWithinAShare", true, 5, false},
                                          BucketCase{"NotSpread", false, 3, false}),
                          [](const testing::TestParamInfo<BucketCase> &info) { return std::string(info.param.name); });
+
+// A large drawing's bucket of records wider than a tile, baked whole in the
+// turn after the first, was the longest step of a tab switch: where the view
+// spreads its work it is baked a share of records a turn and shown once
+// whole, as one bake in one go gives it, however the bucket is edited
+// meanwhile (an edit starts the shares over).
+namespace {
+
+struct BucketEdit
+{
+    const char *name;
+    std::function<void(Scene2DRenderer &, std::vector<Renderable2D *> &)> edit;
+};
+
+class BucketShares : public TileRebuild, public testing::WithParamInterface<BucketEdit>
+{
+};
+
+} // namespace
+
+TEST_P(BucketShares, AreBakedAShareATurnAndEndAsOneBakeInOneGo)
+{
+    constexpr int kWide = 11;
+    constexpr qint32 kShare = 3;
+    const auto build = [](Scene2DRenderer &into, std::vector<Renderable2D *> &wide, bool spread) {
+        into.spreadWholeRedraws = spread;
+        into.deferredShareRecords = kShare;
+        for (int k = 0; k < kWide; ++k) {
+            const UniqueId id;
+            Renderable2D *r = into.renderable(id, true);
+            QPainterPath p;
+            p.addRect(QRectF(-1000.0 * k, 100.0 + 150 * k, 9000 + 10 * k, 100));
+            r->setWorldPath(p);
+            r->fillKind = Renderable2D::FillSolid;
+            r->fillColor = k % 4 == 3 ? QColor(255, 0, 0, 100) : QColor(Qt::red); // some translucent
+            r->hasStroke = k % 3 != 1;
+            r->strokeColor = Qt::black;
+            into.touch(id);
+            wide.push_back(r);
+        }
+    };
+    std::vector<Renderable2D *> wide;
+    build(s, wide, true);
+    frame();
+    ASSERT_EQ(s.frameStats.fullRebuild, 1);
+    ASSERT_TRUE(s.oversizedDirty);
+    ASSERT_FALSE(s.oversizedTile.hasContent());
+
+    // Two turns of shares, the edit, then shares until the bucket is whole.
+    int turns = 0;
+    for (; turns < 2; ++turns) {
+        frame();
+        EXPECT_LE(s.frameStats.oversizedRebaked, kShare);
+        EXPECT_GT(s.frameStats.oversizedRebaked, 0);
+        EXPECT_FALSE(s.oversizedTile.hasContent());
+    }
+    GetParam().edit(s, wide);
+    const int bound = kWide / kShare + 2;
+    int after = 0;
+    while (s.oversizedDirty && after < bound) {
+        frame();
+        EXPECT_LE(s.frameStats.oversizedRebaked, kShare);
+        ++after;
+    }
+    ASSERT_FALSE(s.oversizedDirty) << "not whole within " << bound << " turns";
+    EXPECT_FALSE(s.deferredTilesPending);
+
+    // The same records, edited the same way, baked in one go.
+    Scene2DRenderer one;
+    one.spatialIndex.setCellSize(256);
+    one.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    ASSERT_TRUE(one.isInitialized());
+    std::vector<Renderable2D *> oneWide;
+    build(one, oneWide, false);
+    GetParam().edit(one, oneWide);
+    m_target.frame(one, m_camera, false, {}, {}, 1.0);
+    ASSERT_FALSE(one.oversizedDirty);
+    ASSERT_EQ(wide.size(), oneWide.size());
+    EXPECT_EQ(s.oversizedTile.fillIndexCount, one.oversizedTile.fillIndexCount);
+    EXPECT_EQ(s.oversizedTile.strokeIndexCount, one.oversizedTile.strokeIndexCount);
+    EXPECT_EQ(s.oversizedTile.transRecords.size(), one.oversizedTile.transRecords.size());
+    EXPECT_EQ(s.oversizedTile.streamRecords, one.oversizedTile.streamRecords);
+    EXPECT_EQ(s.oversizedTile.bounds, one.oversizedTile.bounds);
+    EXPECT_GT(s.oversizedTile.fillIndexCount, 0);
+    for (size_t k = 0; k < wide.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Renderable2D &a = *wide[k];
+        const Renderable2D &b = *oneWide[k];
+        EXPECT_EQ(a.tileKey, TileKeys::kOversized);
+        EXPECT_EQ(a.fillStart, b.fillStart);
+        EXPECT_EQ(a.fillCount, b.fillCount);
+        EXPECT_EQ(a.strokeStart, b.strokeStart);
+        EXPECT_EQ(a.strokeCount, b.strokeCount);
+        EXPECT_EQ(a.transFillStart >= 0, b.transFillStart >= 0);
+        EXPECT_EQ(a.transFillCount, b.transFillCount);
+        EXPECT_EQ(s.inPlaceBakeStateMatches(a), one.inPlaceBakeStateMatches(b));
+    }
+    one.releaseResources();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TileRebuild, BucketShares,
+    testing::Values(BucketEdit{"Unedited", [](Scene2DRenderer &, std::vector<Renderable2D *> &) {}},
+                    // The first record is in the first share, baked already.
+                    BucketEdit{"BakedRecordReshaped",
+                               [](Scene2DRenderer &r, std::vector<Renderable2D *> &wide) {
+                                   QPainterPath p;
+                                   p.addRect(QRectF(0, 5000, 12000, 300));
+                                   wide[0]->setWorldPath(p);
+                                   r.touch(wide[0]->id);
+                               }},
+                    BucketEdit{"BakedRecordRemoved",
+                               [](Scene2DRenderer &r, std::vector<Renderable2D *> &wide) {
+                                   r.remove(wide[1]->id);
+                                   wide.erase(wide.begin() + 1);
+                               }},
+                    BucketEdit{"BakedRecordHidden",
+                               [](Scene2DRenderer &r, std::vector<Renderable2D *> &wide) {
+                                   wide[2]->visible = false;
+                                   r.touch(wide[2]->id);
+                               }},
+                    BucketEdit{"BakedRecordRestyled",
+                               [](Scene2DRenderer &r, std::vector<Renderable2D *> &wide) {
+                                   wide[0]->fillColor = Qt::blue;
+                                   r.touch(wide[0]->id);
+                               }},
+                    BucketEdit{"RecordAdded",
+                               [](Scene2DRenderer &r, std::vector<Renderable2D *> &wide) {
+                                   const UniqueId id;
+                                   Renderable2D *n = r.renderable(id, true);
+                                   QPainterPath p;
+                                   p.addRect(QRectF(-500, 7000, 20000, 40));
+                                   n->setWorldPath(p);
+                                   n->fillKind = Renderable2D::FillSolid;
+                                   n->fillColor = Qt::green;
+                                   r.touch(id);
+                                   wide.push_back(n);
+                               }}),
+    [](const testing::TestParamInfo<BucketEdit> &info) { return std::string(info.param.name); });
+
+// A turn takes about one share of records: the tiles out of view wait for a
+// bucket baked in shares, which waits for the view's fresh tiles.
+TEST_F(TileRebuild, ABucketInSharesTakesTurnsWithTheTilesInAndOutOfView)
+{
+    s.spreadWholeRedraws = true;
+    s.deferredShareRecords = 3;
+    s.inViewShareRecords = 3;
+    for (int k = 0; k < 7; ++k)
+        add({-2000.0 * k, 100.0 + 300 * k, 9000, 100});
+    std::vector<Renderable2D *> inView, offView;
+    // Three records in each of four tiles in and beside the view.
+    for (int t = 0; t < 4; ++t)
+        for (int k = 0; k < 3; ++k)
+            inView.push_back(add({(t % 2) * 4096.0 + 100 + 300 * k, (t / 2) * 4096.0 + 100, 50, 50}));
+    for (int t = 2; t < 6; ++t)
+        for (int k = 0; k < 2; ++k)
+            offView.push_back(add({-t * 4096.0 + 100 + k * 200, 100, 50, 50}));
+    frame();
+    ASSERT_EQ(s.frameStats.fullRebuild, 1);
+    ASSERT_TRUE(s.oversizedDirty);
+    const auto baked = [this](const std::vector<Renderable2D *> &rs) {
+        return std::count_if(rs.begin(), rs.end(),
+                             [this](const Renderable2D *r) { return s.tiles.contains(r->tileKey); });
+    };
+    bool bucketBegun = false;
+    int frames = 0;
+    while (s.deferredTilesPending && frames < 20) {
+        const bool viewWhole = baked(inView) == qsizetype(inView.size());
+        const bool bucketWhole = !s.oversizedDirty;
+        frame();
+        ++frames;
+        SCOPED_TRACE(frames);
+        EXPECT_LE(s.frameStats.rebuiltObjects, 3);
+        if (s.frameStats.oversizedRebaked > 0) {
+            EXPECT_TRUE(viewWhole) << "the bucket went before the view's fresh tiles";
+            bucketBegun = true;
+        }
+        if (!bucketWhole)
+            EXPECT_EQ(baked(offView), 0) << "a tile out of view went before the bucket";
+    }
+    EXPECT_TRUE(bucketBegun);
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_FALSE(s.oversizedDirty);
+    EXPECT_TRUE(s.oversizedTile.hasContent());
+    EXPECT_EQ(baked(inView), qsizetype(inView.size()));
+    EXPECT_EQ(baked(offView), qsizetype(offView.size()));
+}
 
 // The bucket of records wider than a tile is baked in pieces side by side
 // and joined: the join must give what one bake after the other gives, runs
