@@ -3,6 +3,7 @@
 #include "diagnostics/lifecycle/Lifecycle.h"
 #include "platform/turns/TurnQueue.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace VRO {
@@ -158,7 +159,12 @@ void ReadyMarkers::releaseWarmup()
         return;
     }
     // The 3D view draws once before the window counts as ready.
-    port.warmup3D([this] { emit ready(); });
+    // The call may come after the window went: a view's pending callbacks
+    // are still run when it is destroyed, so no waiter is left hanging.
+    port.warmup3D([self = QPointer<ReadyMarkers>(this)] {
+        if (self)
+            emit self->ready();
+    });
 }
 
 void ReadyMarkers::firstDesignFrame()

@@ -404,9 +404,12 @@ void UnifiedViewport::warmup3D(std::function<void()> onDone)
         QObject::disconnect(*drawn);
         // Hidden between two frames: hidden while the render thread draws
         // one, the window would wait for that frame to end.
+        // A frame gone meanwhile drops the callback, as before the warm-up
+        // completed.
         auto restore = [self, onDone] {
-            if (self)
-                self->endWarmupAside(true);
+            if (!self)
+                return;
+            self->endWarmupAside(true);
             if (onDone)
                 onDone();
         };

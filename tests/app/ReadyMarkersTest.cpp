@@ -11,6 +11,8 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <memory>
+
 using VRO::ReadyMarkers;
 
 namespace {
@@ -168,6 +170,23 @@ TEST(ReadyMarkers, ReadyComesOnceAfterTheFirstShownFrameAndTheWarmUp)
         EXPECT_EQ(ready.count(), 1);
         EXPECT_EQ(window.warmups, c.with3D ? 1 : 0);
     }
+}
+
+// A 3D view's pending callbacks still run when it is destroyed, so the
+// warm-up may call back after the window and its marks went.
+TEST(ReadyMarkers, AWarmUpCallingBackAfterTheMarksWentTouchesNothing)
+{
+    FakeWindow window;
+    auto marks = std::make_unique<ReadyMarkers>(window.port());
+    int readies = 0;
+    QObject::connect(marks.get(), &ReadyMarkers::ready, [&] { ++readies; });
+    marks->canvasFramePainted();
+    drainTurns();
+    ASSERT_TRUE(window.pendingWarmup);
+    marks.reset();
+    window.pendingWarmup();
+    drainTurns();
+    EXPECT_EQ(readies, 0);
 }
 
 TEST(ReadyMarkers, AHeldWarmUpWaitsForThePaintedMarkOfItsNameOrItsTimeOut)
