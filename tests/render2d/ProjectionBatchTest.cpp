@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <vector>
 
 using VRO::Renderable2D;
@@ -206,10 +207,13 @@ TEST(ProjectionBatch, DepthTableRows)
             const float step = 0.4f / float(n);
             int rank = 0;
             float previous = 2.0f;
+            std::set<qint32> seenSlots;
             for (const Renderable2D *r : s.rankTree) {
                 SCOPED_TRACE(rank);
                 const float d = 1.0f - (float(rank) + 0.5f) / float(n);
-                ASSERT_GE(r->depthSlot, 0);
+                // A slot of no record (-1) reads as past the table too.
+                ASSERT_LT(size_t(2 * r->depthSlot + 1), s.depthTable.size());
+                EXPECT_TRUE(seenSlots.insert(r->depthSlot).second) << "slot " << r->depthSlot << " shared";
                 EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot)], d);
                 EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot + 1)], d + step);
                 EXPECT_FLOAT_EQ(r->depth, d);

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 
 #include <functional>
+#include <set>
 
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
@@ -113,11 +114,13 @@ void expectDepthsFollowRanks(const Scene2DRenderer &s)
 {
     const qint32 count = qint32(s.rankTree.size());
     qint32 n = 0;
+    std::set<qint32> seenSlots;
     for (const Renderable2D *r : s.rankTree) {
         const float wanted = 1.0f - (float(n) + 0.5f) / float(count);
         EXPECT_FLOAT_EQ(r->depth, wanted) << "rank " << n;
-        ASSERT_GE(r->depthSlot, 0);
-        ASSERT_LT(size_t(2 * r->depthSlot), s.depthTable.size());
+        // A slot of no record (-1) reads as past the table too.
+        ASSERT_LT(size_t(2 * r->depthSlot), s.depthTable.size()) << "rank " << n;
+        EXPECT_TRUE(seenSlots.insert(r->depthSlot).second) << "rank " << n << " shares slot " << r->depthSlot;
         EXPECT_FLOAT_EQ(s.depthTable[size_t(2 * r->depthSlot)], wanted) << "rank " << n;
         ++n;
     }

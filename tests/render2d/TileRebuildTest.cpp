@@ -692,11 +692,12 @@ TEST_P(OversizedBucket, FollowsTheFirstFrameWhenLargerThanAShareWhereTheViewSpre
     frame();
     EXPECT_EQ(s.frameStats.fullRebuild, 1);
     EXPECT_TRUE(s.tiles.contains(inView->tileKey));
-    // The record in view is baked in that first frame, its fill inside its tile's.
+    // The record in view is baked in that first frame: the wide ones go to
+    // their bucket, so its fill is the first of its tile's.
     const auto &inViewTile = s.tiles[inView->tileKey];
     EXPECT_GT(inView->fillCount, 0);
-    EXPECT_LE(qint64(inView->fillStart) + inView->fillCount, qint64(inViewTile.fillIndexCount));
-    EXPECT_GE(inView->fillStart, 0);
+    EXPECT_EQ(inView->fillStart, 0);
+    EXPECT_LE(inView->fillCount, qint32(inViewTile.fillIndexCount));
     EXPECT_TRUE(s.inPlaceBakeStateMatches(*inView));
     EXPECT_EQ(s.frameStats.rebuiltObjects, c.later ? 1 : 6);
     EXPECT_EQ(s.oversizedTile.hasContent(), !c.later);
