@@ -111,7 +111,7 @@ void Scene2DRenderer::releaseResources()
     highlightDirty = true;
     releaseProjectionBatch();
     releaseKeptImage();
-    releasePipelineWarmup();
+    pipelineWarmup.release();
     pipelines.reset();
     rhi = nullptr;
     passDescriptor = nullptr;

@@ -4,6 +4,7 @@
 #include "render2d/CanvasPipelines.h"
 #include "render2d/KeptOutline.h"
 #include "render2d/OverlayItem.h"
+#include "render2d/PipelineWarmup.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/SpatialIndex2D.h"
 #include "render2d/TileBatch.h"
@@ -507,7 +508,6 @@ public:
     // One warm-up frame on `rt`, cleared to `clear`; false when there is
     // none to draw (done for this device, not spread, not OpenGL).
     bool warmPipelines(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const QColor &clear, const QSize &pixelSize);
-    void releasePipelineWarmup();
     bool ensureOwnResolve(const QSize &pixelSize, int samples);
     // The pixels (origin bottom left) the chrome of a frame may reach: the
     // overlays through `vp`, the selection highlight through `highlightVp`.
@@ -527,23 +527,8 @@ public:
     }
     // Whether the last frame showed the records whole, not a redraw still
     // being spread over frames.
-    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake && !pipelineWarmup.thisFrame; }
-    // The window's first frames on a new device, where redraws are spread:
-    // each draws every pipeline once, unseen, on the targets the drawing's
-    // first frame draws on, a share of them a frame (the driver compiles a
-    // pipeline's shaders for each state it is first drawn with), and shows
-    // the background. kWarmupShareNs is a frame's aim.
-    struct PipelineWarmup
-    {
-        QRhi *doneFor = nullptr;
-        qint32 next = 0;
-        bool thisFrame = false;
-        QRhiBuffer *vertices = nullptr;
-        // Draws made, and frames they took; for tests.
-        qint32 draws = 0;
-        qint32 frames = 0;
-    };
-    static constexpr qint64 kWarmupShareNs = 12000000;
+    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake && !pipelineWarmup.thisFrame(); }
+    // The window's first frames on a new device, warming its pipelines.
     PipelineWarmup pipelineWarmup;
     // Lets a whole redraw of the kept image that would hold the GUI thread
     // long be drawn a share a frame (the window's canvas; a capture needs
