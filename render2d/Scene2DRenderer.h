@@ -5,6 +5,7 @@
 #include "render2d/KeptOutline.h"
 #include "render2d/OverlayItem.h"
 #include "render2d/PipelineWarmup.h"
+#include "render2d/ProjectionBake.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/SpatialIndex2D.h"
 #include "render2d/TileBatch.h"
@@ -164,37 +165,8 @@ public:
         QList<TileDebugInfo> tiles;
     };
 
-    struct ProjRecordDepth
-    {
-        bool depthEnabled = true;
-        qint32 tieCycle = 1;
-        float tieStep = 0.0f;
-        double bandFloor = 0.0;
-        qint32 groupCount = 1;
-        qint32 groupIndex = 0;
-        qint32 tieIndex = 0;
-        double groupZMin = 0.0;
-        double groupZMax = 0.0;
-        float strokeBias = 0.0f;
-        float zShade = 0.0f;
-        double dpr = 1.0;
-    };
-
-    struct ProjCacheEntry
-    {
-        qint32 fillVertexStart = 0;
-        qint32 fillVertexCount = 0;
-        // In edges of the instance buffer.
-        qint32 edgeStart = 0;
-        qint32 edgeCount = 0;
-        ProjRecordDepth depthParams;
-        double z = 0.0;
-        quint64 sequence = 0;
-        qint64 stackingGroup = 0;
-        float depth = 0.0f;
-        double zMin = 0.0;
-        double zMax = 0.0;
-    };
+    using ProjRecordDepth = VRO::ProjRecordDepth;
+    using ProjCacheEntry = VRO::ProjCacheEntry;
 
     struct BlockKey
     {
@@ -527,7 +499,7 @@ public:
     }
     // Whether the last frame showed the records whole, not a redraw still
     // being spread over frames.
-    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake && !pipelineWarmup.thisFrame(); }
+    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake.running() && !pipelineWarmup.thisFrame(); }
     // The window's first frames on a new device, warming its pipelines.
     PipelineWarmup pipelineWarmup;
     // Lets a whole redraw of the kept image that would hold the GUI thread
@@ -741,34 +713,8 @@ public:
     bool projBatchBuilt = false;
     QHash<UniqueId, ProjCacheEntry> projCache;
     bool projDebugSceneInjected = false;
-    // A full rebuild of the projection batch baked a share a frame (where
-    // spreadWholeRedraws lets it), from what the records held when it began;
-    // none of the batch is drawn until it is done, and a change meanwhile
-    // starts it again.
-    struct ProjectionBakeJob
-    {
-        std::shared_ptr<const Renderable2D::ProjectedGeometry> payload;
-        Renderable2D::ProjectedPlacement placement;
-        double opacity = 1.0;
-        bool isChrome = false;
-        UniqueId id;
-        ProjCacheEntry entry;
-    };
-    struct ProjectionBake
-    {
-        std::vector<ProjectionBakeJob> jobs;
-        size_t next = 0;
-        bool fills = false;
-        bool strokes = false;
-        qsizetype fillVertexTotal = 0;
-        qsizetype edgeTotal = 0;
-        // What the pieces already sent hold, in vertices, indices and edges.
-        qsizetype fillVerticesSent = 0;
-        qsizetype fillIndicesSent = 0;
-        qsizetype edgesSent = 0;
-    };
-    std::unique_ptr<ProjectionBake> projBake;
-    qint64 bakeShareNs = 20000000;
+    // A full rebuild of the projection batch baked a share a frame.
+    ProjectionBake projBake;
     // Bakes on for about `budgetNs` (negative: to the end); true once done.
     bool continueProjectionBake(QRhiResourceUpdateBatch *batch, QRhiCommandBuffer *cb, qint64 budgetNs);
 
