@@ -229,7 +229,7 @@ qint64 Scene2DRenderer::tileKeyFor(const Renderable2D &r) const
 void Scene2DRenderer::markBucketDirty()
 {
     oversizedDirty = true;
-    bucketShare.stale = bucketShare.active;
+    bucketShare.markChanged();
 }
 
 void Scene2DRenderer::markTileDirty(qint64 key)

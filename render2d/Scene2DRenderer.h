@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render2d/BucketShare.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/CanvasPipelines.h"
 #include "render2d/KeptOutline.h"
@@ -593,20 +594,7 @@ public:
     // Partial rebuild and in-place patches.
     QSet<qint64> dirtyTiles;
     bool oversizedDirty = false;
-    // A bucket with no bake yet, baked a share of records a turn where the
-    // view spreads its work and shown once whole: its records in the order
-    // one bake takes them, how many of them `build` holds, and their curve
-    // level. Any change of the bucket meanwhile makes it `stale`: the shares
-    // start over.
-    struct BucketShare
-    {
-        std::vector<Renderable2D *> queue;
-        size_t baked = 0;
-        TileBuild build;
-        qint32 level = 0;
-        bool active = false;
-        bool stale = false;
-    };
+    // The bucket with no bake yet, baked a share of records a turn.
     BucketShare bucketShare;
     // The bucket must be baked again; shares of it under way start over.
     void markBucketDirty();
