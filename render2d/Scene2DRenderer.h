@@ -658,9 +658,6 @@ public:
     };
     std::vector<HighlightPart> highlightParts;
     qint32 highlightIndexCount = 0;
-    // Counts the outlines made whole or let go: what a kept outline image
-    // was drawn from.
-    quint64 highlightBuild = 0;
     QRectF highlightBounds; // world, of the highlighted paths
     // The outline being built a share a frame: the ids it is made of, the
     // next one to outline, and the meshes of the share being made.
@@ -671,9 +668,6 @@ public:
     // A share's bounds, in records and time (at least one record a frame).
     qint32 highlightShareRecords = 4000;
     qint64 highlightShareNs = 8000000;
-    // Triangles of the outline a frame draws into its kept image where the
-    // view spreads its work (at least one part).
-    qint64 outlineShareTriangles = 250000;
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;

@@ -312,7 +312,7 @@ void Scene2DRenderer::releaseSelectionBatch()
     }
     highlightParts.clear();
     highlightIndexCount = 0;
-    ++highlightBuild;
+    keptOutline.noteOutlineChanged();
 }
 
 void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
@@ -414,7 +414,7 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
     highlightIndexCount = 0;
     for (const HighlightPart &part : highlightParts)
         highlightIndexCount += part.indexCount;
-    ++highlightBuild;
+    keptOutline.noteOutlineChanged();
 }
 
 // ---- Frame rendering ----
@@ -919,7 +919,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         if (kept && highlightDrawn && keptOutline.ensure(rhi, pipelines, pixelSize)) {
             outlineSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f));
             outlineKey = {liftVp, pixelSize, float(highlightWidth * 0.5 * devicePixelRatio), highlightColor,
-                          highlightBuild};
+                          keptOutline.outlineBuild()};
         }
     }
     frameStats.uniformSlots = nextSlot;
@@ -1251,12 +1251,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                 const QRect &px = outlinePx;
                 if (keptOutline.begin(outlineKey, px, selfResolveSamples, keptImage.depthStencil)) {
                     const size_t from = std::min(keptOutline.nextPart(), highlightParts.size());
-                    size_t to = from;
-                    qint64 triangles = 0;
-                    while (to < highlightParts.size()
-                           && (to == from || !spreadWholeRedraws
-                               || triangles + highlightParts[to].indexCount / 3 <= outlineShareTriangles))
-                        triangles += highlightParts[to++].indexCount / 3;
+                    const size_t to = keptOutline.shareEnd(highlightParts.size(), spreadWholeRedraws, [&](size_t i) {
+                        return qint64(highlightParts[i].indexCount / 3);
+                    });
                     cb->beginPass(keptOutline.drawTarget(), KeptOutline::clearFor(highlightColor), {1.0f, 0},
                                   batch);
                     batch = nullptr;

@@ -683,7 +683,7 @@ TEST_F(KeptImageSamplesGpu, ALargeOutlineIsMadeAShareOfItsPartsAFrame)
     spread.renderer.spreadWholeRedraws = true;
     // Parts of a few records, one part a frame.
     spread.renderer.highlightShareRecords = 8;
-    spread.renderer.outlineShareTriangles = 1;
+    spread.renderer.keptOutline.setShareTriangles(1);
     const QList<UniqueId> all(spread.ids.begin(), spread.ids.end());
     const QList<UniqueId> allReference(reference.ids.begin(), reference.ids.end());
     spread.renderer.setSelectionHighlight(all, QColor(255, 0, 0), 3.0);
