@@ -1,7 +1,11 @@
 #include "platform/turns/FreeElsewhere.h"
 
+#include "platform/turns/TurnQueue.h"
+
+#include <QElapsedTimer>
 #include <QThreadPool>
 
+#include <atomic>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,11 +34,32 @@ void keepLargeBlocksMapped()
 #endif
 }
 
+namespace {
+
+std::atomic<int> returnsRun{0};
+
+} // namespace
+
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)
+    returnsRun.fetch_add(1);
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
+}
+
+void returnFreedMemoryWhenIdle(QObject *context)
+{
+    // Work that keeps posting more must not keep the memory for good.
+    constexpr qint64 kLongestWaitMs = 3000;
+    QElapsedTimer posted;
+    posted.start();
+    turns::postBehind(context, [] { returnFreedMemory(); }, [posted] { return posted.elapsed() < kLongestWaitMs; });
+}
+
+int freedMemoryReturns()
+{
+    return returnsRun.load();
 }
 
 } // namespace VRO

@@ -1,16 +1,20 @@
 #include "platform/turns/FreeElsewhere.h"
+#include "platform/turns/TurnQueue.h"
 
 #include "HeapSettleCheck.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QHash>
+#include <QObject>
 #include <QProcess>
 #include <QThread>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,4 +97,54 @@ TEST(FreeElsewhere, LargeBlocksKeptMappedAfterABiggerOneWasFreed)
     const QByteArray out = probe.readAllStandardOutput();
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0) << "mapped as the library has it, mapped kept:\n" << out.toStdString();
+}
+
+// Handing freed memory back when idle waits for the jobs waiting for their
+// turns, those posted after it too, but not for good: work that keeps
+// posting more has it go within a few seconds. A context gone drops it.
+TEST(FreeElsewhere, HandingBackWhenIdleWaitsForTheOtherJobsAFewSecondsAtMost)
+{
+    struct Case
+    {
+        const char *what;
+        int jobs; // posted one after another; -1: for ever
+        bool contextGoes;
+        int returns;
+    };
+    const Case cases[] = {
+        {"no other work", 0, false, 1},
+        {"other work first", 20, false, 1},
+        {"work without end", -1, false, 1},
+        {"context gone", 5, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        turns::drain();
+        QObject busy;
+        auto context = std::make_unique<QObject>();
+        int left = c.jobs;
+        bool endless = c.jobs < 0;
+        std::function<void()> work = [&] {
+            if (endless || --left > 0)
+                turns::post(&busy, work);
+        };
+        if (c.jobs != 0)
+            turns::post(&busy, work);
+        const int before = freedMemoryReturns();
+        returnFreedMemoryWhenIdle(context.get());
+        if (c.contextGoes)
+            context.reset();
+        QElapsedTimer clock;
+        clock.start();
+        while (freedMemoryReturns() == before && clock.elapsed() < 10000 && turns::runOne()) {
+            if (freedMemoryReturns() != before && c.jobs > 0)
+                ASSERT_EQ(left, 0) << "handed back while other work waited";
+        }
+        EXPECT_EQ(freedMemoryReturns() - before, c.returns);
+        if (endless)
+            EXPECT_LT(clock.elapsed(), 8000);
+        endless = false;
+        left = 1;
+        turns::drain();
+    }
 }
