@@ -24,8 +24,6 @@ public:
     qsizetype share(qsizetype most, qsizetype least) const;
     // A share of `items` took `ns`; a share of no items teaches nothing.
     void took(qsizetype items, qint64 ns);
-    // The time learned for one item, 0 before a share was timed.
-    double itemNs() const { return perItemNs; }
 
 private:
     qint64 aim;
