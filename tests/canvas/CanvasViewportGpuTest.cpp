@@ -304,6 +304,17 @@ TEST(CanvasViewportGpu, RenderOfAViewportFramingAKilometresLongFixtureStaysWithi
     EXPECT_LE(t.host.height(), Canvas2DView::kCaptureTileSide);
     EXPECT_FALSE(viewport->isDpiRenderable());
 
+    // A print at the viewport's DPI draws it again at the print's bound, no
+    // more, and gives the screen its render back.
+    {
+        const ViewportPrintPass print(*t.sheet, 254.0);
+        const QSize printed = t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size();
+        EXPECT_EQ(printed, asked.scaled(ViewportPrintPass::kMaxSide, ViewportPrintPass::kMaxSide, Qt::KeepAspectRatio));
+        EXPECT_LE(t.host.width(), Canvas2DView::kCaptureTileSide);
+        EXPECT_LE(t.host.height(), Canvas2DView::kCaptureTileSide);
+    }
+    EXPECT_EQ(t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size(), drawn);
+
     // Made small enough, it renders by itself at its own pixels again.
     static_cast<AttributeFloat *>(viewport->attributeByName(QStringLiteral("DPI")))->setValue(2.54);
     ASSERT_TRUE(viewport->isDpiRenderable());
