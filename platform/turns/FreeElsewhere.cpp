@@ -3,7 +3,9 @@
 #include "platform/turns/TurnQueue.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <atomic>
 #include <cstdlib>
@@ -52,9 +54,14 @@ void returnFreedMemoryWhenIdle(QObject *context)
 {
     // Work that keeps posting more must not keep the memory for good.
     constexpr qint64 kLongestWaitMs = 3000;
+    // What the last job changed is painted before the heap is held.
+    constexpr int kQuietMs = 250;
     QElapsedTimer posted;
     posted.start();
-    turns::postBehind(context, [] { returnFreedMemory(); }, [posted] { return posted.elapsed() < kLongestWaitMs; });
+    const QPointer<QObject> guard(context);
+    turns::postBehind(
+        context, [guard] { QTimer::singleShot(kQuietMs, guard.data(), [] { returnFreedMemory(); }); },
+        [posted] { return posted.elapsed() < kLongestWaitMs; });
 }
 
 int freedMemoryReturns()

@@ -19,7 +19,8 @@ void returnFreedMemory();
 // As returnFreedMemory, once every job posted for later turns ran: while
 // the memory goes back the heap is held, and the window's allocations wait
 // for it, so it waits for a quiet moment rather than a busy turn (a few
-// seconds at most). Dropped if `context` is gone by then.
+// seconds at most), and a moment more for what the last job changed to be
+// painted. Dropped if `context` is gone by then.
 void returnFreedMemoryWhenIdle(QObject *context);
 // How many hand-backs were started so far.
 int freedMemoryReturns();

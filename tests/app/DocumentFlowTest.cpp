@@ -930,6 +930,6 @@ TEST(DocumentFlow, AClosedDrawingsMemoryGoesBackOnceTheOtherWorkRan)
             ASSERT_EQ(freedMemoryReturns(), before) << "handed back while " << jobsLeft << " jobs waited";
     }
     EXPECT_FALSE(rig.flow.closedRetirement().busy()) << "the drawing took more turns than the other work";
-    turns::drain();
+    EXPECT_TRUE(test::waitUntil([&] { return freedMemoryReturns() == before + 1; }));
     EXPECT_EQ(freedMemoryReturns(), before + 1);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
@@ -100,22 +101,23 @@ TEST(FreeElsewhere, LargeBlocksKeptMappedAfterABiggerOneWasFreed)
 }
 
 // Handing freed memory back when idle waits for the jobs waiting for their
-// turns, those posted after it too, but not for good: work that keeps
-// posting more has it go within a few seconds. A context gone drops it.
+// turns, those posted after it too, and a moment more; but not for good:
+// work that keeps posting more has it go within a few seconds. A context
+// gone drops it.
 TEST(FreeElsewhere, HandingBackWhenIdleWaitsForTheOtherJobsAFewSecondsAtMost)
 {
     struct Case
     {
         const char *what;
-        int jobs; // posted one after another; -1: for ever
+        int jobs; // of 2 ms each, posted one after another; -1: for ever
         bool contextGoes;
         int returns;
     };
     const Case cases[] = {
         {"no other work", 0, false, 1},
-        {"other work first", 20, false, 1},
+        {"other work first", 200, false, 1},
         {"work without end", -1, false, 1},
-        {"context gone", 5, true, 0},
+        {"context gone", 50, true, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -125,6 +127,10 @@ TEST(FreeElsewhere, HandingBackWhenIdleWaitsForTheOtherJobsAFewSecondsAtMost)
         int left = c.jobs;
         bool endless = c.jobs < 0;
         std::function<void()> work = [&] {
+            QElapsedTimer spin;
+            spin.start();
+            while (spin.nsecsElapsed() < 2'000'000) {
+            }
             if (endless || --left > 0)
                 turns::post(&busy, work);
         };
@@ -134,15 +140,21 @@ TEST(FreeElsewhere, HandingBackWhenIdleWaitsForTheOtherJobsAFewSecondsAtMost)
         returnFreedMemoryWhenIdle(context.get());
         if (c.contextGoes)
             context.reset();
+        while (left > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_EQ(freedMemoryReturns(), before) << "handed back while " << left << " jobs waited";
+        }
         QElapsedTimer clock;
         clock.start();
-        while (freedMemoryReturns() == before && clock.elapsed() < 10000 && turns::runOne()) {
-            if (freedMemoryReturns() != before && c.jobs > 0)
-                ASSERT_EQ(left, 0) << "handed back while other work waited";
+        if (c.returns > 0) {
+            EXPECT_TRUE(test::waitUntil([&] { return freedMemoryReturns() - before == c.returns; }, 8000));
+            if (endless)
+                EXPECT_LT(clock.elapsed(), 6000);
+        } else {
+            // Its context gone, nothing is left waiting to hand back.
+            EXPECT_TRUE(test::waitUntil([] { return turns::pending() == 0; }, 8000));
+            EXPECT_EQ(freedMemoryReturns(), before);
         }
-        EXPECT_EQ(freedMemoryReturns() - before, c.returns);
-        if (endless)
-            EXPECT_LT(clock.elapsed(), 8000);
         endless = false;
         left = 1;
         turns::drain();
