@@ -77,6 +77,8 @@ public:
     // runs on later turns.
     void rebuild(bool mayYield = false);
     bool spreadWaiting() const;
+    // What the shares of the plan's meshes took, which sizes the next.
+    SharePace &meshPace() { return m_meshPace; }
     // Its chunks are listed and only their push is still to come.
     bool spreadPushDue() const;
     // The renderer's 3D change set, which only the bake takes.

@@ -253,6 +253,38 @@ TEST(BakePipeline, ASpreadRebuildMakesTheRecordsMeshesAShareATurn)
     EXPECT_EQ(rig.bake.chunkDigests(), whole) << "the shares bake what a whole rebuild does";
 }
 
+// On a busy machine the 8192 meshes a turn made held it past 100 ms: a turn
+// makes as many as the shares before it found time for, down to a few
+// hundred, and the rebuild still ends with every mesh made.
+TEST(BakePipeline, ASpreadRebuildMakesFewerMeshesATurnWhereTheyTookLong)
+{
+    Rig rig;
+    constexpr int kSquares = 1500;
+    for (int i = 0; i < kSquares; ++i)
+        rig.square(QRectF((i % 50) * 1500.0, (i / 50) * 1500.0, 1000, 1000));
+    const auto unmade = [&rig] {
+        return std::count_if(rig.port.plan.renderer.records.cbegin(), rig.port.plan.renderer.records.cend(),
+                             [](const Renderable2D *r) { return r->geometryDirty; });
+    };
+    ASSERT_EQ(unmade(), kSquares);
+    rig.port.large = true;
+    // Meshes took far longer than a turn in the shares before.
+    rig.bake.meshPace().took(1, 10'000'000'000);
+    rig.bake.rebuild(true);
+    ASSERT_TRUE(rig.bake.spreadWaiting());
+    qsizetype before = unmade();
+    qsizetype most = kSquares - before;
+    for (int turn = 0; turn < 10'000 && rig.bake.spreadWaiting() && turns::runOne(); ++turn) {
+        most = std::max(most, before - unmade());
+        before = unmade();
+    }
+    ASSERT_FALSE(rig.bake.spreadWaiting());
+    EXPECT_EQ(unmade(), 0);
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 256) << "a turn made more meshes than their time allowed";
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, kSquares);
+}
+
 TEST(BakePipeline, ALostSceneGraphHasEveryChunkPushedAgainWithNothingBaked)
 {
     Rig rig;
