@@ -131,6 +131,8 @@ private:
     void onPatchFieldChanged();
     void onNumberFieldChanged();
     void updateApplyEnabled();
+    // Rows to apply to: both Apply buttons work with the fields as they stand.
+    void armApply();
     void refreshGhosts();
     void refreshGhostsFor(const QList<DocumentObject *> &targets);
     void clearGhosts();
@@ -178,8 +180,14 @@ private:
     QList<QPair<QTreeWidgetItem *, int>> ghostCells;
     QSet<QPair<QTreeWidgetItem *, int>> ghostSet;
 
+    // The user's own field edits, which alone are previewed and asked about
+    // on close.
     bool patchPending = false;
     bool numberPending = false;
+    // Apply has work: set with rows to patch (a rebuild or addition that
+    // finds them, an undo or redo) and by field edits; cleared by its Apply.
+    bool patchReady = false;
+    bool numberReady = false;
     bool rebuildPending = false;
     bool sortPreviewPending = false;
     bool collisionFlushPending = false;
