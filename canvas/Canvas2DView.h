@@ -199,7 +199,8 @@ public:
     void notifyViewportSourceChanged(const UniqueId &id);
     void activateLoadedViewportRenders();
     // The source area drawn as an image of `size` pixels on `background`; null
-    // when this canvas renders nothing offscreen. An image wider or taller than
+    // when this canvas renders nothing offscreen, and (with a warning) for a
+    // side past ViewportPrintPass::kMaxSide. An image wider or taller than
     // kCaptureTileSide is drawn a piece at a time, so that the canvas and its
     // frame buffers stay a piece's size (a 2048 piece's buffers, resolves and
     // kept image held some 400 MB while a sheet printed).

@@ -1,5 +1,6 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
+#include "canvas/ViewportPrintPass.h"
 
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ActorViewProvider.h"
@@ -11,6 +12,7 @@
 #include "storage/DocumentAssetStore.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
@@ -161,6 +163,17 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
     if (!offscreenRenderHost || !(sourceRect.width() > 0.0) || !(sourceRect.height() > 0.0) || size.width() <= 0
         || size.height() <= 0)
         return {};
+    // No caller asks for more than a print's pieces; a larger size is a
+    // fault, refused before a pixel is made (one framing kilometres at its
+    // DPI would take gigabytes).
+    if (size.width() > ViewportPrintPass::kMaxSide || size.height() > ViewportPrintPass::kMaxSide) {
+        qWarning().noquote() << QStringLiteral("A viewport render of %1 \u00d7 %2 px was refused: the most is %3 px a "
+                                               "side.")
+                                    .arg(size.width())
+                                    .arg(size.height())
+                                    .arg(ViewportPrintPass::kMaxSide);
+        return {};
+    }
     // A capture asked for during one in hand (by a handler of its frame or
     // while it waits for events) would resize and reframe the target under
     // it: refused, the caller tries again later.

@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QSize>
 
+#include <algorithm>
+
 class QRhi;
 class QRhiRenderBuffer;
 class QRhiRenderPassDescriptor;
@@ -80,6 +82,29 @@ public:
     // Whether a target to draw parts into is held now.
     bool holdsDrawTarget() const { return m_samples != nullptr; }
 
+    // The outline's meshes were made whole or let go: an image drawn from
+    // them before no longer holds it. outlineBuild counts these, for a Key.
+    void noteOutlineChanged() { ++m_outlineBuild; }
+    quint64 outlineBuild() const { return m_outlineBuild; }
+    // Where the outline's `count` parts are made a share a frame (`spread`),
+    // the end of the next share from nextPart: as many parts as fit
+    // shareTriangles, by their `trianglesOf`, and at least one; otherwise
+    // all of them.
+    template<typename TrianglesOf>
+    size_t shareEnd(size_t count, bool spread, TrianglesOf &&trianglesOf) const
+    {
+        const size_t from = std::min(m_nextPart, count);
+        size_t to = from;
+        qint64 triangles = 0;
+        while (to < count && (to == from || !spread || triangles + trianglesOf(to) <= m_shareTriangles))
+            triangles += trianglesOf(to++);
+        return to;
+    }
+    // Triangles of the outline a frame draws into the image where the view
+    // spreads its work (at least one part).
+    qint64 shareTriangles() const { return m_shareTriangles; }
+    void setShareTriangles(qint64 triangles) { m_shareTriangles = triangles; }
+
 private:
     void releaseDrawTarget();
 
@@ -104,6 +129,8 @@ private:
     Key m_makingKey;
     QRect m_makingPixels;
     size_t m_nextPart = 0;
+    quint64 m_outlineBuild = 0;
+    qint64 m_shareTriangles = 250000;
 };
 
 } // namespace VRO

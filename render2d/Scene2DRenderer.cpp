@@ -111,7 +111,7 @@ void Scene2DRenderer::releaseResources()
     highlightDirty = true;
     releaseProjectionBatch();
     releaseKeptImage();
-    releasePipelineWarmup();
+    pipelineWarmup.release();
     pipelines.reset();
     rhi = nullptr;
     passDescriptor = nullptr;
@@ -229,7 +229,7 @@ qint64 Scene2DRenderer::tileKeyFor(const Renderable2D &r) const
 void Scene2DRenderer::markBucketDirty()
 {
     oversizedDirty = true;
-    bucketShare.stale = bucketShare.active;
+    bucketShare.markChanged();
 }
 
 void Scene2DRenderer::markTileDirty(qint64 key)

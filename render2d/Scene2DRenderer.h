@@ -1,9 +1,12 @@
 #pragma once
 
+#include "render2d/BucketShare.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/CanvasPipelines.h"
 #include "render2d/KeptOutline.h"
 #include "render2d/OverlayItem.h"
+#include "render2d/PipelineWarmup.h"
+#include "render2d/ProjectionBake.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/SpatialIndex2D.h"
 #include "render2d/TileBatch.h"
@@ -163,37 +166,8 @@ public:
         QList<TileDebugInfo> tiles;
     };
 
-    struct ProjRecordDepth
-    {
-        bool depthEnabled = true;
-        qint32 tieCycle = 1;
-        float tieStep = 0.0f;
-        double bandFloor = 0.0;
-        qint32 groupCount = 1;
-        qint32 groupIndex = 0;
-        qint32 tieIndex = 0;
-        double groupZMin = 0.0;
-        double groupZMax = 0.0;
-        float strokeBias = 0.0f;
-        float zShade = 0.0f;
-        double dpr = 1.0;
-    };
-
-    struct ProjCacheEntry
-    {
-        qint32 fillVertexStart = 0;
-        qint32 fillVertexCount = 0;
-        // In edges of the instance buffer.
-        qint32 edgeStart = 0;
-        qint32 edgeCount = 0;
-        ProjRecordDepth depthParams;
-        double z = 0.0;
-        quint64 sequence = 0;
-        qint64 stackingGroup = 0;
-        float depth = 0.0f;
-        double zMin = 0.0;
-        double zMax = 0.0;
-    };
+    using ProjRecordDepth = VRO::ProjRecordDepth;
+    using ProjCacheEntry = VRO::ProjCacheEntry;
 
     struct BlockKey
     {
@@ -507,7 +481,6 @@ public:
     // One warm-up frame on `rt`, cleared to `clear`; false when there is
     // none to draw (done for this device, not spread, not OpenGL).
     bool warmPipelines(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const QColor &clear, const QSize &pixelSize);
-    void releasePipelineWarmup();
     bool ensureOwnResolve(const QSize &pixelSize, int samples);
     // The pixels (origin bottom left) the chrome of a frame may reach: the
     // overlays through `vp`, the selection highlight through `highlightVp`.
@@ -527,23 +500,8 @@ public:
     }
     // Whether the last frame showed the records whole, not a redraw still
     // being spread over frames.
-    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake && !pipelineWarmup.thisFrame; }
-    // The window's first frames on a new device, where redraws are spread:
-    // each draws every pipeline once, unseen, on the targets the drawing's
-    // first frame draws on, a share of them a frame (the driver compiles a
-    // pipeline's shaders for each state it is first drawn with), and shows
-    // the background. kWarmupShareNs is a frame's aim.
-    struct PipelineWarmup
-    {
-        QRhi *doneFor = nullptr;
-        qint32 next = 0;
-        bool thisFrame = false;
-        QRhiBuffer *vertices = nullptr;
-        // Draws made, and frames they took; for tests.
-        qint32 draws = 0;
-        qint32 frames = 0;
-    };
-    static constexpr qint64 kWarmupShareNs = 12000000;
+    bool frameWhole() const { return keptImage.drawsHeld == 0 && !projBake.running() && !pipelineWarmup.thisFrame(); }
+    // The window's first frames on a new device, warming its pipelines.
     PipelineWarmup pipelineWarmup;
     // Lets a whole redraw of the kept image that would hold the GUI thread
     // long be drawn a share a frame (the window's canvas; a capture needs
@@ -636,20 +594,7 @@ public:
     // Partial rebuild and in-place patches.
     QSet<qint64> dirtyTiles;
     bool oversizedDirty = false;
-    // A bucket with no bake yet, baked a share of records a turn where the
-    // view spreads its work and shown once whole: its records in the order
-    // one bake takes them, how many of them `build` holds, and their curve
-    // level. Any change of the bucket meanwhile makes it `stale`: the shares
-    // start over.
-    struct BucketShare
-    {
-        std::vector<Renderable2D *> queue;
-        size_t baked = 0;
-        TileBuild build;
-        qint32 level = 0;
-        bool active = false;
-        bool stale = false;
-    };
+    // The bucket with no bake yet, baked a share of records a turn.
     BucketShare bucketShare;
     // The bucket must be baked again; shares of it under way start over.
     void markBucketDirty();
@@ -713,9 +658,6 @@ public:
     };
     std::vector<HighlightPart> highlightParts;
     qint32 highlightIndexCount = 0;
-    // Counts the outlines made whole or let go: what a kept outline image
-    // was drawn from.
-    quint64 highlightBuild = 0;
     QRectF highlightBounds; // world, of the highlighted paths
     // The outline being built a share a frame: the ids it is made of, the
     // next one to outline, and the meshes of the share being made.
@@ -726,9 +668,6 @@ public:
     // A share's bounds, in records and time (at least one record a frame).
     qint32 highlightShareRecords = 4000;
     qint64 highlightShareNs = 8000000;
-    // Triangles of the outline a frame draws into its kept image where the
-    // view spreads its work (at least one part).
-    qint64 outlineShareTriangles = 250000;
 
     // Projection batch.
     QRhiBuffer *projFillVertexBuffer = nullptr;
@@ -756,34 +695,8 @@ public:
     bool projBatchBuilt = false;
     QHash<UniqueId, ProjCacheEntry> projCache;
     bool projDebugSceneInjected = false;
-    // A full rebuild of the projection batch baked a share a frame (where
-    // spreadWholeRedraws lets it), from what the records held when it began;
-    // none of the batch is drawn until it is done, and a change meanwhile
-    // starts it again.
-    struct ProjectionBakeJob
-    {
-        std::shared_ptr<const Renderable2D::ProjectedGeometry> payload;
-        Renderable2D::ProjectedPlacement placement;
-        double opacity = 1.0;
-        bool isChrome = false;
-        UniqueId id;
-        ProjCacheEntry entry;
-    };
-    struct ProjectionBake
-    {
-        std::vector<ProjectionBakeJob> jobs;
-        size_t next = 0;
-        bool fills = false;
-        bool strokes = false;
-        qsizetype fillVertexTotal = 0;
-        qsizetype edgeTotal = 0;
-        // What the pieces already sent hold, in vertices, indices and edges.
-        qsizetype fillVerticesSent = 0;
-        qsizetype fillIndicesSent = 0;
-        qsizetype edgesSent = 0;
-    };
-    std::unique_ptr<ProjectionBake> projBake;
-    qint64 bakeShareNs = 20000000;
+    // A full rebuild of the projection batch baked a share a frame.
+    ProjectionBake projBake;
     // Bakes on for about `budgetNs` (negative: to the end); true once done.
     bool continueProjectionBake(QRhiResourceUpdateBatch *batch, QRhiCommandBuffer *cb, qint64 budgetNs);
 

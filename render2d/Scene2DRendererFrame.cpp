@@ -312,7 +312,7 @@ void Scene2DRenderer::releaseSelectionBatch()
     }
     highlightParts.clear();
     highlightIndexCount = 0;
-    ++highlightBuild;
+    keptOutline.noteOutlineChanged();
 }
 
 void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
@@ -414,7 +414,7 @@ void Scene2DRenderer::rebuildSelectionBatch(QRhiResourceUpdateBatch *batch)
     highlightIndexCount = 0;
     for (const HighlightPart &part : highlightParts)
         highlightIndexCount += part.indexCount;
-    ++highlightBuild;
+    keptOutline.noteOutlineChanged();
 }
 
 // ---- Frame rendering ----
@@ -508,8 +508,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     // What this frame changes, for the kept image: the tiles it rebuilds or
     // patches, before and after; anything wider draws the image whole.
     // A whole redraw spread over frames goes on where nothing changed.
-    bool keptAll = (!keptImage.valid && keptImage.drawsHeld == 0) || projBake || liftPending || liftActive
-        || tilesNeedFullRebuild || tileGridStale || deferredTilesPending || oversizedDirty
+    bool keptAll = (!keptImage.valid && keptImage.drawsHeld == 0) || projBake.running() || liftPending
+        || liftActive || tilesNeedFullRebuild || tileGridStale || deferredTilesPending || oversizedDirty
         || !oversizedInPlaceQueue.empty() || rankDirty || depthTableDirty || projDirtyAll || !projDirtyIds.isEmpty()
         || !(devicePixelRatio == lastFullDpr);
     QRectF keptDirty(0.0, 0.0, 0.0, 0.0);
@@ -652,7 +652,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
     qint64 spent = 0;
     const bool zoomChanged = lastFrameZoom != zoom;
     lastFrameZoom = zoom;
-    moreFramesWanted = curveLevelWorkPending || projBake || highlightNext < highlightPending.size();
+    moreFramesWanted = curveLevelWorkPending || projBake.running() || highlightNext < highlightPending.size();
     // A whole redraw being spread over frames starts again at any change of
     // what it draws: new pictures wait until it is whole. A picture asked for
     // is redrawn only where it changed: texts ask every frame and mostly keep
@@ -919,7 +919,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         if (kept && highlightDrawn && keptOutline.ensure(rhi, pipelines, pixelSize)) {
             outlineSlot = writeBlock(makeBlock(QMatrix4x4(), 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f));
             outlineKey = {liftVp, pixelSize, float(highlightWidth * 0.5 * devicePixelRatio), highlightColor,
-                          highlightBuild};
+                          keptOutline.outlineBuild()};
         }
     }
     frameStats.uniformSlots = nextSlot;
@@ -1188,7 +1188,8 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                                           shareTrianglesMax);
             // What the frame spent preparing comes off the share's time.
             const qint64 left = kShareAimNs - frameStats.prepareNs;
-            DrawShare gate(keptGoesOn ? k.drawsHeld : 0, left <= 0 || projBake ? 0 : aimed * left / kShareAimNs);
+            DrawShare gate(keptGoesOn ? k.drawsHeld : 0,
+                           left <= 0 || projBake.running() ? 0 : aimed * left / kShareAimNs);
             beginPassOn(keptImage.target, redrawn);
             // The colour is kept from the last frame: clear what is drawn
             // again, unless this frame draws on where the last one stopped.
@@ -1208,9 +1209,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                 resolveFrom(keptImage.target, keptImage.resolveTarget, keptAll ? fullPx : keptPx);
                 cb->endPass();
             }
-            k.valid = !projBake;
+            k.valid = !projBake.running();
             k.drawsHeld = 0;
-            if (spread && !projBake) {
+            if (spread && !projBake.running()) {
                 // Fit the next share to what this one took the device.
                 const qint64 took = driverNs - driverBefore;
                 if (gate.spent() > 0 && took > 0)
@@ -1250,12 +1251,9 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                 const QRect &px = outlinePx;
                 if (keptOutline.begin(outlineKey, px, selfResolveSamples, keptImage.depthStencil)) {
                     const size_t from = std::min(keptOutline.nextPart(), highlightParts.size());
-                    size_t to = from;
-                    qint64 triangles = 0;
-                    while (to < highlightParts.size()
-                           && (to == from || !spreadWholeRedraws
-                               || triangles + highlightParts[to].indexCount / 3 <= outlineShareTriangles))
-                        triangles += highlightParts[to++].indexCount / 3;
+                    const size_t to = keptOutline.shareEnd(highlightParts.size(), spreadWholeRedraws, [&](size_t i) {
+                        return qint64(highlightParts[i].indexCount / 3);
+                    });
                     cb->beginPass(keptOutline.drawTarget(), KeptOutline::clearFor(highlightColor), {1.0f, 0},
                                   batch);
                     batch = nullptr;

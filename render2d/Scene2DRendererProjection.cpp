@@ -3,8 +3,6 @@
 
 #include "platform/rhi/Rhi.h"
 
-#include <QElapsedTimer>
-
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -78,10 +76,6 @@ bool fitBuffer(QRhi *rhi, QRhiBuffer *&buffer, QRhiBuffer::Type type, QRhiBuffer
     return false;
 }
 
-// Uploads of a full rebuild go in pieces of about this size: the batch's
-// vertices are never held whole on this side, only in the device's buffers.
-constexpr qsizetype kPieceBytes = qsizetype(4) << 20;
-
 // The corners of an edge's ribbon (end, side) and its two triangles, shared
 // by every edge instance.
 constexpr float kEdgeQuadCorners[8] = {0.0f, -1.0f, 0.0f, 1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
@@ -101,7 +95,7 @@ void Scene2DRenderer::releaseProjectionBatch()
     projFillIndexCount = 0;
     projStrokeCount = 0;
     projBatchBuilt = false;
-    projBake.reset();
+    projBake.cancel();
 }
 
 void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d,
@@ -314,15 +308,11 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         projEdgeBuffer = nullptr;
     }
 
-    auto bake = std::make_unique<ProjectionBake>();
-    bake->fills = fills;
-    bake->strokes = strokes;
-    bake->fillVertexTotal = nfv;
-    bake->edgeTotal = nseg;
-    bake->jobs.reserve(list.size());
+    std::vector<ProjectionBake::Job> jobs;
+    jobs.reserve(list.size());
     for (size_t i = 0; i < list.size(); ++i) {
         const Renderable2D *r = list[i];
-        ProjectionBakeJob job;
+        ProjectionBake::Job job;
         job.payload = r->projected;
         job.placement = r->projectedPlacement;
         job.opacity = r->opacity * r->opacityScale;
@@ -347,19 +337,16 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         job.entry.depth = r->depth;
         job.entry.zMin = recLo[i];
         job.entry.zMax = recHi[i];
-        bake->jobs.push_back(std::move(job));
+        jobs.push_back(std::move(job));
     }
-    projBake = std::move(bake);
-    continueProjectionBake(batch, cb, spreadWholeRedraws ? bakeShareNs : -1);
+    projBake.start(std::move(jobs), fills, strokes, nfv, nseg);
+    continueProjectionBake(batch, cb, spreadWholeRedraws ? projBake.shareNs() : -1);
 }
 
 bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRhiCommandBuffer *cb, qint64 budgetNs)
 {
-    if (!projBake)
+    if (!projBake.running())
         return true;
-    ProjectionBake &bake = *projBake;
-    QElapsedTimer clock;
-    clock.start();
     // Each piece goes to the device on its own. On OpenGL the commands run
     // at once, so the copy Qt keeps of a piece goes with it, not at the end
     // of the frame; elsewhere the pieces join the frame's uploads.
@@ -376,59 +363,29 @@ bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRh
         }
         frameStats.uploadBytes += bytes;
     };
-
-    QList<BatchedFillVertex> fv;
-    QList<quint32> fi;
-    QList<ProjectedEdgeInstance> ev;
-    const qsizetype pieceVertices = kPieceBytes / qsizetype(sizeof(BatchedFillVertex));
-    const qsizetype pieceEdges = kPieceBytes / qsizetype(sizeof(ProjectedEdgeInstance));
-    qsizetype &fvSent = bake.fillVerticesSent, &fiSent = bake.fillIndicesSent, &evSent = bake.edgesSent;
-    fv.reserve(std::clamp<qsizetype>(bake.fillVertexTotal - fvSent, 0, pieceVertices));
-    ev.reserve(std::clamp<qsizetype>(bake.edgeTotal - evSent, 0, pieceEdges));
-    auto flush = [&] {
-        if (bake.fills) {
-            send(projFillVertexBuffer, fvSent * qsizetype(sizeof(BatchedFillVertex)), fv.constData(),
-                 fv.size() * qsizetype(sizeof(BatchedFillVertex)));
-            send(projFillIndexBuffer, fiSent * 4, fi.constData(), fi.size() * 4);
+    auto sendPiece = [&](const ProjectionBake::Piece &p) {
+        if (projBake.fills()) {
+            send(projFillVertexBuffer, p.fillVertexStart * qsizetype(sizeof(BatchedFillVertex)),
+                 p.fillVertices.constData(), p.fillVertices.size() * qsizetype(sizeof(BatchedFillVertex)));
+            send(projFillIndexBuffer, p.fillIndexStart * 4, p.fillIndices.constData(), p.fillIndices.size() * 4);
         }
-        if (bake.strokes)
-            send(projEdgeBuffer, evSent * qsizetype(sizeof(ProjectedEdgeInstance)), ev.constData(),
-                 ev.size() * qsizetype(sizeof(ProjectedEdgeInstance)));
-        fvSent += fv.size();
-        fiSent += fi.size();
-        evSent += ev.size();
-        fv.clear();
-        fi.clear();
-        ev.clear();
+        if (projBake.strokes())
+            send(projEdgeBuffer, p.edgeStart * qsizetype(sizeof(ProjectedEdgeInstance)), p.edges.constData(),
+                 p.edges.size() * qsizetype(sizeof(ProjectedEdgeInstance)));
     };
-
-    while (bake.next < bake.jobs.size()) {
-        const ProjectionBakeJob &job = bake.jobs[bake.next++];
-        const qsizetype fv0 = fv.size(), fi0 = fi.size(), ev0 = ev.size();
+    auto bakeJob = [this](const ProjectionBake::Job &job, QList<BatchedFillVertex> &fv, QList<quint32> &fi,
+                          QList<ProjectedEdgeInstance> &ev) {
         bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, ev);
-        // The record's indices count from the start of the piece.
-        for (qsizetype k = fi0; k < fi.size(); ++k)
-            fi[k] += quint32(fvSent);
-        if (!projCache.contains(job.id)) {
-            ProjCacheEntry e = job.entry;
-            e.fillVertexStart = qint32(fvSent + fv0);
-            e.fillVertexCount = qint32(fv.size() - fv0);
-            e.edgeStart = qint32(evSent + ev0);
-            e.edgeCount = qint32(ev.size() - ev0);
-            projCache.insert(job.id, e);
-        }
-        if (fv.size() >= pieceVertices || ev.size() >= pieceEdges)
-            flush();
-        if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
-            break;
-    }
-    flush();
-    if (bake.next < bake.jobs.size())
+    };
+    auto placed = [this](const UniqueId &id, const ProjCacheEntry &entry) {
+        if (!projCache.contains(id))
+            projCache.insert(id, entry);
+    };
+    if (!projBake.bakeOn(budgetNs, bakeJob, placed, sendPiece))
         return false;
-    projFillIndexCount = bake.fills ? qint32(fiSent) : 0;
-    projStrokeCount = bake.strokes ? qint32(evSent) : 0;
+    projFillIndexCount = projBake.fillIndexCount();
+    projStrokeCount = projBake.edgeCount();
     projBatchBuilt = true;
-    projBake.reset();
     return true;
 }
 
@@ -483,13 +440,13 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
 void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb)
 {
     const bool sameDpr = std::abs(projBatchDpr - dpr) * 1e12 <= std::min(std::abs(projBatchDpr), std::abs(dpr));
-    if (projBake) {
+    if (projBake.running()) {
         if (sameDpr && !projDirtyAll && projDirtyIds.isEmpty()) {
-            continueProjectionBake(batch, cb, spreadWholeRedraws ? bakeShareNs : -1);
+            continueProjectionBake(batch, cb, spreadWholeRedraws ? projBake.shareNs() : -1);
             return;
         }
         // What it bakes changed meanwhile: baked again from the start.
-        projBake.reset();
+        projBake.cancel();
         projDirtyAll = true;
     }
     bool full;

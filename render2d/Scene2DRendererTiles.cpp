@@ -786,7 +786,7 @@ QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
     }
     // Those out of view wait for the view's fresh tiles and a bucket baked
     // in shares, which may well lie in view too.
-    qint64 taken = freshLater.empty() && !bucketShare.active ? 0 : deferredShareRecords;
+    qint64 taken = freshLater.empty() && !bucketShare.active() ? 0 : deferredShareRecords;
     for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
         const qint64 key = *it;
         // A key holds its column in the high half, its row in the low one.
@@ -819,7 +819,7 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     releaseTileBuffers(oversizedTile);
     dirtyTiles.clear();
     oversizedDirty = false;
-    bucketShare = {};
+    bucketShare.reset();
 
     resetTransPool();
 
@@ -988,11 +988,9 @@ void Scene2DRenderer::rebuildTilesFull(QRhiResourceUpdateBatch *batch, double dp
     if (!bucketLater) {
         bakeRecordsInPieces(oversizedRecords, oversizedBuild, dpr, bucketPieces(oversizedRecords.size()));
     } else {
-        bucketShare.queue = std::move(oversizedRecords);
-        bucketShare.level = level;
-        bucketShare.active = true;
+        bucketShare.start(std::move(oversizedRecords), level);
     }
-    const qint64 baked = qint64(work.size()) - qint64(bucketShare.queue.size());
+    const qint64 baked = qint64(work.size()) - qint64(bucketShare.queued());
     frameStats.rebuiltObjects += qint32(baked);
     groups.clear();
     work.clear();
@@ -1034,7 +1032,7 @@ void Scene2DRenderer::releaseTiles()
         releaseTileBuffers(t);
     tiles.clear();
     releaseTileBuffers(oversizedTile);
-    bucketShare = {};
+    bucketShare.reset();
     releaseTileBuffers(liftTile);
     for (Renderable2D *r : liftedRecords)
         r->lifted = false;
@@ -1352,8 +1350,8 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     }
     dirtyTiles = std::move(later);
     ++transGeneration;
-    oversizedDirty = bucketShare.active;
-    deferredTilesPending = !dirtyTiles.isEmpty() || bucketShare.active;
+    oversizedDirty = bucketShare.active();
+    deferredTilesPending = !dirtyTiles.isEmpty() || bucketShare.active();
     frameStats.partialRebuild = 1;
     frameStats.tileRebuildNs += total.nsecsElapsed();
 }
@@ -1361,55 +1359,39 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
 bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr)
 {
     BucketShare &share = bucketShare;
-    if (!share.active)
+    if (!share.active())
         return false;
     QElapsedTimer timer;
     timer.start();
     const qint32 level = CurveLevel::forScale(curvePixelScale);
-    // Until the shares start over, no record of the queue has gone (that
-    // marks the bucket): each may be read.
-    bool holds = !share.stale && share.level == level;
-    for (size_t i = 0; holds && i < share.queue.size(); ++i) {
-        const Renderable2D *r = share.queue[i];
-        holds = r->tileKey == TileKeys::kOversized && r->isShown() && !r->lifted;
-    }
-    if (!holds) {
-        share.queue.clear();
-        share.baked = 0;
-        share.build = {};
-        share.level = level;
-        share.stale = false;
+    if (!share.holds(level)) {
+        std::vector<Renderable2D *> queue;
         const auto ov = tileMembers.constFind(TileKeys::kOversized);
         if (ov != tileMembers.constEnd()) {
             for (Renderable2D *r : ov.value()) {
                 if (r->isShown()) {
                     if (!r->lifted)
-                        share.queue.push_back(r);
+                        queue.push_back(r);
                     continue;
                 }
                 releaseTransPool(*r);
                 resetBakeState(*r);
             }
         }
-        // In the order a bake of the bucket in one go takes them.
-        std::sort(share.queue.begin(), share.queue.end(),
-                  [](const Renderable2D *a, const Renderable2D *b) { return a->depth > b->depth; });
+        share.restart(std::move(queue), level);
         // What fits a share, or a bucket drawn already, is baked in one go.
-        if (!spreadWholeRedraws || oversizedTile.hasContent()
-            || qsizetype(share.queue.size()) <= deferredShareRecords) {
-            share = {};
+        if (!spreadWholeRedraws || oversizedTile.hasContent() || qsizetype(share.queued()) <= deferredShareRecords) {
+            share.reset();
             return false;
         }
     }
     // A turn bakes about one share: where the tiles took it, the bucket waits.
     if (qsizetype(rebakeList.size()) >= deferredShareRecords)
         return true;
-    const size_t end = std::min(share.queue.size(), share.baked + size_t(std::max<qint32>(deferredShareRecords, 1)));
-    const std::vector<Renderable2D *> piece(share.queue.begin() + qsizetype(share.baked),
-                                            share.queue.begin() + qsizetype(end));
+    const std::vector<Renderable2D *> piece = share.nextShare(deferredShareRecords);
     std::vector<Renderable2D *> retessellate;
     for (Renderable2D *r : piece)
-        if (aimMesh(*r, share.level))
+        if (aimMesh(*r, share.level()))
             retessellate.push_back(r);
     if (retessellate.size() >= size_t(kParallelThreshold)) {
         blockingMapHandedOver(QThreadPool::globalInstance(), retessellate, [](Renderable2D *r) { tessellateMesh(*r); });
@@ -1418,27 +1400,27 @@ bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr
     for (Renderable2D *r : piece)
         ensureMesh(*r);
     // Appended to what the shares before it baked, as one bake would.
-    bakeRecordsInPieces(piece, share.build, dpr, bucketPieces(piece.size()));
-    share.baked = end;
+    bakeRecordsInPieces(piece, share.build(), dpr, bucketPieces(piece.size()));
+    share.advance(piece.size());
     frameStats.oversizedRebaked += qint32(piece.size());
     frameStats.rebuiltObjects += qint32(piece.size());
     if (tileDebugEnabled)
         oversizedRebuilt = true;
     const qint64 bakeNs = timer.nsecsElapsed();
-    const bool whole = share.baked == share.queue.size();
+    const size_t queued = share.queued();
+    const bool whole = share.whole();
     if (whole) {
         releaseTileBuffers(oversizedTile);
-        finishTile(batch, share.build, oversizedTile, dpr);
-        oversizedTile.level = share.level;
-        share = {};
+        finishTile(batch, share.build(), oversizedTile, dpr);
+        oversizedTile.level = share.level();
+        share.reset();
     }
     frameStats.partialBakeNs += timer.nsecsElapsed();
     static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
     if (kTraceFF) {
         QTextStream out(stdout);
-        out << "[firstframe] bucket share " << piece.size() << " of " << (whole ? end : share.queue.size())
-            << "  bake " << bakeNs / 1000000 << " ms  finish " << (timer.nsecsElapsed() - bakeNs) / 1000000
-            << " ms\n";
+        out << "[firstframe] bucket share " << piece.size() << " of " << queued << "  bake " << bakeNs / 1000000
+            << " ms  finish " << (timer.nsecsElapsed() - bakeNs) / 1000000 << " ms\n";
         out.flush();
     }
     return true;

@@ -15,6 +15,7 @@
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/paperwork/ScopeOutline.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportRenderLimit.h"
 #include "scene/data/rig/Actor.h"
 #include "storage/DocumentAssetStore.h"
 
@@ -364,7 +365,9 @@ void ViewportViewProvider::renderNow()
         Q_EMIT renderCompleted();
         return;
     }
-    const QSize size = v->capturePixelSize(v->dpi());
+    // Asked for past the limit, the render is drawn at the limit: the
+    // viewport's own pixels could take gigabytes and never land.
+    const QSize size = withinViewportRenderLimit(v->capturePixelSize(v->dpi()));
     m_tooLarge = false;
     const QString key = renderStateKey(v);
     const QRectF rect = v->sourceWorldRect();
@@ -571,8 +574,10 @@ bool ViewportViewProvider::refreshScreenDetail(const CanvasCamera &camera, doubl
 bool ViewportViewProvider::beginPrintRender(double dpi, int maxSide)
 {
     Viewport *v = viewport();
+    // A render the size limit made coarser than its DPI is drawn again even
+    // at that DPI: the kept render's own size decides below.
     if (!v || !m_primaryRecord || !m_sourceCanvas || !m_hasRender || m_rendering || m_detailRendering || m_printKey
-        || !std::isfinite(dpi) || !(dpi > v->dpi()) || maxSide < 1)
+        || !std::isfinite(dpi) || !(dpi > 0.0) || maxSide < 1)
         return false;
     if (v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0 && m_source3D)
         return false;

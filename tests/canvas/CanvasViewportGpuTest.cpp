@@ -3,16 +3,22 @@
 #include "canvas/CanvasParts.h"
 
 #include "canvas/ViewportPrintPass.h"
+#include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "render2d/InkContrast.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 #include "scene/data/paperwork/Viewport.h"
+#include "scene/data/paperwork/ViewportRenderLimit.h"
+#include "scene/data/rig/LightingDevice.h"
+#include "storage/DocumentAssetStore.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QPainter>
 #include <QSignalSpy>
 
@@ -236,6 +242,128 @@ TEST(CanvasViewportGpu, ALargeCaptureIsDrawnInPiecesTheCanvasNeverGrowsPast)
         for (const auto &[y, colour] : {std::pair{249, QColor(Qt::white)}, std::pair{251, band},
                                         std::pair{1248, band}, std::pair{1251, QColor(Qt::white)}})
             EXPECT_LE(colourDistance(image.pixelColor(x, y), colour), 60) << x << "," << y;
+    }
+}
+
+// A fixture type whose nested geometry references reach 500 m either side
+// and 3 km ahead and behind, placed and framed by a sheet viewport at 1:500
+// (2 m by 12 m of paper, some 21 000 by 120 000 pixels at its DPI): the
+// automatic render waits for the user, and Render draws it within the size
+// limit, the render host never past a piece, rather than gigabytes.
+TEST(CanvasViewportGpu, RenderOfAViewportFramingAKilometresLongFixtureStaysWithinTheLimit)
+{
+    test::SheetCanvasDoc t;
+    DocumentAssetStore store;
+    t.host.setAssetStore(&store);
+    t.sheet->setAssetStore(&store);
+    QFile archive(QStringLiteral(VRO_TEST_DATA_DIR "/canvas/far_reach.gdtf"));
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    Asset *type = GdtfLibraryImporter::ensureDocumentResource(&t.doc, archive.readAll(), QStringLiteral("far-reach"),
+                                                              &store, nullptr);
+    ASSERT_NE(type, nullptr);
+    t.doc.setActiveContainer(t.space);
+    ASSERT_NE(GdtfLibraryImporter::placeFixtureFromResource(&t.doc, type, {0, 0, 0}, &store, nullptr, nullptr, 0),
+              nullptr);
+    QRectF reach;
+    ASSERT_TRUE(test::waitUntil([&] {
+        test::processEvents();
+        reach = t.host.renderer.contentBounds();
+        return reach.width() > 1.0e7 && reach.height() > 6.0e7;
+    })) << reach.width() << " x " << reach.height();
+
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(500.0);
+    vp->setSourceCenter({reach.center().x(), reach.center().y(), 0.0});
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("Width")))->setValue(reach.width() / 500.0);
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("Height")))->setValue(reach.height() / 500.0);
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(254.0);
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    const QSize asked = viewport->capturePixelSize();
+    ASSERT_GT(asked.width(), 20000);
+    ASSERT_GT(asked.height(), 120000);
+    test::processEvents();
+    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+    ASSERT_NE(provider, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->isTooLarge();
+    }));
+    EXPECT_FALSE(provider->hasRender());
+
+    QSignalSpy completed(provider, &ViewportViewProvider::renderCompleted);
+    Q_EMIT viewport->manualRenderRequested();
+    ASSERT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return provider->hasRender() && !provider->isSourceDirty();
+    }));
+    EXPECT_GE(completed.size(), 1);
+    const QSize drawn = t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size();
+    EXPECT_EQ(drawn, asked.scaled(kMaxViewportRenderSide, kMaxViewportRenderSide, Qt::KeepAspectRatio));
+    EXPECT_LE(t.host.width(), Canvas2DView::kCaptureTileSide);
+    EXPECT_LE(t.host.height(), Canvas2DView::kCaptureTileSide);
+    EXPECT_FALSE(viewport->isDpiRenderable());
+
+    // A print at the viewport's DPI draws it again at the print's bound, no
+    // more, and gives the screen its render back.
+    {
+        const ViewportPrintPass print(*t.sheet, 254.0);
+        const QSize printed = t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size();
+        EXPECT_EQ(printed, asked.scaled(ViewportPrintPass::kMaxSide, ViewportPrintPass::kMaxSide, Qt::KeepAspectRatio));
+        EXPECT_LE(t.host.width(), Canvas2DView::kCaptureTileSide);
+        EXPECT_LE(t.host.height(), Canvas2DView::kCaptureTileSide);
+    }
+    EXPECT_EQ(t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size(), drawn);
+
+    // Made small enough, it renders by itself at its own pixels again.
+    static_cast<AttributeFloat *>(viewport->attributeByName(QStringLiteral("DPI")))->setValue(2.54);
+    ASSERT_TRUE(viewport->isDpiRenderable());
+    ASSERT_TRUE(test::waitUntil([&] {
+        t.host.renderViewportsNow();
+        return !provider->isSourceDirty() && provider->hasRender();
+    }));
+    EXPECT_FALSE(provider->isTooLarge());
+    EXPECT_EQ(t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size(),
+              viewport->capturePixelSize());
+    t.sheet->setAssetStore(nullptr);
+    t.host.setAssetStore(nullptr);
+}
+
+// No caller gets a capture larger than the largest any of them may ask: it
+// is refused with a warning before a pixel of it is made.
+TEST(CanvasViewportGpu, ACaptureLargerThanAnyCallerMayAskIsRefusedAndSaysSo)
+{
+    test::CanvasDoc t;
+    t.view->offscreenRenderHost = true;
+    t.rect(QRectF(0, 0, 1000, 1000));
+    test::processEvents();
+    const int most = ViewportPrintPass::kMaxSide;
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a kilometres-long viewport at its DPI", QSize(21187, 120318), true},
+        {"one pixel too wide", QSize(most + 1, 16), true},
+        {"one pixel too tall", QSize(16, most + 1), true},
+        {"the largest side of both", QSize(most + 1, most + 1), true},
+        {"within the bound", QSize(64, 48), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        LogCapture log;
+        const QImage image = t.view->renderViewportImage(QRectF(-100, -100, 1200, 1200), c.size, Qt::white);
+        EXPECT_EQ(image.isNull(), c.refused);
+        if (!c.refused) {
+            EXPECT_EQ(image.size(), c.size);
+        }
+        const QString said = QStringLiteral("A viewport render of %1 \u00d7 %2 px was refused")
+                                 .arg(c.size.width())
+                                 .arg(c.size.height());
+        EXPECT_EQ(!log.linesStartingWith(said).isEmpty(), c.refused);
+        EXPECT_LE(t.view->width(), Canvas2DView::kCaptureTileSide);
     }
 }
 

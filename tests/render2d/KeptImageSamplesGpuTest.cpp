@@ -546,7 +546,7 @@ TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
             r.image = spread.frame(chrome(), grid());
             if (r.image.isNull())
                 return r;
-            if (spread.renderer.pipelineWarmup.thisFrame) {
+            if (spread.renderer.pipelineWarmup.thisFrame()) {
                 ++r.warmup;
                 for (int y = 0; y < r.image.height(); ++y)
                     for (int x = 0; x < r.image.width(); ++x)
@@ -557,7 +557,7 @@ TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
                 r.whole = true;
                 return r;
             }
-            r.unfinished += spread.renderer.pipelineWarmup.thisFrame ? 0 : 1;
+            r.unfinished += spread.renderer.pipelineWarmup.thisFrame() ? 0 : 1;
         }
         return r;
     };
@@ -569,12 +569,12 @@ TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
     EXPECT_EQ(first.warmupNotBackground, 0) << "a warm-up frame showed more than the background";
     EXPECT_GT(first.unfinished, 0) << "the drawing's redraw was not spread after the warm-up";
     EXPECT_EQ(differing(first.image, oneGo), 0);
-    EXPECT_EQ(whole.renderer.pipelineWarmup.frames, 0) << "a frame drawn in one go waited for a warm-up";
-    const int draws = spread.renderer.pipelineWarmup.draws;
+    EXPECT_EQ(whole.renderer.pipelineWarmup.frames(), 0) << "a frame drawn in one go waited for a warm-up";
+    const int draws = spread.renderer.pipelineWarmup.draws();
     // Every pipeline on the kept image and on the target, before and after
     // a resolve.
     EXPECT_GE(draws, 4 * 12);
-    EXPECT_EQ(spread.renderer.pipelineWarmup.vertices, nullptr) << "the warm-up's buffer was kept";
+    EXPECT_FALSE(spread.renderer.pipelineWarmup.holdsBuffer()) << "the warm-up's buffer was kept";
 
     // A whole redraw later, and the device's targets made anew.
     spread.renderer.invalidateKeptImage();
@@ -586,7 +586,7 @@ TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
     const Run rebuilt = run();
     ASSERT_TRUE(rebuilt.whole);
     EXPECT_EQ(rebuilt.warmup, 0);
-    EXPECT_EQ(spread.renderer.pipelineWarmup.draws, draws) << "a pipeline was made ahead twice";
+    EXPECT_EQ(spread.renderer.pipelineWarmup.draws(), draws) << "a pipeline was made ahead twice";
 }
 
 // The outline of a selection is drawn once and then laid over the frames
@@ -683,7 +683,7 @@ TEST_F(KeptImageSamplesGpu, ALargeOutlineIsMadeAShareOfItsPartsAFrame)
     spread.renderer.spreadWholeRedraws = true;
     // Parts of a few records, one part a frame.
     spread.renderer.highlightShareRecords = 8;
-    spread.renderer.outlineShareTriangles = 1;
+    spread.renderer.keptOutline.setShareTriangles(1);
     const QList<UniqueId> all(spread.ids.begin(), spread.ids.end());
     const QList<UniqueId> allReference(reference.ids.begin(), reference.ids.end());
     spread.renderer.setSelectionHighlight(all, QColor(255, 0, 0), 3.0);

@@ -184,7 +184,7 @@ TEST_P(ProjectionBatchGpu, BakeSpreadOverFramesEndsAsTheOneGoFrame)
         }
     }
     spread.renderer.spreadWholeRedraws = true;
-    spread.renderer.bakeShareNs = 0; // a record a frame
+    spread.renderer.projBake.setShareNs(0); // a record a frame
     const auto camera = spread.target.camera(QPointF(900, 500), 320.0 / 2200.0);
     auto finish = [&](int &unfinished) {
         QImage image;

@@ -4,6 +4,7 @@
 #include "scene/data/geometry/BulgeArc.h"
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/geometry/SplineFit.h"
+#include "scene/data/paperwork/ViewportRenderLimit.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -27,7 +28,6 @@ bool sameBuffer(const QString &text, const QString &decodedFrom)
     return text.constData() == decodedFrom.constData() && text.size() == decodedFrom.size();
 }
 
-constexpr double kMaxRenderSide = 4096.0;
 constexpr double kUnitsPerInch = 254.0;
 // A stored crop with more points than this is not a crop anyone drew; its
 // crossing test is quadratic, so a hostile text must not reach it.
@@ -334,7 +334,7 @@ bool Viewport::isDpiRenderable(double dpi) const
     if (!std::isfinite(d) || !(d > 0.0))
         return false;
     const QSize size = capturePixelSize(d);
-    return size.width() <= kMaxRenderSide && size.height() <= kMaxRenderSide;
+    return size.width() <= kMaxViewportRenderSide && size.height() <= kMaxViewportRenderSide;
 }
 
 QString Viewport::dpiSafetyMessage(double dpi) const
@@ -345,7 +345,7 @@ QString Viewport::dpiSafetyMessage(double dpi) const
                        "back, lower the DPI or make the viewport smaller.")
         .arg(size.width())
         .arg(size.height())
-        .arg(int(kMaxRenderSide));
+        .arg(kMaxViewportRenderSide);
 }
 
 void Viewport::noteRenderedDpi(double dpi)

@@ -72,8 +72,13 @@ public:
     QImage renderViewportImage(const QRectF &rect, const QSize &size, const QColor &background) override
     {
         ++renders;
+        asked = size;
         if (duringRender)
             duringRender();
+        // Past what any caller may ask (a print's bound), the raster would
+        // take gigabytes.
+        if (size.width() > kMostAsked || size.height() > kMostAsked)
+            return {};
         return renderer.rasterize(rect, size, background, nullptr);
     }
     ViewProvider *viewProviderFor(const DocumentObject *o) const override { return o ? providers.value(o->id()) : nullptr; }
@@ -88,6 +93,8 @@ public:
     QHash<UniqueId, ViewProvider *> providers;
     QSet<ViewportViewProvider *> consumers;
     std::function<void()> duringRender;
+    static constexpr int kMostAsked = 8192;
+    QSize asked;
     int renders = 0;
     int opportunities = 0;
 };
@@ -553,6 +560,107 @@ TEST_F(ViewportProviderTest, ARenderBeyondTheSizeLimitWaitsForTheUser)
     EXPECT_TRUE(p->hasRender());
 }
 
+// Frames as a fixture kilometres long takes them: a manual render is drawn
+// no larger than an automatic one may be, its shape kept, and never at the
+// viewport's own pixels (gigabytes for the first case).
+TEST_F(ViewportProviderTest, AManualRenderPastTheSizeLimitIsDrawnWithinIt)
+{
+    rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    struct Case
+    {
+        const char *name;
+        double width, height, dpi;
+        QSize drawn;
+    };
+    const Case cases[] = {
+        {"a kilometre by six at 1:500", 21187.0, 120318.0, 254.0, QSize(721, 4096)},
+        {"wide and low", 60000.0, 3000.0, 254.0, QSize(4096, 204)},
+        {"one pixel past", 4097.0, 100.0, 254.0, QSize(4096, 99)},
+        {"a fine DPI", 4000.0, 3000.0, 1.0e9, QSize(4096, 4096)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Viewport *v = viewport();
+        setAttr(v, "SourceScale", 500.0);
+        setAttr(v, "Width", c.width);
+        setAttr(v, "Height", c.height);
+        setAttr(v, "DPI", c.dpi);
+        ASSERT_FALSE(v->isDpiRenderable());
+        const double safeDpi = v->lastSafeDpi;
+        ViewportViewProvider *p = provider(v);
+        QSignalSpy completed(p, &ViewportViewProvider::renderCompleted);
+        const int before = source.renders;
+        p->renderNow();
+        ASSERT_TRUE(p->isTooLarge());
+        ASSERT_EQ(source.renders, before);
+
+        p->requestManualRender();
+        p->renderNow();
+        EXPECT_EQ(source.renders, before + 1);
+        EXPECT_EQ(source.asked, c.drawn);
+        EXPECT_EQ(completed.size(), 2);
+        ASSERT_TRUE(p->hasRender());
+        EXPECT_EQ(h.record(v)->textureImage.size(), c.drawn);
+        EXPECT_FALSE(p->isSourceDirty());
+        EXPECT_FALSE(p->isTooLarge());
+        // Still past the limit at its own DPI: the panel keeps its warning,
+        // and no DPI of it is remembered as safe.
+        EXPECT_FALSE(v->isDpiRenderable());
+        EXPECT_TRUE(v->dpiSafetyMessage().startsWith(QStringLiteral("This viewport is too large")));
+        EXPECT_EQ(v->lastSafeDpi, safeDpi);
+        const ViewportRenderRecord *stored = source.store.viewportRender(v->id().toString());
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->image().size(), c.drawn);
+
+        // Made small enough, it renders by itself at its own pixels again.
+        setAttr(v, "Width", 2000.0);
+        setAttr(v, "Height", 1500.0);
+        setAttr(v, "DPI", 25.4);
+        ASSERT_TRUE(p->isSourceDirty());
+        p->renderNow();
+        EXPECT_EQ(source.asked, QSize(200, 150));
+        EXPECT_EQ(h.record(v)->textureImage.size(), QSize(200, 150));
+        EXPECT_FALSE(p->isTooLarge());
+    }
+}
+
+// A print at the viewport's own DPI draws a render made smaller by the
+// limit again at the print's pixels, within the print's own bound.
+TEST_F(ViewportProviderTest, APrintDrawsARenderTheLimitMadeSmallerAtThePrintsPixels)
+{
+    rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
+    Viewport *v = viewport();
+    setAttr(v, "Width", 6000.0);
+    setAttr(v, "Height", 3000.0);
+    setAttr(v, "DPI", 254.0);
+    ViewportViewProvider *p = provider(v);
+    p->requestManualRender();
+    p->renderNow();
+    ASSERT_EQ(h.record(v)->textureImage.size(), QSize(4096, 2048));
+    struct Case
+    {
+        const char *name;
+        double dpi;
+        int maxSide;
+        bool drawn;
+        QSize size;
+    };
+    const Case cases[] = {
+        {"at its DPI, bound above the limit", 254.0, 8192, true, QSize(6000, 3000)},
+        {"at its DPI, bound at the kept render", 254.0, 4096, false, QSize(4096, 2048)},
+        {"coarser than the kept render", 100.0, 8192, false, QSize(4096, 2048)},
+        {"no DPI", std::numeric_limits<double>::quiet_NaN(), 8192, false, QSize(4096, 2048)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        source.asked = QSize();
+        EXPECT_EQ(p->beginPrintRender(c.dpi, c.maxSide), c.drawn);
+        EXPECT_EQ(h.record(v)->textureImage.size(), c.size);
+        p->endPrintRender();
+        EXPECT_EQ(h.record(v)->textureImage.size(), QSize(4096, 2048));
+    }
+}
+
 TEST_F(ViewportProviderTest, AChangeDuringTheRenderLeavesItShownButStaleAndUnstored)
 {
     rectangle(QRectF(0, 0, 8000, 6000), 0xFF3070C0u);
@@ -736,6 +844,9 @@ public:
     QImage capture(const Viewport *, const QSize &size) override
     {
         ++captures;
+        asked = size;
+        if (size.width() > SourceCanvas::kMostAsked || size.height() > SourceCanvas::kMostAsked)
+            return {};
         QImage image(size, QImage::Format_RGBA8888);
         image.fill(Qt::transparent);
         image.setPixelColor(0, 0, Qt::red);
@@ -753,6 +864,7 @@ public:
         return snapshot;
     }
     UniqueId shown;
+    QSize asked;
     int captures = 0;
 };
 
@@ -792,6 +904,27 @@ TEST_F(ViewportProviderTest, AThreeDViewportComposesItsCaptureOnItsBackground)
         EXPECT_EQ(v->visibleObjectIdList(), QList<UniqueId>{capture.shown});
         p->setSource3D(nullptr);
     }
+}
+
+// The 3D view is asked for no more pixels than the 2D source would be.
+TEST_F(ViewportProviderTest, AThreeDViewportPastTheSizeLimitIsCapturedWithinIt)
+{
+    Capture3D capture;
+    capture.shown = rectangle(QRectF(0, 0, 100, 100), 0xFF3070C0u)->id();
+    Viewport *v = viewport();
+    setAttr(v, "SourceKind", QStringLiteral("3d"));
+    setAttr(v, "Width", 21187.0);
+    setAttr(v, "Height", 120318.0);
+    setAttr(v, "DPI", 254.0);
+    ViewportViewProvider *p = provider(v);
+    p->setSource3D(&capture);
+    p->requestManualRender();
+    p->renderNow();
+    EXPECT_EQ(capture.captures, 1);
+    EXPECT_EQ(capture.asked, QSize(721, 4096));
+    ASSERT_TRUE(p->hasRender());
+    EXPECT_EQ(h.record(v)->textureImage.size(), QSize(721, 4096));
+    p->setSource3D(nullptr);
 }
 
 } // namespace
