@@ -131,7 +131,8 @@ private:
     void onPatchFieldChanged();
     void onNumberFieldChanged();
     void updateApplyEnabled();
-    // Rows to apply to: both Apply buttons work with the fields as they stand.
+    // With rows to patch, both Apply buttons work with the fields as they
+    // stand; the count label follows.
     void armApply();
     void refreshGhosts();
     void refreshGhostsFor(const QList<DocumentObject *> &targets);
