@@ -20,6 +20,15 @@ using namespace VRO;
 
 namespace {
 
+QDoubleSpinBox *squeezableBox(QWidget *parent)
+{
+    auto *box = new QDoubleSpinBox(parent);
+    box->setRange(-1000000.0, 1000000.0);
+    // As the attributes' boxes: allowed to shrink to a few characters.
+    box->setMinimumWidth(10);
+    return box;
+}
+
 // A dock as the editor's panels are: a scroll area around a content widget,
 // shown narrow and short.
 struct Dock
@@ -48,19 +57,22 @@ struct Dock
         rows->addLayout(made);
         return made;
     }
+    // A row of `count` squeezable boxes; the width they ask for together.
+    int squeezableRow(int count)
+    {
+        QHBoxLayout *boxes = row();
+        int need = 0;
+        for (int i = 0; i < count; ++i) {
+            QDoubleSpinBox *box = squeezableBox(content);
+            boxes->addWidget(box);
+            need += box->minimumSizeHint().width();
+        }
+        return need;
+    }
     QWidget frame;
     QWidget *content = nullptr;
     QVBoxLayout *rows = nullptr;
 };
-
-QDoubleSpinBox *squeezableBox(QWidget *parent)
-{
-    auto *box = new QDoubleSpinBox(parent);
-    box->setRange(-1000000.0, 1000000.0);
-    // As the attributes' boxes: allowed to shrink to a few characters.
-    box->setMinimumWidth(10);
-    return box;
-}
 
 } // namespace
 
@@ -77,16 +89,7 @@ TEST(EditorDockRoom, ADockBesideTheCanvasKeepsTheWidthItsRowsNeed)
     };
     const Case cases[] = {
         {"three boxes squeezed in a row",
-         [](Dock &d) {
-             QHBoxLayout *row = d.row();
-             int need = 0;
-             for (int i = 0; i < 3; ++i) {
-                 QDoubleSpinBox *box = squeezableBox(d.content);
-                 row->addWidget(box);
-                 need += box->minimumSizeHint().width();
-             }
-             return need;
-         }},
+         [](Dock &d) { return d.squeezableRow(3); }},
         {"a fixed button asks only its own size",
          [](Dock &d) {
              auto *button = new QPushButton(QStringLiteral("A rather long caption"), d.content);
@@ -193,13 +196,7 @@ TEST(EditorDockRoom, NewContentIsMeasuredAgain)
     room.keep(&dock.frame, dock.content, true);
     room.measure();
     const int before = dock.frame.minimumWidth();
-    QHBoxLayout *row = dock.row();
-    int need = 0;
-    for (int i = 0; i < 4; ++i) {
-        QDoubleSpinBox *box = squeezableBox(dock.content);
-        row->addWidget(box);
-        need += box->minimumSizeHint().width();
-    }
+    const int need = dock.squeezableRow(4);
     EXPECT_TRUE(test::waitUntil([&] { return dock.frame.minimumWidth() >= need; }, 2000))
         << "stayed at " << dock.frame.minimumWidth() << " from " << before << ", needs " << need;
 }
