@@ -151,6 +151,18 @@ protected:
         return instance;
     }
 
+    // The part's text, in a step of its own.
+    bool setPartText(const char *richText)
+    {
+        auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
+        if (!text)
+            return false;
+        h.doc.openTransaction("Part text");
+        text->setRichText(QString::fromUtf8(richText));
+        h.doc.commitTransaction();
+        return true;
+    }
+
     TitleBlockInstanceViewProvider *provider(TitleBlockInstance *instance)
     {
         return qobject_cast<TitleBlockInstanceViewProvider *>(h.provider(instance));
@@ -309,11 +321,7 @@ TEST_F(TitleBlockInstanceProviderTest, OnlyInputsRegenerateAndOncePerTurn)
 
 TEST_F(TitleBlockInstanceProviderTest, TheScaleFieldFollowsTheSheetsViewport)
 {
-    auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
-    ASSERT_NE(text, nullptr);
-    h.doc.openTransaction("Scale field");
-    text->setRichText("<p>SCALE {sheet.scale}</p>");
-    h.doc.commitTransaction();
+    ASSERT_TRUE(setPartText("<p>SCALE {sheet.scale}</p>"));
     TitleBlockInstance *instance = synced();
     TitleBlockInstanceViewProvider *p = provider(instance);
     ASSERT_NE(p, nullptr);
@@ -345,11 +353,7 @@ TEST_F(TitleBlockInstanceProviderTest, TheScaleFieldFollowsTheSheetsViewport)
 // Auto Sheets does) shows the scale they give, not the field's name.
 TEST_F(TitleBlockInstanceProviderTest, TheSheetFieldsFollowSheetsMadeRemovedAndLaidOutInTheSameStep)
 {
-    auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
-    ASSERT_NE(text, nullptr);
-    h.doc.openTransaction("Sheet fields");
-    text->setRichText("<p>{sheet.scale} Sheet {sheet.number} of {sheet.count}</p>");
-    h.doc.commitTransaction();
+    ASSERT_TRUE(setPartText("<p>{sheet.scale} Sheet {sheet.number} of {sheet.count}</p>"));
 
     h.doc.openTransaction("Auto Sheets");
     TitleBlockInstance *instance = syncSheetTitleBlock(&h.doc, paper, QString());
@@ -390,11 +394,7 @@ TEST_F(TitleBlockInstanceProviderTest, TheSheetFieldsFollowSheetsMadeRemovedAndL
 // built before its sheet's viewport was laid out is brought up to date then.
 TEST_F(TitleBlockInstanceProviderTest, AProviderMadeLaterBringsAStaleScaleUpToDate)
 {
-    auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
-    ASSERT_NE(text, nullptr);
-    h.doc.openTransaction("Scale field");
-    text->setRichText("<p>SCALE {sheet.scale}</p>");
-    h.doc.commitTransaction();
+    ASSERT_TRUE(setPartText("<p>SCALE {sheet.scale}</p>"));
     TitleBlockInstance *instance = synced();
     delete h.providers.take(instance->id());
     h.doc.openTransaction("Auto Sheets");
