@@ -3,6 +3,7 @@
 #include <QtQml/qqml.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace VRO {
 
@@ -27,23 +28,44 @@ void AssetInstanceTable::markChanged()
     markDirty();
 }
 
+QQuick3DInstancing::InstanceTableEntry AssetInstanceTable::entryOf(const InstancePose &pose)
+{
+    ++m_entriesMade;
+    // Rows and fixtures hold quaternions: through Euler angles each entry
+    // would cost two conversions more, on every rebuild of a large rig. A
+    // zero one, which has no direction, leaves its instance unturned.
+    const QQuaternion rotation = pose.rotation.isNull() ? QQuaternion() : pose.rotation.normalized();
+    return calculateTableEntryFromQuaternion(pose.position, pose.scale, rotation, pose.color, QVector4D());
+}
+
 void AssetInstanceTable::setPlacements(const std::vector<InstancePose> &poses)
 {
     std::vector<InstanceTableEntry> entries;
     entries.reserve(poses.size());
-    // Rows and fixtures hold quaternions: through Euler angles each entry
-    // would cost two conversions more, on every rebuild of a large rig. A
-    // zero one, which has no direction, leaves its instance unturned.
-    for (const InstancePose &pose : poses) {
-        const QQuaternion rotation = pose.rotation.isNull() ? QQuaternion() : pose.rotation.normalized();
-        entries.push_back(calculateTableEntryFromQuaternion(pose.position, pose.scale, rotation, pose.color,
-                                                            QVector4D()));
-    }
+    for (const InstancePose &pose : poses)
+        entries.push_back(entryOf(pose));
     QByteArray bytes;
     if (!entries.empty())
         bytes = QByteArray(reinterpret_cast<const char *>(entries.data()),
                            qsizetype(entries.size() * sizeof(InstanceTableEntry)));
     setTable(bytes, int(poses.size()));
+}
+
+void AssetInstanceTable::setPlacementsAt(const std::vector<std::pair<int, InstancePose>> &posesAt)
+{
+    bool changed = false;
+    for (const auto &[at, pose] : posesAt) {
+        const qsizetype offset = qsizetype(at) * qsizetype(sizeof(InstanceTableEntry));
+        if (at < 0 || at >= m_count || offset + qsizetype(sizeof(InstanceTableEntry)) > m_table.size())
+            continue;
+        const InstanceTableEntry entry = entryOf(pose);
+        if (std::memcmp(m_table.constData() + offset, &entry, sizeof(entry)) == 0)
+            continue;
+        std::memcpy(m_table.data() + offset, &entry, sizeof(entry));
+        changed = true;
+    }
+    if (changed)
+        markChanged();
 }
 
 void AssetInstanceTable::setTable(const QByteArray &table, int count)

@@ -6,6 +6,7 @@
 #include <QVector3D>
 #include <QtQuick3D/QQuick3DInstancing>
 
+#include <utility>
 #include <vector>
 
 namespace VRO {
@@ -33,6 +34,10 @@ public:
     explicit AssetInstanceTable(QQuick3DObject *parent = nullptr);
 
     void setPlacements(const std::vector<InstancePose> &poses);
+    // Rewrites the entries at the given indices alone (each below count()),
+    // as setPlacements would make them; marked for re-reading once, and
+    // only when some entry's bytes changed.
+    void setPlacementsAt(const std::vector<std::pair<int, InstancePose>> &posesAt);
     // Entries already laid out as Qt Quick 3D reads them (rows of the
     // transform, colour, custom data), count of them.
     void setTable(const QByteArray &table, int count);
@@ -44,6 +49,9 @@ public:
     const QByteArray &tableBytes() const { return m_table; }
     // Times the table was marked for re-reading, for tests of uploads.
     int dirtyCount() const { return m_dirtyMarks; }
+    // Entries made from poses since the table was made, for tests of what
+    // an edit recomputes.
+    qint64 entriesMade() const { return m_entriesMade; }
 
     static void registerQmlType();
 
@@ -56,10 +64,12 @@ Q_SIGNALS:
 private:
     void setCount(int count);
     void markChanged();
+    InstanceTableEntry entryOf(const InstancePose &pose);
 
     int m_count = 0;
     QByteArray m_table;
     int m_dirtyMarks = 0;
+    qint64 m_entriesMade = 0;
 };
 
 } // namespace VRO

@@ -384,21 +384,22 @@ bool EditRebuild3D::rebuild(BakePipeline &bake, BakeChanges &changes)
     mark("editPush");
     for (const auto &[mesh, box] : picked)
         m_models.patchProceduralPick(mesh->id(), box);
-    bool rowsChanged = false;
+    std::vector<size_t> movedRows;
     for (auto &[object, made] : rows) {
         if (!made.made)
             continue;
         const UniqueId &id = object->id();
-        MeshModelList::Row &row = base.rows[size_t(base.rowAt.value(id))];
-        rowsChanged = rowsChanged || row.position != made.row.position || row.rotation != made.row.rotation
-            || row.scale != made.row.scale;
+        const size_t at = size_t(base.rowAt.value(id));
+        MeshModelList::Row &row = base.rows[at];
+        if (row.position != made.row.position || row.rotation != made.row.rotation || row.scale != made.row.scale)
+            movedRows.push_back(at);
         row = std::move(made.row);
         if (made.hasBox)
             scratch.bounds[base.recordBounds + size_t(base.boxAt.value(id))] = modelBoxBound(made.box);
         m_models.patchRow(id, made);
     }
-    if (rowsChanged)
-        m_models.showRows(base.rows);
+    if (!movedRows.empty())
+        m_models.showMovedRows(movedRows);
     mark("editRows");
     if (braces)
         m_view.rebuildRigBraceInstances();

@@ -50,13 +50,15 @@ public:
     void setRows(std::vector<Row> rows);
     void setSelectedIds(const QSet<QString> &ids);
     const std::vector<Row> &rows() const { return m_rows; }
+    // The transform of the row at `at` taken from `from`, its place and id
+    // kept; false when it was the same already.
+    bool takeTransform(int at, const Row &from);
     // Rows inserted, removed or moved since the list was made, for tests
     // and benches of what an update touched.
     qint64 changedRows() const { return m_changedRows; }
 
 private:
     static QString keyOf(const Row &row) { return row.objectId + QLatin1Char('\n') + row.url; }
-    bool takeTransform(int at, const Row &from);
 
     std::vector<Row> m_rows;
     qint64 m_changedRows = 0;

@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <numbers>
 
 namespace VRO {
@@ -111,6 +112,15 @@ QColor opaqueFillOf(const Renderable2D &rec)
 glm::dvec3 toDvec(const std::array<float, 3> &a)
 {
     return {a[0], a[1], a[2]};
+}
+
+InstancePose poseOfRow(const MeshModelListRow &row)
+{
+    InstancePose pose;
+    pose.position = row.position;
+    pose.scale = row.scale;
+    pose.rotation = row.rotation;
+    return pose;
 }
 
 } // namespace
@@ -196,6 +206,47 @@ void ModelScene::showRows(std::vector<MeshModelListRow> rows)
     m_maskRows->setRows(rows);
     instanceRepeatedRows(rows);
     m_rows->setRows(std::move(rows));
+}
+
+bool ModelScene::rowPlacesHold(const std::vector<size_t> &movedAt) const
+{
+    const std::vector<MeshModelList::Row> &rows = m_memo->base.rows;
+    const std::vector<MeshModelList::Row> &shown = m_maskRows->rows();
+    if (m_rowPlaces.size() != rows.size() || shown.size() != rows.size())
+        return false;
+    for (size_t i : movedAt) {
+        if (i >= rows.size() || shown[i].objectId != rows[i].objectId || shown[i].url != rows[i].url)
+            return false;
+        const RowPlace &place = m_rowPlaces[i];
+        if (place.table >= 0 ? size_t(place.table) >= m_meshInstancePool.size()
+                                   || place.at >= m_meshInstancePool[size_t(place.table)]->count()
+                             : !m_rows || size_t(place.at) >= m_rows->rows().size()
+                                   || m_rows->rows()[size_t(place.at)].objectId != rows[i].objectId)
+            return false;
+    }
+    return true;
+}
+
+void ModelScene::showMovedRows(const std::vector<size_t> &movedAt)
+{
+    // Rows kept where they were drawn keep their groups: every other entry
+    // of a large rig's tables is already what a recompute would make.
+    if (!rowPlacesHold(movedAt)) {
+        showRows(m_memo->base.rows);
+        return;
+    }
+    const std::vector<MeshModelList::Row> &rows = m_memo->base.rows;
+    std::map<int, std::vector<std::pair<int, InstancePose>>> byTable;
+    for (size_t i : movedAt) {
+        m_maskRows->takeTransform(int(i), rows[i]);
+        const RowPlace &place = m_rowPlaces[i];
+        if (place.table < 0)
+            m_rows->takeTransform(place.at, rows[i]);
+        else
+            byTable[place.table].emplace_back(place.at, poseOfRow(rows[i]));
+    }
+    for (const auto &[table, poses] : byTable)
+        m_meshInstancePool[size_t(table)]->setPlacementsAt(poses);
 }
 
 void ModelScene::patchRow(const UniqueId &id, const MeshRowMade &made)
@@ -454,6 +505,14 @@ qint64 ModelScene::instanceTableUploads() const
     for (const AssetInstanceTable *table : m_meshInstancePool)
         marks += table->dirtyCount();
     return marks;
+}
+
+qint64 ModelScene::instanceEntriesMade() const
+{
+    qint64 made = 0;
+    for (const AssetInstanceTable *table : m_meshInstancePool)
+        made += table->entriesMade();
+    return made;
 }
 
 void ModelScene::rebuildRigBraceInstances()
@@ -967,16 +1026,13 @@ void ModelScene::instanceRepeatedRows(std::vector<MeshModelList::Row> &rows)
             urls.append(it.key());
     std::sort(urls.begin(), urls.end());
     std::vector<char> drop(rows.size(), 0);
+    m_rowPlaces.assign(rows.size(), RowPlace{});
     QVariantList published;
     for (qsizetype g = 0; g < urls.size(); ++g) {
         std::vector<InstancePose> poses;
         for (size_t i : byUrl.value(urls[g])) {
-            const MeshModelList::Row &row = rows[i];
-            InstancePose pose;
-            pose.position = row.position;
-            pose.scale = row.scale;
-            pose.rotation = row.rotation;
-            poses.push_back(pose);
+            m_rowPlaces[i] = {int(g), int(poses.size())};
+            poses.push_back(poseOfRow(rows[i]));
             drop[i] = 1;
         }
         if (size_t(g) >= m_meshInstancePool.size()) {
@@ -1006,13 +1062,15 @@ void ModelScene::instanceRepeatedRows(std::vector<MeshModelList::Row> &rows)
     }
     for (size_t g = size_t(urls.size()); g < m_meshInstancePool.size(); ++g)
         m_meshInstancePool[g]->setPlacements({});
-    if (!urls.isEmpty()) {
-        size_t kept = 0;
-        for (size_t i = 0; i < rows.size(); ++i)
-            if (!drop[i])
-                rows[kept++] = std::move(rows[i]);
-        rows.resize(kept);
-    }
+    size_t kept = 0;
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (!drop[i]) {
+            m_rowPlaces[i] = {-1, int(kept)};
+            if (kept != i)
+                rows[kept] = std::move(rows[i]);
+            ++kept;
+        }
+    rows.resize(kept);
     if (published != m_meshInstanceGroups) {
         m_meshInstanceGroups = published;
         Q_EMIT meshInstanceGroupsChanged();

@@ -125,6 +125,8 @@ public:
     void clearBracesTranslucent() { setRigBracesTranslucent(false); }
     // Times any instance table was marked for upload since the scene was made.
     qint64 instanceTableUploads() const;
+    // Entries of the part meshes' instance tables made since the scene was made.
+    qint64 instanceEntriesMade() const;
     // Scene objects belong to one window: a capture's scene draws copies.
     void copyInstancingInto(QQuickItem *captureRoot);
 
@@ -154,6 +156,10 @@ public:
     bool proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const;
     // Rows placed anew by an edit, shown with their repeats instanced.
     void showRows(std::vector<MeshModelListRow> rows);
+    // Rows of the last rebuild an edit moved in place (same file, same
+    // object), by their indices in the memo's rows: only their nodes and
+    // their own entries of the instance tables are written again.
+    void showMovedRows(const std::vector<size_t> &movedAt);
     // An edit's new boxes for a row and for a generated mesh, in place.
     void patchRow(const UniqueId &id, const MeshRowMade &made);
     void patchProceduralPick(const UniqueId &meshId, const ProcPickAabb &box);
@@ -199,6 +205,14 @@ private:
         SceneGeometry3D *edges = nullptr;
         AssetInstanceTable *table = nullptr;
     };
+    // Where a shown row is drawn: an entry of a part mesh's instance table,
+    // or (table -1) a row of its own in the model list.
+    struct RowPlace
+    {
+        int table = -1;
+        int at = 0;
+    };
+    bool rowPlacesHold(const std::vector<size_t> &movedAt) const;
     InstanceGroupSlot makeGroupSlot();
     static QVariantMap groupEntry(const InstanceGroupSlot &slot);
     // Added a carrier at a time and a generated mesh at a time.
@@ -244,6 +258,8 @@ private:
     std::vector<AssetInstanceTable *> m_meshInstancePool;
     std::vector<AssetInstanceTable *> m_captureMeshInstancePool;
     QVariantList m_meshInstanceGroups;
+    // By the rows' indices as instanceRepeatedRows last got them.
+    std::vector<RowPlace> m_rowPlaces;
     int m_rebuilds = 0;
 };
 

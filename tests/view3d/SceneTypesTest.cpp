@@ -132,6 +132,51 @@ TEST(AssetInstanceTable, CopiesTakeTheEntriesAndANullSourceChangesNothing)
     EXPECT_EQ(copy.dirtyCount(), 2) << "a copy marks dirty even when nothing changed";
 }
 
+// Entries rewritten where they stand read as the whole table made again from
+// the same poses; only a real change marks the table, an index past its end
+// is left alone, and a copy holding the old bytes keeps them.
+TEST(AssetInstanceTable, EntriesRewrittenInPlaceEqualTheWholeTableMadeAgain)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<int, InstancePose>> at;
+        int marks;
+    };
+    const std::vector<InstancePose> start = {pose(1), pose(2), pose(3), pose(4)};
+    const Case cases[] = {
+        {"one entry moved", {{2, pose(30)}}, 1},
+        {"two entries, one turned and one coloured", {{0, pose(1, 2)}, {3, pose(4, 1, Qt::red)}}, 1},
+        {"the same poses again", {{1, pose(2)}, {2, pose(3)}}, 0},
+        {"nothing", {}, 0},
+        {"an index past the end and a negative one", {{4, pose(9)}, {-1, pose(9)}}, 0},
+        {"one in range among ones out of range", {{7, pose(9)}, {1, pose(20)}}, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetInstanceTable table, copy;
+        table.setPlacements(start);
+        copy.copyFrom(&table);
+        const QByteArray before = table.tableBytes();
+        const int marks = table.dirtyCount();
+        const qint64 made = table.entriesMade();
+        table.setPlacementsAt(c.at);
+
+        std::vector<InstancePose> expected = start;
+        qint64 inRange = 0;
+        for (const auto &[at, p] : c.at)
+            if (at >= 0 && at < int(expected.size()))
+                expected[size_t(at)] = p, ++inRange;
+        AssetInstanceTable whole;
+        whole.setPlacements(expected);
+        EXPECT_EQ(table.tableBytes(), whole.tableBytes());
+        EXPECT_EQ(table.count(), int(start.size()));
+        EXPECT_EQ(table.dirtyCount() - marks, c.marks);
+        EXPECT_EQ(table.entriesMade() - made, inRange) << "only the named entries are made";
+        EXPECT_EQ(copy.tableBytes(), before) << "the copy's bytes are its own";
+    }
+}
+
 TEST(TextQuads, AQuadCarriesItsCornersNormalAndTextureCoordinates)
 {
     TexQuadGeometry quad;

@@ -1602,12 +1602,14 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
         ASSERT_NE(table, nullptr);
         tablesBefore.emplace_back(table, table->tableBytes());
     }
+    ASSERT_FALSE(tablesBefore.empty());
     ASSERT_TRUE(test::waitUntil([&] { return view->parts().rebuilds->nextChangeShowsAtOnce(); }, 5000));
     const int rebuilds = view->parts().bake->stats().rebuilds;
     const qint64 changedRows = view->parts().models->meshModelList()->changedRows();
     const qint64 uploads = view->parts().models->instanceTableUploads();
     const qint64 prototypes = view->parts().bake->stats().prototypeBakes;
     const qint64 composed = view->parts().models->composedRows();
+    const qint64 entriesMade = view->parts().models->instanceEntriesMade();
 
     ASSERT_TRUE(Ops::translate(&w.h.doc, {moved}, glm::dvec3(500, 700, 0), Ops::TransformSpace::World));
     QCoreApplication::processEvents();
@@ -1650,6 +1652,8 @@ TEST(Viewport3DContentGpu, MovingOneFixtureOfSeveralTouchesOnlyItsOwnRowsAndEntr
     // The other fixtures' rows are kept as they were made, not made again.
     EXPECT_EQ(view->parts().models->composedRows() - composed, movedMeshParts);
     EXPECT_EQ(view->parts().models->instanceTableUploads() - uploads, changedTables);
+    EXPECT_EQ(view->parts().models->instanceEntriesMade() - entriesMade, movedMeshParts - movedRows)
+        << "the other fixtures' entries, in every table, are not made again";
     BalsamCache::instance().clear();
 }
 
@@ -1823,6 +1827,8 @@ TEST(Viewport3DContentGpu, KeptModelRowsEqualRowsMadeAfreshAfterVariedChanges)
         EXPECT_EQ(view->parts().bake->stats().editedOnlyRebuilds > inPlace, step.inPlace);
         const ModelState kept = ModelState::of(*view);
         ASSERT_FALSE(kept.picks.empty());
+        // A move redone in place rewrites entries of the tables it kept.
+        EXPECT_TRUE(!step.inPlace || !kept.tables.empty());
         EXPECT_LT(view->parts().models->composedRows() - composed, qint64(kept.picks.size()))
             << "rows the change did not touch are kept";
         view->parts().bake->dropBakeCache();
