@@ -92,6 +92,44 @@ struct ImportKind
     void (ImportRunner::*command)();
 };
 
+// The open dialog of an import, which reads one file: several names typed
+// in quotes at once are refused with a word and the dialog stays open, where
+// Qt's single-file dialog would hand back the first and drop the rest.
+class OneFileDialog : public QFileDialog
+{
+public:
+    OneFileDialog(QWidget *parent, const QString &title, const QString &folder, const QString &filter)
+        : QFileDialog(parent, title, folder, filter)
+    {
+        setFileMode(QFileDialog::ExistingFile);
+        setAcceptMode(QFileDialog::AcceptOpen);
+    }
+
+    void accept() override
+    {
+        const qsizetype named = selectedFiles().size();
+        if (named > 1) {
+            VRO::PlainMessageBox::warning(
+                this, windowTitle(),
+                QCoreApplication::translate("VRO::ImportRunner",
+                                            "%1 files were named, and this import reads one file at a time. "
+                                            "Choose one file, then import the others one by one.")
+                    .arg(named));
+            return;
+        }
+        QFileDialog::accept();
+    }
+};
+
+// The chosen file, or empty when the user cancelled.
+QString askForOneFile(QWidget *parent, const QString &title, const QString &folder, const QString &filter)
+{
+    OneFileDialog dialog(parent, title, folder, filter);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
+}
+
 } // namespace
 
 ImportRunner::ImportRunner(QMainWindow *window, Port port)
@@ -152,7 +190,7 @@ void ImportRunner::importAnyFile()
     if (!port.document())
         return;
     LastDirectoryManager &dirs = LastDirectoryManager::instance();
-    const QString path = QFileDialog::getOpenFileName(
+    const QString path = askForOneFile(
         window, tr("Import File"), dirs.dir(LastDirKey::kImportAny),
         QStringLiteral("All Supported (*.dwg *.dxf *.pdf *.svg *.gdtf *.mvr *.glb *.gltf *.fbx *.obj *.dae *.stl "
                        "*.ply *.3ds);;AutoCAD Drawing (*.dwg *.dxf);;PDF Document (*.pdf);;SVG Image (*.svg);;GDTF "
@@ -205,8 +243,8 @@ void ImportRunner::runImport(std::unique_ptr<Importer> importer)
         return;
     }
     LastDirectoryManager &dirs = LastDirectoryManager::instance();
-    const QString path = QFileDialog::getOpenFileName(window, importer->title(), dirs.dir(importer->lastDirKey()),
-                                                      importer->fileFilter());
+    const QString path =
+        askForOneFile(window, importer->title(), dirs.dir(importer->lastDirKey()), importer->fileFilter());
     if (path.isEmpty())
         return;
     dirs.setDir(importer->lastDirKey(), QFileInfo(path).absolutePath());
@@ -388,8 +426,8 @@ ImportedAssets *ImportRunner::importedAssetsOf(Document *document)
 void ImportRunner::importImage()
 {
     LastDirectoryManager &dirs = LastDirectoryManager::instance();
-    const QString path = QFileDialog::getOpenFileName(window, tr("Import Image"), dirs.dir(LastDirKey::kImportImage),
-                                                      tr("Images (*.png *.jpg *.jpeg *.webp)"));
+    const QString path = askForOneFile(window, tr("Import Image"), dirs.dir(LastDirKey::kImportImage),
+                                       tr("Images (*.png *.jpg *.jpeg *.webp)"));
     if (path.isEmpty())
         return;
     dirs.setDir(LastDirKey::kImportImage, QFileInfo(path).absolutePath());
@@ -570,8 +608,8 @@ void ImportRunner::mergeFromFile()
     if (!port.document())
         return;
     LastDirectoryManager &dirs = LastDirectoryManager::instance();
-    const QString path = QFileDialog::getOpenFileName(window, tr("Merge from File"), dirs.dir(LastDirKey::kOpenProject),
-                                                      tr("VRO Project (*.VRO);;All Files (*)"));
+    const QString path = askForOneFile(window, tr("Merge from File"), dirs.dir(LastDirKey::kOpenProject),
+                                       tr("VRO Project (*.VRO);;All Files (*)"));
     if (path.isEmpty())
         return;
     dirs.setDir(LastDirKey::kOpenProject, QFileInfo(path).absolutePath());

@@ -1,7 +1,8 @@
 #!/bin/sh
 # One fixture of a generated rig moved through the move operation with the
 # 3D view shown: the time to the frame that shows it against an unchanged
-# frame (an orbit step), alternating, and what the view rebuilt each move.
+# frame (an orbit step), alternating, and what the view rebuilt each move,
+# in the shaded view, and the mode it timed.
 # Runs on the display in DISPLAY; HOME and XDG point at a scratch folder.
 # Usage: bench/view3d_move.sh <build>/app/Tarnwick <gdtf dir> [fixtures] [pairs]
 set -eu
@@ -21,5 +22,5 @@ QT_QPA_PLATFORM=offscreen "$tarnwick" --perf-gen-rig "$scratch/rig.VRO" --gdtf-d
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
 VRO_PERF_BENCH_MOVE_ONE=1 "$tarnwick" --perf-bench "$scratch/move.csv" --doc "$scratch/rig.VRO" --view3d \
     --max-frames "$pairs" 2>&1 \
-    | grep -a '^perf-bench move-one'
+    | grep -a -e '^perf-bench move-one' -e '^perf-bench: 3D mode'
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -108,22 +108,29 @@ void CanvasShaderWarmup::run(QOffscreenSurface *surface, int samples)
     Owned<QRhiTexture> texel{rhi->newTexture(QRhiTexture::RGBA8, QSize(1, 1), 1, {})};
     if (!texel.p->create())
         return;
-    Owned<QRhiShaderResourceBindings> linear{pipelines.newTextureSrb(picture.p)};
-    Owned<QRhiShaderResourceBindings> nearest{pipelines.newTextureSrb(picture.p, pipelines.nearestSampler)};
-    Owned<QRhiShaderResourceBindings> texelNearest{pipelines.newTextureSrb(texel.p, pipelines.nearestSampler)};
-    Owned<QRhiBuffer> vertices{rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, kVertexBytes)};
-    if (!linear.p || !nearest.p || !texelNearest.p || !vertices.p->create())
-        return;
-
-    std::vector<CanvasPipelineDraw> draws = everyCanvasPipeline(pipelines, linear.p, nearest.p);
-    draws.push_back({pipelines.compositeReset, texelNearest.p});
-
     // The canvas resolves its samples into a texture with a blit, which the
     // driver draws with state of its own; what the canvas draws after that
     // is compiled anew. The second round draws everything after a blit too.
     Owned<QRhiTexture> resolved{rhi->newTexture(QRhiTexture::RGBA8, kTargetSize, 1, QRhiTexture::RenderTarget)};
     if (!resolved.p->create())
         return;
+    Owned<QRhiShaderResourceBindings> linear{pipelines.newTextureSrb(picture.p)};
+    Owned<QRhiShaderResourceBindings> nearest{pipelines.newTextureSrb(picture.p, pipelines.nearestSampler)};
+    Owned<QRhiShaderResourceBindings> texelLinear{pipelines.newTextureSrb(texel.p)};
+    Owned<QRhiShaderResourceBindings> texelNearest{pipelines.newTextureSrb(texel.p, pipelines.nearestSampler)};
+    Owned<QRhiShaderResourceBindings> resolvedNearest{pipelines.newTextureSrb(resolved.p, pipelines.nearestSampler)};
+    Owned<QRhiBuffer> vertices{rhi->newBuffer(QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer, kVertexBytes)};
+    if (!linear.p || !nearest.p || !texelLinear.p || !texelNearest.p || !resolvedNearest.p || !vertices.p->create())
+        return;
+
+    std::vector<CanvasPipelineDraw> draws = everyCanvasPipeline(pipelines, linear.p, nearest.p);
+    // The driver compiles apart for each kind of texture sampled: the
+    // window's canvas also draws its one-texel placeholder and clear colour
+    // and copies its kept image, a texture it draws into.
+    draws.push_back({pipelines.compositeReset, texelNearest.p});
+    draws.push_back({pipelines.texQuad, texelLinear.p});
+    draws.push_back({pipelines.composite, texelNearest.p});
+    draws.push_back({pipelines.composite, resolvedNearest.p});
     Owned<QRhiTextureRenderTarget> resolveTarget{rhi->newTextureRenderTarget({QRhiColorAttachment(resolved.p)})};
     Owned<QRhiRenderPassDescriptor> resolvePass{resolveTarget.p->newCompatibleRenderPassDescriptor()};
     resolveTarget.p->setRenderPassDescriptor(resolvePass.p);

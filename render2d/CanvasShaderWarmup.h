@@ -34,8 +34,8 @@ public:
     // Pipelines drawn for each sample count.
     static constexpr int kPipelines = 12;
     // Draws made for each sample count: every pipeline, and those that
-    // sample a picture once more with a one-texel one.
-    static constexpr int kDraws = kPipelines + 1;
+    // sample a picture again with a one-texel one and with a texture drawn into.
+    static constexpr int kDraws = kPipelines + 4;
     // Rounds of those draws, each followed by a resolve of the target.
     static constexpr int kRounds = 2;
 

@@ -172,6 +172,8 @@ void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::Projec
 
 void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb)
 {
+    QElapsedTimer started;
+    started.start();
     ensureKnobs();
     projBatchDpr = dpr;
     // The buffers stay for the rebuild to fill again where they fit.
@@ -340,7 +342,11 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         jobs.push_back(std::move(job));
     }
     projBake.start(std::move(jobs), fills, strokes, nfv, nseg);
-    continueProjectionBake(batch, cb, spreadWholeRedraws ? projBake.shareNs() : -1);
+    // Making the device's buffers (which the driver clears) and sizing the
+    // batch come off the first share: a large rig's rebuild frame held the
+    // window a tenth of a second.
+    continueProjectionBake(batch, cb,
+                           spreadWholeRedraws ? std::max<qint64>(0, projBake.shareNs() - started.nsecsElapsed()) : -1);
 }
 
 bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRhiCommandBuffer *cb, qint64 budgetNs)

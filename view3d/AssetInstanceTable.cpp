@@ -31,8 +31,14 @@ void AssetInstanceTable::setPlacements(const std::vector<InstancePose> &poses)
 {
     std::vector<InstanceTableEntry> entries;
     entries.reserve(poses.size());
-    for (const InstancePose &pose : poses)
-        entries.push_back(calculateTableEntry(pose.position, pose.scale, pose.eulerRotation, pose.color, QVector4D()));
+    // Rows and fixtures hold quaternions: through Euler angles each entry
+    // would cost two conversions more, on every rebuild of a large rig. A
+    // zero one, which has no direction, leaves its instance unturned.
+    for (const InstancePose &pose : poses) {
+        const QQuaternion rotation = pose.rotation.isNull() ? QQuaternion() : pose.rotation.normalized();
+        entries.push_back(calculateTableEntryFromQuaternion(pose.position, pose.scale, rotation, pose.color,
+                                                            QVector4D()));
+    }
     QByteArray bytes;
     if (!entries.empty())
         bytes = QByteArray(reinterpret_cast<const char *>(entries.data()),

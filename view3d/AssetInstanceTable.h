@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QQuaternion>
 #include <QVector3D>
 #include <QtQuick3D/QQuick3DInstancing>
 
@@ -10,13 +11,13 @@
 namespace VRO {
 
 // One placement of an instanced mesh: position in baked space, scale along
-// the instance's own axes, Euler rotation in degrees (Qt Quick 3D's order)
-// and a colour that multiplies the material's.
+// the instance's own axes, rotation in baked space and a colour that
+// multiplies the material's.
 struct InstancePose
 {
     QVector3D position;
     QVector3D scale{1.0f, 1.0f, 1.0f};
-    QVector3D eulerRotation;
+    QQuaternion rotation;
     QColor color{255, 255, 255, 255};
 };
 

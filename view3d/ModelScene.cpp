@@ -412,7 +412,7 @@ void ModelScene::rebuildAssetInstanceGroups()
             pose.position = QVector3D(float(w.location.x - origin.x()), float(w.location.z),
                                       float(w.location.y - origin.y()));
             pose.scale = QVector3D(float(w.scale.x), float(w.scale.z), float(w.scale.y));
-            pose.eulerRotation = QVector3D(0, float(-w.rotation.z * 180.0 / std::numbers::pi), 0);
+            pose.rotation = QQuaternion::fromAxisAndAngle(0, 1, 0, float(-w.rotation.z * 180.0 / std::numbers::pi));
             poses.push_back(pose);
             m_suppressedActorIds.insert(actor->id());
         }
@@ -507,7 +507,7 @@ void ModelScene::rebuildRigBraceInstances()
                                       float((b.from.y + b.to.y) / 2 - origin.y()));
             pose.scale = QVector3D(float(2 * b.radius / 100), float(length / 100), float(2 * b.radius / 100));
             const QVector3D dir = QVector3D(float(d.x), float(d.z), float(d.y)).normalized();
-            pose.eulerRotation = QQuaternion::rotationTo(QVector3D(0, 1, 0), dir).toEulerAngles();
+            pose.rotation = QQuaternion::rotationTo(QVector3D(0, 1, 0), dir);
             pose.color = colour;
             poses.push_back(pose);
         }
@@ -975,7 +975,7 @@ void ModelScene::instanceRepeatedRows(std::vector<MeshModelList::Row> &rows)
             InstancePose pose;
             pose.position = row.position;
             pose.scale = row.scale;
-            pose.eulerRotation = row.rotation.toEulerAngles();
+            pose.rotation = row.rotation;
             poses.push_back(pose);
             drop[i] = 1;
         }

@@ -3,6 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "devtools/bench/BenchWindow.h"
 #include "platform/files/OutputFile.h"
+#include "view3d/Viewport3D.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -108,6 +109,17 @@ qint64 processEventsWhile(const std::function<bool()> &busy, qint64 capMs, int w
 QString testName(const QString &path)
 {
     return QFileInfo(path).completeBaseName();
+}
+
+void setTimedRenderMode(Viewport3D &viewport, bool hiddenLine)
+{
+    // A rig keeps the hidden-line mode it was saved in.
+    viewport.setRenderMode3D(hiddenLine ? 1 : 0);
+}
+
+void printTimedRenderMode(const Viewport3D &viewport)
+{
+    std::printf("perf-bench: 3D mode %s\n", viewport.hiddenLineMode() ? "hidden-line" : "shaded");
 }
 
 } // namespace bench

@@ -15,6 +15,7 @@ class QImage;
 namespace VRO {
 
 class Canvas2DView;
+class Viewport3D;
 
 namespace bench {
 
@@ -39,6 +40,12 @@ qint64 processEventsWhile(const std::function<bool()> &busy, qint64 capMs, int w
 
 // The complete base name of a path (no folder, no last suffix).
 QString testName(const QString &path);
+
+// Puts `viewport` in the mode a 3D bench times: hidden lines only when
+// `hiddenLine` asks for them, whatever mode the document was saved in.
+void setTimedRenderMode(Viewport3D &viewport, bool hiddenLine);
+// Prints the mode `viewport` draws in, as "perf-bench: 3D mode <shaded|hidden-line>".
+void printTimedRenderMode(const Viewport3D &viewport);
 
 } // namespace bench
 } // namespace VRO

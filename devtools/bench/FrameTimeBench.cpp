@@ -359,9 +359,7 @@ public:
     {
         m_window = window;
         m_firstFrame.start();
-        // The mode is the bench's, not the document's: a rig keeps the
-        // hidden-line mode it was saved in.
-        m_viewport->setRenderMode3D(m_pace.options.hiddenLine ? 1 : 0);
+        bench::setTimedRenderMode(*m_viewport, m_pace.options.hiddenLine);
         QElapsedTimer bake;
         bake.start();
         m_viewport->forceRebuildNow();
@@ -468,7 +466,7 @@ private:
         // A floor scene is sized to the view, not to the window round it.
         if (m_viewport) {
             std::printf("perf-bench: 3D view %dx%d\n", m_viewport->width(), m_viewport->height());
-            std::printf("perf-bench: 3D mode %s\n", m_viewport->hiddenLineMode() ? "hidden-line" : "shaded");
+            bench::printTimedRenderMode(*m_viewport);
         }
         endWithCsvResult(written, m_pace.options.csvPath);
     }

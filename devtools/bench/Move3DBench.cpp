@@ -67,8 +67,7 @@ public:
     void run()
     {
         QQuickView *window = m_viewport->quickWindow();
-        if (m_options.hiddenLine)
-            m_viewport->setRenderMode3D(1);
+        bench::setTimedRenderMode(*m_viewport, m_options.hiddenLine);
         m_viewport->forceRebuildNow();
         const float radius = m_viewport->sceneRadius();
         m_distance = radius < 1.0f ? 2.4 : 2.4 * double(radius);
@@ -122,6 +121,7 @@ public:
                     "x%.2f over %d pairs (%d fixtures)\n",
                     qPrintable(bench::testName(m_options.docPath)), ms, mv, bench::percentile(ratios, 0.5), pairs,
                     int(devices.size()));
+        bench::printTimedRenderMode(*m_viewport);
         QString line;
         QTextStream(&line) << bench::testName(m_options.docPath) << ',' << ms << ',' << mv << ','
                            << bench::percentile(ratios, 0.5) << ',' << pairs << '\n';

@@ -19,6 +19,7 @@
 #include "tools/Workbench.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <tuple>
 
 #include <QAction>
@@ -204,8 +205,8 @@ TEST(MainWindowDmxSchedule, TheDockOpensOnTheStoredPatchAndPreviewsOnlyWhatTheUs
         return out;
     };
     EXPECT_EQ(shown(), (QStringList{"|7/100", "|7/120", "|7/140"}));
-    EXPECT_FALSE(dmx->patchApplyButton()->isEnabled());
-    EXPECT_FALSE(dmx->numberApplyButton()->isEnabled());
+    EXPECT_FALSE(dmx->isPatchPending());
+    EXPECT_FALSE(dmx->isNumberPending());
     EXPECT_TRUE(design->numberingPreviewIds().isEmpty());
     EXPECT_EQ(routePixels(design->grabFramebuffer()), 0);
     auto *note = dmx->findChild<QLabel *>(QStringLiteral("dmx-preview-note"));
@@ -224,7 +225,8 @@ TEST(MainWindowDmxSchedule, TheDockOpensOnTheStoredPatchAndPreviewsOnlyWhatTheUs
     EXPECT_TRUE(note->isVisible());
     EXPECT_TRUE(note->text().contains(QStringLiteral("Preview"))) << note->text().toStdString();
     EXPECT_TRUE(dmx->patchApplyButton()->isEnabled());
-    EXPECT_FALSE(dmx->numberApplyButton()->isEnabled());
+    EXPECT_TRUE(dmx->isPatchPending());
+    EXPECT_FALSE(dmx->isNumberPending()) << "the numbers were not edited";
     EXPECT_TRUE(design->numberingPreviewIds().isEmpty()) << "the route waits for its own button";
 
     // The route shows while its button is on, and goes with it.
@@ -241,6 +243,94 @@ TEST(MainWindowDmxSchedule, TheDockOpensOnTheStoredPatchAndPreviewsOnlyWhatTheUs
         EXPECT_EQ(static_cast<AttributeInt *>(d->attributeByName(QStringLiteral("universe")))->value(), 4);
     EXPECT_FALSE(shown().join(QString()).contains(QLatin1Char('i')));
     EXPECT_FALSE(note->isVisible());
+}
+
+// With fixtures to patch and the fields at valid values, both Apply buttons
+// work from the moment the dock shows: a rig there before it opened, one
+// placed while it was open, and two rows picked out of three.
+TEST(MainWindowDmxSchedule, ApplyWorksFromTheStartWithTheFieldsAsTheyStand)
+{
+    struct Case
+    {
+        const char *name;
+        bool rigBeforeOpen;
+        bool pickTwoRows;
+    };
+    for (const Case &c : {Case{"a rig there before the dock opened", true, false},
+                          Case{"a rig placed while the dock is open", false, false},
+                          Case{"two rows picked with the pointer", true, true}}) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        Document *doc = window.document();
+        DmxPatchPanel *dmx = window.sidePanels().dmxPatch();
+        QList<LightingDevice *> devices;
+        if (c.rigBeforeOpen)
+            devices = addRig(window, QStringLiteral("Wash"), 7);
+        QAction *showDmx = menuAction(window, QStringLiteral("Tools"), QStringLiteral("DMX Patch"));
+        ASSERT_NE(showDmx, nullptr);
+        showDmx->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return dmx->isVisible() && dmx->isIdle(); }));
+        if (!c.rigBeforeOpen)
+            devices = addRig(window, QStringLiteral("Wash"), 7);
+        ASSERT_TRUE(test::waitUntil([&] { return dmx->rowCount() == 3 && dmx->isIdle(); }));
+
+        QList<LightingDevice *> patched = devices;
+        if (c.pickTwoRows) {
+            QTreeWidget *table = dmx->table();
+            const auto rowCentre = [&](LightingDevice *d) {
+                return table->visualItemRect(dmx->itemFor(d)).center();
+            };
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, rowCentre(devices[2]));
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::ControlModifier, rowCentre(devices[0]));
+            ASSERT_TRUE(test::waitUntil([&] { return dmx->isIdle() && dmx->opTargets().size() == 2; }));
+            patched = {devices[0], devices[2]};
+        }
+        EXPECT_TRUE(dmx->patchApplyButton()->isEnabled());
+        EXPECT_TRUE(dmx->numberApplyButton()->isEnabled());
+        EXPECT_FALSE(dmx->isPatchPending()) << "a preview shows only what the user typed";
+
+        const int universe = dmx->universeBox()->value();
+        const int address = dmx->addressBox()->value();
+        const int start = dmx->startBox()->value();
+        QList<LightingDevice *> order;
+        for (DocumentObject *o : dmx->opTargets())
+            order << qobject_cast<LightingDevice *>(o);
+        QTest::mouseClick(dmx->patchApplyButton(), Qt::LeftButton);
+        EXPECT_EQ(doc->undoText().toStdString(), "Patch Fixtures");
+        dmx->numberModeBox()->setCurrentIndex(0);
+        QTest::mouseClick(dmx->numberApplyButton(), Qt::LeftButton);
+        EXPECT_EQ(doc->undoText().toStdString(), "Renumber Units");
+        ASSERT_TRUE(test::waitUntil([&] { return dmx->isIdle(); }));
+        const auto intOf = [](LightingDevice *d, const char *name) {
+            return static_cast<AttributeInt *>(d->attributeByName(QString::fromLatin1(name)))->value();
+        };
+        for (int i = 0; i < order.size(); ++i) {
+            LightingDevice *d = order[i];
+            ASSERT_NE(d, nullptr);
+            EXPECT_EQ(intOf(d, "universe"), universe) << d->label().toStdString();
+            EXPECT_EQ(intOf(d, "address"), address + i * std::max(1, intOf(d, "footprint")))
+                << d->label().toStdString();
+            EXPECT_EQ(d->attributeByName(QStringLiteral("unitNumber"))->toVariant().toString(),
+                      QString::number(start + i))
+                << d->label().toStdString();
+        }
+        for (LightingDevice *d : devices)
+            if (!patched.contains(d)) {
+                EXPECT_EQ(intOf(d, "universe"), 7) << "a row not picked was patched";
+                EXPECT_EQ(intOf(d, "address"), 120);
+            }
+        // Applied: nothing more to apply until the user asks for more, by
+        // undoing the numbers or by editing a field.
+        EXPECT_FALSE(dmx->patchApplyButton()->isEnabled());
+        EXPECT_FALSE(dmx->numberApplyButton()->isEnabled());
+        doc->undo();
+        EXPECT_TRUE(test::waitUntil([&] { return dmx->isIdle() && dmx->numberApplyButton()->isEnabled(); }));
+        dmx->addressBox()->setValue(address + 100);
+        EXPECT_TRUE(dmx->patchApplyButton()->isEnabled());
+    }
 }
 
 TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSchedule)

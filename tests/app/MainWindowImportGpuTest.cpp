@@ -24,11 +24,18 @@
 #include "ui/ContextStrokeFillBar.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QLineF>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
 #include <QStatusBar>
+#include <QTest>
+#include <QTimer>
 
 #include <cmath>
 #include <optional>
@@ -115,12 +122,13 @@ TEST(MainWindowImportCanvas, CreatedObjectsAreFramedByTheirRectOrTheSelection)
 namespace {
 
 // A fixture type as a user's own GDTF file: one 0.3 m x 0.5 m body.
-QByteArray boxFixtureArchive()
+QByteArray boxFixtureArchive(const QByteArray &name = "Bar Box",
+                             const QByteArray &typeId = "7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f")
 {
     const QByteArray xml =
-        R"(<?xml version="1.0" encoding="UTF-8"?><GDTF DataVersion="1.2"><FixtureType Name="Bar Box" )"
-        R"(ShortName="Box" LongName="Bar Box" Manufacturer="Generic" )"
-        R"(FixtureTypeID="7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f" RefFT="">)"
+        R"(<?xml version="1.0" encoding="UTF-8"?><GDTF DataVersion="1.2"><FixtureType Name=")" + name
+        + R"(" ShortName="Box" LongName=")" + name + R"(" Manufacturer="Generic" FixtureTypeID=")" + typeId
+        + R"(" RefFT="">)"
         R"(<Models><Model Name="Body" Length="0.3" Width="0.5" Height="0.3" PrimitiveType="Cube"/></Models>)"
         R"(<Geometries><Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}"/>)"
         R"(</Geometries><DMXModes><DMXMode Name="Basic" Geometry="Body"><DMXChannels><DMXChannel DMXBreak="1" )"
@@ -247,6 +255,85 @@ TEST(MainWindowImportCanvas, AnImportedFixturesBarStandsBesideItOnTheCanvas)
     EXPECT_TRUE(test::waitUntil([&] { return bar->isVisible() && besideFixture(bar->frameGeometry()); }))
         << "bar at " << bar->frameGeometry().x() << " beside a drawing from " << fixtureOnScreen().x() << " to "
         << fixtureOnScreen().right();
+}
+
+// Several fixture files typed into the GDTF import's file dialog, as a user
+// picks them, are not cut to the first without a word: the import takes one
+// file, so the dialog says so and stays open, and the one then chosen lands.
+TEST(MainWindowImportCanvas, SeveralFilesNamedInTheGdtfDialogAreRefusedAndOneIsThenImported)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QStringList names{"Spot A", "Beam B", "Bar C", "Par D"};
+    QStringList paths;
+    for (int i = 0; i < names.size(); ++i)
+        paths << writeFile(dir, QStringLiteral("type%1.gdtf").arg(i),
+                           boxFixtureArchive(names[i].toUtf8(),
+                                             QStringLiteral("7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5%1").arg(i).toUtf8()));
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    QAction *entry = menuEntry(window.windowChrome().menuBar(), {"File", "Import", "GDTF Fixture\u2026"});
+    ASSERT_TRUE(entry);
+    const auto devices = [&] {
+        QStringList out;
+        for (const std::unique_ptr<DocumentObject> &object : document->objects())
+            if (auto *device = qobject_cast<LightingDevice *>(object.get()))
+                if (const Attribute *type = device->attributeByName(QStringLiteral("fixtureType")))
+                    out << type->toVariant().toString();
+        return out;
+    };
+    const qsizetype stepsBefore = document->undoStackNames().size();
+
+    // Each file dialog gets the next answer, typed and entered as a user
+    // does; a box is noted and closed; the import's review is accepted.
+    QStringList answers{QLatin1Char('"') + QFileInfo(paths[0]).fileName() + QStringLiteral("\" \"")
+                            + QFileInfo(paths[1]).fileName() + QStringLiteral("\" \"") + QFileInfo(paths[2]).fileName()
+                            + QStringLiteral("\" \"") + QFileInfo(paths[3]).fileName() + QLatin1Char('"'),
+                        QFileInfo(paths[2]).fileName()};
+    QStringList seen;
+    QStringList boxTexts;
+    bool dialogOpenUnderBox = false;
+    QPointer<QWidget> last;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == last || qobject_cast<QProgressDialog *>(modal))
+            return;
+        last = modal;
+        seen << modal->windowTitle();
+        if (auto *files = qobject_cast<QFileDialog *>(modal); files && !answers.isEmpty()) {
+            auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            ASSERT_TRUE(name);
+            files->setDirectory(dir.path());
+            name->setText(answers.takeFirst());
+            // Entered from a turn of its own: what it opens runs its own loop.
+            QTimer::singleShot(0, name, [name] { QTest::keyClick(name, Qt::Key_Return); });
+            return;
+        }
+        if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            boxTexts << box->text();
+            dialogOpenUnderBox = qobject_cast<QFileDialog *>(box->parentWidget()) && box->parentWidget()->isVisible();
+            last = nullptr;
+            box->accept();
+            return;
+        }
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            modal->inherits("VRO::ImportReviewDialog") ? dialog->accept() : dialog->reject();
+    });
+    script.start(10);
+    entry->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return document->undoStackNames().size() > stepsBefore; }, 60000))
+        << seen.join(QLatin1Char('|')).toStdString();
+    script.stop();
+
+    ASSERT_EQ(boxTexts.size(), 1) << "four files were named and nothing said: " << seen.join('|').toStdString();
+    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("one file"))) << boxTexts[0].toStdString();
+    EXPECT_TRUE(boxTexts[0].contains(QStringLiteral("4"))) << boxTexts[0].toStdString();
+    EXPECT_TRUE(dialogOpenUnderBox) << "the file dialog closed under the box";
+    EXPECT_EQ(document->undoStackNames().size(), stepsBefore + 1);
+    EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import GDTF Fixture"));
+    EXPECT_EQ(devices(), QStringList{names[2]});
 }
 
 TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)

@@ -2,6 +2,7 @@
 // the lines they print and the CSV rows they append. Frame times are never
 // checked, only that they were measured.
 #include "HeadlessRun.h"
+#include "exchange/ExchangeTestSupport.h"
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
@@ -150,6 +151,50 @@ TEST_F(PerfCommands, ThreeDBenchTimesTheViewportsFramesIntoItsOwnRow)
     const QStringList lines = csvLines(csv);
     ASSERT_EQ(lines.size(), 1 + int(cases.size()));
     EXPECT_TRUE(lines[0].startsWith(QLatin1String("test,config,median_ms,")));
+}
+
+// The move bench draws the mode it is asked for, not the one the rig was
+// saved in (hidden lines, as every new drawing), and says which it timed.
+TEST_F(PerfCommands, MoveBenchTimesTheModeItIsAskedForWhateverTheRigWasSavedIn)
+{
+    const QString rig = path("rig.VRO");
+    const RunResult made = tarnwick({"--perf-gen-rig", rig, "--gdtf-dir", vro_test::gdtfFixtures() + "/head.gdtf",
+                                     "--count", "0", "--fixtures", "3"},
+                                    offscreen());
+    ASSERT_EQ(made.code, 0) << made.err.toStdString();
+    struct Case
+    {
+        const char *name;
+        QStringList extra;
+        const char *mode;
+    };
+    const std::vector<Case> cases = {
+        {"shaded", {}, "shaded"},
+        {"hidden lines", {"--hidden-line"}, "hidden-line"},
+    };
+    const QString csv = path("move.csv");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run =
+            tarnwick(QStringList{"--perf-bench", csv, "--doc", rig, "--view3d", "--max-frames", "3"} + c.extra,
+                     {{QStringLiteral("VRO_PERF_BENCH_MOVE_ONE"), QStringLiteral("1")}});
+        ASSERT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out.count(QRegularExpression(QStringLiteral("\nperf-bench move-one pair [0-2]: unchanged "))), 3)
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QRegularExpression(
+            QStringLiteral("\nperf-bench move-one \\[rig\\]: unchanged median [0-9.]+ ms, moved median [0-9.]+ ms, "
+                           "pair-ratio median x[0-9.]+ over 3 pairs \\(3 fixtures\\)\n"))))
+            << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains(QStringLiteral("\nperf-bench: 3D mode %1\n").arg(QLatin1String(c.mode))))
+            << run.out.toStdString();
+        const QStringList row = csvLines(csv).last().split(QLatin1Char(','));
+        ASSERT_EQ(row.size(), 5);
+        EXPECT_EQ(row[0], QStringLiteral("rig"));
+        EXPECT_EQ(row[4], QStringLiteral("3"));
+    }
+    const QStringList lines = csvLines(csv);
+    ASSERT_EQ(lines.size(), 1 + int(cases.size()));
+    EXPECT_EQ(lines[0], QStringLiteral("test,unchanged_median_ms,moved_median_ms,ratio_median,pairs"));
 }
 
 TEST_F(PerfCommands, BenchFailuresEndWithTheirOwnCodes)

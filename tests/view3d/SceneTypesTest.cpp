@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMatrix4x4>
 #include <QSignalSpy>
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ InstancePose pose(float x, float sy = 1.0f, QColor c = Qt::white)
     InstancePose p;
     p.position = QVector3D(x, 2, 3);
     p.scale = QVector3D(1, sy, 1);
-    p.eulerRotation = QVector3D(0, 90, 0);
+    p.rotation = QQuaternion::fromEulerAngles(0, 90, 0);
     p.color = c;
     return p;
 }
@@ -77,6 +78,44 @@ TEST(AssetInstanceTable, OnlyChangedPosesMarkTheTableForUpload)
     EXPECT_EQ(table.count(), 0) << "an empty list hides every instance";
     EXPECT_TRUE(table.tableBytes().isEmpty());
     EXPECT_EQ(table.dirtyCount(), 3);
+}
+
+// Each entry places its instance as the pose says: scaled along its own
+// axes, then turned, then moved; a fixture hung straight down as well.
+TEST(AssetInstanceTable, EntriesScaleTurnAndMoveEachInstanceAsItsPoseSays)
+{
+    struct Case
+    {
+        const char *name;
+        QQuaternion rotation;
+    };
+    const Case cases[] = {
+        {"unturned", QQuaternion()},
+        {"turned about the vertical", QQuaternion::fromAxisAndAngle(0, 1, 0, 90)},
+        {"hung straight down", QQuaternion::fromAxisAndAngle(1, 0, 0, -90)},
+        {"turned, tilted and rolled", QQuaternion::fromEulerAngles(-35, 120, 20)},
+        {"an unnormalised quaternion", QQuaternion(2, 0, 2, 0)},
+        {"a zero quaternion, unturned", QQuaternion(0, 0, 0, 0)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        InstancePose pose;
+        pose.position = QVector3D(10, -20, 30);
+        pose.scale = QVector3D(2, 3, 0.5f);
+        pose.rotation = c.rotation;
+        AssetInstanceTable table;
+        table.setPlacements({pose});
+        QMatrix4x4 expected;
+        expected.translate(pose.position);
+        if (!c.rotation.isNull())
+            expected.rotate(c.rotation.normalized());
+        expected.scale(pose.scale);
+        const std::vector<float> f = floatsOf(table.tableBytes());
+        ASSERT_EQ(f.size(), 20u);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 4; ++column)
+                EXPECT_NEAR(f[size_t(4 * row + column)], expected(row, column), 1e-4) << row << ',' << column;
+    }
 }
 
 TEST(AssetInstanceTable, CopiesTakeTheEntriesAndANullSourceChangesNothing)

@@ -551,7 +551,7 @@ void DmxPatchPanel::onObjectAdded(DocumentObject *object)
     if (needsRebuild || !qobject_cast<LightingDevice *>(object))
         return;
     addRow(object);
-    updateCountLabel();
+    armApply();
     scheduleSortAndPreview();
 }
 
@@ -565,7 +565,7 @@ void DmxPatchPanel::onBulkAdded(const QList<DocumentObject *> &objects)
             addRow(o, &batch);
     tree->addTopLevelItems(batch);
     if (!batch.isEmpty()) {
-        updateCountLabel();
+        armApply();
         scheduleSortAndPreview();
     }
 }
@@ -586,7 +586,7 @@ void DmxPatchPanel::rebuild()
         tree->addTopLevelItems(batch);
         tree->setSortingEnabled(true);
         applySort();
-        updateCountLabel();
+        armApply();
         updatePreview();
         // A rebuild shows the patch as stored; only the user's own field
         // edits make a preview, which then stays over the new rows.
@@ -615,7 +615,7 @@ void DmxPatchPanel::rebuild()
     refreshGhostsFor(devices);
     tree->addTopLevelItems(batch);
     tree->header()->setSectionsClickable(false);
-    updateCountLabel();
+    armApply();
     updatePreview();
 }
 
@@ -789,6 +789,8 @@ void DmxPatchPanel::scheduleRefreshAll()
         const QList<Row> all = rows.values();
         for (const Row &row : all)
             syncRow(row.device);
+        // What was applied may be undone: the fields apply again.
+        armApply();
         markAllUniversesDirty();
         scheduleCollisionFlush();
         if (usingCustomSort())
@@ -960,6 +962,7 @@ QList<DocumentObject *> DmxPatchPanel::opTargets() const
 void DmxPatchPanel::onPatchFieldChanged()
 {
     patchPending = true;
+    patchReady = true;
     updateApplyEnabled();
     refreshGhosts();
     QSettings s = dmxSettings();
@@ -971,6 +974,7 @@ void DmxPatchPanel::onPatchFieldChanged()
 void DmxPatchPanel::onNumberFieldChanged()
 {
     numberPending = true;
+    numberReady = true;
     updateApplyEnabled();
     refreshGhosts();
     QSettings s = dmxSettings();
@@ -984,8 +988,17 @@ void DmxPatchPanel::updateApplyEnabled()
     if (!patchApply)
         return;
     const bool any = !rows.isEmpty();
-    patchApply->setEnabled(any && patchPending);
-    numberApply->setEnabled(any && numberPending);
+    patchApply->setEnabled(any && patchReady);
+    numberApply->setEnabled(any && numberReady);
+}
+
+void DmxPatchPanel::armApply()
+{
+    if (!rows.isEmpty()) {
+        patchReady = true;
+        numberReady = true;
+    }
+    updateCountLabel();
 }
 
 void DmxPatchPanel::refreshGhosts()
@@ -1144,7 +1157,7 @@ bool DmxPatchPanel::runApply(const QString &label, const std::function<bool(cons
 
 void DmxPatchPanel::onPatchApply()
 {
-    if (!patchPending)
+    if (!patchReady)
         return;
     const int u = universeSpin->value();
     const int a = addressSpin->value();
@@ -1152,13 +1165,14 @@ void DmxPatchPanel::onPatchApply()
                   [&](const QList<DocumentObject *> &t) { return dmxPatchSequentially(doc, t, u, a); }))
         return;
     patchPending = false;
+    patchReady = false;
     clearGhosts();
     updateApplyEnabled();
 }
 
 void DmxPatchPanel::onNumberApply()
 {
-    if (!numberPending)
+    if (!numberReady)
         return;
     const bool units = modeCombo->currentIndex() == 0;
     const int start = startSpin->value();
@@ -1167,6 +1181,7 @@ void DmxPatchPanel::onNumberApply()
         }))
         return;
     numberPending = false;
+    numberReady = false;
     clearGhosts();
     updateApplyEnabled();
 }

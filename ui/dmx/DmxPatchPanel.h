@@ -131,6 +131,9 @@ private:
     void onPatchFieldChanged();
     void onNumberFieldChanged();
     void updateApplyEnabled();
+    // With rows to patch, both Apply buttons work with the fields as they
+    // stand; the count label follows.
+    void armApply();
     void refreshGhosts();
     void refreshGhostsFor(const QList<DocumentObject *> &targets);
     void clearGhosts();
@@ -178,8 +181,14 @@ private:
     QList<QPair<QTreeWidgetItem *, int>> ghostCells;
     QSet<QPair<QTreeWidgetItem *, int>> ghostSet;
 
+    // The user's own field edits, which alone are previewed and asked about
+    // on close.
     bool patchPending = false;
     bool numberPending = false;
+    // Apply has work: set with rows to patch (a rebuild or addition that
+    // finds them, an undo or redo) and by field edits; cleared by its Apply.
+    bool patchReady = false;
+    bool numberReady = false;
     bool rebuildPending = false;
     bool sortPreviewPending = false;
     bool collisionFlushPending = false;

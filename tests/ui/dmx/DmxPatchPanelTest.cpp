@@ -166,9 +166,12 @@ TEST_F(DmxPatchPanelTest, AHiddenDockBuildsNothingUntilShownThenOnce)
     ASSERT_TRUE(test::waitUntil([&] { return panel->rowCount() == 2 && panel->isIdle(); }));
     EXPECT_EQ(panel->rebuildRuns(), 1);
     EXPECT_EQ(panel->countLabel()->text(), QStringLiteral("2 fixtures"));
-    // It opens on the patch the document holds: nothing to apply yet.
-    EXPECT_FALSE(panel->patchApplyButton()->isEnabled());
-    EXPECT_FALSE(panel->numberApplyButton()->isEnabled());
+    // It opens on the patch the document holds, previewing nothing, and
+    // applies the fields as they stand.
+    EXPECT_FALSE(panel->isPatchPending());
+    EXPECT_FALSE(panel->isNumberPending());
+    EXPECT_TRUE(panel->patchApplyButton()->isEnabled());
+    EXPECT_TRUE(panel->numberApplyButton()->isEnabled());
     EXPECT_FALSE(panel->previewButton()->isChecked());
 
     t.doc.removeObject(t.doc.objects().back()->id());
