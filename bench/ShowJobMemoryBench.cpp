@@ -200,20 +200,26 @@ void closeWithScripting(std::unique_ptr<MainWindow> &window)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-const char *kMakeSheets = R"(import vro, os
+// The plan sheet both jobs make, named by PLAN_NAME and sized by PLAN_SIZE,
+// after numbering and patch: a 1:50 viewport of the rig, its channel tags
+// and the instrument schedule.
+const char *kPlanSheet = R"(import vro, os
 doc = vro.doc()
 fixtures = vro.ops.lighting.fixtures()
 vro.ops.lighting.number_channels(1)
 vro.ops.lighting.patch(1, 1)
-plan = doc.add_sheet('Plan', size='A1')
+plan = doc.add_sheet(PLAN_NAME, size=PLAN_SIZE)
 vp = vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=plan, scale=50, margin=1000)
 style = vro.ops.paperwork.data_tag_style('Channel', attribute='Channel', format='CH {value}', size=10)
 with doc.on_canvas(plan):
     vro.ops.paperwork.tag_all(style, fixtures, viewport=vp)
     vro.ops.paperwork.schedule_table(preset='instrument_schedule', at=(20, -20))
-views = doc.add_sheet('Views', size='A3')
-vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=views, view='iso', scale=50, margin=1000)
 )";
+
+const QString kMakeSheets = QStringLiteral("PLAN_NAME, PLAN_SIZE = 'Plan', 'A1'\n") + QString::fromUtf8(kPlanSheet)
+    + QStringLiteral("views = doc.add_sheet('Views', size='A3')\n"
+                     "vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=views, view='iso', scale=50, "
+                     "margin=1000)\n");
 
 const char *kExport = R"(import vro, os
 doc = vro.doc()
@@ -225,21 +231,13 @@ doc.sheet('Views').export_pdf(os.path.join(out, 'views.pdf'))
 // The designer's hand job: four A2 sheets at 1:50 as Auto Sheets lays them
 // out (the plan with its tags and schedule, the isometric and two
 // elevations), each exported to PDF on its own.
-const char *kMakeHandSheets = R"(import vro, os
-doc = vro.doc()
-fixtures = vro.ops.lighting.fixtures()
-vro.ops.lighting.number_channels(1)
-vro.ops.lighting.patch(1, 1)
-plan = doc.add_sheet('Overall Plan', size='A2')
-vp = vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=plan, scale=50, margin=1000)
-style = vro.ops.paperwork.data_tag_style('Channel', attribute='Channel', format='CH {value}', size=10)
-with doc.on_canvas(plan):
-    vro.ops.paperwork.tag_all(style, fixtures, viewport=vp)
-    vro.ops.paperwork.schedule_table(preset='instrument_schedule', at=(20, -20))
-for name, view in (('Isometric', 'iso'), ('Front Elevation', 'front'), ('Side Elevation', 'left')):
-    sheet = doc.add_sheet(name, size='A2')
-    vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=sheet, view=view, scale=50, margin=1000)
-)";
+const QString kMakeHandSheets =
+    QStringLiteral("PLAN_NAME, PLAN_SIZE = 'Overall Plan', 'A2'\n") + QString::fromUtf8(kPlanSheet)
+    + QStringLiteral("for name, view in (('Isometric', 'iso'), ('Front Elevation', 'front'), "
+                     "('Side Elevation', 'left')):\n"
+                     "    sheet = doc.add_sheet(name, size='A2')\n"
+                     "    vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=sheet, view=view, scale=50, "
+                     "margin=1000)\n");
 
 const char *kHandExport = R"(import vro, os
 doc = vro.doc()
@@ -250,7 +248,7 @@ for name in ('Overall Plan', 'Isometric', 'Front Elevation', 'Side Elevation'):
 
 struct ShowJob
 {
-    const char *makeSheets;
+    QString makeSheets;
     QStringList sheets;
     const char *exportPdfs;
 };
@@ -312,7 +310,7 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
                 return fail(QStringLiteral("venue"), error);
             waitIdle(dir.path());
         }
-        if (const QString error = runScript(dir.path(), QStringLiteral("sheets.py"), QString::fromUtf8(job.makeSheets));
+        if (const QString error = runScript(dir.path(), QStringLiteral("sheets.py"), job.makeSheets);
             !error.isEmpty())
             return fail(QStringLiteral("sheets"), error);
         if (!visitSheets(*window, dir.path(), job.sheets, true))
