@@ -4,7 +4,10 @@
 // viewport, PDF export of both, a save, MVR export and import, a save; then
 // the drawing is closed and opened again, and the 3D view and both sheets are
 // visited. Reports the peak resident memory of each half, the saved file's
-// size and what its sheet viewports store at each save.
+// size and what its sheet viewports store at each save. BM_HandShowJobMemory
+// does the same with the sheets a designer's hand job makes: four A2 sheets
+// at 1:50 (plan with tags and schedule, isometric, two elevations), each
+// exported to PDF on its own.
 //
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
@@ -138,10 +141,10 @@ GeneralSceneDescription *designSpace(Document *document)
 
 // `render`: each viewport of a sheet is rendered as its Render button does,
 // whatever its size, once the sheet shows.
-bool visitSheets(MainWindow &window, const QString &folder, bool render)
+bool visitSheets(MainWindow &window, const QString &folder, const QStringList &names, bool render)
 {
     window.setWorkbench(window.paperworkWorkbench);
-    for (const QString &name : {QStringLiteral("Plan"), QStringLiteral("Views")}) {
+    for (const QString &name : names) {
         PaperProperties *sheet = sheetNamed(window.document(), name);
         if (!sheet)
             return false;
@@ -197,20 +200,26 @@ void closeWithScripting(std::unique_ptr<MainWindow> &window)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-const char *kMakeSheets = R"(import vro, os
+// The plan sheet both jobs make, named by PLAN_NAME and sized by PLAN_SIZE,
+// after numbering and patch: a 1:50 viewport of the rig, its channel tags
+// and the instrument schedule.
+const char *kPlanSheet = R"(import vro, os
 doc = vro.doc()
 fixtures = vro.ops.lighting.fixtures()
 vro.ops.lighting.number_channels(1)
 vro.ops.lighting.patch(1, 1)
-plan = doc.add_sheet('Plan', size='A1')
+plan = doc.add_sheet(PLAN_NAME, size=PLAN_SIZE)
 vp = vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=plan, scale=50, margin=1000)
 style = vro.ops.paperwork.data_tag_style('Channel', attribute='Channel', format='CH {value}', size=10)
 with doc.on_canvas(plan):
     vro.ops.paperwork.tag_all(style, fixtures, viewport=vp)
     vro.ops.paperwork.schedule_table(preset='instrument_schedule', at=(20, -20))
-views = doc.add_sheet('Views', size='A3')
-vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=views, view='iso', scale=50, margin=1000)
 )";
+
+const QString kMakeSheets = QStringLiteral("PLAN_NAME, PLAN_SIZE = 'Plan', 'A1'\n") + QString::fromUtf8(kPlanSheet)
+    + QStringLiteral("views = doc.add_sheet('Views', size='A3')\n"
+                     "vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=views, view='iso', scale=50, "
+                     "margin=1000)\n");
 
 const char *kExport = R"(import vro, os
 doc = vro.doc()
@@ -219,7 +228,49 @@ doc.sheet('Plan').export_pdf(os.path.join(out, 'plan.pdf'))
 doc.sheet('Views').export_pdf(os.path.join(out, 'views.pdf'))
 )";
 
+// The designer's hand job: four A2 sheets at 1:50 as Auto Sheets lays them
+// out (the plan with its tags and schedule, the isometric and two
+// elevations), each exported to PDF on its own.
+const QString kMakeHandSheets =
+    QStringLiteral("PLAN_NAME, PLAN_SIZE = 'Overall Plan', 'A2'\n") + QString::fromUtf8(kPlanSheet)
+    + QStringLiteral("for name, view in (('Isometric', 'iso'), ('Front Elevation', 'front'), "
+                     "('Side Elevation', 'left')):\n"
+                     "    sheet = doc.add_sheet(name, size='A2')\n"
+                     "    vro.ops.paperwork.create_viewport(bounds=fixtures, sheet=sheet, view=view, scale=50, "
+                     "margin=1000)\n");
+
+const char *kHandExport = R"(import vro, os
+doc = vro.doc()
+out = os.environ['VRO_JOB_DIR']
+for name in ('Overall Plan', 'Isometric', 'Front Elevation', 'Side Elevation'):
+    doc.sheet(name).export_pdf(os.path.join(out, name + '.pdf'))
+)";
+
+struct ShowJob
+{
+    QString makeSheets;
+    QStringList sheets;
+    const char *exportPdfs;
+};
+
+void runShowJob(benchmark::State &state, const ShowJob &job);
+
 void BM_ShowJobMemory(benchmark::State &state)
+{
+    runShowJob(state, {kMakeSheets, {QStringLiteral("Plan"), QStringLiteral("Views")}, kExport});
+}
+BENCHMARK(BM_ShowJobMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_HandShowJobMemory(benchmark::State &state)
+{
+    runShowJob(state, {kMakeHandSheets,
+                       {QStringLiteral("Overall Plan"), QStringLiteral("Isometric"), QStringLiteral("Front Elevation"),
+                        QStringLiteral("Side Elevation")},
+                       kHandExport});
+}
+BENCHMARK(BM_HandShowJobMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void runShowJob(benchmark::State &state, const ShowJob &job)
 {
     ensureApplication();
     const QString gdtfDir = qEnvironmentVariable("VRO_BENCH_GDTF_DIR");
@@ -259,12 +310,12 @@ void BM_ShowJobMemory(benchmark::State &state)
                 return fail(QStringLiteral("venue"), error);
             waitIdle(dir.path());
         }
-        if (const QString error = runScript(dir.path(), QStringLiteral("sheets.py"), QString::fromUtf8(kMakeSheets));
+        if (const QString error = runScript(dir.path(), QStringLiteral("sheets.py"), job.makeSheets);
             !error.isEmpty())
             return fail(QStringLiteral("sheets"), error);
-        if (!visitSheets(*window, dir.path(), true))
+        if (!visitSheets(*window, dir.path(), job.sheets, true))
             return fail(QStringLiteral("visit"), QStringLiteral("no sheets"));
-        if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(kExport));
+        if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(job.exportPdfs));
             !error.isEmpty())
             return fail(QStringLiteral("export"), error);
         // Saved as a user saves before the exchange, renders and all.
@@ -287,8 +338,10 @@ void BM_ShowJobMemory(benchmark::State &state)
         if (!window->saveDocumentAs(show, &error))
             return fail(QStringLiteral("save"), error);
         workPeak = statusMegabytes("VmHWM:");
-        state.counters["pdf_kb"] = double(QFileInfo(dir.filePath(QStringLiteral("plan.pdf"))).size()
-                                          + QFileInfo(dir.filePath(QStringLiteral("views.pdf"))).size()) / 1024.0;
+        double pdfBytes = 0;
+        for (const QFileInfo &pdf : QDir(dir.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
+            pdfBytes += double(pdf.size());
+        state.counters["pdf_kb"] = pdfBytes / 1024.0;
         fileMb = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
         measureViewports(show, window->document(), state, "");
         window.reset();
@@ -303,7 +356,7 @@ void BM_ShowJobMemory(benchmark::State &state)
         window->flushPostOpenInit();
         window->raise3DDock();
         settle(1000);
-        if (!visitSheets(*window, dir.path(), false))
+        if (!visitSheets(*window, dir.path(), job.sheets, false))
             return fail(QStringLiteral("reopen visit"), QStringLiteral("no sheets"));
         reopenPeak = statusMegabytes("VmHWM:");
         closeWithScripting(window);
@@ -312,7 +365,6 @@ void BM_ShowJobMemory(benchmark::State &state)
     state.counters["reopen_peak_mb"] = reopenPeak;
     state.counters["file_mb"] = fileMb;
 }
-BENCHMARK(BM_ShowJobMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 QList<PaperProperties *> allSheets(Document *document)
 {

@@ -71,15 +71,21 @@ void PaperSpace::drawSheet()
 
 QImage PaperSpace::rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background)
 {
+    return rasterizeRowsForPrint(rect, size, 0, size.height(), background);
+}
+
+QImage PaperSpace::rasterizeRowsForPrint(const QRectF &rect, const QSize &size, int firstRow, int rowCount,
+                                         const QColor &background)
+{
     Renderable2D *paper = records.renderable(record, false);
     if (!paper)
-        return records.rasterize(rect, size, background, nullptr);
+        return records.rasterizeRows(rect, size, firstRow, rowCount, background, nullptr);
     const QColor fill = paper->fillColor;
     const bool stroke = paper->hasStroke;
     paper->fillColor = Qt::white;
     paper->hasStroke = false;
     records.touch(record);
-    const QImage image = records.rasterize(rect, size, background, nullptr);
+    const QImage image = records.rasterizeRows(rect, size, firstRow, rowCount, background, nullptr);
     paper->fillColor = fill;
     paper->hasStroke = stroke;
     records.touch(record);

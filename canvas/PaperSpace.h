@@ -46,6 +46,9 @@ public:
     // Renders `rect` with the sheet on pure white and without its edge, as
     // it prints.
     QImage rasterizeForPrint(const QRectF &rect, const QSize &size, const QColor &background);
+    // Rows `firstRow` to `firstRow + rowCount` of that print alone.
+    QImage rasterizeRowsForPrint(const QRectF &rect, const QSize &size, int firstRow, int rowCount,
+                                 const QColor &background);
 
 private:
     Scene2DRenderer &records;

@@ -215,14 +215,22 @@ int rasterBandCount(const QSize &size, size_t records)
 QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSize, const QColor &background,
                                   const QSet<UniqueId> *ids) const
 {
-    QImage image(imageSize, QImage::Format_ARGB32_Premultiplied);
+    return rasterizeRows(worldRect, imageSize, 0, imageSize.height(), background, ids);
+}
+
+QImage Scene2DRenderer::rasterizeRows(const QRectF &worldRect, const QSize &imageSize, int firstRow, int rowCount,
+                                      const QColor &background, const QSet<UniqueId> *ids) const
+{
+    firstRow = std::clamp(firstRow, 0, std::max(0, imageSize.height()));
+    rowCount = std::clamp(rowCount, 0, std::max(0, imageSize.height() - firstRow));
+    QImage image(QSize(imageSize.width(), rowCount), QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
     if (!(worldRect.width() > 0.0) || !(worldRect.height() > 0.0) || !isFiniteRect(worldRect)
-        || imageSize.width() < 1 || imageSize.height() < 1 || image.isNull())
+        || imageSize.width() < 1 || imageSize.height() < 1 || rowCount < 1 || image.isNull())
         return image;
 
-    const double sx = image.width() / worldRect.width();
-    const double sy = image.height() / worldRect.height();
+    const double sx = imageSize.width() / worldRect.width();
+    const double sy = imageSize.height() / worldRect.height();
 
     std::vector<Renderable2D *> kept;
     const QList<UniqueId> candidates = spatialIndex.query(worldRect);
@@ -246,9 +254,33 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
         return a->sequence < b->sequence;
     });
 
+    // The rows' own origin: every record sits where it does in the whole image.
     QTransform world;
+    world.translate(0.0, -firstRow);
     world.scale(sx, sy);
     world.translate(-worldRect.x(), -worldRect.y());
+    // What each record can ink, in the rows' pixels; records that reach no
+    // row are left out.
+    const int rows = image.height();
+    std::vector<QRectF> reach;
+    reach.reserve(kept.size());
+    size_t shown = 0;
+    for (size_t i = 0; i < kept.size(); ++i) {
+        Renderable2D *r = kept[i];
+        double margin = 2.0 + (r->hasStroke ? r->strokeWidthPx : 0.0);
+        if (r->hasProjectedContent())
+            for (const auto &segment : r->projected->segments)
+                margin = std::max(margin, 2.0 + double(segment.width));
+        const QRectF device = world.mapRect(r->worldBounds.normalized());
+        const QRectF b = r->hasProjectedContent() ? QRectF(0.0, -1e300, 1.0, 2e300)
+                                                  : device.adjusted(-margin, -margin, margin, margin);
+        if (b.y() + b.height() < 0 || b.y() > rows)
+            continue;
+        kept[shown++] = r;
+        reach.push_back(b);
+    }
+    kept.resize(shown);
+
     const int bands = rasterBandCount(image.size(), kept.size());
     if (bands <= 1) {
         QPainter painter(&image);
@@ -264,20 +296,8 @@ QImage Scene2DRenderer::rasterize(const QRectF &worldRect, const QSize &imageSiz
     // Each band of rows is painted by its own painter, with the records that
     // reach it in the same order: a pixel sees the same records painted the
     // same way as in one pass.
-    std::vector<QRectF> reach(kept.size());
-    for (size_t i = 0; i < kept.size(); ++i) {
-        const Renderable2D *r = kept[i];
-        double margin = 2.0 + (r->hasStroke ? r->strokeWidthPx : 0.0);
-        if (r->hasProjectedContent())
-            for (const auto &segment : r->projected->segments)
-                margin = std::max(margin, 2.0 + double(segment.width));
-        const QRectF device = world.mapRect(r->worldBounds.normalized());
-        reach[i] = r->hasProjectedContent() ? QRectF(0.0, -1e300, 1.0, 2e300)
-                                            : device.adjusted(-margin, -margin, margin, margin);
-    }
     uchar *bits = image.bits();
     const qsizetype bytesPerLine = image.bytesPerLine();
-    const int rows = image.height();
     blockingForEachIndexHandedOver(QThreadPool::globalInstance(), size_t(bands), [&](size_t index) {
         const int band = int(index);
         const int y0 = int(qint64(rows) * band / bands);

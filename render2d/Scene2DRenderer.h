@@ -433,6 +433,11 @@ public:
     // CPU rasterisation and CPU geometry.
     QImage rasterize(const QRectF &worldRect, const QSize &imageSize, const QColor &background,
                      const QSet<UniqueId> *ids) const;
+    // Rows `firstRow` to `firstRow + rowCount` of what rasterize() makes of
+    // `worldRect` at `imageSize`, as an image of those rows alone: a page
+    // made band by band never holds all of itself.
+    QImage rasterizeRows(const QRectF &worldRect, const QSize &imageSize, int firstRow, int rowCount,
+                         const QColor &background, const QSet<UniqueId> *ids) const;
     bool buildCpuGeometry(double scale, const QRectF &rect);
     // Makes the meshes of at most `most` records whose geometry changed, on
     // the pool when there are many; true once none is left to make.

@@ -699,17 +699,30 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             raster = raster.scaled(kMaxRasterSide, kMaxRasterSide, Qt::KeepAspectRatio);
             raster = QSize(std::max(1, raster.width()), std::max(1, raster.height()));
         }
-        // The writer takes straight alpha and would copy a premultiplied page
-        // to get it: converted in place, the page is held once, not twice.
-        QImage image;
-        {
-            const ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
-            image = view->owners().paper.rasterizeForPrint(rect, raster, Qt::transparent);
+        // The page is made and handed to the writer in bands of rows, each
+        // freed before the next is made. Each band but the last reaches a
+        // row into the next, which paints over it, so no reader shows a
+        // seam between them.
+        const int bandRows = int(std::clamp<qint64>(kMaxPageBandBytes / (qint64(raster.width()) * 4), 1,
+                                                    raster.height()));
+        const double rowHeight = double(h) / raster.height();
+        const ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
+        for (int first = 0; first < raster.height(); first += bandRows) {
+            const int rows = std::min(bandRows, raster.height() - first);
+            const int made = first + rows < raster.height() ? rows + 1 : rows;
+            QImage band = view->owners().paper.rasterizeRowsForPrint(rect, raster, first, made, Qt::transparent);
+            // The writer takes straight alpha and would copy a premultiplied
+            // band to get it; an opaque band goes without alpha, so the
+            // writer makes no mask beside it. Both conversions keep the
+            // buffer.
+            const bool covered = opaque(band);
+            band.convertTo(covered ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+            // A see-through row painted twice would darken: such a band
+            // stops at its own rows.
+            const int drawn = covered ? made : rows;
+            painter.drawImage(QRectF(0, first * rowHeight, w, drawn * rowHeight), band,
+                              QRectF(0, 0, band.width(), drawn));
         }
-        // An opaque page goes without alpha, so the writer makes no mask
-        // of a byte a pixel beside it; both conversions keep the buffer.
-        image.convertTo(opaque(image) ? QImage::Format_RGB32 : QImage::Format_ARGB32);
-        painter.drawImage(QRectF(0, 0, w, h), image);
         painter.end();
     }
     if (!Files::commitWhole(file)) {

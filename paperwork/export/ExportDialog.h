@@ -37,6 +37,9 @@ public:
     static constexpr int kMaxDpi = 2400;
     // The longest side of the raster a PDF page holds, whatever the dpi.
     static constexpr int kMaxRasterSide = 8192;
+    // The most a PDF page's raster holds at once: a larger page is made and
+    // written in bands of rows, so its memory is given back band by band.
+    static constexpr qint64 kMaxPageBandBytes = qint64(16) << 20;
     // Any background outside the list draws white, so it is kept as White.
     static constexpr int backgroundIndexToStore(int index) { return index >= White && index <= Transparent ? index : White; }
 

@@ -512,9 +512,9 @@ TEST(CpuRasterizerReference, SmallSceneMatchesTheReferenceImage)
 // A large image is painted in bands of rows on several threads; it equals
 // the image painted in one pass on one thread, strokes crossing band edges,
 // dashes, translucency and textures included.
-TEST(CpuRasterizerBands, BandedImageEqualsTheOnePassImage)
+// Six hundred overlapping records of every kind, across 0..1040 x 0..1000.
+static void addBandScene(Scene2DRenderer &s)
 {
-    Scene2DRenderer s;
     QImage texture(8, 8, QImage::Format_ARGB32);
     texture.fill(QColor(20, 180, 90));
     for (int i = 0; i < 600; ++i) {
@@ -545,6 +545,12 @@ TEST(CpuRasterizerBands, BandedImageEqualsTheOnePassImage)
         r->z = i % 5;
         s.touch(id);
     }
+}
+
+TEST(CpuRasterizerBands, BandedImageEqualsTheOnePassImage)
+{
+    Scene2DRenderer s;
+    addBandScene(s);
     const QRectF world(0, 0, 1040, 1000);
     const QSize size(520, 500);
     QThreadPool *pool = QThreadPool::globalInstance();
@@ -556,6 +562,39 @@ TEST(CpuRasterizerBands, BandedImageEqualsTheOnePassImage)
     pool->setMaxThreadCount(before);
     ASSERT_EQ(banded.size(), whole.size());
     EXPECT_EQ(VRO::test::pixelsDifferingBy(banded, whole, 0), 0);
+}
+
+// Rows made on their own are the whole image's rows, records reaching in
+// from above and below included; rows past the image are not made.
+TEST(CpuRasterizerBands, RowsMadeAloneAreTheWholeImagesRows)
+{
+    Scene2DRenderer s;
+    addBandScene(s);
+    const QRectF world(0, 0, 1040, 1000);
+    const QSize size(520, 500);
+    const QImage whole = s.rasterize(world, size, Qt::white, nullptr);
+    struct Case
+    {
+        int first, count;
+        int expectedFirst, expectedRows;
+    };
+    const Case cases[] = {
+        {0, 500, 0, 500}, {0, 1, 0, 1},    {137, 64, 137, 64}, {201, 1, 201, 1}, {480, 20, 480, 20},
+        {490, 50, 490, 10}, {-5, 10, 0, 10}, {500, 10, 500, 0},  {250, 0, 250, 0}, {250, -3, 250, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
+        const QImage rows = s.rasterizeRows(world, size, c.first, c.count, Qt::white, nullptr);
+        if (c.expectedRows == 0) {
+            EXPECT_TRUE(rows.isNull());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), QSize(size.width(), c.expectedRows));
+        // The rows' own origin may round a coverage a level apart.
+        const QImage expected = whole.copy(0, c.expectedFirst, size.width(), c.expectedRows);
+        EXPECT_EQ(VRO::test::pixelsDifferingBy(rows, expected, 2), 0);
+        EXPECT_LE(VRO::test::pixelsDifferingBy(rows, expected, 0), size.width() / 100);
+    }
 }
 
 // A black stroke of `widthPx` along `path`, unfilled.

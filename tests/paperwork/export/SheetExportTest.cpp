@@ -230,17 +230,28 @@ TEST_F(SheetExport, PdfPassesOutsideCheckersAndMatchesTheRasterisedSheet)
         EXPECT_NEAR(size.captured(1).toDouble(), 420 / 25.4 * 72.0, 1.0);
         EXPECT_NEAR(size.captured(2).toDouble(), 297 / 25.4 * 72.0, 1.0);
 
-        // One image, not lossy-coded, no side over the bound.
+        // The page's raster in bands of full width, each within the band
+        // bound, none lossy-coded, together no side over the raster bound.
         const ChildResult images = runChild(QStringLiteral("pdfimages"), {QStringLiteral("-list"), out});
         ASSERT_TRUE(images.finished && images.exitCode == 0);
         QStringList rows = QString::fromUtf8(images.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
-        ASSERT_EQ(rows.size(), 1) << images.out.toStdString();
-        const QStringList columns = rows.first().simplified().split(QLatin1Char(' '));
-        ASSERT_GE(columns.size(), 10);
-        const int width = columns.at(3).toInt(), height = columns.at(4).toInt();
+        ASSERT_GE(rows.size(), 1) << images.out.toStdString();
+        int width = -1, height = 0;
+        for (const QString &row : std::as_const(rows)) {
+            const QStringList columns = row.simplified().split(QLatin1Char(' '));
+            ASSERT_GE(columns.size(), 10);
+            if (width < 0)
+                width = columns.at(3).toInt();
+            EXPECT_EQ(columns.at(3).toInt(), width) << row.toStdString();
+            // Each band but the last holds the first row of the next.
+            height += columns.at(4).toInt() - (height > 0 ? 1 : 0);
+            EXPECT_LE(qint64(width) * (columns.at(4).toInt() - 1) * 4, ExportDialog::kMaxPageBandBytes);
+            EXPECT_FALSE(QStringList({"jpeg", "jpx", "jbig2", "ccitt"}).contains(columns.at(9)))
+                << columns.at(9).toStdString();
+        }
+        EXPECT_EQ(rows.size() > 1, qint64(width) * height * 4 > ExportDialog::kMaxPageBandBytes) << rows.size();
         EXPECT_LE(std::max(width, height), ExportDialog::kMaxRasterSide);
         EXPECT_NEAR(std::max(width, height), c.longestSide, c.dpi / 72 + 1);
-        EXPECT_FALSE(QStringList({"jpeg", "jpx", "jbig2", "ccitt"}).contains(columns.at(9))) << columns.at(9).toStdString();
     }
 
     // Poppler's rendering against the sheet rasterised on the CPU.
@@ -265,6 +276,38 @@ TEST_F(SheetExport, PdfPassesOutsideCheckersAndMatchesTheRasterisedSheet)
     // None of it changed the document.
     EXPECT_EQ(test::documentState(t.doc), before);
     EXPECT_EQ(t.doc.isModified(), modifiedBefore);
+}
+
+// A page larger than a band is written band by band: the rectangle that
+// crosses where two bands meet prints solid, with no seam of paper between.
+TEST_F(SheetExport, PdfBandsMeetWithoutASeam)
+{
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty());
+    constexpr int kDpi = 300;
+    const QString out = path(QStringLiteral("bands.pdf"));
+    ASSERT_EQ(ExportDialog::exportSheetPdf(t.view.get(), sheet, {}, out, kDpi, Qt::white, QString()), QString());
+    const ChildResult render = runChild(QStringLiteral("pdftoppm"),
+                                        {QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                                         QString::number(kDpi), out, path(QStringLiteral("bands"))});
+    ASSERT_TRUE(render.finished && render.exitCode == 0) << render.err.toStdString();
+    const QImage page = QImage(path(QStringLiteral("bands.png"))).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(page.isNull());
+    const int bandRows = int(ExportDialog::kMaxPageBandBytes / (qint64(page.width()) * 4));
+    // The rectangle's rows and columns on the page, a few pixels inside.
+    const int top = int(kRect.top() / 2970.0 * page.height()) + 4;
+    const int bottom = int(kRect.bottom() / 2970.0 * page.height()) - 4;
+    const int left = int(kRect.left() / 4200.0 * page.width()) + 4;
+    const int right = int(kRect.right() / 4200.0 * page.width()) - 4;
+    int seams = 0;
+    for (int edge = bandRows; edge < page.height(); edge += bandRows) {
+        if (edge < top + 2 || edge > bottom - 2)
+            continue;
+        ++seams;
+        for (int y = edge - 2; y <= edge + 2; ++y)
+            for (int x = left; x <= right; x += 7)
+                ASSERT_TRUE(dark(page.pixel(x, y))) << "seam at row " << y << ", column " << x;
+    }
+    EXPECT_GE(seams, 1) << "no band edge crosses the rectangle at " << kDpi << " dpi";
 }
 
 TEST_F(SheetExport, ImagesHaveTheChosenSizeWithTheSheetCentred)
