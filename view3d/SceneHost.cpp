@@ -5,6 +5,7 @@
 #include "view3d/FrameInFlightGate.h"
 #include "view3d/SceneGeometry3D.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
@@ -82,6 +83,7 @@ SceneHost::SceneHost(QObject *viewport)
 
 SceneHost::~SceneHost()
 {
+    holdEveryMove(false);
     destroyShown();
     // The scene compiled ahead goes before its engine.
     delete m_ahead;
@@ -254,16 +256,32 @@ QPointF SceneHost::warpCursorTo(const QPoint &asked) const
     return m_view ? QPointF(m_view->mapFromGlobal(asked)) : QPointF(asked);
 }
 
-void SceneHost::setCursorHidden(bool hidden) const
+void SceneHost::setCursorHidden(bool hidden)
 {
     if (s_cursorCalls)
         s_cursorCalls->hidden.append(hidden);
+    holdEveryMove(hidden);
     if (!m_view)
         return;
     if (hidden)
         m_view->setCursor(Qt::BlankCursor);
     else
         m_view->unsetCursor();
+}
+
+void SceneHost::holdEveryMove(bool hold)
+{
+    // The hidden cursor is pulled back after each move; merged with the
+    // pull-back's own move, a move's distance would be lost to the orbit.
+    if (hold == m_holdingMoves)
+        return;
+    m_holdingMoves = hold;
+    if (hold) {
+        m_compressedMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    } else {
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedMoves);
+    }
 }
 
 void SceneHost::setExitTo2DOffered(bool offered)
