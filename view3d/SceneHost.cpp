@@ -30,6 +30,10 @@ const char *const kWatchedSceneFiles[] = {"Viewport3DScene.qml", "TransformGizmo
                                           "ssao_effect.frag", "selmask_depth.frag"};
 
 CursorCalls *s_cursorCalls = nullptr;
+// The hosts holding a hidden cursor, and the application's own setting for
+// merging queued pointer moves, put back when none holds.
+int s_holdingHosts = 0;
+bool s_compressedMoves = true;
 
 // The scene ships inside the program: a compiled copy of it in the user's
 // cache folder would only be a file left behind.
@@ -276,11 +280,13 @@ void SceneHost::holdEveryMove(bool hold)
     if (hold == m_holdingMoves)
         return;
     m_holdingMoves = hold;
-    if (hold) {
-        m_compressedMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    // Views of a split layout may overlap in holding (one ends its orbit
+    // while the next begins): the first takes the setting, the last puts it back.
+    if (hold && s_holdingHosts++ == 0) {
+        s_compressedMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
         QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
-    } else {
-        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, m_compressedMoves);
+    } else if (!hold && --s_holdingHosts == 0) {
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, s_compressedMoves);
     }
 }
 

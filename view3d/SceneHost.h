@@ -123,7 +123,7 @@ Q_SIGNALS:
 private:
     void watch(const QString &folder);
     // Stops the application merging queued pointer moves while hold is
-    // true; puts its own setting back after.
+    // true; its own setting comes back once no host holds.
     void holdEveryMove(bool hold);
 
     QObject *m_viewport;
@@ -140,7 +140,6 @@ private:
     SceneBindings m_bindings;
     bool m_exitTo2DOffered = false;
     bool m_holdingMoves = false;
-    bool m_compressedMoves = true;
 };
 
 } // namespace VRO

@@ -273,7 +273,7 @@ TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
 
 // While the cursor is hidden for a held orbit no queued pointer move is
 // merged into the next (the pull-back's own move would swallow one); the
-// application's own setting comes back when it shows again or the host goes.
+// application's own setting comes back when no host hides it any more.
 TEST(SceneHost, AHiddenCursorKeepsEveryPointerMoveApart)
 {
     const bool own = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
@@ -294,6 +294,16 @@ TEST(SceneHost, AHiddenCursorKeepsEveryPointerMoveApart)
         }
         EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging)
             << "the host went while the cursor was hidden";
+        {
+            // Two views of a split layout: one ends its orbit after the next began.
+            FolderHost first, second;
+            first.host.setCursorHidden(true);
+            second.host.setCursorHidden(true);
+            first.host.setCursorHidden(false);
+            EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)) << "one still holds";
+            second.host.setCursorHidden(false);
+            EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging) << "none holds";
+        }
     }
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, own);
 }
