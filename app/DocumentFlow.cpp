@@ -531,8 +531,9 @@ void DocumentFlow::releaseWhatClosedDocumentsHeld()
     for (const auto &session : documents.all())
         hold(session->parkedStore.get());
     ModelCaches::releaseAllBut(held);
-    // The allocator keeps what a large drawing freed for itself otherwise.
-    returnFreedMemory();
+    // The allocator keeps what a large drawing freed for itself otherwise;
+    // handing it back holds the heap, so the other work goes first.
+    returnFreedMemoryWhenIdle(this);
 }
 
 void DocumentFlow::reuseLoadFeatures(const QString &path, const LoadFeatures &features)

@@ -1,6 +1,7 @@
 #include "app/UnifiedViewport.h"
 
 #include "app/Canvas2DPanel.h"
+#include "app/UnifiedViewportWarmup.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/ChromeHoverForwarder.h"
 #include "view3d/Environment3D.h"
@@ -9,20 +10,16 @@
 #include "view3d/Viewport3D.h"
 
 #include <QMouseEvent>
-#include <QQuickView>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-#include <memory>
 
 namespace VRO {
 
 namespace {
 
 constexpr int kOverlayMargin = 12;
-constexpr int kWarmupTimeoutMs = 1500;
 
 const char *const kOverlayStyle = "QToolButton {"
                                   "  background: rgba(30,32,34,0.78);"
@@ -79,6 +76,7 @@ void UnifiedViewport::buildUi()
     layout->setSpacing(0);
     stack = new QStackedWidget(this);
     layout->addWidget(stack);
+    warmup = new UnifiedViewportWarmup(stack, this);
     if (panel)
         stack->addWidget(panel);
 
@@ -255,7 +253,7 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
         return;
     if (canvasOf(panel))
         loadCameraFromCanvas();
-    endWarmupAside(false);
+    warmup->endAside(false);
     // Shown before the rebuild: a 3D view makes its scene when first shown,
     // and a rebuild without one bakes nothing. A large drawing made while
     // the view was hidden is made over turns, the window answering.
@@ -388,97 +386,7 @@ void UnifiedViewport::resizeEvent(QResizeEvent *event)
 
 void UnifiedViewport::warmup3D(std::function<void()> onDone)
 {
-    if (!view3D || warmupStarted || !stack) {
-        if (onDone)
-            onDone();
-        return;
-    }
-    warmupStarted = true;
-    auto finished = std::make_shared<bool>(false);
-    auto drawn = std::make_shared<QMetaObject::Connection>();
-    QPointer<UnifiedViewport> self(this);
-    auto complete = [self, finished, drawn, onDone = std::move(onDone)] {
-        if (*finished || !self)
-            return;
-        *finished = true;
-        QObject::disconnect(*drawn);
-        // Hidden between two frames: hidden while the render thread draws
-        // one, the window would wait for that frame to end.
-        // A frame gone meanwhile drops the callback, as before the warm-up
-        // completed.
-        auto restore = [self, onDone] {
-            if (!self)
-                return;
-            self->endWarmupAside(true);
-            if (onDone)
-                onDone();
-        };
-        if (self->view3D)
-            self->view3D->whenFrameIdle(std::move(restore));
-        else
-            restore();
-    };
-    QTimer::singleShot(kWarmupTimeoutMs, Qt::PreciseTimer, this, complete);
-    // The window is made once its scene is compiled, the plan answering.
-    view3D->compileSceneAhead([self, finished, drawn, complete] {
-        if (self && !*finished)
-            self->drawWarmup(complete, *drawn);
-    });
-}
-
-void UnifiedViewport::drawWarmup(const std::function<void()> &complete, QMetaObject::Connection &drawn)
-{
-    if (!view3D || !stack) {
-        complete();
-        return;
-    }
-    // Drawn at its own size with all but one pixel beyond the window that
-    // clips it, its nearest native parent: the page shown stays in front and
-    // answers while the render thread makes the scene's shaders and uploads
-    // its geometry in frames the window does not wait for, and the first
-    // switch to 3D finds them made for that size. Shown whole, the view
-    // would cover the plan as long; drawn smaller, its shaders would be made
-    // anew at the switch.
-    if (stack->currentWidget() != view3D) {
-        warmingAside = true;
-        const QRect page = stack->contentsRect();
-        QWidget *clip = view3D->nativeParentWidget();
-        QPoint corner(1 - page.width(), 1 - page.height());
-        if (clip && clip != stack)
-            corner = stack->mapFrom(clip, corner);
-        view3D->setGeometry(QRect(corner, page.size()));
-        view3D->show();
-        view3D->raise();
-    }
-    // Done at a whole frame drawn after the drawing was made whole: a large
-    // one is made over turns, the plan answering meanwhile.
-    QPointer<QQuickView> window(view3D->quickWindow());
-    auto settled = std::make_shared<bool>(false);
-    drawn = connect(view3D, &Viewport3D::wholeFrameDrawn, this, [this, settled, window, complete] {
-        const bool waiting = view3D && view3D->parts().rebuilds->refreshWaiting();
-        if (*settled && !waiting) {
-            complete();
-            return;
-        }
-        *settled = !waiting;
-        if (window)
-            window->update();
-    }, Qt::QueuedConnection);
-    view3D->parts().rebuilds->unlessCurrent(true);
-    // A scene with nothing new to draw would otherwise never present a frame.
-    if (window)
-        window->update();
-}
-
-void UnifiedViewport::endWarmupAside(bool hide)
-{
-    if (!warmingAside || !view3D || !stack)
-        return;
-    warmingAside = false;
-    // A switch the user made meanwhile has the view shown already.
-    if (hide && stack->currentWidget() != view3D)
-        view3D->hide();
-    view3D->setGeometry(stack->contentsRect());
+    warmup->start(view3D, std::move(onDone));
 }
 
 } // namespace VRO

@@ -14,6 +14,7 @@ class QToolButton;
 namespace VRO {
 
 class Canvas2DPanel;
+class UnifiedViewportWarmup;
 class Viewport3D;
 
 // One view frame: the same rectangle shows its 2D canvas, its 3D view or a
@@ -90,12 +91,6 @@ private:
     ViewCamera planCamera() const;
     void loadCameraFromCanvas();
     void applyTopDownTo3D();
-    // The warm-up once the scene is compiled: `complete` once the view has
-    // drawn the whole drawing, `drawn` the connection that waits for it.
-    void drawWarmup(const std::function<void()> &complete, QMetaObject::Connection &drawn);
-    // A warm-up drawn aside gives the view its whole page again, hidden
-    // first with `hide` unless it is the page shown.
-    void endWarmupAside(bool hide);
     // The 3D view's orbit; false while it has none to report.
     bool read3DCamera(ViewCamera &out) const;
 
@@ -106,9 +101,7 @@ private:
     QToolButton *to3DButton = nullptr;
     ViewCamera camera;
     Mode currentMode = View2D;
-    bool warmupStarted = false;
-    // The warm-up draws the 3D view beside the page in front.
-    bool warmingAside = false;
+    UnifiedViewportWarmup *warmup = nullptr;
 };
 
 } // namespace VRO

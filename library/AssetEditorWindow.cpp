@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "library/AssetStatsCard.h"
+#include "library/EditorDockRoom.h"
 #include "library/TagStyleStandIn.h"
 #include "platform/docking/DockAreaWidget.h"
 #include "platform/docking/DockManager.h"
@@ -38,6 +39,7 @@
 #include "tools/snapping/SnapControls.h"
 #include "scene/data/drawing/UnlinkedTextDocument.h"
 
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QScreen>
 #include <QStyle>
@@ -68,6 +70,10 @@ constexpr Scene2DRenderer::DrawCategory kContentCategories[] = {
     Scene2DRenderer::TranslucentTileStrokes, Scene2DRenderer::TextureTextGradient};
 
 constexpr int kStatsCardInset = 12;
+// Room on the canvas for its edit banner and the stroke and fill bar.
+constexpr QSize kLeastCanvas(320, 240);
+// The width the main window's attributes column keeps, in average characters.
+constexpr int kAttributesChars = 44;
 
 const QString kFieldMime = QStringLiteral("application/x-vro-data-tag-field");
 
@@ -253,6 +259,24 @@ void AssetEditorWindow::buildUi()
         connect(m_canvas, &Canvas2DView::selectionPreviewChanged, this, reposition);
     }
 
+    // Every dock keeps the room its controls need, the canvas the room for
+    // its banner and bar; the window's least size follows from theirs.
+    m_room = new EditorDockRoom(this);
+    m_canvasDock->setMinimumSize(kLeastCanvas);
+    const auto keep = [this](PanelBase *panel, bool beside) {
+        if (panel)
+            m_room->keep(panel, panel->bodyWidget(), beside);
+    };
+    keep(m_basicPanel.panel, true);
+    keep(m_toolboxPanel.panel, true);
+    keep(m_documentControls, false);
+    keep(snapDock, false);
+    if (m_attributes.panel) {
+        // Before anything is selected the panel asks for next to nothing.
+        m_attributes.panel->setMinimumWidth(kAttributesChars * fontMetrics().averageCharWidth());
+        keep(m_attributes.panel, true);
+    }
+
     m_stats = new AssetStatsCard(m_canvas);
     m_canvas->installEventFilter(this);
     connect(m_canvas, &Canvas2DView::framePainted, this, &AssetEditorWindow::updateDrawCalls);
@@ -427,6 +451,15 @@ bool AssetEditorWindow::eventFilter(QObject *watched, QEvent *event)
 
 void AssetEditorWindow::frameOnAsset()
 {
+    // A style is framed with the fixture its tags stand beside.
+    const QRectF standIn = m_styleMode ? m_standIn.fixtureRect() : QRectF();
+    if (!standIn.isEmpty()) {
+        const QRectF content = m_canvas->visibleContentWorldRect();
+        const bool drawn = content.width() > 0.0 || content.height() > 0.0;
+        const QRectF tag = drawn ? content : QRectF(QPointF(-250.0, -250.0), QPointF(250.0, 250.0));
+        m_canvas->frameWorldRect(standIn.united(tag), 0.05);
+        return;
+    }
     if (m_canvas->frameVisibleContent())
         return;
     // An empty tag style is shown as a tag is printed: a 50 mm square about
@@ -444,6 +477,7 @@ void AssetEditorWindow::tryInitialFrame()
     if (!m_docksSized) {
         // Framed once the canvas has its final size.
         m_docksSized = true;
+        m_room->measure();
         sizeDocks();
         QTimer::singleShot(0, this, &AssetEditorWindow::tryInitialFrame);
         return;
@@ -602,10 +636,19 @@ void AssetEditorWindow::buildStyleDock()
     m_styleDock->setObjectName(QStringLiteral("asset-editor-tag-style-dock"));
     m_styleDock->setWidget(content);
     // The scroll area around the panel asks for no room of its own: the dock
-    // asks for the panel's, so the canvas beside it never cuts the panel off.
+    // asks for the panel's, so nothing beside it ever cuts the panel off.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, content);
-    m_styleDock->setMinimumSize(content->sizeHint().width() + scrollBar, content->minimumSizeHint().height());
-    m_dockManager->addDockWidget(ads::RightDockWidgetArea, m_styleDock);
+    QWidget *view = content->parentWidget();
+    const auto *area = view ? qobject_cast<QAbstractScrollArea *>(view->parentWidget()) : nullptr;
+    const int frame = area ? 2 * area->frameWidth() : 0;
+    m_styleDock->setMinimumSize(content->sizeHint().width() + scrollBar + frame, content->sizeHint().height() + frame);
+    // Below the attributes, in one column beside the canvas: side by side
+    // the two leave the canvas too little or squeeze each other.
+    if (ads::CDockAreaWidget *attributes = m_attributes.panel ? m_attributes.panel->dockAreaWidget() : nullptr)
+        m_dockManager->addDockWidget(ads::BottomDockWidgetArea, m_styleDock, attributes);
+    else
+        m_dockManager->addDockWidget(ads::RightDockWidgetArea, m_styleDock);
+    m_room->keep(m_styleDock, content, true);
     m_canvas->setAcceptDrops(true);
 
     // Each change of a control is one step of the document.

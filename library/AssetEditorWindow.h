@@ -26,6 +26,7 @@ namespace VRO {
 
 class Asset;
 class AssetStatsCard;
+class EditorDockRoom;
 class Canvas2DView;
 class Document;
 class DocumentObject;
@@ -171,6 +172,7 @@ private:
     bool m_initialFramePending = false;
     bool m_docksSized = false;
     ads::CDockWidget *m_canvasDock = nullptr;
+    EditorDockRoom *m_room = nullptr;
     int m_lastDrawCalls = -1;
 };
 

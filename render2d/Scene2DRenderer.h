@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/turns/SharePace.h"
+#include "platform/turns/TurnQueue.h"
 #include "render2d/BucketShare.h"
 #include "render2d/CanvasCamera.h"
 #include "render2d/CanvasPipelines.h"
@@ -512,8 +514,10 @@ public:
     static constexpr qint64 kShareMinTriangles = 20000;
     static constexpr qint64 kShareFirstTriangles = 200000;
     qint64 shareTrianglesMax = 4000000;
-    // Records of the tiles out of view a frame bakes where it spreads them.
+    // Records of the tiles out of view a frame bakes where it spreads them,
+    // at most: fewer where they take longer than a turn's budget.
     qint32 deferredShareRecords = 6000;
+    SharePace offViewPace{turns::turnBudgetNs()};
     // Records of the tiles in view with no bake yet a frame bakes where it
     // spreads them; the tiles drawn already in view are baked again at once.
     qint32 inViewShareRecords = 8000;

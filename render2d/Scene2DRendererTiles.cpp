@@ -28,6 +28,10 @@ constexpr int kParallelThreshold = 64;
 // pixels, and at most this many of their records baked a frame.
 constexpr double kOffViewTilePixels = 256.0;
 constexpr qsizetype kOffViewRecordsPerFrame = 8192;
+// Where the view spreads its work, those shares shrink to fit a turn's
+// budget by the time their records took, down to this many (a tile at
+// least).
+constexpr qsizetype kFewestOffViewRecords = 256;
 
 bool fillIsOpaque(const Renderable2D &r)
 {
@@ -786,7 +790,8 @@ QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
     }
     // Those out of view wait for the view's fresh tiles and a bucket baked
     // in shares, which may well lie in view too.
-    qint64 taken = freshLater.empty() && !bucketShare.active() ? 0 : deferredShareRecords;
+    const qint64 share = offViewPace.share(deferredShareRecords, kFewestOffViewRecords);
+    qint64 taken = freshLater.empty() && !bucketShare.active() ? 0 : share;
     for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
         const qint64 key = *it;
         // A key holds its column in the high half, its row in the low one.
@@ -797,7 +802,7 @@ QSet<qint64> Scene2DRenderer::takeLaterTiles(const QRectF &viewRect)
         const qint64 count = members == tileMembers.constEnd() ? 0 : qint64(members->size());
         if (near) {
             ++it;
-        } else if (taken == 0 || taken + count <= deferredShareRecords) {
+        } else if (taken == 0 || taken + count <= share) {
             taken += std::max<qint64>(count, 1);
             ++it;
         } else {
@@ -1214,6 +1219,9 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
         const qint64 y0 = qint64(TileKeys::floorToInt32(v.y() / tileSize)) - 1;
         const qint64 y1 = qint64(TileKeys::floorToInt32((v.y() + v.height()) / tileSize)) + 1;
         qsizetype offViewRecords = 0;
+        const qsizetype offViewMost = spreadWholeRedraws
+            ? offViewPace.share(kOffViewRecordsPerFrame, kFewestOffViewRecords)
+            : kOffViewRecordsPerFrame;
         for (auto it = dirtyTiles.begin(); it != dirtyTiles.end();) {
             const qint64 key = *it;
             const qint64 ix = key >> 32;
@@ -1225,7 +1233,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
             }
             const auto members = tileMembers.constFind(key);
             const qsizetype count = members == tileMembers.constEnd() ? 0 : qsizetype(members->size());
-            if (offViewRecords > 0 && offViewRecords + count > kOffViewRecordsPerFrame) {
+            if (offViewRecords > 0 && offViewRecords + count > offViewMost) {
                 later.insert(key);
                 it = dirtyTiles.erase(it);
                 continue;
@@ -1354,6 +1362,7 @@ void Scene2DRenderer::rebuildTilesPartial(QRhiResourceUpdateBatch *batch, double
     deferredTilesPending = !dirtyTiles.isEmpty() || bucketShare.active();
     frameStats.partialRebuild = 1;
     frameStats.tileRebuildNs += total.nsecsElapsed();
+    offViewPace.took(qsizetype(rebakeList.size()), total.nsecsElapsed());
 }
 
 bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/turns/SharePace.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/UniqueId.h"
 #include "view3d/BakeStats.h"
 #include "view3d/SceneHost.h"
@@ -75,6 +77,8 @@ public:
     // runs on later turns.
     void rebuild(bool mayYield = false);
     bool spreadWaiting() const;
+    // What the shares of the plan's meshes took, which sizes the next.
+    SharePace &meshPace() { return m_meshPace; }
     // Its chunks are listed and only their push is still to come.
     bool spreadPushDue() const;
     // The renderer's 3D change set, which only the bake takes.
@@ -189,8 +193,11 @@ private:
     bool prebakeHiddenLineModels(SpreadRebuild &spread);
     // A slice of the walk of the document's own meshes; true at its end.
     bool prebakeStandaloneMeshes(SpreadRebuild &spread);
-    // How many of the plan's meshes a spread rebuild makes a turn.
+    // How many of the plan's meshes a spread rebuild makes a turn: fewer
+    // where they took longer than a turn's budget.
     qsizetype meshShare() const;
+    // Makes a share of the plan's meshes and times it; true once all are made.
+    bool makeMeshShare();
     void finishRebuild(qint64 workMs);
     // During a live push/pull: bakes only the records the source touched and
     // merges only their chunks; false when the full rebuild is needed.
@@ -283,6 +290,7 @@ private:
     BakePipelinePort &m_port;
     std::unique_ptr<Viewport3DBakeCache> m_bakeCache;
     std::unique_ptr<SpreadRebuild> m_spread;
+    SharePace m_meshPace{turns::turnBudgetNs()};
     BakeStats m_stats;
     bool m_bakeOriginValid = false;
     bool m_sceneGraphInvalidated = false;

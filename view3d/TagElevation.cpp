@@ -1,6 +1,8 @@
 #include "view3d/TagElevation.h"
 
+#include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/paperwork/DataTag.h"
 #include "scene/data/paperwork/DataTagInstance.h"
 
@@ -44,6 +46,16 @@ double recordElevation(const SceneObject *object)
     if (!target || target == tag)
         return own;
     return own + target->worldTransform().location.z - tag->worldTransform().location.z;
+}
+
+std::optional<double> leaderElevation(const Document &document, const UniqueId &recordId)
+{
+    // A leader's ids are its host's with a mark folded in; folding it again
+    // gives the host back.
+    for (const UniqueId &host : {LeaderChrome::strokeId(recordId), LeaderChrome::fillId(recordId)})
+        if (const auto *object = qobject_cast<const SceneObject *>(document.objectById(host)))
+            return recordElevation(object);
+    return std::nullopt;
 }
 
 } // namespace VRO::v3d_detail

@@ -160,6 +160,8 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
         z0 = recordElevation(obj);
         if (auto *flat = qobject_cast<SceneObject2D *>(obj))
             x = flat->extrudeHeight();
+    } else if (rec.isChrome && m_port.document()) {
+        z0 = leaderElevation(*m_port.document(), id).value_or(0.0);
     }
     // Mesh ownership: the record stands for an object that shows as a mesh.
     SceneObject3D *meshObject = nullptr;

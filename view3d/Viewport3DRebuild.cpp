@@ -24,6 +24,7 @@
 #include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DRebuildSteps.h"
 
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QScopeGuard>
@@ -104,7 +105,20 @@ qsizetype BakePipeline::meshShare() const
 {
     // Made side by side on the pool: a few milliseconds of a turn.
     constexpr qsizetype kMeshesATurn = 8192;
-    return m_port.pace().debugSpread() ? 4 : kMeshesATurn;
+    constexpr qsizetype kFewestMeshes = 256;
+    return m_port.pace().debugSpread() ? 4 : m_meshPace.share(kMeshesATurn, kFewestMeshes);
+}
+
+bool BakePipeline::makeMeshShare()
+{
+    const qsizetype share = meshShare();
+    QElapsedTimer took;
+    took.start();
+    const bool done = m_port.renderer()->buildSomeCpuGeometry(share);
+    // The last share may make fewer than its count: only full ones are timed.
+    if (!done)
+        m_meshPace.took(share, took.nsecsElapsed());
+    return done;
 }
 
 void BakePipeline::markStep(const char *name)
@@ -205,7 +219,7 @@ void BakePipeline::rebuild(bool mayYield)
     // builds on meshes not made yet.
     bool meshesLater = false;
     if (mayYield && m_port.pace().spreads())
-        meshesLater = !renderer->buildSomeCpuGeometry(meshShare());
+        meshesLater = !makeMeshShare();
     else
         renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
     mark("cpuGeom");
@@ -372,7 +386,7 @@ void BakePipeline::continueSpreadRebuild()
         const WorldMatrixMemo matrices(spread.matrixRoom);
         const CategoryOpacityMemo opacities(spread.opacityRoom);
         if (spread.meshesToMake) {
-            spread.meshesToMake = !m_port.renderer()->buildSomeCpuGeometry(meshShare());
+            spread.meshesToMake = !makeMeshShare();
             markStep("cpuGeom");
         } else if (spread.instancingDue) {
             spread.instancingDue = false;

@@ -165,7 +165,7 @@ QRectF avoidKeepOut(const QRectF &cell, const QRectF &keepOut)
     return area(beforeX) >= area(beforeY) ? beforeX : beforeY;
 }
 
-QList<QRectF> chooseCells(int n, const Area &area, const std::optional<QRectF> &keepOut, double aspect)
+QList<QRectF> chooseCells(int n, const Area &area, const QList<QRectF> &keepOuts, double aspect)
 {
     double best = -1.0;
     QList<QRectF> chosen;
@@ -184,8 +184,8 @@ QList<QRectF> chooseCells(int n, const Area &area, const std::optional<QRectF> &
             const int column = i % c;
             const int shift = row == r - 1 ? c * r - n : 0;
             QRectF cell(area.x + shift * (cw + kGap) / 2.0 + column * (cw + kGap), area.y + row * (ch + kGap), cw, ch);
-            if (keepOut)
-                cell = avoidKeepOut(cell, *keepOut);
+            for (const QRectF &keepOut : keepOuts)
+                cell = avoidKeepOut(cell, keepOut);
             cells << cell;
             score = std::min(score, cellScore(cell, aspect));
         }
@@ -248,8 +248,10 @@ void addViewport(Document *document, GeneralSceneDescription *container, const S
     viewport->setObjectTypeVisibility(view.objectTypeVisibility);
 }
 
+// `worn` is the room the sheet's title block takes, where it wears one.
 void layOutPage(Document *document, PaperProperties *sheet, GeneralSceneDescription *container,
-                const SceneSummary &summary, const Options &options, const QList<ViewSpec> &page, double aspect)
+                const SceneSummary &summary, const Options &options, const QList<ViewSpec> &page, double aspect,
+                const std::optional<QRectF> &worn)
 {
     const double width = sheet->widthMm() * 10.0;
     const double height = sheet->heightMm() * 10.0;
@@ -258,18 +260,23 @@ void layOutPage(Document *document, PaperProperties *sheet, GeneralSceneDescript
     area.y = sheet->marginTop() * 10.0;
     area.w = width - sheet->marginRight() * 10.0 - area.x;
     area.h = height - sheet->marginBottom() * 10.0 - area.y;
-    std::optional<QRectF> keepOut;
+    QList<QRectF> keepOuts;
     if (options.titleBlockSpace != 3 && area.w >= kMinPrintableW && area.h >= kMinPrintableH) {
         const double blockW = kTitleBlockW + kGap;
         const double blockH = kTitleBlockH + kGap;
         if (options.titleBlockSpace == 0)
-            keepOut = QRectF(area.x + area.w - blockW, area.y + area.h - blockH, blockW, blockH);
+            keepOuts << QRectF(area.x + area.w - blockW, area.y + area.h - blockH, blockW, blockH);
         else if (options.titleBlockSpace == 1)
             area.w -= blockW;
         else if (options.titleBlockSpace == 2)
             area.h -= blockH;
+        // The block the sheet wears may be larger than the one assumed (the
+        // standard one runs along the whole bottom edge): views keep clear
+        // of it too, with the same gap.
+        if (worn && !worn->isEmpty())
+            keepOuts << worn->adjusted(-kGap, -kGap, 0.0, 0.0);
     }
-    const QList<QRectF> cells = chooseCells(int(page.size()), area, keepOut, aspect);
+    const QList<QRectF> cells = chooseCells(int(page.size()), area, keepOuts, aspect);
     for (int j = 0; j < page.size() && j < cells.size(); ++j)
         addViewport(document, container, summary, options, page.at(j), cells.at(j));
 }
@@ -530,7 +537,8 @@ namespace {
 
 // The room kept for a title block is for one the sheet wears: the template
 // sheet's layout, else the project's default, else the standard one.
-void wearTitleBlock(Document *document, PaperProperties *sheet, const PaperProperties *templateSheet)
+// Returns the room the worn block takes on the sheet; nullopt when it wears none.
+std::optional<QRectF> wearTitleBlock(Document *document, PaperProperties *sheet, const PaperProperties *templateSheet)
 {
     TitleBlockLayout *layout =
         templateSheet ? qobject_cast<TitleBlockLayout *>(templateSheet->titleBlockLayout().linkedObject()) : nullptr;
@@ -540,9 +548,10 @@ void wearTitleBlock(Document *document, PaperProperties *sheet, const PaperPrope
     if (!layout)
         layout = TitleBlockStarter::build(document);
     if (!layout)
-        return;
+        return std::nullopt;
     sheet->titleBlockLayout().setLink(layout);
-    syncSheetTitleBlock(document, sheet, QString());
+    const TitleBlockInstance *block = syncSheetTitleBlock(document, sheet, QString());
+    return block ? std::optional<QRectF>(block->worldBounds()) : std::nullopt;
 }
 
 } // namespace
@@ -591,9 +600,10 @@ QList<BuiltPage> build(Document *document, const SceneSummary &summary, const Op
         if (!container)
             continue;
         result << BuiltPage{sheet, key, false};
+        std::optional<QRectF> worn;
         if (options.titleBlockSpace != 3)
-            wearTitleBlock(document, sheet, templateSheet);
-        layOutPage(document, sheet, container, summary, options, page, aspect);
+            worn = wearTitleBlock(document, sheet, templateSheet);
+        layOutPage(document, sheet, container, summary, options, page, aspect, worn);
     }
     return result;
 }

@@ -1,7 +1,13 @@
 #include "platform/turns/FreeElsewhere.h"
 
-#include <QThreadPool>
+#include "platform/turns/TurnQueue.h"
 
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <atomic>
 #include <cstdlib>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -30,11 +36,37 @@ void keepLargeBlocksMapped()
 #endif
 }
 
+namespace {
+
+std::atomic<int> returnsRun{0};
+
+} // namespace
+
 void returnFreedMemory()
 {
 #if defined(__GLIBC__)
+    returnsRun.fetch_add(1);
     QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
+}
+
+void returnFreedMemoryWhenIdle(QObject *context)
+{
+    // Work that keeps posting more must not keep the memory for good.
+    constexpr qint64 kLongestWaitMs = 3000;
+    // What the last job changed is painted before the heap is held.
+    constexpr int kQuietMs = 250;
+    QElapsedTimer posted;
+    posted.start();
+    const QPointer<QObject> guard(context);
+    turns::postBehind(
+        context, [guard] { QTimer::singleShot(kQuietMs, guard.data(), [] { returnFreedMemory(); }); },
+        [posted] { return posted.elapsed() < kLongestWaitMs; });
+}
+
+int freedMemoryReturns()
+{
+    return returnsRun.load();
 }
 
 } // namespace VRO

@@ -16,6 +16,14 @@ void settleFreedMemory();
 // pool thread: it takes as long as the frees did, and the caller's turn
 // goes on meanwhile.
 void returnFreedMemory();
+// As returnFreedMemory, once every job posted for later turns ran: while
+// the memory goes back the heap is held, and the window's allocations wait
+// for it, so it waits for a quiet moment rather than a busy turn (a few
+// seconds at most), and a moment more for what the last job changed to be
+// painted. Dropped if `context` is gone by then.
+void returnFreedMemoryWhenIdle(QObject *context);
+// How many hand-backs were started so far.
+int freedMemoryReturns();
 
 // Gives every block of a mebibyte or more a mapping of its own, handed back
 // to the system as it is freed. The C library otherwise raises that bound

@@ -2,6 +2,7 @@
 
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ProjectInfo.h"
 #include "scene/data/paperwork/TitleBlock.h"
 #include "scene/data/paperwork/TitleBlockInstance.h"
@@ -65,7 +66,7 @@ TitleBlockInstanceViewProvider::TitleBlockInstanceViewProvider(TitleBlockInstanc
     , m_instance(instance)
 {
     m_lastInputKey = inputKey();
-    m_lastSheetValues = sheetFieldValues();
+    m_lastSheetValues = shownSheetValues();
     if (!instance)
         return;
     connect(instance, &DocumentObject::objectChanged, this, &TitleBlockInstanceViewProvider::onInstanceChanged);
@@ -81,6 +82,31 @@ TitleBlockInstanceViewProvider::TitleBlockInstanceViewProvider(TitleBlockInstanc
     if (instance->childrenLink().ids().empty()) {
         m_initialBuildOnly = true;
         scheduleRegen();
+    } else if (sheetFieldValues() != m_lastSheetValues) {
+        scheduleRegen();
+    }
+    if (Document *document = instance->document()) {
+        // The sheet's number and the count change as sheets come and go.
+        const auto sheetsChanged = [this] {
+            if (m_instance && !bulkSuppressed() && sheetFieldValues() != m_lastSheetValues)
+                scheduleRegen();
+        };
+        m_sheetsConnections = {
+            connect(document, &Document::objectAdded, this,
+                    [sheetsChanged](DocumentObject *object) {
+                        if (qobject_cast<PaperProperties *>(object))
+                            sheetsChanged();
+                    }),
+            connect(document, &Document::objectRemoved, this, [this, sheetsChanged] {
+                // Only the id is left: the check waits for the turn, once.
+                if (m_sheetsCheckPending)
+                    return;
+                m_sheetsCheckPending = true;
+                QTimer::singleShot(0, this, [this, sheetsChanged] {
+                    m_sheetsCheckPending = false;
+                    sheetsChanged();
+                });
+            })};
     }
 }
 
@@ -90,6 +116,8 @@ TitleBlockInstanceViewProvider::~TitleBlockInstanceViewProvider()
         disconnect(c);
     disconnect(m_undoneConnection);
     disconnect(m_redoneConnection);
+    for (const QMetaObject::Connection &c : std::as_const(m_sheetsConnections))
+        disconnect(c);
 }
 
 QString TitleBlockInstanceViewProvider::inputKey() const
@@ -152,20 +180,25 @@ void TitleBlockInstanceViewProvider::runRegen()
             document->commitTransaction();
     }
     m_lastInputKey = inputKey();
-    m_lastSheetValues = sheetFieldValues();
+    // An undo or redo brought back children that match the sheet as it is.
+    m_lastSheetValues = replayed ? sheetFieldValues() : shownSheetValues();
     refreshConnections();
+    if (sheetFieldValues() != m_lastSheetValues)
+        scheduleRegen();
 }
 
 QString TitleBlockInstanceViewProvider::sheetFieldValues() const
 {
-    QString values;
-    if (!m_instance)
-        return values;
-    for (const QString &token : m_instance->usedFieldTokens()) {
-        if (token.startsWith(QLatin1String("sheet.")))
-            values += kUnitSeparator + m_instance->resolvedFieldValue(token, QString());
-    }
-    return values;
+    return m_instance ? m_instance->sheetFieldValues() : QString();
+}
+
+QString TitleBlockInstanceViewProvider::shownSheetValues() const
+{
+    // Children built in this session show what they were built with, which
+    // the sheet may have left behind since (a viewport laid out after them).
+    if (m_instance && m_instance->builtSheetValues())
+        return *m_instance->builtSheetValues();
+    return sheetFieldValues();
 }
 
 void TitleBlockInstanceViewProvider::refreshConnections()

@@ -58,6 +58,8 @@ private:
     void onInstanceChanged();
     // What the instance's sheet fields resolve to now; empty without any.
     QString sheetFieldValues() const;
+    // The sheet field values the children show.
+    QString shownSheetValues() const;
     void watchSheetSources();
 
     QPointer<TitleBlockInstance> m_instance;
@@ -70,6 +72,8 @@ private:
     QList<QMetaObject::Connection> m_connections;
     QMetaObject::Connection m_undoneConnection;
     QMetaObject::Connection m_redoneConnection;
+    QList<QMetaObject::Connection> m_sheetsConnections;
+    bool m_sheetsCheckPending = false;
     int m_regenerations = 0;
 };
 

@@ -4,7 +4,10 @@
 #include "app/DocumentFlow.h"
 
 #include "app/DocumentBinder.h"
+#include "app/DocumentRetirement.h"
 #include "app/DocumentSessions.h"
+#include "platform/turns/FreeElsewhere.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -36,6 +39,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 
 using namespace VRO;
@@ -894,4 +898,38 @@ TEST(DocumentFlow, ClosingADrawingLetsGoOfTheModelsOnlyItHeld)
     EXPECT_TRUE(test::waitUntil([&] { return firstWatch.use_count() == 1; }));
     EXPECT_EQ(firstWatch.use_count(), 1) << "only this test holds the last drawing's model";
     EXPECT_EQ(MeshSoupCache::instance()->size(), 0);
+}
+
+// Handing a closed drawing's memory back holds the heap, and the window's
+// allocations wait for it: with work still waiting for its turns (the shown
+// drawing's bake), a paint or a click waited that long too. The memory is
+// handed back once the other jobs ran, once per drawing let go of.
+TEST(DocumentFlow, AClosedDrawingsMemoryGoesBackOnceTheOtherWorkRan)
+{
+    QTemporaryDir dir;
+    const QString first = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
+    const QString second = writeDrawing(dir.filePath(QStringLiteral("Second.VRO")), QStringLiteral("Floor"));
+    Rig rig;
+    ASSERT_TRUE(rig.flow.open(first, false));
+    ASSERT_TRUE(rig.flow.open(second, false));
+    turns::drain();
+
+    const int before = freedMemoryReturns();
+    ASSERT_TRUE(rig.flow.close(1));
+    QObject busy;
+    int jobsLeft = 200;
+    std::function<void()> work;
+    work = [&] {
+        if (--jobsLeft > 0)
+            turns::post(&busy, work);
+    };
+    turns::post(&busy, work);
+    while (jobsLeft > 0) {
+        ASSERT_TRUE(turns::runOne());
+        if (jobsLeft > 0)
+            ASSERT_EQ(freedMemoryReturns(), before) << "handed back while " << jobsLeft << " jobs waited";
+    }
+    EXPECT_FALSE(rig.flow.closedRetirement().busy()) << "the drawing took more turns than the other work";
+    EXPECT_TRUE(test::waitUntil([&] { return freedMemoryReturns() == before + 1; }));
+    EXPECT_EQ(freedMemoryReturns(), before + 1);
 }

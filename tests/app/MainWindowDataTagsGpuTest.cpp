@@ -20,6 +20,11 @@
 #include "scene/data/paperwork/DataTagPreviewState.h"
 #include "scene/data/paperwork/DataTagStarter.h"
 #include "scene/data/paperwork/DataTagStyle.h"
+#include "scene/data/document/Attribute.h"
+#include "scene/data/drawing/TextObject.h"
+#include "scene/data/paperwork/DrawnBounds.h"
+#include "scene/data/rig/EquipmentObjectTypes.h"
+#include "scene/data/rig/LightingDevice.h"
 #include "storage/UserLibraryStore.h"
 #include "tools/PaperworkTools.h"
 #include "tools/ToolSet.h"
@@ -29,12 +34,15 @@
 #include "ShownMainWindow.h"
 #include "tests/ops/OpsTestSupport.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/support/WholeControls.h"
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFontComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -73,6 +81,46 @@ struct Window : ShownMainWindow
         auto *made = Ops::drawRectangle(doc, at, at + QPointF(20, 20));
         doc->commitTransaction();
         return made;
+    }
+    // The starter style named `name`, made with the others as "From
+    // Library" brings them in.
+    Asset *starter(const QString &name)
+    {
+        doc->openTransaction(QStringLiteral("Setup"));
+        const QList<Asset *> made = DataTagStarter::build(doc);
+        doc->commitTransaction();
+        for (Asset *style : made)
+            if (style->name() == name)
+                return style;
+        return nullptr;
+    }
+    // A fixture of 60 cm across, as a moving head's plan symbol, that the
+    // starter styles have values of.
+    LightingDevice *fixture(const QPointF &at)
+    {
+        doc->openTransaction(QStringLiteral("Setup"));
+        LightingDevice *device = VRO::testing::makeFixture(doc, {at.x(), at.y(), 0.0});
+        device->objectTypeLink().setLink(ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device")));
+        auto *body = Ops::drawRectangle(doc, {-3000.0, -3000.0}, {3000.0, 3000.0});
+        device->addChild(body);
+        for (const char *key : {"channel", "unitNumber", "universe", "address"})
+            if (Attribute *value = device->attributeByName(QString::fromLatin1(key)))
+                value->fromVariant(QStringLiteral("7"));
+        doc->commitTransaction();
+        return device;
+    }
+    // The style editor as "Edit Style..." in the data tags window opens it
+    // on `style`, with nothing selected in the drawing.
+    AssetEditorWindow *editStyle(Asset *style)
+    {
+        DataTagsWindow *tags = window.windowParts().toolWindows->dataTagsWindow();
+        tags->selectStyle(style->id());
+        window.activeCanvas()->setSelectedObjects({});
+        QTest::mouseClick(tags->editButton(), Qt::LeftButton);
+        AssetEditorWindow *editor = window.windowParts().toolWindows->assetEditor();
+        if (!editor || !VRO::test::waitUntil([&] { return editor->isVisible() && editor->inStyleMode(); }, 5000))
+            return nullptr;
+        return editor->currentAsset() == style ? editor : nullptr;
     }
     Asset *lastStyle() const
     {
@@ -212,6 +260,124 @@ TEST(DataTagsWindowWiring, TheStyleEditorOpensWholeOverTheMainWindow)
     EXPECT_TRUE(screen.contains(editor->geometry()));
     const QPoint offset = editor->geometry().center() - w.window.geometry().center();
     EXPECT_LE(offset.manhattanLength(), 80) << "stands at " << editor->x() << "," << editor->y();
+}
+
+// The style editor opened from the data tags window, with the style's text
+// picked on its canvas so the attributes show a text's rows: every control
+// is whole at the size it opens at on this screen and at the smallest size
+// it lets the user make it.
+TEST(DataTagsWindowWiring, TheStyleEditorShowsEveryControlWhole)
+{
+    Window w;
+    w.fixture({0.0, 0.0});
+    Asset *style = w.starter(QStringLiteral("Channel"));
+    ASSERT_NE(style, nullptr);
+    ASSERT_NE(w.activateTags(), nullptr);
+    AssetEditorWindow *editor = w.editStyle(style);
+    ASSERT_NE(editor, nullptr);
+    Canvas2DView *canvas = editor->canvas();
+    TextObject *text = nullptr;
+    for (DocumentObject *child : style->childObjects().linkedObjects())
+        text = text ? text : qobject_cast<TextObject *>(child);
+    ASSERT_NE(text, nullptr);
+    // Once framed, the text reads at its size on the canvas.
+    const QRectF textBounds = DrawnBounds::of(text);
+    const QPointF textAt = textBounds.center();
+    ASSERT_TRUE(VRO::test::waitUntil(
+        [&] {
+            const QPointF a = canvas->camera.worldToScreen(textBounds.topLeft());
+            const QPointF b = canvas->camera.worldToScreen(textBounds.bottomRight());
+            return std::abs(b.y() - a.y()) >= 8.0
+                && canvas->rect().contains(canvas->camera.worldToScreen(textAt).toPoint());
+        },
+        5000));
+    QTest::mouseMove(canvas, canvas->camera.worldToScreen(textAt).toPoint());
+    QTest::mouseClick(canvas, Qt::LeftButton, {}, canvas->camera.worldToScreen(textAt).toPoint());
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return canvas->selectedObjects() == QList<DocumentObject *>{text}; }, 3000))
+        << "clicked at " << canvas->camera.worldToScreen(textAt).x() << "," << canvas->camera.worldToScreen(textAt).y()
+        << ", " << canvas->selectedObjects().size() << " selected";
+    // The attributes show the text's rows.
+    ASSERT_NE(editor->attributesPanel(), nullptr);
+    ASSERT_TRUE(VRO::test::waitUntil(
+        [&] {
+            auto *font = editor->attributesPanel()->findChild<QFontComboBox *>();
+            return font && font->isVisibleTo(editor);
+        },
+        3000));
+
+    const QRect screen = editor->screen()->availableGeometry();
+    struct Case
+    {
+        const char *what;
+        QSize size; // empty: as it opened
+    };
+    const Case cases[] = {{"as it opens", {}}, {"at its smallest", {1, 1}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.size.isEmpty())
+            editor->resize(c.size);
+        EXPECT_TRUE(screen.contains(editor->frameGeometry())) << "fits the screen";
+        QStringList cut;
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return (cut = VRO::test::cutOffControls(editor)).isEmpty(); }, 3000))
+            << editor->width() << "x" << editor->height() << ":\n" << cut.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// Whatever the style, opened with nothing selected its editor shows the tag
+// beside a fixture drawn where the style's tags stand to it: both within the
+// canvas as it opens, the fixture large enough to see (24 px across) and
+// drawn in pixels.
+TEST(DataTagsWindowWiring, EditingAStyleShowsAFixtureBesideItsTag)
+{
+    Window w;
+    w.fixture({120000.0, 40000.0});
+    ASSERT_NE(w.activateTags(), nullptr);
+    for (const char *name : {"Channel", "Unit Number", "DMX Address", "Gobo", "Purpose"}) {
+        SCOPED_TRACE(name);
+        Asset *style = w.starter(QString::fromLatin1(name));
+        ASSERT_NE(style, nullptr);
+        AssetEditorWindow *editor = w.editStyle(style);
+        ASSERT_NE(editor, nullptr);
+        Canvas2DView *canvas = editor->canvas();
+        QRectF tag;
+        for (DocumentObject *child : style->childObjects().linkedObjects())
+            tag = tag.united(DrawnBounds::of(qobject_cast<SceneObject *>(child)));
+        ASSERT_FALSE(tag.isEmpty());
+        const auto onScreen = [&](const QRectF &world) {
+            const CanvasCamera &camera = canvas->camera;
+            return QRectF(camera.worldToScreen(world.topLeft()), camera.worldToScreen(world.bottomRight())).normalized();
+        };
+        const auto shown = [&] {
+            const QRectF view(canvas->rect());
+            const QRectF fixture = onScreen(editor->previewFixtureRect());
+            return fixture.width() >= 24.0 && view.contains(fixture) && view.contains(onScreen(tag));
+        };
+        EXPECT_TRUE(VRO::test::waitUntil(shown, 3000))
+            << "fixture " << onScreen(editor->previewFixtureRect()).width() << " px wide at "
+            << onScreen(editor->previewFixtureRect()).x() << "," << onScreen(editor->previewFixtureRect()).y()
+            << ", tag at " << onScreen(tag).x() << "," << onScreen(tag).y() << ", canvas " << canvas->width() << "x"
+            << canvas->height();
+        // The stand-in's grey outline is drawn within its place.
+        const auto drawn = [&] {
+            const QImage image = canvas->grabFramebuffer();
+            const qreal ratio = image.width() / qreal(std::max(1, canvas->width()));
+            const QRect place = QRectF(onScreen(editor->previewFixtureRect()).topLeft() * ratio,
+                                       onScreen(editor->previewFixtureRect()).size() * ratio)
+                                    .toAlignedRect()
+                                    .adjusted(-2, -2, 2, 2)
+                                    .intersected(image.rect());
+            int grey = 0;
+            for (int y = place.top(); y <= place.bottom(); ++y)
+                for (int x = place.left(); x <= place.right(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    grey += std::abs(c.red() - 128) < 24 && std::abs(c.green() - 128) < 24
+                        && std::abs(c.blue() - 128) < 24;
+                }
+            return grey >= 40;
+        };
+        EXPECT_TRUE(VRO::test::waitUntil(drawn, 3000)) << "no fixture drawn";
+        editor->close();
+    }
 }
 
 TEST(DataTagsWindowWiring, EditingAStylePreviewsItOnTheSelection)

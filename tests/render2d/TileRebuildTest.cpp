@@ -133,6 +133,35 @@ TEST_F(TileRebuild, OffViewTilesAreBakedAShareAFrameWhereTheViewSpreadsItsWork)
     EXPECT_EQ(s.tiles.size(), 7);
 }
 
+// On a busy machine a share of off-view records took as long as the paint
+// itself and the turn ran past 100 ms: where the view spreads its work, the
+// share follows the time its records took, down to a tile a frame, and the
+// tiles still all end baked.
+TEST_F(TileRebuild, OffViewSharesShrinkToTheTimeTheirRecordsTake)
+{
+    s.spreadWholeRedraws = true;
+    for (int t = 2; t < 10; ++t)
+        for (int k = 0; k < 500; ++k)
+            add({-t * 4096.0 + 100 + (k % 25) * 150, 100.0 + (k / 25) * 150, 50, 50});
+    frame();
+    ASSERT_TRUE(s.deferredTilesPending);
+    ASSERT_EQ(s.dirtyTiles.size(), 8);
+    // Records took far longer than a turn in the frames before: the quicker
+    // frames after only halve that each.
+    s.offViewPace.took(1, 10'000'000'000);
+    int frames = 0;
+    while (s.deferredTilesPending && frames < 30) {
+        const qsizetype before = s.dirtyTiles.size();
+        frame();
+        ++frames;
+        EXPECT_EQ(before - s.dirtyTiles.size(), 1) << "frame " << frames;
+        EXPECT_LE(s.frameStats.rebuiltObjects, 500) << "frame " << frames;
+    }
+    EXPECT_EQ(frames, 8);
+    EXPECT_FALSE(s.deferredTilesPending);
+    EXPECT_EQ(s.tiles.size(), 8);
+}
+
 // An import-sized change in view baked every tile in view and uploaded them
 // all in one frame (a 100 000-entity drawing's took a third of a second):
 // where the view spreads its work, the tiles in view are baked a share of

@@ -47,6 +47,26 @@ std::pair<UniqueId, UniqueId> idsInTwoChunks()
     return {a, b};
 }
 
+// The plan's records whose meshes are still to make.
+qsizetype unmadeMeshes(Rig &rig)
+{
+    return std::count_if(rig.port.plan.renderer.records.cbegin(), rig.port.plan.renderer.records.cend(),
+                         [](const Renderable2D *r) { return r->geometryDirty; });
+}
+
+// Runs a spread rebuild's turns to its end; the most meshes a step made,
+// the first step's `first` among them.
+qsizetype mostMeshesAStep(Rig &rig, qsizetype first)
+{
+    qsizetype before = unmadeMeshes(rig);
+    qsizetype most = first;
+    for (int turn = 0; turn < 10'000 && rig.bake.spreadWaiting() && turns::runOne(); ++turn) {
+        most = std::max(most, before - unmadeMeshes(rig));
+        before = unmadeMeshes(rig);
+    }
+    return most;
+}
+
 TEST(BakePipeline, AWholeRebuildBakesEachShownRecordOnceAndTakesTheChangeSet)
 {
     Rig rig;
@@ -219,10 +239,7 @@ TEST(BakePipeline, ASpreadRebuildMakesTheRecordsMeshesAShareATurn)
     constexpr int kSquares = 40;
     for (int i = 0; i < kSquares; ++i)
         rig.square(QRectF(i * 1500.0, (i % 5) * 1500.0, 1000, 1000));
-    const auto unmade = [&rig] {
-        return std::count_if(rig.port.plan.renderer.records.cbegin(), rig.port.plan.renderer.records.cend(),
-                             [](const Renderable2D *r) { return r->geometryDirty; });
-    };
+    const auto unmade = [&rig] { return unmadeMeshes(rig); };
     ASSERT_EQ(unmade(), kSquares);
     rig.bake.rebuild(false);
     EXPECT_EQ(unmade(), 0);
@@ -239,18 +256,37 @@ TEST(BakePipeline, ASpreadRebuildMakesTheRecordsMeshesAShareATurn)
     rig.port.scheduler.setDebugSpread(true);
     rig.bake.rebuild(true);
     ASSERT_TRUE(rig.bake.spreadWaiting());
-    qsizetype before = unmade();
+    const qsizetype before = unmade();
     EXPECT_GT(before, 0) << "the first step made every mesh";
-    qsizetype most = kSquares - before;
-    for (int turn = 0; turn < 10'000 && rig.bake.spreadWaiting() && turns::runOne(); ++turn) {
-        most = std::max(most, before - unmade());
-        before = unmade();
-    }
+    const qsizetype most = mostMeshesAStep(rig, kSquares - before);
     ASSERT_FALSE(rig.bake.spreadWaiting());
     EXPECT_EQ(unmade(), 0);
     EXPECT_LT(most, qsizetype(kSquares / 2)) << "a turn makes a share of the meshes, not all of them";
     EXPECT_EQ(rig.bake.stats().lastBakedEntries, kSquares);
     EXPECT_EQ(rig.bake.chunkDigests(), whole) << "the shares bake what a whole rebuild does";
+}
+
+// On a busy machine the 8192 meshes a turn made held it past 100 ms: a turn
+// makes as many as the shares before it found time for, down to a few
+// hundred, and the rebuild still ends with every mesh made.
+TEST(BakePipeline, ASpreadRebuildMakesFewerMeshesATurnWhereTheyTookLong)
+{
+    Rig rig;
+    constexpr int kSquares = 1500;
+    for (int i = 0; i < kSquares; ++i)
+        rig.square(QRectF((i % 50) * 1500.0, (i / 50) * 1500.0, 1000, 1000));
+    ASSERT_EQ(unmadeMeshes(rig), kSquares);
+    rig.port.large = true;
+    // Meshes took far longer than a turn in the shares before.
+    rig.bake.meshPace().took(1, 10'000'000'000);
+    rig.bake.rebuild(true);
+    ASSERT_TRUE(rig.bake.spreadWaiting());
+    const qsizetype most = mostMeshesAStep(rig, kSquares - unmadeMeshes(rig));
+    ASSERT_FALSE(rig.bake.spreadWaiting());
+    EXPECT_EQ(unmadeMeshes(rig), 0);
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 256) << "a turn made more meshes than their time allowed";
+    EXPECT_EQ(rig.bake.stats().lastBakedEntries, kSquares);
 }
 
 TEST(BakePipeline, ALostSceneGraphHasEveryChunkPushedAgainWithNothingBaked)

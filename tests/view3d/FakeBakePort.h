@@ -73,13 +73,15 @@ struct FakeBakePort final : BakePipelinePort, RebuildTarget
     std::function<SceneObject *(const UniqueId &)> objectOf;
     std::array<quintptr, 7> filters{};
     bool fade = false, restorePending = false;
+    // The drawing counts as large: its rebuilds are spread over turns.
+    bool large = false;
     int ghostUpdates = 0, selectionRebuilds = 0, gizmoUpdates = 0, helpersRebuilt = 0, instancingCleared = 0, bracesCleared = 0,
         rowSlices = 0, groupsRebuilt = 0, rowsRebuilt = 0;
 
     // Its pacing.
     bool rebuildShown() const override { return true; }
     bool wholeRebuildDue() const override { return bake->changes().needsFullRebuild(); }
-    bool drawingLarge() const override { return false; }
+    bool drawingLarge() const override { return large; }
     bool spreadWaiting() const override { return bake->spreadWaiting(); }
     bool followUpsWaiting() const override { return false; }
     bool bakeCurrent() const override { return false; }

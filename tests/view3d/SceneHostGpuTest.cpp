@@ -491,7 +491,10 @@ TEST(SceneHost, TheShownSceneCompiledAheadIsTheOneItsWindowShows)
         SceneHost host(&viewport);
         int ready = 0;
         host.compileShownAhead([&] { ++ready; });
-        EXPECT_EQ(ready, 0) << "compiled on the loader thread, not in this call";
+        // A file the loader refuses at sight (an empty one) may be refused
+        // within the call; a scene that compiles never is.
+        if (c.loads)
+            EXPECT_EQ(ready, 0) << "compiled on the loader thread, not in this call";
         ASSERT_TRUE(test::waitUntil([&] { return ready > 0; }, 10000));
         // Saved anew after the compile: the window shows what was compiled.
         ASSERT_TRUE(replaceFile(folder.scene, sceneText(true, 2)));

@@ -6,6 +6,7 @@
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/drawing/LeaderGeometry.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/geometry/MeshLineArt.h"
 #include "scene/data/paperwork/DataTag.h"
@@ -1682,13 +1683,20 @@ TEST(Viewport3DBake, AModelSpaceTagStandsAtItsTargetsHeight)
         bool viaViewport;
         bool child;
         double expectedHeight;
+        // 0: the tag's own record; 1, 2: its leader's stroke and arrowhead,
+        // records of their own that name no owner.
+        int leaderPart = 0;
     };
     // The target hangs at 6000 and the tag was placed at 0 (or 100 for its child).
     const Case cases[] = {
-        {"the tag's own records (leader)", false, false, false, 6000},
+        {"the tag's own records", false, false, false, 6000},
         {"a child of the tag (its text)", false, false, true, 6100},
         {"a single-field tag", true, false, false, 6000},
         {"a tag seen through a viewport keeps its own height", false, true, false, 0},
+        {"the leader's stroke runs at the tag's height", false, false, false, 6000, 1},
+        {"the leader's arrowhead too", false, false, false, 6000, 2},
+        {"a single-field tag's leader", true, false, false, 6000, 1},
+        {"a leader through a viewport keeps its tag's height", false, true, false, 0, 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1718,8 +1726,15 @@ TEST(Viewport3DBake, AModelSpaceTagStandsAtItsTargetsHeight)
         }
         Viewport3D view;
         view.setDocument(&doc);
-        Renderable2D rec{drawn->id()};
+        const UniqueId recordId = c.leaderPart == 1   ? LeaderChrome::strokeId(drawn->id())
+                                  : c.leaderPart == 2 ? LeaderChrome::fillId(drawn->id())
+                                                      : drawn->id();
+        Renderable2D rec{recordId};
         makeSquareRecord(rec, QColor(0, 0, 0));
+        if (c.leaderPart != 0) {
+            rec.isChrome = true;
+            rec.forwardsHitToOwner = true;
+        }
         Viewport3DBakeEntry entry;
         view.bakeRecord3D(rec.id, rec, entry);
         ASSERT_FALSE(entry.fillsOpaque.empty());

@@ -126,6 +126,7 @@ void InputHintBar::setPrefix(const QString &text)
     if (text == prefix)
         return;
     prefix = text;
+    measuredWidth = -1;
     updateGeometry();
     update();
 }
@@ -135,6 +136,7 @@ void InputHintBar::setHints(const QList<InputHint> &list)
     if (list == hints)
         return;
     hints = list;
+    measuredWidth = -1;
     updateGeometry();
     update();
 }
@@ -221,12 +223,16 @@ int InputHintBar::layout(QPainter *painter, QStringList *texts) const
 
 QSize InputHintBar::sizeHint() const
 {
-    return QSize(layout(nullptr), std::max(20, fontMetrics().height() + 4));
+    if (measuredWidth < 0) {
+        ++measureCount;
+        measuredWidth = layout(nullptr);
+    }
+    return QSize(measuredWidth, minimumSizeHint().height());
 }
 
 QSize InputHintBar::minimumSizeHint() const
 {
-    return QSize(0, sizeHint().height());
+    return QSize(0, std::max(20, fontMetrics().height() + 4));
 }
 
 void InputHintBar::paintEvent(QPaintEvent *)
@@ -239,9 +245,12 @@ void InputHintBar::paintEvent(QPaintEvent *)
 bool InputHintBar::event(QEvent *event)
 {
     switch (event->type()) {
-    case QEvent::PaletteChange:
     case QEvent::FontChange:
     case QEvent::StyleChange:
+        measuredWidth = -1;
+        update();
+        break;
+    case QEvent::PaletteChange:
         update();
         break;
     default:

@@ -27,8 +27,12 @@ public:
 
     static QString keyName(int key);
 
+    // The width is measured once per prefix, hints and font: the status bar
+    // asks for it at each of its layouts.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // How many times the size hint measured the texts.
+    int measures() const { return measureCount; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,6 +41,9 @@ protected:
 private:
     QString prefix;
     QList<InputHint> hints;
+    // The measured width, -1 until measured for what is shown now.
+    mutable int measuredWidth = -1;
+    mutable int measureCount = 0;
 };
 
 } // namespace VRO

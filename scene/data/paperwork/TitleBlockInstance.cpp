@@ -525,7 +525,18 @@ void TitleBlockInstance::regenerate(Document *doc, const QString &fileName)
 
     m_warnings.setValue(toVector(warnings));
     m_usedTokens.setValue(toVector(tokens));
+    m_builtSheetValues = sheetFieldValues();
     m_regenerating = false;
+}
+
+QString TitleBlockInstance::sheetFieldValues() const
+{
+    QString values;
+    for (const QString &token : usedFieldTokens()) {
+        if (token.startsWith(QLatin1String("sheet.")))
+            values += QChar(0x1F) + resolvedFieldValue(token, QString());
+    }
+    return values;
 }
 
 GeneralSceneDescription *sheetSpaceFor(const Document *document, const PaperProperties *paper)

@@ -8,6 +8,8 @@
 #include <QPair>
 #include <QRectF>
 
+#include <optional>
+
 namespace VRO {
 
 class Asset;
@@ -56,6 +58,11 @@ public:
     // Rebuilds the children inside the caller's transaction; never nests.
     void regenerate(Document *doc, const QString &fileName);
     bool isRegenerating() const { return m_regenerating; }
+    // What the "sheet." fields in use resolve to now, joined; empty without any.
+    QString sheetFieldValues() const;
+    // sheetFieldValues() as the children were last built with in this
+    // session; nullopt before (children loaded with a file).
+    const std::optional<QString> &builtSheetValues() const { return m_builtSheetValues; }
 
     static tbl::PartMetrics metricsForAsset(const Asset *part);
     // Stretches one copied content object to its slot (scene units).
@@ -72,6 +79,7 @@ protected:
 
 private:
     bool m_regenerating = false;
+    std::optional<QString> m_builtSheetValues;
 };
 
 // The space whose "PaperSetup" is the paper, or null.

@@ -73,6 +73,13 @@ QList<Viewport *> viewportsOn(AutoSheetsDesign &design, PaperProperties *sheet)
     return result;
 }
 
+// The grid's own figures: a block with no parts takes no room of its own,
+// so only the room assumed for a block is kept.
+void wearAnEmptyBlock(AutoSheetsDesign &design, PaperProperties &templateSheet)
+{
+    templateSheet.titleBlockLayout().setLink(design.doc.addObject(std::make_unique<TitleBlockLayout>()));
+}
+
 } // namespace
 
 TEST(AutoSheetAnalyse, CountsOnlyTopLevelObjectsWithExtent)
@@ -413,6 +420,7 @@ TEST(AutoSheetBuild, PlanViewOnLandscapeA4)
         templateSheet.setPaperSize(PaperProperties::A4);
         templateSheet.setOrientation(PaperProperties::Landscape);
         templateSheet.setMargins(10, 10, 10, 10);
+        wearAnEmptyBlock(design, templateSheet);
         Options options = onlyOverallPlan();
         options.planScale = c.planScale;
         const QList<BuiltPage> built =
@@ -463,6 +471,7 @@ TEST(AutoSheetBuild, TitleBlockSpaceAndGrid)
         templateSheet.setPaperSize(PaperProperties::Custom);
         templateSheet.setCustomSize(c.paperW, c.paperH);
         templateSheet.setMargins(10, 10, 10, 10);
+        wearAnEmptyBlock(design, templateSheet);
         Options options = onlyOverallPlan();
         options.titleBlockSpace = c.space;
         const QList<BuiltPage> built =
@@ -531,6 +540,61 @@ TEST(AutoSheetBuild, SheetsWithTitleBlockRoomWearATitleBlock)
         EXPECT_TRUE(QRectF(0, 0, 5940, 4200).adjusted(-1, -1, 1, 1).contains(bounds)) << bounds.x() << " "
                                                                                         << bounds.y();
         EXPECT_GT(bounds.center().y(), 2100.0);
+    }
+}
+
+// The views keep clear of the title block the sheet wears, not only of the
+// smaller block the grid assumes: the standard block runs along the whole
+// bottom edge with its column of rows at the right.
+TEST(AutoSheetBuild, ViewsKeepClearOfTheWornTitleBlock)
+{
+    const struct
+    {
+        const char *name;
+        int space;
+        bool isometric;
+        double paperW;
+        double paperH;
+    } cases[] = {
+        {"A2 corner, a plan", 0, false, 594, 420},
+        {"A2 corner, a plan and an isometric", 0, true, 594, 420},
+        {"A2 right column", 1, true, 594, 420},
+        {"A2 bottom band", 2, true, 594, 420},
+        {"A3 corner", 0, true, 420, 297},
+        {"A4 corner", 0, false, 297, 210},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AutoSheetsDesign design;
+        PaperProperties templateSheet;
+        templateSheet.setPaperSize(PaperProperties::Custom);
+        templateSheet.setCustomSize(c.paperW, c.paperH);
+        templateSheet.setMargins(10, 10, 10, 10);
+        Options options = onlyOverallPlan();
+        options.isometric = c.isometric;
+        options.pageMode = 1;
+        options.titleBlockSpace = c.space;
+        const QList<BuiltPage> built =
+            build(&design.doc, summaryOf(QRectF(0, 0, 20000, 8000), 0, 6000), options, &templateSheet,
+                  [&design](PaperProperties *sheet) { return design.containerFor(sheet); }, {});
+        ASSERT_FALSE(built.isEmpty());
+        for (const BuiltPage &page : built) {
+            const TitleBlockInstance *block = sheetTitleBlock(&design.doc, page.sheet);
+            ASSERT_NE(block, nullptr);
+            const QRectF room = block->worldBounds();
+            ASSERT_FALSE(room.isEmpty());
+            const QList<Viewport *> viewports = viewportsOn(design, page.sheet);
+            ASSERT_FALSE(viewports.isEmpty());
+            for (const Viewport *viewport : viewports) {
+                const QRectF frame(viewport->location().x - viewport->width() / 2,
+                                   viewport->location().y - viewport->height() / 2, viewport->width(),
+                                   viewport->height());
+                EXPECT_FALSE(frame.intersects(room))
+                    << viewport->label().toStdString() << " frame " << frame.x() << "," << frame.y() << " "
+                    << frame.width() << "x" << frame.height() << " block " << room.x() << "," << room.y() << " "
+                    << room.width() << "x" << room.height();
+            }
+        }
     }
 }
 

@@ -1,16 +1,21 @@
 #include "platform/turns/FreeElsewhere.h"
+#include "platform/turns/TurnQueue.h"
 
 #include "HeapSettleCheck.h"
 #include "support/WaitUntil.h"
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QHash>
+#include <QObject>
 #include <QProcess>
 #include <QThread>
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -93,4 +98,65 @@ TEST(FreeElsewhere, LargeBlocksKeptMappedAfterABiggerOneWasFreed)
     const QByteArray out = probe.readAllStandardOutput();
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(probe.exitCode(), 0) << "mapped as the library has it, mapped kept:\n" << out.toStdString();
+}
+
+// Handing freed memory back when idle waits for the jobs waiting for their
+// turns, those posted after it too, and a moment more; but not for good:
+// work that keeps posting more has it go within a few seconds. A context
+// gone drops it.
+TEST(FreeElsewhere, HandingBackWhenIdleWaitsForTheOtherJobsAFewSecondsAtMost)
+{
+    struct Case
+    {
+        const char *what;
+        int jobs; // of 2 ms each, posted one after another; -1: for ever
+        bool contextGoes;
+        int returns;
+    };
+    const Case cases[] = {
+        {"no other work", 0, false, 1},
+        {"other work first", 200, false, 1},
+        {"work without end", -1, false, 1},
+        {"context gone", 50, true, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        turns::drain();
+        QObject busy;
+        auto context = std::make_unique<QObject>();
+        int left = c.jobs;
+        bool endless = c.jobs < 0;
+        std::function<void()> work = [&] {
+            QElapsedTimer spin;
+            spin.start();
+            while (spin.nsecsElapsed() < 2'000'000) {
+            }
+            if (endless || --left > 0)
+                turns::post(&busy, work);
+        };
+        if (c.jobs != 0)
+            turns::post(&busy, work);
+        const int before = freedMemoryReturns();
+        returnFreedMemoryWhenIdle(context.get());
+        if (c.contextGoes)
+            context.reset();
+        while (left > 0) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            ASSERT_EQ(freedMemoryReturns(), before) << "handed back while " << left << " jobs waited";
+        }
+        QElapsedTimer clock;
+        clock.start();
+        if (c.returns > 0) {
+            EXPECT_TRUE(test::waitUntil([&] { return freedMemoryReturns() - before == c.returns; }, 8000));
+            if (endless)
+                EXPECT_LT(clock.elapsed(), 6000);
+        } else {
+            // Its context gone, nothing is left waiting to hand back.
+            EXPECT_TRUE(test::waitUntil([] { return turns::pending() == 0; }, 8000));
+            EXPECT_EQ(freedMemoryReturns(), before);
+        }
+        endless = false;
+        left = 1;
+        turns::drain();
+    }
 }

@@ -1,4 +1,5 @@
 #include "ProviderTestSupport.h"
+#include "support/WaitUntil.h"
 
 #include "render2d/providers/TitleBlockViewProviders.h"
 #include "scene/data/document/GeneralSceneDescription.h"
@@ -148,6 +149,18 @@ protected:
         h.doc.commitTransaction();
         ProviderHarness::processEvents();
         return instance;
+    }
+
+    // The part's text, in a step of its own.
+    bool setPartText(const char *richText)
+    {
+        auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
+        if (!text)
+            return false;
+        h.doc.openTransaction("Part text");
+        text->setRichText(QString::fromUtf8(richText));
+        h.doc.commitTransaction();
+        return true;
     }
 
     TitleBlockInstanceViewProvider *provider(TitleBlockInstance *instance)
@@ -308,11 +321,7 @@ TEST_F(TitleBlockInstanceProviderTest, OnlyInputsRegenerateAndOncePerTurn)
 
 TEST_F(TitleBlockInstanceProviderTest, TheScaleFieldFollowsTheSheetsViewport)
 {
-    auto *text = qobject_cast<TextObject *>(part->childObjects().linkedObjects().at(1));
-    ASSERT_NE(text, nullptr);
-    h.doc.openTransaction("Scale field");
-    text->setRichText("<p>SCALE {sheet.scale}</p>");
-    h.doc.commitTransaction();
+    ASSERT_TRUE(setPartText("<p>SCALE {sheet.scale}</p>"));
     TitleBlockInstance *instance = synced();
     TitleBlockInstanceViewProvider *p = provider(instance);
     ASSERT_NE(p, nullptr);
@@ -337,6 +346,66 @@ TEST_F(TitleBlockInstanceProviderTest, TheScaleFieldFollowsTheSheetsViewport)
     ProviderHarness::processEvents();
     EXPECT_EQ(p->regenerationCount(), before);
     EXPECT_EQ(shownText(instance), QStringLiteral("<p>SCALE 1:75</p>"));
+}
+
+// The sheet's number and the count follow sheets made and removed, and a
+// block built in the step that then lays out its sheet's viewports (as
+// Auto Sheets does) shows the scale they give, not the field's name.
+TEST_F(TitleBlockInstanceProviderTest, TheSheetFieldsFollowSheetsMadeRemovedAndLaidOutInTheSameStep)
+{
+    ASSERT_TRUE(setPartText("<p>{sheet.scale} Sheet {sheet.number} of {sheet.count}</p>"));
+
+    h.doc.openTransaction("Auto Sheets");
+    TitleBlockInstance *instance = syncSheetTitleBlock(&h.doc, paper, QString());
+    Viewport *viewport = Viewport::addNew(&h.doc, space);
+    viewport->setSourceScale(50);
+    h.doc.commitTransaction();
+    ASSERT_NE(instance, nullptr);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(shownText(instance), QStringLiteral("<p>1:50 Sheet 1 of 1</p>")) << "laid out in the same step";
+    EXPECT_EQ(h.doc.undoStackNames().last(), QStringLiteral("Auto Sheets"));
+
+    PaperProperties *earlier = nullptr;
+    PaperProperties *later = nullptr;
+    const auto addSheet = [&](const char *name) {
+        auto *sheet = h.doc.addObject<PaperProperties>();
+        sheet->setLabel(name);
+        h.doc.addObject<GeneralSceneDescription>()->paperSetupLink().setLink(sheet);
+        return sheet;
+    };
+    const Step steps[] = {
+        {"add a sheet", [&] { later = addSheet("Section"); }, 1, "1:50 Sheet 1 of 2"},
+        {"remove it", [&] { h.doc.removeObject(later->id()); }, 1, "1:50 Sheet 1 of 1"},
+        {"add two", [&] { earlier = addSheet("Front"); later = addSheet("Back"); }, 1, "1:50 Sheet 1 of 3"},
+    };
+    runSteps(instance, qobject_cast<TitleBlockInstanceViewProvider *>(h.provider(instance)), steps);
+    // A sheet ahead of this one goes: its number moves up.
+    const QList<PaperProperties *> sheets = PaperProperties::all(&h.doc);
+    ASSERT_EQ(sheets.size(), 3);
+    h.doc.openTransaction("Remove the first");
+    h.doc.removeObject(sheets.first() == paper ? later->id() : sheets.first()->id());
+    h.doc.commitTransaction();
+    const QString number = QString::number(PaperProperties::all(&h.doc).indexOf(paper) + 1);
+    EXPECT_TRUE(test::waitUntil([&] { return shownText(instance) == "<p>1:50 Sheet " + number + " of 2</p>"; }))
+        << shownText(instance).toStdString();
+}
+
+// The sheet canvas makes its provider when it first shows the sheet: a block
+// built before its sheet's viewport was laid out is brought up to date then.
+TEST_F(TitleBlockInstanceProviderTest, AProviderMadeLaterBringsAStaleScaleUpToDate)
+{
+    ASSERT_TRUE(setPartText("<p>SCALE {sheet.scale}</p>"));
+    TitleBlockInstance *instance = synced();
+    delete h.providers.take(instance->id());
+    h.doc.openTransaction("Auto Sheets");
+    Viewport::addNew(&h.doc, space)->setSourceScale(50);
+    h.doc.commitTransaction();
+    ASSERT_EQ(shownText(instance), QStringLiteral("<p>SCALE Scale</p>")) << "no provider yet: nothing changed";
+    TitleBlockInstanceViewProvider later(instance, &h.renderer);
+    ProviderHarness::processEvents();
+    EXPECT_EQ(later.regenerationCount(), 1);
+    EXPECT_EQ(shownText(instance), QStringLiteral("<p>SCALE 1:50</p>"));
+    EXPECT_EQ(h.doc.undoStackNames().last(), QStringLiteral("Auto Sheets")) << "joins the step that laid it out";
 }
 
 TEST_F(TitleBlockInstanceProviderTest, OpenStepsDelayTheRegenerationUntilTheyClose)

@@ -8,6 +8,8 @@
 #include <QKeySequence>
 #include <QPainter>
 
+#include <functional>
+
 using namespace VRO;
 
 namespace {
@@ -134,4 +136,43 @@ TEST(InputHintBar, LitHintsUseTheTextAndButtonColours)
         EXPECT_EQ(image.pixel(4 + 2, top + 3), c.button);
     }
     ThemeManager::instance().setTheme(original);
+}
+
+// The status bar asks for the sizes at each of its layouts, and measuring
+// every text each time showed in the turns of a drawing's close: the width
+// is measured again only once the prefix, the hints or the font changed, and
+// the minimum size measures nothing.
+TEST(InputHintBar, MeasuresOncePerTextAndFont)
+{
+    InputHintBar bar;
+    bar.setHints({hint("Pan", {InputChord::mouse(Qt::MiddleButton, InputTrigger::Drag)})});
+    const auto width = [&bar] { return bar.layout(nullptr); };
+    QFont larger = bar.font();
+    larger.setPointSizeF(larger.pointSizeF() * 2);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        int measures;
+    };
+    const Step steps[] = {
+        {"first ask", [] {}, 1},
+        {"asked again", [] {}, 1},
+        {"minimum size", [&bar] { bar.minimumSizeHint(); }, 1},
+        {"the same hints", [&bar] { bar.setHints({hint("Pan", {InputChord::mouse(Qt::MiddleButton, InputTrigger::Drag)})}); }, 1},
+        {"new hints", [&bar] { bar.setHints({hint("Zoom about the pointer", {InputChord::wheel()})}); }, 2},
+        {"new prefix", [&bar] { bar.setPrefix(QStringLiteral("Select (V)")); }, 3},
+        {"the same prefix", [&bar] { bar.setPrefix(QStringLiteral("Select (V)")); }, 3},
+        {"larger font", [&bar, larger] { bar.setFont(larger); }, 4},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(bar.sizeHint().width(), width());
+            EXPECT_EQ(bar.minimumSizeHint().width(), 0);
+            EXPECT_EQ(bar.minimumSizeHint().height(), bar.sizeHint().height());
+        }
+        EXPECT_EQ(bar.measures(), step.measures);
+    }
 }
