@@ -5,6 +5,7 @@
 #include "view3d/FrameInFlightGate.h"
 #include "view3d/SceneGeometry3D.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
@@ -29,6 +30,10 @@ const char *const kWatchedSceneFiles[] = {"Viewport3DScene.qml", "TransformGizmo
                                           "ssao_effect.frag", "selmask_depth.frag"};
 
 CursorCalls *s_cursorCalls = nullptr;
+// The hosts holding a hidden cursor, and the application's own setting for
+// merging queued pointer moves, put back when none holds.
+int s_holdingHosts = 0;
+bool s_compressedMoves = true;
 
 // The scene ships inside the program: a compiled copy of it in the user's
 // cache folder would only be a file left behind.
@@ -82,6 +87,7 @@ SceneHost::SceneHost(QObject *viewport)
 
 SceneHost::~SceneHost()
 {
+    holdEveryMove(false);
     destroyShown();
     // The scene compiled ahead goes before its engine.
     delete m_ahead;
@@ -254,16 +260,34 @@ QPointF SceneHost::warpCursorTo(const QPoint &asked) const
     return m_view ? QPointF(m_view->mapFromGlobal(asked)) : QPointF(asked);
 }
 
-void SceneHost::setCursorHidden(bool hidden) const
+void SceneHost::setCursorHidden(bool hidden)
 {
     if (s_cursorCalls)
         s_cursorCalls->hidden.append(hidden);
+    holdEveryMove(hidden);
     if (!m_view)
         return;
     if (hidden)
         m_view->setCursor(Qt::BlankCursor);
     else
         m_view->unsetCursor();
+}
+
+void SceneHost::holdEveryMove(bool hold)
+{
+    // The hidden cursor is pulled back after each move; merged with the
+    // pull-back's own move, a move's distance would be lost to the orbit.
+    if (hold == m_holdingMoves)
+        return;
+    m_holdingMoves = hold;
+    // Views of a split layout may overlap in holding (one ends its orbit
+    // while the next begins): the first takes the setting, the last puts it back.
+    if (hold && s_holdingHosts++ == 0) {
+        s_compressedMoves = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    } else if (!hold && --s_holdingHosts == 0) {
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, s_compressedMoves);
+    }
 }
 
 void SceneHost::setExitTo2DOffered(bool offered)

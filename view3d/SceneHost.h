@@ -106,7 +106,9 @@ public:
 
     // Moves the system cursor; the point in the scene's own coordinates.
     QPointF warpCursorTo(const QPoint &global) const;
-    void setCursorHidden(bool hidden) const;
+    // The cursor is hidden while an orbit holds it; meanwhile every move of
+    // the window system reaches the scene on its own (none merged).
+    void setCursorHidden(bool hidden);
 
     // Back to the plan: the scene's "2D" button is shown only while a frame
     // that can switch takes the request.
@@ -120,6 +122,9 @@ Q_SIGNALS:
 
 private:
     void watch(const QString &folder);
+    // Stops the application merging queued pointer moves while hold is
+    // true; its own setting comes back once no host holds.
+    void holdEveryMove(bool hold);
 
     QObject *m_viewport;
     QUrl m_sceneUrl;
@@ -134,6 +139,7 @@ private:
     FrameInFlightGate *m_frameGate = nullptr;
     SceneBindings m_bindings;
     bool m_exitTo2DOffered = false;
+    bool m_holdingMoves = false;
 };
 
 } // namespace VRO

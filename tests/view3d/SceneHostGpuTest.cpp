@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QExposeEvent>
@@ -268,6 +269,43 @@ TEST(SceneHost, CursorCallsAreRecordedAndMappedIntoTheScene)
     recordCursorCalls(nullptr);
     EXPECT_EQ(calls.warps, (QList<QPoint>{asked, asked}));
     EXPECT_EQ(calls.hidden, (QList<bool>{true, true, false}));
+}
+
+// While the cursor is hidden for a held orbit no queued pointer move is
+// merged into the next (the pull-back's own move would swallow one); the
+// application's own setting comes back when no host hides it any more.
+TEST(SceneHost, AHiddenCursorKeepsEveryPointerMoveApart)
+{
+    const bool own = QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents);
+    for (const bool merging : {true, false}) {
+        SCOPED_TRACE(merging ? "the application merges moves" : "the application keeps moves apart");
+        QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, merging);
+        {
+            FolderHost shown;
+            SceneHost &host = shown.host;
+            host.setCursorHidden(true);
+            host.setCursorHidden(true);
+            EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)) << "hidden";
+            host.setCursorHidden(false);
+            EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging) << "shown";
+            host.setCursorHidden(false);
+            EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging) << "shown twice";
+            host.setCursorHidden(true);
+        }
+        EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging)
+            << "the host went while the cursor was hidden";
+        {
+            // Two views of a split layout: one ends its orbit after the next began.
+            FolderHost first, second;
+            first.host.setCursorHidden(true);
+            second.host.setCursorHidden(true);
+            first.host.setCursorHidden(false);
+            EXPECT_FALSE(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents)) << "one still holds";
+            second.host.setCursorHidden(false);
+            EXPECT_EQ(QCoreApplication::testAttribute(Qt::AA_CompressHighFrequencyEvents), merging) << "none holds";
+        }
+    }
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, own);
 }
 
 // The shown window's own events pass the host first: an expose of a window
