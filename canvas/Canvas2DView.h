@@ -87,7 +87,8 @@ public:
     SceneObject2D *fillTargetAt(const QPointF &world);
     Actor *pickRepresentativeActor(Asset *asset) const;
     static bool isUntaggableType(const QString &typeName);
-    QPointF resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats = {}, const QSet<UniqueId> *excluded = {}, std::optional<Viewport *> viewport = {});
+    QPointF resolveSnap(const QPointF &world, bool commit, SnapEngine::SnapStats *stats = {},
+                        const QSet<UniqueId> *excluded = {}, std::optional<Viewport *> viewport = {});
     QPointF resolveAxisSnap(const QPointF &world, bool commit);
     QPointF applyAxisLock2D(const QPointF &world, bool commit);
     void armAcquireDwell(const QPoint &widgetPos, const SnapEngine::SnapResult &result);
@@ -95,7 +96,8 @@ public:
     void clearAcquiredPoints();
     void syncAcquireSourceConnections();
     void refreshSnapPreviewAfterSettingChange();
-    void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize, const QColor &colour) const;
+    void appendChordSnapChrome(QList<OverlayItem> &items, const ChordSnap &snap, double pixelSize,
+                               const QColor &colour) const;
     // Selection and its context menu: SelectionSet, SharedSelectionLink, SelectionMenu.
     bool showSelectionContextMenu(const QPoint &globalPos, const UniqueId &filteredHitId);
     void setSelectedObjects(const QList<DocumentObject *> &objects);
@@ -110,7 +112,8 @@ public:
     QTransform activePreviewTransform() const;
     void pushSelectionPreviewTransform();
     void rebuildVertexIndicators();
-    // Overlays, guides, grid and the widgets over the canvas: OverlayWidgetSet, InlineTextEditing, TileFlashes, CanvasGuides, CanvasGrid.
+    // Overlays, guides, grid and the widgets over the canvas: OverlayWidgetSet, InlineTextEditing, TileFlashes,
+    // CanvasGuides, CanvasGrid.
     void beginGuideCreate(Qt::Orientation orientation);
     void updateGuideCreate(const QPoint &globalPos);
     void finishGuideCreate(const QPoint &globalPos);
@@ -139,7 +142,8 @@ public:
     // A long redraw may be drawn a share a frame; a tool that measures what
     // each frame does turns it off.
     bool spreadsLongRedraws = true;
-    // Held by their owners: ProviderTable, PaperSpace, OverlayWidgetSet, ActiveToolLink, CanvasSnapping, SelectionSet, EditContextStack, ViewportSources.
+    // Held by their owners: ProviderTable, PaperSpace, OverlayWidgetSet, ActiveToolLink, CanvasSnapping, SelectionSet,
+    // EditContextStack, ViewportSources.
     QHash<UniqueId, ViewProvider *> &viewProviders;
     bool &paperworkMode;
     PaperProperties *&paperProperties;
@@ -176,7 +180,8 @@ public:
     void updateEditBanner();
     void positionEditBanner();
     EditBanner &editBanner();
-    // Sheet viewports: renders for the canvases that draw from this one, crop and camera edits: ViewportRenderQueue, ViewportEditFlow.
+    // Sheet viewports: renders for the canvases that draw from this one, crop and camera edits: ViewportRenderQueue,
+    // ViewportEditFlow.
     bool beginViewportCameraEdit(Viewport *viewport);
     void finishViewportCameraEdit(bool commit);
     bool beginViewportCropEdit(Viewport *viewport);
@@ -209,7 +214,8 @@ public:
     QImage renderPagePreview(int longestSide) const;
     QImage renderObjectThumbnail(DocumentObject *object, int side) const;
     ViewportRenderQueue &viewportRenders();
-    // Previews and data tags: GradientHandles, NumberingPreview, the align and array previews, TagHighlightCache, TagFieldRouter.
+    // Previews and data tags: GradientHandles, NumberingPreview, the align and array previews, TagHighlightCache,
+    // TagFieldRouter.
     bool gradientHandleGeometry(SceneObject2D **object, GradientSpec *spec, QPointF *start, QPointF *end) const;
     int gradientHandleHitTest(const QPointF &world) const;
     void gradientHandleDrag(int handle, const QPointF &world);
@@ -225,7 +231,8 @@ public:
     QRectF dataTagTargetBox(DocumentObject *target, Viewport *viewport) const;
     void beginScriptedTextEdit(DocumentObject *object);
 
-public Q_SLOTS: // Selection commands (SelectionCommands), then what the document, the tools and the selection tell the canvas.
+    // Selection commands (SelectionCommands), then what the document, the tools and the selection tell the canvas.
+public Q_SLOTS:
     void stackBringToFront();
     void stackBringForward();
     void stackSendBackward();

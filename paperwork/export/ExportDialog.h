@@ -41,7 +41,10 @@ public:
     // written in bands of rows, so its memory is given back band by band.
     static constexpr qint64 kMaxPageBandBytes = qint64(16) << 20;
     // Any background outside the list draws white, so it is kept as White.
-    static constexpr int backgroundIndexToStore(int index) { return index >= White && index <= Transparent ? index : White; }
+    static constexpr int backgroundIndexToStore(int index)
+    {
+        return index >= White && index <= Transparent ? index : White;
+    }
 
     ExportDialog(Canvas2DView *paperCanvas, QList<PaperProperties *> sheets, PaperProperties *initialSheet,
                  std::function<void(PaperProperties *)> activateSheet, const QString &documentPath, Format format,

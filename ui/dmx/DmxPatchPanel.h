@@ -41,7 +41,9 @@ class DmxPatchPanel : public DocumentPanel
     Q_OBJECT
 
 public:
-    enum Column { ColUnit, ColChannel, ColName, ColMode, ColUniverse, ColAddress, ColFootprint, ColX, ColY, ColZ, ColumnCount };
+    enum Column {
+        ColUnit, ColChannel, ColName, ColMode, ColUniverse, ColAddress, ColFootprint, ColX, ColY, ColZ, ColumnCount
+    };
 
     struct Row
     {
