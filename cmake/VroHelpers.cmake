@@ -48,8 +48,9 @@ function(vro_add_test name)
     # suites that use them get one of their own, of the shared server's size,
     # so they run beside the rest instead of one after another. A middle-button
     # orbit in the 3D view warps the real pointer, which would send motion into
-    # the windows of suites beside it.
-    elseif(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos|MiddleButton")
+    # the windows of suites beside it; a pointer driven through the test
+    # extension presses into whatever window another suite shows there.
+    elseif(text MATCHES "clipboard\\(\\)|SceneClipboard::|onCopy\\(|onCut\\(|QCursor::setPos|MiddleButton|XTestFakeButtonEvent|XTestFakeMotionEvent")
       set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "${PROJECT_SOURCE_DIR}/tests/support/own-x-server.sh;--screen;1920x1080x24")
     endif()
