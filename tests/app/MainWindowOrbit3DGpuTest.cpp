@@ -12,10 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <QCursor>
+#include <QEvent>
+#include <QObject>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <cmath>
@@ -34,9 +35,23 @@ struct Drag
     int stepX;
     int stepY;
     int steps;
-    // Moves sent at once, at a mouse's report rate (a few milliseconds
-    // apart, the view handling each as it comes), or a drawn frame apart.
+    // Moves sent at once, at a mouse's report rate (each sent as soon as the
+    // window took the one before, so it meets the pull-back's own move in
+    // the queue), or a drawn frame apart.
     enum Pace { Burst, MouseRate, Frame } pace;
+};
+
+// Counts the pointer moves a window takes.
+class MoveCount : public QObject
+{
+public:
+    int moves = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseMove)
+            ++moves;
+        return false;
+    }
 };
 
 } // namespace
@@ -62,6 +77,8 @@ TEST(MainWindowOrbit3D, AMiddleDragOfTheExampleTurnsByTheDistanceDragged)
     QQuickView *quick = view->quickWindow();
     QQuickItem *root = quick->rootObject();
     test::settleFrames(quick);
+    MoveCount count;
+    quick->installEventFilter(&count);
 
     const Drag drags[] = {
         {"120 px to the right at once", 10, 0, 12, Drag::Burst},
@@ -94,10 +111,11 @@ TEST(MainWindowOrbit3D, AMiddleDragOfTheExampleTurnsByTheDistanceDragged)
         XSync(display, False);
         test::settleFrames(quick);
         for (int i = 0; i < d.steps; ++i) {
+            const int before = count.moves;
             XTestFakeRelativeMotionEvent(display, d.stepX, d.stepY, CurrentTime);
             XFlush(display);
             if (d.pace == Drag::MouseRate)
-                QTest::qWait(3);
+                ASSERT_TRUE(test::waitUntil([&] { return count.moves > before; }, 5000)) << "move " << i;
             else if (d.pace == Drag::Frame)
                 ASSERT_TRUE(test::waitForFrames(quick, 1, 20000));
         }
