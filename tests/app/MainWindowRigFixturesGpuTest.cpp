@@ -20,6 +20,7 @@
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RiggedLoad.h"
+#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 #include "support/WaitUntil.h"
@@ -77,6 +78,21 @@ QList<LightingDevice *> fixturesOf(const Document &doc)
         if (auto *device = qobject_cast<LightingDevice *>(object.get()))
             list << device;
     return list;
+}
+
+// The highest point the fixture's meshes reach, in the world.
+double drawnTop(const LightingDevice *fixture)
+{
+    double top = -std::numeric_limits<double>::infinity();
+    for (SceneObject *part : fixture->descendantSceneObjects()) {
+        const auto *mesh = qobject_cast<SceneObject3D *>(part);
+        if (!mesh)
+            continue;
+        const glm::dmat4 world = mesh->worldMatrix();
+        for (const glm::dvec3 &v : mesh->meshVertices())
+            top = std::max(top, (world * glm::dvec4(v - mesh->pivotOffset(), 1.0)).z);
+    }
+    return top;
 }
 
 bool inside(const DocumentObject *object, const DocumentObject *outer)
@@ -201,7 +217,8 @@ struct ExampleWindow
         const glm::dvec3 world = fixture->worldTransform().location;
         EXPECT_NEAR(world.x, chord.point.x, 1.0);
         EXPECT_NEAR(world.y, chord.point.y, 1.0);
-        EXPECT_NEAR(world.z, chord.point.z, 1.0) << "not at the chord's height";
+        // Both types are drawn above their origin: they hang under the tube.
+        EXPECT_NEAR(drawnTop(fixture), chord.point.z - chord.radius, 1.0) << "not under the chord's tube";
         EXPECT_GT(world.z, 5 * kMetre);
         const auto [fixtureLow, fixtureHigh] = planZ({fixture});
         const auto [trussLow, trussHigh] = planZ({static_cast<const DocumentObject *>(truss), truss->equipment()});
@@ -378,7 +395,7 @@ TEST(RigFixtures, AFixtureDroppedOnTheMiddleOfTheTrussHangsOnItAndOnTheFloorStan
         const std::optional<Ops::HangInfo> hang = Ops::hangOf(w.doc, placed);
         ASSERT_TRUE(hang) << "the fixture looks hung but stands on the floor at z " << world.z;
         EXPECT_EQ(hang->member, w.truss);
-        EXPECT_NEAR(world.z, chordZ, 1.0) << "not at the bottom chord's height";
+        EXPECT_NEAR(drawnTop(placed), chordZ - w.chordAt(0.0).radius, 1.0) << "not under the bottom chord's tube";
         EXPECT_EQ(std::count(after.hung.begin(), after.hung.end(), placed), 1)
             << "the truss does not list the fixture among its hung objects";
         if (c.weight > 0.0)
