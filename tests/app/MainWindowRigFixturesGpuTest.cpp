@@ -20,7 +20,6 @@
 #include "scene/data/rig/RigMemberCache.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/RiggedLoad.h"
-#include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
 #include "storage/UserLibraryStore.h"
 #include "support/WaitUntil.h"
@@ -29,6 +28,8 @@
 #include "tools/Workbench.h"
 #include "ui/pickers/FixturePickerPopup.h"
 #include "view3d/Viewport3D.h"
+
+#include "scene/data/RigTestFixtures.h"
 
 #include "GdtfArchive.h"
 #include "RegisteredTypes.h"
@@ -78,21 +79,6 @@ QList<LightingDevice *> fixturesOf(const Document &doc)
         if (auto *device = qobject_cast<LightingDevice *>(object.get()))
             list << device;
     return list;
-}
-
-// The highest point the fixture's meshes reach, in the world.
-double drawnTop(const LightingDevice *fixture)
-{
-    double top = -std::numeric_limits<double>::infinity();
-    for (SceneObject *part : fixture->descendantSceneObjects()) {
-        const auto *mesh = qobject_cast<SceneObject3D *>(part);
-        if (!mesh)
-            continue;
-        const glm::dmat4 world = mesh->worldMatrix();
-        for (const glm::dvec3 &v : mesh->meshVertices())
-            top = std::max(top, (world * glm::dvec4(v - mesh->pivotOffset(), 1.0)).z);
-    }
-    return top;
 }
 
 bool inside(const DocumentObject *object, const DocumentObject *outer)
@@ -218,7 +204,8 @@ struct ExampleWindow
         EXPECT_NEAR(world.x, chord.point.x, 1.0);
         EXPECT_NEAR(world.y, chord.point.y, 1.0);
         // Both types are drawn above their origin: they hang under the tube.
-        EXPECT_NEAR(drawnTop(fixture), chord.point.z - chord.radius, 1.0) << "not under the chord's tube";
+        EXPECT_NEAR(VRO::testing::drawnTop(*fixture), chord.point.z - chord.radius, 1.0)
+            << "not under the chord's tube";
         EXPECT_GT(world.z, 5 * kMetre);
         const auto [fixtureLow, fixtureHigh] = planZ({fixture});
         const auto [trussLow, trussHigh] = planZ({static_cast<const DocumentObject *>(truss), truss->equipment()});
@@ -395,7 +382,8 @@ TEST(RigFixtures, AFixtureDroppedOnTheMiddleOfTheTrussHangsOnItAndOnTheFloorStan
         const std::optional<Ops::HangInfo> hang = Ops::hangOf(w.doc, placed);
         ASSERT_TRUE(hang) << "the fixture looks hung but stands on the floor at z " << world.z;
         EXPECT_EQ(hang->member, w.truss);
-        EXPECT_NEAR(drawnTop(placed), chordZ - w.chordAt(0.0).radius, 1.0) << "not under the bottom chord's tube";
+        EXPECT_NEAR(VRO::testing::drawnTop(*placed), chordZ - w.chordAt(0.0).radius, 1.0)
+            << "not under the bottom chord's tube";
         EXPECT_EQ(std::count(after.hung.begin(), after.hung.end(), placed), 1)
             << "the truss does not list the fixture among its hung objects";
         if (c.weight > 0.0)

@@ -20,24 +20,10 @@
 #include <limits>
 
 using namespace VRO;
+using VRO::testing::drawnTop;
 using Fixture = GdtfImporter::GdtfFixture;
 
 namespace {
-
-// The highest point of the meshes a device draws, in the world.
-double drawnTop(const LightingDevice *device)
-{
-    double top = -std::numeric_limits<double>::infinity();
-    for (SceneObject *part : device->descendantSceneObjects()) {
-        const auto *mesh = qobject_cast<SceneObject3D *>(part);
-        if (!mesh)
-            continue;
-        const glm::dmat4 world = mesh->worldMatrix();
-        for (const glm::dvec3 &v : mesh->meshVertices())
-            top = std::max(top, (world * glm::dvec4(v - mesh->pivotOffset(), 1.0)).z);
-    }
-    return top;
-}
 
 double worldHeight(const SceneObject *object)
 {
@@ -176,14 +162,14 @@ TEST_F(FixtureHangTest, ABarWhoseOriginIsItsMiddleHangsUnderTheTube)
             ASSERT_TRUE(snap);
             LightingDevice *device = build(bar, {snap->point.x, snap->point.y});
             ASSERT_NE(device, nullptr);
-            const double reach = drawnTop(device) - worldHeight(device);
+            const double reach = drawnTop(*device) - worldHeight(device);
             ASSERT_NEAR(reach, 250.0, 1e-6) << "the bar reaches 25 mm above its origin";
 
             way.hang(doc.get(), device, *snap);
             EXPECT_EQ(device->attachParentLink().linkedObject(), member);
             const double underside = snap->point.z - snap->radius;
-            EXPECT_LE(drawnTop(device), underside + 1e-6) << "the bar meets the tube";
-            EXPECT_GE(drawnTop(device), underside - 10.0) << "the bar hangs off the tube";
+            EXPECT_LE(drawnTop(*device), underside + 1e-6) << "the bar meets the tube";
+            EXPECT_GE(drawnTop(*device), underside - 10.0) << "the bar hangs off the tube";
             const glm::dvec3 origin(device->worldMatrix()[3]);
             EXPECT_NEAR(origin.x, snap->point.x, 1e-6);
             EXPECT_NEAR(origin.y, snap->point.y, 1e-6);
@@ -223,7 +209,7 @@ TEST_F(FixtureHangTest, AFixtureHungByItsTopKeepsItsOriginOnTheChord)
     // The boxes really do meet at the head's origin.
     LightingDevice *alone = build(headHungByItsTop(), {0, -90000});
     ASSERT_NE(alone, nullptr);
-    EXPECT_NEAR(drawnTop(alone), worldHeight(alone), 1e-9);
+    EXPECT_NEAR(drawnTop(*alone), worldHeight(alone), 1e-9);
 }
 
 // The library placement hangs a fixture dropped over a chord: the bar goes
@@ -255,7 +241,7 @@ TEST_F(FixtureHangTest, APlacementOverAChordHangsTheBarUnderTheTube)
         EXPECT_EQ(device->attachParentLink().linkedObject(), truss);
         EXPECT_NEAR(worldHeight(device), c.origin, 1e-6);
         if (!std::isnan(c.top))
-            EXPECT_NEAR(drawnTop(device), c.top, 1e-6);
+            EXPECT_NEAR(drawnTop(*device), c.top, 1e-6);
     }
 }
 
