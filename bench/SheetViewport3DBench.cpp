@@ -1,6 +1,9 @@
-// A "3d" sheet viewport's capture and scope snapshot over a large plan. Needs
-// an X server (DISPLAY): the capture renders through Qt Quick 3D.
+// A "3d" sheet viewport's capture and scope snapshot over a large plan, and
+// the memory resident between captures (with what was freed given back to
+// the system). Needs an X server (DISPLAY): the capture renders through Qt
+// Quick 3D.
 #include "BenchApplication.h"
+#include "platform/turns/FreeElsewhere.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
@@ -12,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QFile>
 #include <QPainterPath>
 #include <QSurfaceFormat>
 
@@ -66,6 +70,18 @@ struct Plan : QObject
     }
 };
 
+// VmRSS of /proc/self/status in megabytes, 0 when it cannot be read.
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 void ensureApplication()
 {
     QSurfaceFormat format;
@@ -97,6 +113,9 @@ void captureWithSnapshot(benchmark::State &state)
         records = snapshot.records.size();
     }
     state.counters["records"] = double(records);
+    returnFreedMemory();
+    // The plan with what the captures left resident beside it.
+    state.counters["resident_mb"] = residentMegabytes();
 }
 BENCHMARK(captureWithSnapshot)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
