@@ -3,6 +3,7 @@
 // the system). Needs an X server (DISPLAY): the capture renders through Qt
 // Quick 3D.
 #include "BenchApplication.h"
+#include "BenchStatus.h"
 #include "platform/turns/FreeElsewhere.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
@@ -15,7 +16,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <QFile>
 #include <QPainterPath>
 #include <QSurfaceFormat>
 
@@ -70,18 +70,6 @@ struct Plan : QObject
     }
 };
 
-// VmRSS of /proc/self/status in megabytes, 0 when it cannot be read.
-double residentMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void ensureApplication()
 {
     QSurfaceFormat format;
@@ -115,7 +103,7 @@ void captureWithSnapshot(benchmark::State &state)
     state.counters["records"] = double(records);
     returnFreedMemory();
     // The plan with what the captures left resident beside it.
-    state.counters["resident_mb"] = residentMegabytes();
+    state.counters["resident_mb"] = statusMegabytes("VmRSS:");
 }
 BENCHMARK(captureWithSnapshot)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

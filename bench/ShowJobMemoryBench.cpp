@@ -22,6 +22,7 @@
 // the saved file and its viewports hold; VRO_BENCH_OUT names a folder to
 // keep the PDFs in.
 #include "BenchMainWindow.h"
+#include "BenchStatus.h"
 #include "app/MainWindow.h"
 #include "app/PaperRoom.h"
 #include "app/ScriptingUi.h"
@@ -74,18 +75,6 @@ void ensureApplication()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
         registerDocumentTypes();
     }
-}
-
-// A line of /proc/self/status in megabytes, 0 when it cannot be read.
-double statusMegabytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // Starts the peak of resident memory again from what is resident now.
