@@ -30,7 +30,8 @@ QString tr(const char *text) { return QCoreApplication::translate("VRO::MainWind
 
 } // namespace
 
-void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas)
+void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas,
+                       const std::function<void()> &betweenRuns)
 {
     // The areas take their places first, empty, and each panel is made in
     // its own: under the style sheet a panel moved into the tree is polished
@@ -83,6 +84,8 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     libraryPanel = new LibraryPanel(libraryArea->dockHost());
     libraryPanel->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
     libraryArea->addDockWidget(libraryPanel);
+    if (betweenRuns)
+        betweenRuns();
 
     controls = new DocumentControlsPanel(controlsArea->dockHost());
     controls->setObjectName(QStringLiteral("dock-document-controls"));

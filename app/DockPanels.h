@@ -37,8 +37,11 @@ class DockPanels
 {
 public:
     // Each panel made in its place in the tree of `docks`, for `window`;
-    // the Stack panel follows the canvas `activeCanvas` answers.
-    void build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas);
+    // the Stack panel follows the canvas `activeCanvas` answers. The
+    // panels are made in two runs, with `betweenRuns` (when set) run
+    // between them.
+    void build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas,
+               const std::function<void()> &betweenRuns = {});
 
     LibraryPanel *library() const { return libraryPanel; }
     DocumentControlsPanel *documentControls() const { return controls; }

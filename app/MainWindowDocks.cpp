@@ -72,8 +72,9 @@ void MainWindow::setupDockWidgets(QWidget *host)
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
     designDock->setAsCurrentTab();
+    takeBuildTurn();
 
-    panels.build(this, dockManager, [this] { return activeCanvas(); });
+    panels.build(this, dockManager, [this] { return activeCanvas(); }, [this] { takeBuildTurn(); });
     LibraryPanel *library = panels.library();
     // A library file appears on first real use, but one already on disk is
     // the user's and shown from the start.
