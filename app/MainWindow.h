@@ -274,6 +274,8 @@ private:
     // Lets the caller's turn run between two steps of the window's making.
     void takeBuildTurn();
     void setupDockWidgets(QWidget *host);
+    // Wires the DMX patch to the views and the document once it is made.
+    void wireLatePanel(ads::CDockWidget *dock);
     void setupDesignFrames();
     void connectLifecycleObservers();
     void setupDocumentBinder();
