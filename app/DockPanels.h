@@ -30,12 +30,11 @@ class UndoRedoPanel;
 // The window's side panels: made once, named, and docked around the centre
 // area in their default places (tools and attributes on the left, object
 // attributes, sheets and stack on the right, the library below, the
-// document controls above; the schedule closed). DMX patch and help start
-// closed and are made when first needed (asked for here or by name, listed, or placed
-// by a restored layout), closed and in no area, as the default layout
-// leaves them. What they show and whom they tell is the window's wiring.
-// The panels are the window's children; this keeps no more than where they
-// are.
+// document controls above; the schedule closed). DMX patch and help are
+// made when first needed (asked for here or by name, listed, or placed by a
+// restored layout), closed and in no area, as the default layout leaves
+// them. What they show and whom they tell is the window's wiring. The
+// panels are the window's children; this keeps no more than where they are.
 class DockPanels
 {
 public:
