@@ -19,6 +19,23 @@
 
 using namespace VRO;
 
+namespace {
+
+// The primary frames made in a bare window.
+struct Framed
+{
+    Framed()
+    {
+        frames.makeCanvases(&window);
+        frames.makePrimary3D();
+        frames.makeFrames(&window);
+    }
+    QWidget window;
+    FrameSet frames;
+};
+
+} // namespace
+
 TEST(FrameSet, ThePrimaryFramesStandAroundOneDesignCanvasAndOnePaperCanvas)
 {
     FrameSet unbuilt;
@@ -59,11 +76,9 @@ TEST(FrameSet, ThePrimaryFramesStandAroundOneDesignCanvasAndOnePaperCanvas)
 
 TEST(FrameSet, F4TurnsTheActiveFrameBetweenItsPlanAndItsThreeDView)
 {
-    QWidget window;
-    FrameSet frames;
-    frames.makeCanvases(&window);
-    frames.makePrimary3D();
-    frames.makeFrames(&window);
+    Framed framed;
+    QWidget &window = framed.window;
+    FrameSet &frames = framed.frames;
     frames.makeToggle3D(&window);
     QAction *toggle = frames.toggle3D();
     ASSERT_TRUE(toggle);
@@ -92,11 +107,8 @@ TEST(FrameSet, F4TurnsTheActiveFrameBetweenItsPlanAndItsThreeDView)
 
 TEST(FrameSet, ToolsGoToThePaperInPaperworkElseToTheActiveDesignFrame)
 {
-    QWidget window;
-    FrameSet frames;
-    frames.makeCanvases(&window);
-    frames.makePrimary3D();
-    frames.makeFrames(&window);
+    Framed framed;
+    FrameSet &frames = framed.frames;
     ViewportSplitHost *host = frames.splitHost();
     host->setCreate3DCallback([](UnifiedViewport *frame) {
         auto *view = new Viewport3D(frame);
@@ -284,11 +296,9 @@ TEST(FrameSet, EveryThreeDViewTakesTheToolAndTheKeyboardGoesToAShownPlan)
 // window and the step that built the views were one long step.
 TEST(FrameSet, AStoredThreeDViewMakesItsSceneBehindTheWorkLeftBeforeIt)
 {
-    QWidget window;
-    FrameSet frames;
-    frames.makeCanvases(&window);
-    frames.makePrimary3D();
-    frames.makeFrames(&window);
+    Framed framed;
+    QWidget &window = framed.window;
+    FrameSet &frames = framed.frames;
     Viewport3D *view = frames.primary3D();
     bool earlierRan = false;
     bool sceneBeforeEarlier = false;
