@@ -524,6 +524,9 @@ public:
     // Records of the tiles out of view a frame bakes where it spreads them,
     // at most: fewer where they take longer than a turn's budget.
     qint32 deferredShareRecords = 6000;
+    // A bucket's last share that took this long leaves its finish, which
+    // sends the whole bucket to the device, to the next turn.
+    qint64 bucketFinishAfterNs = turns::turnBudgetNs();
     SharePace offViewPace{turns::turnBudgetNs()};
     // Records of the tiles in view with no bake yet a frame bakes where it
     // spreads them; the tiles drawn already in view are baked again at once.
