@@ -245,6 +245,10 @@ struct Renderable2D final
     bool buffersDirty = true;
 
     // Renderer bookkeeping.
+    // What the record counted for in the union of the shown records' bounds
+    // (ShownBounds): empty for nothing, and whether it was drawn to the horizon.
+    QRectF countedBounds{0.0, 0.0, 0.0, 0.0};
+    bool countedUnbounded = false;
     bool lifted = false;
     bool fillInTile = false;
     bool strokeInTile = false;

@@ -142,6 +142,7 @@ void Scene2DRenderer::clear()
 
     qDeleteAll(records);
     records.clear();
+    shownBounds.reset();
     pendingIndexRecordsGone = true;
     deleteRetiredRecords();
 
@@ -326,6 +327,7 @@ void Scene2DRenderer::touch(const UniqueId &id)
     if (r->projected)
         projectedSeen = true;
     noteTexturedChange(*r);
+    shownBounds.recount(*r);
     widestStrokePx = std::max(widestStrokePx, r->strokeWidthPx);
     if ((r->hasProjectedContent() || r->inProjectionBatch) && !projDirtyAll)
         projDirtyIds.insert(id);
@@ -521,6 +523,7 @@ void Scene2DRenderer::remove(const UniqueId &idRef)
     spatialIndex.remove(id);
     if (r) {
         lifecycle::count("render2d.record.removed");
+        shownBounds.leave(*r);
         records.remove(id);
         pendingIndexRecordsGone = true;
         // Its GPU resources go now, with the device that made them.
@@ -669,26 +672,12 @@ void Scene2DRenderer::rerank()
 
 QRectF Scene2DRenderer::contentBounds() const
 {
-    return boundsOfShown(false);
+    return shownBounds.of(records, false);
 }
 
 QRectF Scene2DRenderer::framedContentBounds() const
 {
-    return boundsOfShown(true);
-}
-
-QRectF Scene2DRenderer::boundsOfShown(bool bounded) const
-{
-    QRectF result(0.0, 0.0, 0.0, 0.0);
-    for (const Renderable2D *r : records) {
-        if (!r->isShown() || (bounded && r->unbounded))
-            continue;
-        const QRectF &b = r->worldBounds;
-        if (!(b.width() > 0.0) || !(b.height() > 0.0))
-            continue;
-        growBounds(result, b);
-    }
-    return result;
+    return shownBounds.of(records, true);
 }
 
 qint32 Scene2DRenderer::canvasAntialias()
@@ -842,6 +831,7 @@ void Scene2DRenderer::transformRenderables(const QList<UniqueId> &ids, const QTr
             queue = k == r->tileKey && inPlaceBakeStateMatches(*r);
         }
         if (queue) {
+            shownBounds.recount(*r);
             spatialIndex.update(id, r->worldBounds);
             if (highlightIds.contains(id))
                 highlightDirty = true;

@@ -10,6 +10,7 @@
 #include "render2d/PipelineWarmup.h"
 #include "render2d/ProjectionBake.h"
 #include "render2d/Renderable2D.h"
+#include "render2d/ShownBounds.h"
 #include "render2d/SpatialIndex2D.h"
 #include "render2d/TileBatch.h"
 #include "scene/data/document/UniqueId.h"
@@ -309,6 +310,7 @@ public:
     // Whether every record still has the depth its rank gives, so that no
     // ranking is needed.
     bool rankingHolds() const;
+    // The union of the shown records' bounds, as their writers last touched them.
     QRectF contentBounds() const;
     // As contentBounds, without what runs to the horizon: what framing takes.
     QRectF framedContentBounds() const;
@@ -523,6 +525,9 @@ public:
     // Records of the tiles out of view a frame bakes where it spreads them,
     // at most: fewer where they take longer than a turn's budget.
     qint32 deferredShareRecords = 6000;
+    // A bucket's last share that took this long leaves its finish, which
+    // sends the whole bucket to the device, to the next turn.
+    qint64 bucketFinishAfterNs = turns::turnBudgetNs();
     SharePace offViewPace{turns::turnBudgetNs()};
     // Records of the tiles in view with no bake yet a frame bakes where it
     // spreads them; the tiles drawn already in view are baked again at once.
@@ -820,8 +825,9 @@ private:
     // leaves for the next frames, baking about `budget` records now (none
     // for 0).
     std::vector<qint64> laterTilesInView(const std::vector<Work> &work, const QRectF &viewRect, qint64 budget) const;
-    // The union of the shown records' bounds; `bounded`: those that end only.
-    QRectF boundsOfShown(bool bounded) const;
+    // The union of the shown records' bounds, kept as they are touched,
+    // moved and removed; walked again only after one on its edge drew in.
+    mutable ShownBounds shownBounds;
     void markTileDirty(qint64 key);
     // Keeps in dirtyTiles the tiles near `viewRect` and a share of those out
     // of view, and returns the rest, for later frames.

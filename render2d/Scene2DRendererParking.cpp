@@ -63,6 +63,7 @@ void Scene2DRenderer::swapContent(Scene2DRenderer &other)
     dropDrawnState(*this);
     dropDrawnState(other);
     std::swap(records, other.records);
+    std::swap(shownBounds, other.shownBounds);
     std::swap(nextSequence, other.nextSequence);
     std::swap(rankTree, other.rankTree);
     std::swap(rankDirty, other.rankDirty);
@@ -105,6 +106,8 @@ bool Scene2DRenderer::clearSome(qint64 budgetNs)
     while (spatialIndex.clearSome(64))
         if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)
             return false;
+    // Should anyone ask meanwhile, the bound is walked from what is left.
+    shownBounds.walkAgain();
     for (auto it = records.begin(); it != records.end();) {
         delete it.value();
         it = records.erase(it);

@@ -1394,6 +1394,17 @@ bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr
             return false;
         }
     }
+    const auto finish = [&] {
+        releaseTileBuffers(oversizedTile);
+        finishTile(batch, share.build(), oversizedTile, dpr);
+        oversizedTile.level = share.level();
+        share.reset();
+    };
+    // Baked whole on the turn before, which its last share took.
+    if (share.whole()) {
+        finish();
+        return true;
+    }
     // A turn bakes about one share: where the tiles took it, the bucket waits.
     if (qsizetype(rebakeList.size()) >= deferredShareRecords)
         return true;
@@ -1418,12 +1429,10 @@ bool Scene2DRenderer::bakeBucketShare(QRhiResourceUpdateBatch *batch, double dpr
     const qint64 bakeNs = timer.nsecsElapsed();
     const size_t queued = share.queued();
     const bool whole = share.whole();
-    if (whole) {
-        releaseTileBuffers(oversizedTile);
-        finishTile(batch, share.build(), oversizedTile, dpr);
-        oversizedTile.level = share.level();
-        share.reset();
-    }
+    // The finish sends the whole bucket to the device: after a share that
+    // took a turn's budget it comes on the next turn, not on top of it.
+    if (whole && bakeNs < bucketFinishAfterNs)
+        finish();
     frameStats.partialBakeNs += timer.nsecsElapsed();
     static const bool kTraceFF = qEnvironmentVariableIntValue("VRO_PERF_FIRSTFRAME") != 0;
     if (kTraceFF) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <string>
 
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
@@ -296,11 +297,122 @@ TEST(Scene2DRendererRecords, ContentBoundsSkipsHiddenAndEmpty)
     Scene2DRenderer s;
     EXPECT_EQ(s.contentBounds(), QRectF(0, 0, 0, 0));
     addRect(s, {0, 0, 10, 10});
-    addRect(s, {100, 100, 10, 10})->visible = false;
-    addRect(s, {-50, 0, 10, 10})->opacity = 0;
+    Renderable2D *hidden = addRect(s, {100, 100, 10, 10});
+    hidden->visible = false;
+    s.touch(hidden->id);
+    Renderable2D *clear = addRect(s, {-50, 0, 10, 10});
+    clear->opacity = 0;
+    s.touch(clear->id);
     addRect(s, {0, 500, 0, 10});
     addRect(s, {20, 20, 5, 5});
     EXPECT_EQ(s.contentBounds(), QRectF(0, 0, 25, 25));
+}
+
+// The union of the shown records' bounds, walked afresh; `framed` leaves out
+// what runs to the horizon.
+QRectF freshBounds(const Scene2DRenderer &s, bool framed)
+{
+    double left = 0, top = 0, right = 0, bottom = 0;
+    bool any = false;
+    for (const Renderable2D *r : s.records) {
+        const QRectF &b = r->worldBounds;
+        if (!r->isShown() || (framed && r->unbounded) || !(b.width() > 0) || !(b.height() > 0))
+            continue;
+        left = any ? std::min(left, b.left()) : b.left();
+        top = any ? std::min(top, b.top()) : b.top();
+        right = any ? std::max(right, b.right()) : b.right();
+        bottom = any ? std::max(bottom, b.bottom()) : b.bottom();
+        any = true;
+    }
+    return any ? QRectF(left, top, right - left, bottom - top) : QRectF(0, 0, 0, 0);
+}
+
+// Exactly: the kept bound must not drift from a fresh walk by any amount.
+void expectFreshBounds(const Scene2DRenderer &s, const std::string &at)
+{
+    for (const bool framed : {false, true}) {
+        const QRectF kept = framed ? s.framedContentBounds() : s.contentBounds();
+        const QRectF fresh = freshBounds(s, framed);
+        ASSERT_TRUE(kept.x() == fresh.x() && kept.y() == fresh.y() && kept.width() == fresh.width()
+                    && kept.height() == fresh.height())
+            << at << (framed ? " framed" : " shown") << ": kept " << kept.x() << "," << kept.y() << " "
+            << kept.width() << "x" << kept.height() << ", fresh " << fresh.x() << "," << fresh.y() << " "
+            << fresh.width() << "x" << fresh.height();
+    }
+}
+
+// The bound is kept as records come, change and go: after every step of
+// long mixed runs it is what a walk over the records finds, asked after each
+// step or only now and then (so that a stale bound meets later changes).
+TEST(Scene2DRendererRecords, KeptContentBoundsMatchAFreshWalk)
+{
+    for (const int askEvery : {1, 7}) {
+        for (const bool tiling : {false, true}) {
+            Scene2DRenderer s;
+            Scene2DRenderer parked;
+            std::vector<UniqueId> ids;
+            quint32 seed = 12345u + quint32(askEvery) * 7u + (tiling ? 1u : 0u);
+            const auto next = [&seed](quint32 n) {
+                seed = seed * 1664525u + 1013904223u;
+                return (seed >> 8) % n;
+            };
+            const auto somePlace = [&] {
+                const double side = next(4) == 0 ? 0.0 : 1.0 + next(300);
+                return QRectF(double(next(2000)) - 1000.0, double(next(2000)) - 1000.0, side, 1.0 + next(300));
+            };
+            for (int i = 0; i < 40; ++i)
+                ids.push_back(addRect(s, somePlace())->id);
+            if (tiling)
+                makeTilingLive(s);
+            for (int step = 0; step < 3000; ++step) {
+                const std::string at = "ask every " + std::to_string(askEvery) + (tiling ? ", tiled" : "")
+                                       + ", step " + std::to_string(step);
+                const UniqueId id = ids.empty() ? UniqueId() : ids[next(quint32(ids.size()))];
+                Renderable2D *r = s.renderable(id, false);
+                const quint32 op = next(10);
+                if (op == 0 || !r) {
+                    ids.push_back(addRect(s, somePlace())->id);
+                } else if (op == 1) {
+                    r->visible = !r->visible;
+                    s.touch(id);
+                } else if (op == 2) {
+                    r->opacity = r->opacity > 0 ? 0.0 : 1.0;
+                    s.touch(id);
+                } else if (op == 3) {
+                    QPainterPath p;
+                    p.addRect(somePlace());
+                    r->setWorldPath(p);
+                    s.touch(id);
+                } else if (op == 4) {
+                    const double dx = double(next(200)) - 100.0;
+                    s.transformRenderables({id}, next(2) ? QTransform::fromTranslate(dx, -dx)
+                                                         : QTransform::fromScale(0.5 + next(3), 1.0));
+                } else if (op == 5) {
+                    r->unbounded = !r->unbounded;
+                    s.touch(id);
+                } else if (op == 6) {
+                    s.remove(id);
+                    ids.erase(std::find(ids.begin(), ids.end(), id));
+                } else if (op == 7 && next(40) == 0) {
+                    // A tab to the back and to the front again: the bound
+                    // goes with the records.
+                    parked.swapContent(s);
+                    expectFreshBounds(s, at + " parked");
+                    expectFreshBounds(parked, at + " in the parked one");
+                    s.swapContent(parked);
+                } else if (op == 8 && next(200) == 0) {
+                    s.clear();
+                    ids.clear();
+                } else {
+                    // Set and touched again without a change.
+                    s.touch(id);
+                }
+                if (step % askEvery == 0)
+                    expectFreshBounds(s, at);
+            }
+            expectFreshBounds(s, "the end");
+        }
+    }
 }
 
 TEST(Scene2DRendererRecords, ProjectionKnobsAreClampedAndSurviveFirstRead)

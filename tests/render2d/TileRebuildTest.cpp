@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 using VRO::Renderable2D;
 using VRO::Scene2DRenderer;
@@ -756,6 +757,49 @@ INSTANTIATE_TEST_SUITE_P(TileRebuild, OversizedBucket,
                                          BucketCase{"SpreadWithinAShare", true, 5, false},
                                          BucketCase{"NotSpread", false, 3, false}),
                          [](const testing::TestParamInfo<BucketCase> &info) { return std::string(info.param.name); });
+
+// The finish of a bucket baked in shares sends all of it to the device:
+// after a last share that took a turn's budget (here: any), it comes on a
+// turn of its own, baking nothing, and gives what a finish at once gives.
+TEST_F(TileRebuild, ABucketsFinishAfterALongLastShareComesOnTheNextTurn)
+{
+    const auto run = [this](Scene2DRenderer &into, qint64 finishAfterNs, std::vector<int> &rebakedPerFrame) {
+        into.spreadWholeRedraws = true;
+        into.deferredShareRecords = 3;
+        into.bucketFinishAfterNs = finishAfterNs;
+        for (int k = 0; k < 5; ++k) {
+            const UniqueId id;
+            Renderable2D *r = into.renderable(id, true);
+            QPainterPath p;
+            p.addRect(QRectF(-500.0 * k, 100.0 + 200 * k, 9000, 100));
+            r->setWorldPath(p);
+            r->fillKind = Renderable2D::FillSolid;
+            r->fillColor = Qt::red;
+            r->hasStroke = true;
+            r->strokeColor = Qt::black;
+            into.touch(id);
+        }
+        m_target.frame(into, m_camera, false, {}, {}, 1.0);
+        for (int frames = 0; into.oversizedDirty && frames < 10; ++frames) {
+            EXPECT_FALSE(into.oversizedTile.hasContent()) << "shown before it was whole";
+            m_target.frame(into, m_camera, false, {}, {}, 1.0);
+            rebakedPerFrame.push_back(into.frameStats.oversizedRebaked);
+        }
+        EXPECT_FALSE(into.oversizedDirty);
+        EXPECT_TRUE(into.oversizedTile.hasContent());
+    };
+    std::vector<int> atOnce, later;
+    Scene2DRenderer other;
+    other.spatialIndex.setCellSize(256);
+    other.initialize(m_rhi->rhi(), m_target.renderPass(), 1);
+    run(other, std::numeric_limits<qint64>::max(), atOnce);
+    run(s, 0, later);
+    EXPECT_EQ(atOnce, (std::vector<int>{3, 2}));
+    EXPECT_EQ(later, (std::vector<int>{3, 2, 0})) << "the finish took a turn of its own";
+    EXPECT_EQ(s.oversizedTile.fillIndexCount, other.oversizedTile.fillIndexCount);
+    EXPECT_EQ(s.oversizedTile.strokeIndexCount, other.oversizedTile.strokeIndexCount);
+    other.releaseResources();
+}
 
 // A large drawing's bucket of records wider than a tile, baked whole in the
 // turn after the first, was the longest step of a tab switch: where the view
