@@ -87,6 +87,14 @@ void Canvas2DView::registerViewportConsumer(ViewportViewProvider *provider)
 void Canvas2DView::unregisterViewportConsumer(ViewportViewProvider *provider)
 {
     parts->viewportRenders.remove(provider);
+    // Once no shown sheet draws its render, the store holds it as the file
+    // does; the sheet shown again decodes it for the time it shows. A host
+    // let go of its drawing may still name the store of one closed since.
+    if (provider && assetStore && document) {
+        const QString key = provider->viewportId().toString();
+        if (!parts->viewportRenders.consumedKeys().contains(key))
+            assetStore->keepViewportRenderEncoded(key);
+    }
 }
 
 void Canvas2DView::storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record)

@@ -120,6 +120,12 @@ void ViewportRenderRecord::setEncodedPng(const QByteArray &png)
     cachedImage = QImage();
 }
 
+void ViewportRenderRecord::keepEncodedOnly()
+{
+    if (!encodedPng().isEmpty())
+        cachedImage = QImage();
+}
+
 // ---------------------------------------------------------------------------
 // DocumentAssetStore
 
@@ -529,6 +535,22 @@ void DocumentAssetStore::activateLoadedViewportRenders()
             m_viewportRenders.insert(it.key(), it.value());
     }
     m_loadedViewportRenders.clear();
+}
+
+void DocumentAssetStore::keepViewportRenderEncoded(const QString &viewportId)
+{
+    for (QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders})
+        if (const auto it = records->find(viewportId); it != records->end())
+            it->keepEncodedOnly();
+}
+
+qint64 DocumentAssetStore::decodedViewportRenderBytes() const
+{
+    qint64 bytes = 0;
+    for (const QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders})
+        for (const ViewportRenderRecord &record : *records)
+            bytes += record.cachedImage.sizeInBytes();
+    return bytes;
 }
 
 } // namespace VRO

@@ -37,6 +37,9 @@ struct ViewportRenderRecord
     void setImage(const QImage &image);
     QByteArray encodedPng() const;
     void setEncodedPng(const QByteArray &png);
+    // Keeps the picture as PNG bytes alone, encoding it first; a picture
+    // that cannot be encoded stays decoded.
+    void keepEncodedOnly();
 
     mutable QImage cachedImage;
     mutable QByteArray cachedPng;
@@ -95,6 +98,11 @@ public:
     QStringList viewportRenderIds() const { return m_viewportRenders.keys(); }
     void clearViewportRenders();
     void activateLoadedViewportRenders();
+    // Once no shown sheet draws the render of `viewportId`, its record
+    // holds the picture as the file stores it.
+    void keepViewportRenderEncoded(const QString &viewportId);
+    // The bytes of the decoded pictures the records hold.
+    qint64 decodedViewportRenderBytes() const;
 
 private:
     void registerAsset(const AssetMetadata &meta, std::shared_ptr<LibraryAsset> asset);

@@ -497,3 +497,61 @@ TEST(CanvasViewportGpu, ATagsWhiteNumberPrintsInInkThatReadsOnTheSheetsPaper)
         EXPECT_EQ(quint32(text->textColor()), c.ink) << "the stored colour stays";
     }
 }
+
+// A stored render is held as the document stores it, encoded, while no
+// shown sheet draws it: shown again, its sheet draws the very same picture
+// from the store, decoded for the time it shows, without rendering again.
+TEST(CanvasViewportGpu, AStoredRenderIsHeldDecodedOnlyWhileASheetShowsIt)
+{
+    test::SheetCanvasDoc t;
+    DocumentAssetStore store;
+    t.host.setAssetStore(&store);
+    t.sheet->setAssetStore(&store);
+    RectangleObject *shape = t.rect(QRectF(-400, -300, 800, 600));
+    shape->appearance().fillColor.setValue(int(QColor(0x20, 0x60, 0xC0).rgba()));
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(10.0);
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    auto *otherSheet =
+        static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    otherSheet->paperSetupLink().setLink(t.paper);
+    test::processEvents();
+    ViewportViewProvider *provider = renderedProvider(t, viewport);
+    ASSERT_NE(provider, nullptr);
+    const QImage drawn = provider->primaryRecord()->textureImage;
+    ASSERT_FALSE(drawn.isNull());
+    const QString key = viewport->id().toString();
+    ASSERT_NE(store.viewportRender(key), nullptr);
+
+    struct Step
+    {
+        const char *name;
+        GeneralSceneDescription *shown;
+        bool decoded;
+    };
+    const Step steps[] = {
+        {"another sheet shown", otherSheet, false},
+        {"its sheet shown again", t.sheetSpace, true},
+        {"another sheet shown once more", otherSheet, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        t.sheet->setContentContainer(step.shown);
+        test::processEvents();
+        const ViewportRenderRecord *stored = store.viewportRender(key);
+        ASSERT_NE(stored, nullptr) << "the stored render was dropped";
+        if (!step.decoded) {
+            EXPECT_EQ(store.decodedViewportRenderBytes(), 0);
+            EXPECT_FALSE(stored->cachedPng.isEmpty());
+            EXPECT_EQ(t.sheet->viewProviders.value(viewport->id()), nullptr);
+            continue;
+        }
+        auto *again = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->hasRender() && !again->isSourceDirty()) << "the sheet rendered its viewport again";
+        EXPECT_EQ(again->primaryRecord()->textureImage, drawn) << "the sheet draws another picture";
+    }
+    t.sheet->setAssetStore(nullptr);
+    t.host.setAssetStore(nullptr);
+}

@@ -648,3 +648,31 @@ TEST_F(DocumentAssetStoreTest, LooseAssetRowsLoadAndSaveIntoAFreshFile)
         EXPECT_EQ(back.asset<ImageAsset>(meta.id)->width, store.asset<ImageAsset>(meta.id)->width);
     }
 }
+
+// A render no shown sheet draws is held as the file holds it: the PNG
+// bytes alone, which decode to the same picture; a record with nothing to
+// encode keeps what it has.
+TEST(DocumentAssetStore, ARenderKeptEncodedHoldsOnlyItsPngAndDecodesToTheSamePicture)
+{
+    DocumentAssetStore store;
+    ViewportRenderRecord render;
+    QImage picture = filledImage(6, 3, Qt::red).convertToFormat(QImage::Format_RGBA8888);
+    picture.setPixelColor(2, 1, QColor(10, 200, 30, 128));
+    render.setImage(picture);
+    store.setViewportRender(QStringLiteral("vp"), render);
+    store.setViewportRender(QStringLiteral("empty"), ViewportRenderRecord());
+    EXPECT_EQ(store.decodedViewportRenderBytes(), picture.sizeInBytes());
+
+    for (const QString &id : {QStringLiteral("vp"), QStringLiteral("empty"), QStringLiteral("unknown")})
+        store.keepViewportRenderEncoded(id);
+    EXPECT_EQ(store.decodedViewportRenderBytes(), 0);
+    const ViewportRenderRecord *kept = store.viewportRender(QStringLiteral("vp"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->cachedImage.isNull());
+    EXPECT_FALSE(kept->cachedPng.isEmpty());
+    const ViewportRenderRecord copy = *kept;
+    EXPECT_EQ(copy.image(), picture);
+    EXPECT_TRUE(kept->cachedImage.isNull()) << "decoding a copy decodes the store's record";
+    ASSERT_NE(store.viewportRender(QStringLiteral("empty")), nullptr);
+    EXPECT_TRUE(store.viewportRender(QStringLiteral("empty"))->encodedPng().isEmpty());
+}
