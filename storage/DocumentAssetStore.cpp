@@ -103,14 +103,22 @@ void ViewportRenderRecord::setImage(const QImage &image)
     cachedPng.clear();
 }
 
+QByteArray ViewportRenderRecord::encoded(const QImage &image)
+{
+    QByteArray png;
+    if (image.isNull())
+        return png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        png.clear();
+    return png;
+}
+
 QByteArray ViewportRenderRecord::encodedPng() const
 {
-    if (cachedPng.isEmpty() && !cachedImage.isNull()) {
-        QBuffer buffer(&cachedPng);
-        buffer.open(QIODevice::WriteOnly);
-        if (!cachedImage.save(&buffer, "PNG"))
-            cachedPng.clear();
-    }
+    if (cachedPng.isEmpty() && !cachedImage.isNull())
+        cachedPng = encoded(cachedImage);
     return cachedPng;
 }
 
@@ -542,6 +550,20 @@ void DocumentAssetStore::keepViewportRenderEncoded(const QString &viewportId)
     for (QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders})
         if (const auto it = records->find(viewportId); it != records->end())
             it->keepEncodedOnly();
+}
+
+void DocumentAssetStore::adoptEncodedViewportRender(const QString &viewportId, qint64 imageKey,
+                                                    const QByteArray &png)
+{
+    for (QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders}) {
+        const auto it = records->find(viewportId);
+        if (it == records->end() || it->cachedImage.isNull() || it->cachedImage.cacheKey() != imageKey)
+            continue;
+        if (it->cachedPng.isEmpty())
+            it->cachedPng = png;
+        if (!it->cachedPng.isEmpty())
+            it->cachedImage = QImage();
+    }
 }
 
 qint64 DocumentAssetStore::decodedViewportRenderBytes() const

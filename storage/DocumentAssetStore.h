@@ -40,6 +40,8 @@ struct ViewportRenderRecord
     // Keeps the picture as PNG bytes alone, encoding it first; a picture
     // that cannot be encoded stays decoded.
     void keepEncodedOnly();
+    // `image` as the file stores it; empty when it cannot be encoded.
+    static QByteArray encoded(const QImage &image);
 
     mutable QImage cachedImage;
     mutable QByteArray cachedPng;
@@ -101,6 +103,9 @@ public:
     // Once no shown sheet draws the render of `viewportId`, its record
     // holds the picture as the file stores it.
     void keepViewportRenderEncoded(const QString &viewportId);
+    // The same with `png`, the picture of cache key `imageKey` encoded
+    // elsewhere: a record holding another picture by now is left alone.
+    void adoptEncodedViewportRender(const QString &viewportId, qint64 imageKey, const QByteArray &png);
     // The bytes of the decoded pictures the records hold.
     qint64 decodedViewportRenderBytes() const;
 

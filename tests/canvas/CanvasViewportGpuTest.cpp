@@ -556,7 +556,10 @@ TEST(CanvasViewportGpu, AStoredRenderIsHeldDecodedOnlyWhileASheetShowsIt)
         const ViewportRenderRecord *stored = store.viewportRender(key);
         ASSERT_NE(stored, nullptr) << "the stored render was dropped";
         if (!step.decoded) {
-            EXPECT_EQ(store.decodedViewportRenderBytes(), 0);
+            EXPECT_TRUE(test::waitUntil([&] { return store.decodedViewportRenderBytes() == 0; }))
+                << store.decodedViewportRenderBytes() << " bytes still decoded";
+            stored = store.viewportRender(key);
+            ASSERT_NE(stored, nullptr);
             EXPECT_FALSE(stored->cachedPng.isEmpty());
             EXPECT_EQ(t.sheet->viewProviders.value(viewport->id()), nullptr);
             continue;

@@ -676,3 +676,44 @@ TEST(DocumentAssetStore, ARenderKeptEncodedHoldsOnlyItsPngAndDecodesToTheSamePic
     ASSERT_NE(store.viewportRender(QStringLiteral("empty")), nullptr);
     EXPECT_TRUE(store.viewportRender(QStringLiteral("empty"))->encodedPng().isEmpty());
 }
+
+// PNG bytes made elsewhere of a record's picture take that picture's place;
+// a record holding another picture by now, or none, is left as it is, and
+// bytes that came to nothing never replace a picture.
+TEST(DocumentAssetStore, PngMadeElsewhereReplacesOnlyThePictureItWasMadeOf)
+{
+    const QImage picture = filledImage(5, 4, Qt::blue).convertToFormat(QImage::Format_RGBA8888);
+    const QImage newer = filledImage(5, 4, Qt::green).convertToFormat(QImage::Format_RGBA8888);
+    const QByteArray png = ViewportRenderRecord::encoded(picture);
+    ASSERT_FALSE(png.isEmpty());
+    EXPECT_TRUE(ViewportRenderRecord::encoded(QImage()).isEmpty());
+    struct Case
+    {
+        const char *name;
+        QImage held;
+        qint64 madeOf;
+        QByteArray bytes;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"of the picture held", picture, picture.cacheKey(), png, true},
+        {"of a picture since replaced", newer, picture.cacheKey(), png, false},
+        {"came to nothing", picture, picture.cacheKey(), QByteArray(), false},
+        {"of a record without a picture", QImage(), picture.cacheKey(), png, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentAssetStore store;
+        ViewportRenderRecord render;
+        render.setImage(c.held);
+        store.setViewportRender(QStringLiteral("vp"), render);
+        store.adoptEncodedViewportRender(QStringLiteral("vp"), c.madeOf, c.bytes);
+        store.adoptEncodedViewportRender(QStringLiteral("unknown"), c.madeOf, c.bytes);
+        const ViewportRenderRecord *kept = store.viewportRender(QStringLiteral("vp"));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->cachedImage.isNull(), c.replaced || c.held.isNull());
+        EXPECT_EQ(kept->cachedPng, c.replaced ? png : QByteArray());
+        if (!c.held.isNull())
+            EXPECT_EQ(ViewportRenderRecord(*kept).image(), c.held);
+    }
+}
