@@ -643,7 +643,12 @@ void ViewportViewProvider::printPiece(const QRectF &sheetArea, qint64 maxBytes, 
     // neighbours' colours too.
     const QRect whole(QPoint(0, 0), m_printSize);
     const QRect wanted = toPixels.mapRect(sheetArea).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole);
-    if (wanted.isEmpty() || m_printPiece.contains(wanted))
+    // Rows that show nothing of the viewport need no piece of it.
+    if (wanted.isEmpty()) {
+        showPrintKept();
+        return;
+    }
+    if (m_printPiece.contains(wanted))
         return;
     // Made of the same captures as the whole picture, on its grid, a piece
     // has the same pixels. Further rows of the grid come along the way the

@@ -75,8 +75,9 @@ public:
     bool beginPrintRender(double dpi, int maxSide);
     // Draws the piece of the print's picture that the sheet area
     // `sheetArea` shows, unless the piece drawn holds it; the one before goes
-    // first. The piece follows the source's capture grid of `grid` pixels a
-    // side, and takes further rows of it while it stays within `maxBytes`.
+    // first, and an area showing nothing of the viewport holds none. The
+    // piece follows the source's capture grid of `grid` pixels a side, and
+    // takes further rows of it while it stays within `maxBytes`.
     void printPiece(const QRectF &sheetArea, qint64 maxBytes, int grid);
     void endPrintRender();
     // The whole print picture the pieces are cut from; empty outside a

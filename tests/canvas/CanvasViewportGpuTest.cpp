@@ -655,6 +655,9 @@ TEST(CanvasViewportGpu, APrintDrawsAViewportInPiecesThatPrintAsTheWholePictureDo
             pieces.insert(piece.cacheKey());
             return t.sheet->owners().paper.rasterizeRowsForPrint(area, print, first, rows, Qt::transparent);
         });
+        // Rows of the print below the viewport hold no piece of it.
+        pass.prepareRows(area.translated(0.0, 2.0 * area.height()), print, 0, bandRows);
+        EXPECT_EQ(record->textureImage, kept) << "rows past the viewport still hold a piece of it";
     }
     EXPECT_GE(pieces.size(), 2);
     EXPECT_LT(pieces.size(), inPieces.size()) << "each piece serves the rows after it too";
