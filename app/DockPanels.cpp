@@ -30,7 +30,8 @@ QString tr(const char *text) { return QCoreApplication::translate("VRO::MainWind
 
 } // namespace
 
-void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas)
+void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas,
+                       const std::function<void()> &betweenRuns)
 {
     // The areas take their places first, empty, and each panel is made in
     // its own: under the style sheet a panel moved into the tree is polished
@@ -42,16 +43,14 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     ads::CDockAreaWidget *toolboxArea = docks->addDockArea(ads::BottomDockWidgetArea, drawingArea);
     ads::CDockAreaWidget *attributesArea = docks->addDockArea(ads::BottomDockWidgetArea, toolboxArea);
     ads::CDockAreaWidget *objectAttributesArea = docks->addDockArea(ads::RightDockWidgetArea);
-    ads::CDockAreaWidget *dmxArea = docks->addDockArea(ads::BottomDockWidgetArea, objectAttributesArea);
-    ads::CDockAreaWidget *scheduleArea = docks->addDockArea(ads::BottomDockWidgetArea, dmxArea);
-    ads::CDockAreaWidget *faqArea = docks->addDockArea(ads::BottomDockWidgetArea, scheduleArea);
+    ads::CDockAreaWidget *scheduleArea = docks->addDockArea(ads::BottomDockWidgetArea, objectAttributesArea);
     ads::CDockAreaWidget *undoArea = docks->addDockArea(ads::BottomDockWidgetArea, attributesArea);
     ads::CDockAreaWidget *organizationArea = docks->addDockArea(ads::BottomDockWidgetArea, undoArea);
     ads::CDockAreaWidget *sheetsArea = docks->addDockArea(ads::BottomDockWidgetArea, objectAttributesArea);
     ads::CDockAreaWidget *stackArea = docks->addDockArea(ads::RightDockWidgetArea, sheetsArea);
-    const QList<ads::CDockAreaWidget *> made{libraryArea,  controlsArea, basicArea,  drawingArea,
-                                             toolboxArea,  attributesArea, objectAttributesArea, dmxArea,
-                                             scheduleArea, faqArea,      undoArea,   organizationArea,
+    const QList<ads::CDockAreaWidget *> made{libraryArea,  controlsArea,   basicArea,  drawingArea,
+                                             toolboxArea,  attributesArea, objectAttributesArea,
+                                             scheduleArea, undoArea,       organizationArea,
                                              sheetsArea,   stackArea};
     for (ads::CDockAreaWidget *area : made)
         restrict(area);
@@ -83,6 +82,8 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     libraryPanel = new LibraryPanel(libraryArea->dockHost());
     libraryPanel->setFeature(ads::CDockWidget::DockWidgetPinnable, false);
     libraryArea->addDockWidget(libraryPanel);
+    if (betweenRuns)
+        betweenRuns();
 
     controls = new DocumentControlsPanel(controlsArea->dockHost());
     controls->setObjectName(QStringLiteral("dock-document-controls"));
@@ -101,22 +102,38 @@ void DockPanels::build(QWidget *window, ads::CDockManager *docks, std::function<
     follower = new ObjectStackFollower(stack, std::move(activeCanvas), window);
     sheetsPanel = new SheetsPanel(sheetsArea->dockHost());
     sheetsPanel->setSheetControls(controls->sheetControls());
-    dmx = new DmxPatchPanel(dmxArea->dockHost());
 
     objectAttributesArea->addDockWidget(objectAttributesPanel);
-    dmxArea->addDockWidget(dmx);
-    dmx->toggleView(false);
+    // The schedule follows every view's selection from the start, so it is
+    // made now; the other closed panels are made in the manager, out of
+    // sight, once needed, and polished only once they are opened.
     schedulePanel = new SchedulePanel(scheduleArea->dockHost());
     scheduleArea->addDockWidget(schedulePanel);
     schedulePanel->toggleView(false);
-    faqPanel = new HelpFaqPanel(faqArea->dockHost());
-    faqArea->addDockWidget(faqPanel);
-    faqPanel->toggleView(false);
+    manager = docks;
+    docks->addDeferredDockWidget(QStringLiteral("dock-dmx-patch"),
+                                 [this, docks] { return dmx = new DmxPatchPanel(docks); });
+    docks->addDeferredDockWidget(QStringLiteral("dock-faq"),
+                                 [this, docks] { return faqPanel = new HelpFaqPanel(docks); });
 
     undoArea->addDockWidget(undoRedoPanel);
     organizationArea->addDockWidget(organization);
     sheetsArea->addDockWidget(sheetsPanel);
     stackArea->addDockWidget(stack);
+}
+
+DmxPatchPanel *DockPanels::dmxPatch() const
+{
+    if (!dmx && manager)
+        manager->findDockWidget(QStringLiteral("dock-dmx-patch"));
+    return dmx;
+}
+
+HelpFaqPanel *DockPanels::faq() const
+{
+    if (!faqPanel && manager)
+        manager->findDockWidget(QStringLiteral("dock-faq"));
+    return faqPanel;
 }
 
 void DockPanels::connectTextEditing(Canvas2DView *view) const

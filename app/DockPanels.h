@@ -30,15 +30,20 @@ class UndoRedoPanel;
 // The window's side panels: made once, named, and docked around the centre
 // area in their default places (tools and attributes on the left, object
 // attributes, sheets and stack on the right, the library below, the
-// document controls above; DMX patch, schedule and help closed). What they
-// show and whom they tell is the window's wiring. The panels are the
-// window's children; this keeps no more than where they are.
+// document controls above; the schedule closed). DMX patch and help are
+// made when first needed (asked for here or by name, listed, or placed by a
+// restored layout), closed and in no area, as the default layout leaves
+// them. What they show and whom they tell is the window's wiring. The
+// panels are the window's children; this keeps no more than where they are.
 class DockPanels
 {
 public:
     // Each panel made in its place in the tree of `docks`, for `window`;
-    // the Stack panel follows the canvas `activeCanvas` answers.
-    void build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas);
+    // the Stack panel follows the canvas `activeCanvas` answers. The
+    // panels are made in two runs, with `betweenRuns` (when set) run
+    // between them.
+    void build(QWidget *window, ads::CDockManager *docks, std::function<Canvas2DView *()> activeCanvas,
+               const std::function<void()> &betweenRuns = {});
 
     LibraryPanel *library() const { return libraryPanel; }
     DocumentControlsPanel *documentControls() const { return controls; }
@@ -52,9 +57,12 @@ public:
     ObjectStackPanel *objectStack() const { return stack; }
     ObjectStackFollower *stackFollower() const { return follower; }
     SheetsPanel *sheets() const { return sheetsPanel; }
-    DmxPatchPanel *dmxPatch() const { return dmx; }
     SchedulePanel *schedule() const { return schedulePanel; }
-    HelpFaqPanel *faq() const { return faqPanel; }
+    // The panels made when first needed, made on the first call.
+    DmxPatchPanel *dmxPatch() const;
+    HelpFaqPanel *faq() const;
+    // The DMX patch, or null while not made yet.
+    DmxPatchPanel *dmxPatchIfMade() const { return dmx; }
 
     // A text edited in place in the view is formatted from the Object
     // Attributes panel; once per view.
@@ -73,6 +81,7 @@ private:
     ObjectStackPanel *stack = nullptr;
     ObjectStackFollower *follower = nullptr;
     SheetsPanel *sheetsPanel = nullptr;
+    ads::CDockManager *manager = nullptr;
     DmxPatchPanel *dmx = nullptr;
     SchedulePanel *schedulePanel = nullptr;
     HelpFaqPanel *faqPanel = nullptr;

@@ -595,6 +595,8 @@ bool DocumentFlow::open(const QString &path, bool showErrors)
     // Nothing outside the open holds what is being read, so the splash may
     // take its turns while it is read and once more before the views.
     const std::function<void()> turn = !visible && port.splashTurn ? port.splashTurn() : nullptr;
+    if (!visible && port.readingBeforeShow)
+        port.readingBeforeShow();
     if (sink || turn)
         store->setProgressCallback([sink, turn, timeline, learnedOff,
                                     paced = std::make_shared<QElapsedTimer>()](int phase, double fraction,

@@ -63,6 +63,9 @@ public:
         std::function<void()> cancelGestures;
         // Before an install: the selections and edits let go of the document.
         std::function<void()> beforeInstall;
+        // An open before the window shows begins (the program's start): what
+        // every start draws may be made ready aside while the file is read.
+        std::function<void()> readingBeforeShow;
         // Right after the bind, before the registry fills.
         std::function<void(Document *)> bound;
         // The sheet the sheet controls show now, or null.

@@ -223,6 +223,12 @@ void FrameSet::applyViewState(UnifiedViewport *shownFrame, int index) const
     }
 }
 
+void FrameSet::compile3DAhead() const
+{
+    if (view3D)
+        view3D->compileSceneAhead({});
+}
+
 void FrameSet::restoreViewState() const
 {
     Document *active = documents.active ? documents.active() : nullptr;

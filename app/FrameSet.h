@@ -82,6 +82,8 @@ public:
     // Shows the bound document's stored view of frame `index` in the frame;
     // a frame without one is framed on its content once it shows.
     void applyViewState(UnifiedViewport *frame, int index) const;
+    // The primary 3D view's scene compiled on Qt's loader thread, once.
+    void compile3DAhead() const;
     // Split layout and primary frame view of the active document.
     void restoreViewState() const;
     // A document bound in paperwork keeps its design frames waiting until

@@ -223,7 +223,9 @@ int runGraphicalStart(QApplication &app)
         QElapsedTimer phase;
         phase.start();
         std::optional<MainWindow> window;
-        window.emplace();
+        // The window is made in steps with the splash's turns between them,
+        // so the program answers while it is built.
+        window.emplace(nullptr, [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         QObject::connect(&*window, &MainWindow::ready, splash, [splash, &window] { splash->finish(&*window); });
         if (crash::isActive())
             window->crashTestCallback = [] { crash::sendTestEvent(); };

@@ -71,7 +71,13 @@ void applySnapSettings(const FrameSet &frames, const AppConfig &config)
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
+    : MainWindow(parent, {})
+{
+}
+
+MainWindow::MainWindow(QWidget *parent, std::function<void()> betweenBuildSteps)
     : QMainWindow(parent)
+    , buildTurn(std::move(betweenBuildSteps))
     , parts(*this)
 {
     setupDocumentBinder();
@@ -107,6 +113,7 @@ MainWindow::MainWindow(QWidget *parent)
     paperworkWorkbench = new PaperworkWorkbench(this);
 
     buildDocumentTabBar();
+    takeBuildTurn();
     if (panels.documentControls())
         panels.documentControls()->setModeSwitch(chrome.modeSwitch());
     connectLifecycleObservers();
@@ -143,6 +150,13 @@ MainWindow::MainWindow(QWidget *parent)
     // Benches that measure 3D ask for the window to open on it.
     if (qEnvironmentVariableIntValue("VRO_RAISE_3D") == 1)
         raise3DDock();
+    buildTurn = nullptr;
+}
+
+void MainWindow::takeBuildTurn()
+{
+    if (buildTurn)
+        buildTurn();
 }
 
 MainWindow::~MainWindow()

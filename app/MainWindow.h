@@ -30,6 +30,10 @@ public:
     using DocumentSession = VRO::DocumentSession;
 
     explicit MainWindow(QWidget *parent = nullptr);
+    // Built in steps: `betweenBuildSteps` runs after each, so a caller can
+    // let the event loop take a turn while the window is made (the start's
+    // splash does; nothing of the window shows or takes input meanwhile).
+    MainWindow(QWidget *parent, std::function<void()> betweenBuildSteps);
     ~MainWindow() override;
 
     // The owners of the window's concerns: what the window does not name, its callers ask them.
@@ -267,7 +271,11 @@ protected:
 private:
     void buildMenus(); // these build and wire the members below
     void buildDocumentTabBar();
+    // Lets the caller's turn run between two steps of the window's making.
+    void takeBuildTurn();
     void setupDockWidgets(QWidget *host);
+    // Wires the DMX patch to the views and the document once it is made.
+    void wireLatePanel(ads::CDockWidget *dock);
     void setupDesignFrames();
     void connectLifecycleObservers();
     void setupDocumentBinder();
@@ -285,6 +293,7 @@ private:
     ads::CDockManager *dockManager = nullptr;
     FrameSet frameSet;
     DockPanels panels;
+    std::function<void()> buildTurn; // while the window is made; then empty
     McpService *automationService = nullptr;
     QPointer<ContextBarFollower> contextFollower; // frames and canvases going after it still report to it
     DocumentFlow *flow = nullptr;

@@ -72,8 +72,11 @@ void MainWindow::setupDockWidgets(QWidget *host)
     dockManager->addDockWidgetTabToArea(paperDock, centreArea);
     // The design shows first; paper waits behind its tab.
     designDock->setAsCurrentTab();
+    takeBuildTurn();
 
-    panels.build(this, dockManager, [this] { return activeCanvas(); });
+    // The DMX patch is wired once it is made.
+    connect(dockManager, &ads::CDockManager::dockWidgetAdded, this, &MainWindow::wireLatePanel);
+    panels.build(this, dockManager, [this] { return activeCanvas(); }, [this] { takeBuildTurn(); });
     LibraryPanel *library = panels.library();
     // A library file appears on first real use, but one already on disk is
     // the user's and shown from the start.
@@ -126,11 +129,6 @@ void MainWindow::setupDockWidgets(QWidget *host)
                 &ObjectStackFollower::follow);
     connect(dockManager, &ads::CDockManager::stateRestored, stackFollower, &ObjectStackFollower::follow);
     panels.sheets()->setPreviewCanvas(frameSet.paperCanvas());
-    DmxPatchPanel *dmxPatch = panels.dmxPatch();
-    dmxPatch->setCanvas(frameSet.designCanvas());
-    if (frameSet.designCanvas())
-        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, frameSet.designCanvas(),
-                &Canvas2DView::setNumberingPreview);
     for (Canvas2DView *canvas : {frameSet.designCanvas(), frameSet.paperCanvas()}) {
         if (!canvas)
             continue;
@@ -155,6 +153,20 @@ void MainWindow::setupDockWidgets(QWidget *host)
     });
     arrangement->keepBuiltState();
     arrangement->followTheme();
+}
+
+void MainWindow::wireLatePanel(ads::CDockWidget *dock)
+{
+    DmxPatchPanel *dmxPatch = panels.dmxPatchIfMade();
+    if (!dock || dock != dmxPatch)
+        return;
+    // Made after the document came, it follows it from now on.
+    dmxPatch->setDocument(document());
+    connect(this, &MainWindow::documentChanged, dmxPatch, &DocumentPanel::setDocument);
+    dmxPatch->setCanvas(frameSet.designCanvas());
+    for (Canvas2DView *view : frameSet.designCanvases())
+        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
+                Qt::UniqueConnection);
 }
 
 } // namespace VRO

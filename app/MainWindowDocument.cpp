@@ -79,6 +79,7 @@ void MainWindow::setupDocumentFlow()
             if (canvas)
                 canvas->setSelectedObjects({});
     };
+    port.readingBeforeShow = [this] { frameSet.compile3DAhead(); };
     port.bound = [this](Document *doc) { parts.imports->importedAssetsOf(doc); };
     port.shownSheet = [this]() -> PaperProperties * {
         return panels.documentControls() && panels.documentControls()->sheetControls()

@@ -252,8 +252,9 @@ void MainWindow::bindSecondaryDesignFrame(Canvas2DView *view)
     if (panels.schedule())
         connect(view, &Canvas2DView::selectionChanged, panels.schedule(), &SchedulePanel::setSelectedObjects,
                 Qt::UniqueConnection);
-    if (panels.dmxPatch())
-        connect(panels.dmxPatch(), &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
+    // A DMX patch not made yet is wired to every view once it is.
+    if (DmxPatchPanel *dmxPatch = panels.dmxPatchIfMade())
+        connect(dmxPatch, &DmxPatchPanel::numberingPreviewChanged, view, &Canvas2DView::setNumberingPreview,
                 Qt::UniqueConnection);
     if (!isPaperworkMode())
         view->setActiveTool(designTool);
@@ -318,7 +319,7 @@ void MainWindow::connectLifecycleObservers()
         });
     for (DocumentPanel *panel : std::initializer_list<DocumentPanel *>{
              panels.undoRedo(), panels.attributes(), panels.objectAttributes(), panels.objectOrganization(),
-             panels.objectStack(), panels.dmxPatch(), panels.schedule(), panels.library()})
+             panels.objectStack(), panels.schedule(), panels.library()})
         if (panel)
             connect(this, &MainWindow::documentChanged, panel, &DocumentPanel::setDocument);
     // Fixtures are built from the archives the open document holds.

@@ -4,6 +4,7 @@
 #include "app/UnifiedViewportWarmup.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/ChromeHoverForwarder.h"
+#include "platform/turns/TurnQueue.h"
 #include "view3d/Environment3D.h"
 #include "view3d/RebuildScheduler.h"
 #include "view3d/View3DParts.h"
@@ -11,7 +12,6 @@
 
 #include <QMouseEvent>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -259,8 +259,11 @@ void UnifiedViewport::showMode3D(bool deferRebuild)
     // the view was hidden is made over turns, the window answering.
     stack->setCurrentWidget(view3D);
     if (deferRebuild) {
+        // In a turn of its own, behind the work left for later before it: the
+        // first rebuild makes the scene's window, and with the step that
+        // deferred it (an open's building of its views) held the window long.
         QPointer<Viewport3D> view(view3D);
-        QTimer::singleShot(0, view3D, [view] {
+        turns::post(view3D, [view] {
             if (view)
                 view->parts().rebuilds->unlessCurrent(true);
         });

@@ -1,11 +1,12 @@
 // Whole frames of the 2D render core on a real device (OpenGL; under Xvfb
 // that is Mesa's llvmpipe): the first frame's full tile bake of a mixed
-// scene, the next frame after one edit, spatial-index point queries and CPU
-// rasterisation of an export image.
+// scene, the next frame after one edit, spatial-index point queries, CPU
+// rasterisation of an export image and the whole redraw of a rig's plan.
 #include "platform/rhi/OffscreenRhi.h"
 #include "platform/rhi/Rhi.h"
 #include "platform/rhi/SurfaceFormat.h"
 #include "render2d/Scene2DRenderer.h"
+#include "tests/render2d/FixtureArt.h"
 #include "tests/render2d/ReferenceScene.h"
 
 #include <benchmark/benchmark.h>
@@ -432,6 +433,54 @@ void BM_CpuRasterize2000x1500(benchmark::State &state)
 BENCHMARK(BM_CpuRasterize2000x1500)
     ->Args({10000, 1})
     ->Args({10000, QThread::idealThreadCount()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A whole redraw of the plan of a rig of range(0) fixtures seen whole, each
+// lens of a fixture under two pixels across; range(1) 1 draws such parts as
+// their boxes, 0 every part's own art. Reported as redraws per second, with
+// the triangles one draws.
+void BM_RigPlanWholeRedraw(benchmark::State &state)
+{
+    FrameRig rig;
+    rig.renderer.projTinyPartsAsBoxes = state.range(1) != 0;
+    if (!rig.create()) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    const int count = int(state.range(0));
+    const int side = int(std::ceil(std::sqrt(double(count))));
+    constexpr double kFixturePitch = 1200.0;
+    const auto art = VRO::test::fixtureArt(400.0f, 4, 30.0f);
+    for (int k = 0; k < count; ++k) {
+        const UniqueId id;
+        Renderable2D *r = rig.renderer.renderable(id, true);
+        r->projected = art;
+        r->projectedPlacement.dx = (k % side) * kFixturePitch;
+        r->projectedPlacement.dy = double(k / side) * kFixturePitch;
+        r->z = k;
+        QPainterPath path;
+        path.addRect(r->projectedPlacement.dx, r->projectedPlacement.dy, 400, 400);
+        r->setWorldPath(path);
+        rig.renderer.touch(id);
+    }
+    CanvasCamera camera = rig.camera(QRectF(0, 0, side * kFixturePitch, side * kFixturePitch));
+    rig.frame(camera);
+    qint64 triangles = 0;
+    int shift = 0;
+    for (auto _ : state) {
+        // A pixel's pan: the kept image is drawn again whole.
+        camera.center.rx() += (++shift % 2 ? 1.0 : -1.0) / camera.zoom;
+        rig.frame(camera);
+        const auto &c = rig.renderer.frameStats.categories;
+        triangles = c[Scene2DRenderer::ProjectionInk].triangles + c[Scene2DRenderer::ProjectionDepthPrepass].triangles;
+    }
+    state.counters["triangles"] = double(triangles);
+    state.counters["redraws_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RigPlanWholeRedraw)
+    ->Args({1000, 0})
+    ->Args({1000, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 

@@ -1,6 +1,10 @@
-// A "3d" sheet viewport's capture and scope snapshot over a large plan. Needs
-// an X server (DISPLAY): the capture renders through Qt Quick 3D.
+// A "3d" sheet viewport's capture and scope snapshot over a large plan, and
+// the memory resident between captures (with what was freed given back to
+// the system). Needs an X server (DISPLAY): the capture renders through Qt
+// Quick 3D.
 #include "BenchApplication.h"
+#include "BenchStatus.h"
+#include "platform/turns/FreeElsewhere.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "scene/data/document/Document.h"
@@ -97,6 +101,9 @@ void captureWithSnapshot(benchmark::State &state)
         records = snapshot.records.size();
     }
     state.counters["records"] = double(records);
+    returnFreedMemory();
+    // The plan with what the captures left resident beside it.
+    state.counters["resident_mb"] = statusMegabytes("VmRSS:");
 }
 BENCHMARK(captureWithSnapshot)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,7 +7,10 @@
 // size and what its sheet viewports store at each save. BM_HandShowJobMemory
 // does the same with the sheets a designer's hand job makes: four A2 sheets
 // at 1:50 (plan with tags and schedule, isometric, two elevations), each
-// exported to PDF on its own.
+// exported to PDF on its own; then, as in the window, Auto Sheets is run and
+// kept, every sheet is shown and rendered, and the tag style editor is
+// opened on the plan's style and closed again (the peak after each of these
+// steps is reported).
 //
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
@@ -19,14 +22,21 @@
 // the saved file and its viewports hold; VRO_BENCH_OUT names a folder to
 // keep the PDFs in.
 #include "BenchMainWindow.h"
+#include "BenchStatus.h"
 #include "app/MainWindow.h"
+#include "app/PaperRoom.h"
 #include "app/ScriptingUi.h"
+#include "app/ToolWindows.h"
 #include "devtools/fixtures/RigFixtureGen.h"
 #include "exchange/mvr/MvrExporter.h"
+#include "library/AssetEditorWindow.h"
+#include "paperwork/autosheets/AutoSheetsSession.h"
 #include "platform/turns/FreeElsewhere.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/organisation/Asset.h"
+#include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "scripting/Interpreter.h"
@@ -65,18 +75,6 @@ void ensureApplication()
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\nvro.lifecycle.info=false"));
         registerDocumentTypes();
     }
-}
-
-// A line of /proc/self/status in megabytes, 0 when it cannot be read.
-double statusMegabytes(const char *key)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith(key))
-            return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
 }
 
 // Starts the peak of resident memory again from what is resident now.
@@ -141,20 +139,23 @@ GeneralSceneDescription *designSpace(Document *document)
 
 // `render`: each viewport of a sheet is rendered as its Render button does,
 // whatever its size, once the sheet shows.
+bool visitSheet(MainWindow &window, const QString &folder, PaperProperties *sheet, bool render)
+{
+    window.showPaperSheet(sheet);
+    settle(500);
+    if (render)
+        for (const auto &object : window.document()->objects())
+            if (auto *viewport = qobject_cast<Viewport *>(object.get()))
+                Q_EMIT viewport->manualRenderRequested();
+    return waitIdle(folder).isEmpty();
+}
+
 bool visitSheets(MainWindow &window, const QString &folder, const QStringList &names, bool render)
 {
     window.setWorkbench(window.paperworkWorkbench);
     for (const QString &name : names) {
         PaperProperties *sheet = sheetNamed(window.document(), name);
-        if (!sheet)
-            return false;
-        window.showPaperSheet(sheet);
-        settle(500);
-        if (render)
-            for (const auto &object : window.document()->objects())
-                if (auto *viewport = qobject_cast<Viewport *>(object.get()))
-                    Q_EMIT viewport->manualRenderRequested();
-        if (!waitIdle(folder).isEmpty())
+        if (!sheet || !visitSheet(window, folder, sheet, render))
             return false;
     }
     window.setWorkbench(window.designWorkbench);
@@ -251,9 +252,56 @@ struct ShowJob
     QString makeSheets;
     QStringList sheets;
     const char *exportPdfs;
+    // Auto Sheets, every sheet and the tag style editor, as the window's user.
+    bool windowSteps = false;
 };
 
 void runShowJob(benchmark::State &state, const ShowJob &job);
+QList<PaperProperties *> allSheets(Document *document);
+
+// Auto Sheets as its button starts it, kept as its Accept keeps it.
+bool keepAutoSheets(MainWindow &window)
+{
+    window.onAutoSheetsRequested();
+    AutoSheetsSession *session = window.windowParts().paperRoom->autoSheetsPreview();
+    if (!session)
+        return false;
+    session->accept();
+    return true;
+}
+
+// The editor the library opens on a tag style, shown until its canvas drew,
+// then closed as its Done button closes it.
+bool openAndCloseTagEditor(MainWindow &window, const QString &folder)
+{
+    Asset *style = nullptr;
+    for (const auto &object : window.document()->objects())
+        if (auto *asset = qobject_cast<Asset *>(object.get()); asset && DataTagStyle::isGraphic(asset))
+            style = asset;
+    if (!style)
+        return false;
+    window.openAssetEditorWindow(style);
+    AssetEditorWindow *editor = window.windowParts().toolWindows->assetEditor();
+    if (!editor)
+        return false;
+    settle(1000);
+    waitIdle(folder);
+    editor->close();
+    settle(500);
+    return waitIdle(folder).isEmpty();
+}
+
+// Every sheet of the document shown and rendered, as `visitSheets`.
+bool visitAllSheets(MainWindow &window, const QString &folder)
+{
+    const QList<PaperProperties *> sheets = allSheets(window.document());
+    window.setWorkbench(window.paperworkWorkbench);
+    for (PaperProperties *sheet : sheets)
+        if (!visitSheet(window, folder, sheet, true))
+            return false;
+    window.setWorkbench(window.designWorkbench);
+    return !sheets.isEmpty();
+}
 
 void BM_ShowJobMemory(benchmark::State &state)
 {
@@ -266,7 +314,7 @@ void BM_HandShowJobMemory(benchmark::State &state)
     runShowJob(state, {kMakeHandSheets,
                        {QStringLiteral("Overall Plan"), QStringLiteral("Isometric"), QStringLiteral("Front Elevation"),
                         QStringLiteral("Side Elevation")},
-                       kHandExport});
+                       kHandExport, true});
 }
 BENCHMARK(BM_HandShowJobMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -315,6 +363,20 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
             return fail(QStringLiteral("sheets"), error);
         if (!visitSheets(*window, dir.path(), job.sheets, true))
             return fail(QStringLiteral("visit"), QStringLiteral("no sheets"));
+        if (job.windowSteps) {
+            state.counters["scripted_sheets_mb"] = statusMegabytes("VmHWM:");
+            window->setWorkbench(window->paperworkWorkbench);
+            if (!keepAutoSheets(*window))
+                return fail(QStringLiteral("auto sheets"), QStringLiteral("no preview"));
+            waitIdle(dir.path());
+            state.counters["auto_sheets_mb"] = statusMegabytes("VmHWM:");
+            if (!visitAllSheets(*window, dir.path()))
+                return fail(QStringLiteral("auto sheets visit"), QStringLiteral("no sheets"));
+            state.counters["every_sheet_mb"] = statusMegabytes("VmHWM:");
+            if (!openAndCloseTagEditor(*window, dir.path()))
+                return fail(QStringLiteral("tag editor"), QStringLiteral("no style"));
+            state.counters["tag_editor_mb"] = statusMegabytes("VmHWM:");
+        }
         if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(job.exportPdfs));
             !error.isEmpty())
             return fail(QStringLiteral("export"), error);

@@ -71,7 +71,7 @@ bool ProjectionBake::bakeOn(qint64 budgetNs, const BakeJob &bake, const NotePlac
         e.fillVertexCount = qint32(fv.size() - fv0);
         e.edgeStart = qint32(evSent + ev0);
         e.edgeCount = qint32(ev.size() - ev0);
-        placed(job.id, e);
+        placed(job, e);
         if (fv.size() >= pieceVertices || ev.size() >= pieceEdges)
             flush();
         if (budgetNs >= 0 && clock.nsecsElapsed() >= budgetNs)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "render2d/ProjectionTinyParts.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/TileBatch.h"
 #include "scene/data/document/UniqueId.h"
@@ -7,6 +8,7 @@
 #include <QList>
 #include <QtGlobal>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -46,6 +48,17 @@ struct ProjCacheEntry
     float depth = 0.0f;
     double zMin = 0.0;
     double zMax = 0.0;
+    // Where it lies in each coarser form of the batch, whose small parts are
+    // drawn as their boxes: its face vertices and its edges.
+    struct FormPlace
+    {
+        qint32 fillVertexStart = 0;
+        qint32 fillVertexCount = 0;
+        qint32 edgeStart = 0;
+        qint32 edgeCount = 0;
+        quint32 shape = 0;
+    };
+    std::array<FormPlace, TinyParts::kMostForms> forms{};
 };
 
 // A full rebuild of the projection batch baked a share a frame (where the
@@ -64,6 +77,10 @@ public:
         bool isChrome = false;
         UniqueId id;
         ProjCacheEntry entry;
+        // The form it is baked into: 0 the whole batch, k the coarser one
+        // whose parts under `cut` world units across are drawn as boxes.
+        int form = 0;
+        float cut = 0.0f;
     };
     // A piece for the device: its vertices, indices and edges, and where in
     // the batch's buffers each starts.
@@ -80,8 +97,8 @@ public:
     // the piece's start) and edges.
     using BakeJob = std::function<void(const Job &job, QList<BatchedFillVertex> &fillVertices,
                                        QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges)>;
-    // Learns where the record of `id` lies in the batch: `placed`.
-    using NotePlaced = std::function<void(const UniqueId &id, const ProjCacheEntry &placed)>;
+    // Learns where the record of `job` lies in the batch: `placed`.
+    using NotePlaced = std::function<void(const Job &job, const ProjCacheEntry &placed)>;
     using SendPiece = std::function<void(const Piece &piece)>;
 
     // Starts a bake of `jobs`, dropping any under way: `fills` and

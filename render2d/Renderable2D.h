@@ -12,6 +12,7 @@
 #include <QTransform>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -59,6 +60,25 @@ struct Renderable2D final
             float width = 0.0f;
             QColor color;
             bool primary = false;
+            // Its index in `parts`; -1: of none, always drawn as it is.
+            qint32 part = -1;
+        };
+        // One mesh part of the art: its faces, `faceIndexStart` up to
+        // `faceIndexEnd` of faceIndices, and its plan box, which stands in for
+        // the part where it is drawn only a few pixels across. `top` is its
+        // highest point, `ink` and `width` those of its widest edge (width 0:
+        // it has no edges).
+        struct Part
+        {
+            qint32 faceIndexStart = 0;
+            qint32 faceIndexEnd = 0;
+            float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+            float top = 0.0f;
+            QColor ink;
+            float width = 0.0f;
+
+            // The diagonal of its plan box.
+            float span() const { return std::hypot(x1 - x0, y1 - y0); }
         };
 
         QList<FaceVertex> faceVertices;
@@ -66,6 +86,7 @@ struct Renderable2D final
         QColor fillColor;
         double fillOpacity = 1.0;
         QList<Segment> segments;
+        QList<Part> parts;
 
         bool hasContent() const { return !faceIndices.isEmpty() || !segments.isEmpty(); }
     };

@@ -421,11 +421,12 @@ public:
     void bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
                              QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges) const;
     // The same from a record's projected geometry, placement, opacity and
-    // whether it is chrome.
+    // whether it is chrome; its parts under `cut` world units across drawn as
+    // their boxes (TinyParts).
     void bakeProjected(const Renderable2D::ProjectedGeometry &p, const Renderable2D::ProjectedPlacement &at,
                        double opacity, bool isChrome, const ProjRecordDepth &d,
                        QList<BatchedFillVertex> &fillVertices, QList<quint32> &fillIndices,
-                       QList<ProjectedEdgeInstance> &edges) const;
+                       QList<ProjectedEdgeInstance> &edges, float cut = 0.0f) const;
     void releaseProjectionBatch();
     void uploadDepthTable(QRhiResourceUpdateBatch *batch);
     void injectProjectionDebugScene();
@@ -702,6 +703,24 @@ public:
     float projDepthLo = 0.0f;
     float projDepthHi = 1.0f;
     bool projBatchBuilt = false;
+    // The batch's coarser forms, finest first: the parts under `cut` world
+    // units across drawn as their boxes, and where the form lies in the
+    // buffers (after the whole batch, whose counts are projFillIndexCount
+    // and projStrokeCount).
+    struct ProjForm
+    {
+        float cut = 0.0f;
+        qint32 fillIndexStart = 0;
+        qint32 fillIndexCount = 0;
+        qint32 edgeStart = 0;
+        qint32 edgeCount = 0;
+    };
+    std::vector<ProjForm> projForms;
+    // Off: every view draws the whole batch.
+    bool projTinyPartsAsBoxes = true;
+    // The form a view of `pxPerUnit` device pixels a world unit draws: 0 the
+    // whole batch, k projForms[k - 1].
+    int projectionFormFor(double pxPerUnit) const;
     QHash<UniqueId, ProjCacheEntry> projCache;
     bool projDebugSceneInjected = false;
     // A full rebuild of the projection batch baked a share a frame.

@@ -985,22 +985,35 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             return;
         drawIndexedShared(ps, slot, vb, ib, quint32(n), 0, 0, c);
     };
+    // The form of the projection this view draws: the whole batch, or one
+    // whose parts too small to show their art are drawn as boxes.
+    const int projForm = projectionFormFor(devicePixelRatio * zoom);
+    const quint32 projFillFirst = projForm > 0 ? quint32(projForms[size_t(projForm - 1)].fillIndexStart) : 0;
+    const qint32 projFillCount = projForm > 0 ? projForms[size_t(projForm - 1)].fillIndexCount : projFillIndexCount;
+    const quint32 projEdgeFirst = projForm > 0 ? quint32(projForms[size_t(projForm - 1)].edgeStart) : 0;
+    const qint32 projEdgeCount = projForm > 0 ? projForms[size_t(projForm - 1)].edgeCount : projStrokeCount;
     // The projection's edges, an instance each, in pieces of the share's size.
     auto drawEdges = [&](int slot, DrawCategory c) {
-        const quint32 n = quint32(std::max(projStrokeCount, 0));
+        const quint32 n = quint32(std::max(projEdgeCount, 0));
         if (!projEdgeBuffer || !projEdgeQuadVertexBuffer || !projEdgeQuadIndexBuffer || n == 0 || slot < 0)
             return;
         const quint32 piece = share ? DrawShare::kPieceIndices / 6 : n;
         for (quint32 first = 0; first < n; first += piece) {
             const quint32 m = std::min(piece, n - first);
-            if (share && !share->admit(2 * m, quint64(quintptr(projEdgeBuffer)) + first))
+            if (share && !share->admit(2 * m, quint64(quintptr(projEdgeBuffer)) + projEdgeFirst + first))
                 continue;
             pass.bindPipeline(pipelines.strokeInstanced);
             pass.bindResources(pipelines.sharedBindings, offsetOf(slot));
             pass.drawIndexedInstances(projEdgeQuadVertexBuffer, projEdgeQuadIndexBuffer, 6, projEdgeBuffer,
-                                      quint32(first * sizeof(ProjectedEdgeInstance)), m);
+                                      quint32((projEdgeFirst + first) * sizeof(ProjectedEdgeInstance)), m);
             count(c, qint32(2 * m));
         }
+    };
+    auto drawProjectionFills = [&](QRhiGraphicsPipeline *ps, DrawCategory c) {
+        if (!projFillVertexBuffer || !projFillIndexBuffer || projFillCount <= 0 || defaultSlot < 0)
+            return;
+        drawIndexedShared(ps, defaultSlot, projFillVertexBuffer, projFillIndexBuffer, quint32(projFillCount), 0,
+                          projFillFirst * 4, c);
     };
     auto drawTileFills = [&](const Tile &t, int slot) {
         if (!t.fillVertexBuffer || !t.fillIndexBuffer || t.fillIndexCount <= 0 || slot < 0)
@@ -1055,7 +1068,7 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
                   defaultSlot, TranslucentTileStrokes);
         frameStats.categories[TranslucentTileStrokes].cpuNs += ct.nsecsElapsed();
 
-        if (projFillIndexCount > 0 || projStrokeCount > 0) {
+        if (projFillCount > 0 || projEdgeCount > 0) {
             float lo = projDepthLo;
             float hi = projDepthHi;
             if (!rhi->isClipDepthZeroToOne()) {
@@ -1069,12 +1082,10 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
             pass.setViewport(QRhiViewport(0, 0, w, h, lo, hi));
             ct.restart();
             if (knobProjDepth)
-                drawBatch(pipelines.fillDepthPrepass, projFillVertexBuffer, projFillIndexBuffer, projFillIndexCount,
-                          defaultSlot, ProjectionDepthPrepass);
+                drawProjectionFills(pipelines.fillDepthPrepass, ProjectionDepthPrepass);
             frameStats.categories[ProjectionDepthPrepass].cpuNs += ct.nsecsElapsed();
             ct.restart();
-            drawBatch(pipelines.fillBlended, projFillVertexBuffer, projFillIndexBuffer, projFillIndexCount,
-                      defaultSlot, ProjectionInk);
+            drawProjectionFills(pipelines.fillBlended, ProjectionInk);
             drawEdges(defaultSlot, ProjectionInk);
             frameStats.categories[ProjectionInk].cpuNs += ct.nsecsElapsed();
             pass.setViewport(fullViewport);

@@ -1,5 +1,6 @@
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/InkContrast.h"
+#include "render2d/ProjectionTinyParts.h"
 
 #include "platform/rhi/Rhi.h"
 
@@ -7,6 +8,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 namespace VRO {
 
@@ -95,6 +97,7 @@ void Scene2DRenderer::releaseProjectionBatch()
     projFillIndexCount = 0;
     projStrokeCount = 0;
     projBatchBuilt = false;
+    projForms.clear();
     projBake.cancel();
 }
 
@@ -109,9 +112,10 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
 
 void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::ProjectedPlacement &at, double o,
                                     bool isChrome, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
-                                    QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges) const
+                                    QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges, float cut) const
 {
     const bool placed = !at.isIdentity();
+    const bool boxes = TinyParts::anyTiny(p, cut);
     if (facesUsable(p)) {
         const float cr = float(p.fillColor.redF());
         const float cg = float(p.fillColor.greenF());
@@ -123,29 +127,53 @@ void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::Projec
             hmax = std::max(hmax, v.z);
         }
         const bool shade = d.zShade > 0.0f && double(hmax) - double(hmin) > 1e-6;
-        const quint32 base = quint32(fillVertices.size());
-        for (const Payload::FaceVertex &v : p.faceVertices) {
+        auto vertex = [&](float vx, float vy, float vz) {
             float s = 1.0f;
+            // A box's top may be an edge's, above every face.
             if (shade)
-                s = float(1.0 - (1.0 - (double(v.z) - hmin) / (double(hmax) - hmin)) * d.zShade);
-            float x = v.x, y = v.y;
+                s = float(1.0 - (1.0 - (double(std::clamp(vz, hmin, hmax)) - hmin) / (double(hmax) - hmin)) * d.zShade);
+            float x = vx, y = vy;
             if (placed) {
-                const QPointF w = at.map(v.x, v.y);
+                const QPointF w = at.map(vx, vy);
                 x = float(w.x());
                 y = float(w.y());
             }
             fillVertices.append(
-                BatchedFillVertex{x, y, vertexDepth(d, placedHeight(v.z, at.dz), false), cr * s, cg * s, cb * s, ca});
+                BatchedFillVertex{x, y, vertexDepth(d, placedHeight(vz, at.dz), false), cr * s, cg * s, cb * s, ca});
+        };
+        if (!boxes) {
+            const quint32 base = quint32(fillVertices.size());
+            for (const Payload::FaceVertex &v : p.faceVertices)
+                vertex(v.x, v.y, v.z);
+            for (quint32 i : p.faceIndices)
+                fillIndices.append(i + base);
+        } else {
+            TinyParts::walkFaces(
+                p, cut,
+                [&](qsizetype first, qsizetype end) {
+                    for (qsizetype k = first; k < end; ++k) {
+                        const Payload::FaceVertex &v = p.faceVertices[p.faceIndices[k]];
+                        fillIndices.append(quint32(fillVertices.size()));
+                        vertex(v.x, v.y, v.z);
+                    }
+                },
+                [&](const Payload::Part &part) {
+                    const quint32 b = quint32(fillVertices.size());
+                    vertex(part.x0, part.y0, part.top);
+                    vertex(part.x1, part.y0, part.top);
+                    vertex(part.x1, part.y1, part.top);
+                    vertex(part.x0, part.y1, part.top);
+                    for (quint32 i : {0u, 1u, 2u, 0u, 2u, 3u})
+                        fillIndices.append(b + i);
+                });
         }
-        for (quint32 i : p.faceIndices)
-            fillIndices.append(i + base);
     }
     // A model's edges mostly share a colour: its ink is worked out once per
     // run of them, not per segment, which on a large rig took seconds.
     QColor inkOf;
     bool inked = false;
     float cr = 0.0f, cg = 0.0f, cb = 0.0f, ca = 0.0f;
-    for (const Payload::Segment &s : p.segments) {
+    auto edge = [&](const Payload::Segment &s) {
         if (!inked || s.color != inkOf) {
             inkOf = s.color;
             inked = true;
@@ -167,7 +195,28 @@ void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::Projec
             y1 = float(b.y());
         }
         edges.append(ProjectedEdgeInstance{{x0, y0}, {x1, y1}, cr, cg, cb, ca, half, d0, d1});
+    };
+    if (!boxes) {
+        for (const Payload::Segment &s : p.segments)
+            edge(s);
+        return;
     }
+    TinyParts::walkSegments(p, cut, edge, [&](const Payload::Part &part) {
+        // The box's outline, at the part's top in its widest edge's ink.
+        const float xs[5] = {part.x0, part.x1, part.x1, part.x0, part.x0};
+        const float ys[5] = {part.y0, part.y0, part.y1, part.y1, part.y0};
+        for (int k = 0; k < 4; ++k) {
+            Payload::Segment s;
+            s.x0 = xs[k];
+            s.y0 = ys[k];
+            s.x1 = xs[k + 1];
+            s.y1 = ys[k + 1];
+            s.z0 = s.z1 = part.top;
+            s.width = part.width;
+            s.color = part.ink;
+            edge(s);
+        }
+    });
 }
 
 void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch, double dpr, QRhiCommandBuffer *cb)
@@ -271,6 +320,41 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         }
         nseg += p.segments.size();
     }
+    // The coarser forms follow the whole batch, record by record as it.
+    projForms.clear();
+    std::vector<float> cuts;
+    std::unordered_map<const Payload *, size_t> useOf;
+    std::vector<std::pair<const Payload *, qint32>> uses;
+    std::vector<std::array<TinyParts::Counts, TinyParts::kMostForms>> formCounts;
+    if (projTinyPartsAsBoxes) {
+        for (const Renderable2D *r : list) {
+            const auto [at, added] = useOf.try_emplace(r->projected.get(), uses.size());
+            if (added)
+                uses.emplace_back(r->projected.get(), 0);
+            ++uses[at->second].second;
+        }
+        cuts = TinyParts::chooseCuts(uses, knobProjDepth ? 2 : 1);
+        formCounts.resize(uses.size());
+        for (size_t u = 0; u < uses.size(); ++u) {
+            for (size_t k = 0; k < cuts.size(); ++k)
+                formCounts[u][k] = TinyParts::countsAt(*uses[u].first, cuts[k], facesUsable(*uses[u].first));
+        }
+    }
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        ProjForm f;
+        f.cut = cuts[k];
+        f.fillIndexStart = qint32(std::min<qsizetype>(nfi, INT32_MAX));
+        f.edgeStart = qint32(std::min<qsizetype>(nseg, INT32_MAX));
+        for (const Renderable2D *r : list) {
+            const TinyParts::Counts &c = formCounts[useOf[r->projected.get()]][k];
+            nfv += c.faceVertices;
+            nfi += c.faceIndices;
+            nseg += c.segments;
+        }
+        f.fillIndexCount = qint32(std::min<qsizetype>(nfi - f.fillIndexStart, INT32_MAX));
+        f.edgeCount = qint32(std::min<qsizetype>(nseg - f.edgeStart, INT32_MAX));
+        projForms.push_back(f);
+    }
     const bool upload = rhi && batch;
     const qint64 fillVertexBytes = qint64(nfv) * qint64(sizeof(BatchedFillVertex));
     const qint64 edgeBytes = qint64(nseg) * qint64(sizeof(ProjectedEdgeInstance));
@@ -311,7 +395,7 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     }
 
     std::vector<ProjectionBake::Job> jobs;
-    jobs.reserve(list.size());
+    jobs.reserve(list.size() * (cuts.size() + 1));
     for (size_t i = 0; i < list.size(); ++i) {
         const Renderable2D *r = list[i];
         ProjectionBake::Job job;
@@ -340,6 +424,15 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         job.entry.zMin = recLo[i];
         job.entry.zMax = recHi[i];
         jobs.push_back(std::move(job));
+    }
+    for (size_t k = 0; k < cuts.size(); ++k) {
+        for (size_t i = 0; i < list.size(); ++i) {
+            ProjectionBake::Job job = jobs[i];
+            job.form = int(k) + 1;
+            job.cut = cuts[k];
+            job.entry.forms[k].shape = formCounts[useOf[list[i]->projected.get()]][k].shape;
+            jobs.push_back(std::move(job));
+        }
     }
     projBake.start(std::move(jobs), fills, strokes, nfv, nseg);
     // Making the device's buffers (which the driver clears) and sizing the
@@ -381,16 +474,35 @@ bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRh
     };
     auto bakeJob = [this](const ProjectionBake::Job &job, QList<BatchedFillVertex> &fv, QList<quint32> &fi,
                           QList<ProjectedEdgeInstance> &ev) {
-        bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, ev);
+        bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, ev,
+                      job.cut);
     };
-    auto placed = [this](const UniqueId &id, const ProjCacheEntry &entry) {
-        if (!projCache.contains(id))
-            projCache.insert(id, entry);
+    auto placed = [this](const ProjectionBake::Job &job, const ProjCacheEntry &entry) {
+        if (job.form == 0) {
+            if (!projCache.contains(job.id))
+                projCache.insert(job.id, entry);
+            return;
+        }
+        const auto e = projCache.find(job.id);
+        if (e == projCache.end() || job.form > TinyParts::kMostForms)
+            return;
+        const size_t k = size_t(job.form - 1);
+        e->forms[k] = {entry.fillVertexStart, entry.fillVertexCount, entry.edgeStart, entry.edgeCount,
+                       job.entry.forms[k].shape};
     };
     if (!projBake.bakeOn(budgetNs, bakeJob, placed, sendPiece))
         return false;
     projFillIndexCount = projBake.fillIndexCount();
     projStrokeCount = projBake.edgeCount();
+    if (!projForms.empty()) {
+        // The whole batch is what comes before the first coarser form.
+        projFillIndexCount = projBake.fills() ? projForms.front().fillIndexStart : 0;
+        projStrokeCount = projBake.strokes() ? projForms.front().edgeStart : 0;
+        for (ProjForm &f : projForms) {
+            f.fillIndexCount = projBake.fills() ? f.fillIndexCount : 0;
+            f.edgeCount = projBake.strokes() ? f.edgeCount : 0;
+        }
+    }
     projBatchBuilt = true;
     return true;
 }
@@ -416,6 +528,12 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
         heightRange(*r, lo, hi);
         if (lo != e->zMin || hi != e->zMax)
             return false;
+        for (size_t k = 0; k < projForms.size(); ++k) {
+            const TinyParts::Counts c = TinyParts::countsAt(p, projForms[k].cut, facesUsable(p));
+            const ProjCacheEntry::FormPlace &at = e->forms[k];
+            if (c.faceVertices != at.fillVertexCount || c.segments != at.edgeCount || c.shape != at.shape)
+                return false;
+        }
         work.emplace_back(r, &e.value());
     }
     QList<BatchedFillVertex> fv;
@@ -425,18 +543,32 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
         fv.clear();
         fi.clear();
         ev.clear();
-        bakeProjectedRecord(*r, e->depthParams, fv, fi, ev);
-        if (batch && e->fillVertexCount > 0 && projFillVertexBuffer) {
-            const quint32 bytes = quint32(e->fillVertexCount * sizeof(BatchedFillVertex));
-            batch->uploadStaticBuffer(projFillVertexBuffer, quint32(e->fillVertexStart * sizeof(BatchedFillVertex)),
-                                      bytes, fv.constData());
-            frameStats.uploadBytes += bytes;
-        }
-        if (batch && e->edgeCount > 0 && projEdgeBuffer) {
-            const quint32 bytes = quint32(e->edgeCount * sizeof(ProjectedEdgeInstance));
-            batch->uploadStaticBuffer(projEdgeBuffer, quint32(e->edgeStart * sizeof(ProjectedEdgeInstance)), bytes,
-                                      ev.constData());
-            frameStats.uploadBytes += bytes;
+        // The whole batch's place of the record, then its coarser forms'.
+        for (size_t k = 0; k <= projForms.size(); ++k) {
+            fv.clear();
+            fi.clear();
+            ev.clear();
+            ProjCacheEntry::FormPlace at{e->fillVertexStart, e->fillVertexCount, e->edgeStart, e->edgeCount, 0};
+            if (k == 0) {
+                bakeProjectedRecord(*r, e->depthParams, fv, fi, ev);
+            } else {
+                at = e->forms[k - 1];
+                bakeProjected(*r->projected, r->projectedPlacement, r->opacity * r->opacityScale, r->isChrome,
+                              e->depthParams, fv, fi, ev, projForms[k - 1].cut);
+            }
+            if (batch && at.fillVertexCount > 0 && projFillVertexBuffer && fv.size() == at.fillVertexCount) {
+                const quint32 bytes = quint32(at.fillVertexCount * sizeof(BatchedFillVertex));
+                batch->uploadStaticBuffer(projFillVertexBuffer,
+                                          quint32(at.fillVertexStart * sizeof(BatchedFillVertex)), bytes,
+                                          fv.constData());
+                frameStats.uploadBytes += bytes;
+            }
+            if (batch && at.edgeCount > 0 && projEdgeBuffer && ev.size() == at.edgeCount) {
+                const quint32 bytes = quint32(at.edgeCount * sizeof(ProjectedEdgeInstance));
+                batch->uploadStaticBuffer(projEdgeBuffer, quint32(at.edgeStart * sizeof(ProjectedEdgeInstance)),
+                                          bytes, ev.constData());
+                frameStats.uploadBytes += bytes;
+            }
         }
         ++frameStats.inPlacePatches;
     }
@@ -469,6 +601,17 @@ void Scene2DRenderer::rebuildProjectionBatch(QRhiResourceUpdateBatch *batch, dou
     } else if (!projDirtyIds.isEmpty()) {
         projDirtyIds.clear();
     }
+}
+
+int Scene2DRenderer::projectionFormFor(double pxPerUnit) const
+{
+    if (!projTinyPartsAsBoxes || projForms.empty() || !projBatchBuilt)
+        return 0;
+    std::vector<float> cuts;
+    cuts.reserve(projForms.size());
+    for (const ProjForm &f : projForms)
+        cuts.push_back(f.cut);
+    return TinyParts::formFor(cuts, pxPerUnit);
 }
 
 void Scene2DRenderer::uploadDepthTable(QRhiResourceUpdateBatch *batch)

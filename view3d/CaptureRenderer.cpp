@@ -26,6 +26,13 @@ CaptureRenderer::~CaptureRenderer()
     delete m_view;
 }
 
+void CaptureRenderer::releaseScene()
+{
+    delete m_view;
+    m_view = nullptr;
+    m_geometries = {};
+}
+
 bool CaptureRenderer::setMode(bool on)
 {
     if (m_mode == on)

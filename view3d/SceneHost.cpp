@@ -9,6 +9,7 @@
 #include <QCursor>
 #include <QDebug>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QQmlComponent>
@@ -140,11 +141,28 @@ void SceneHost::createShown(QWidget *holder)
     // The holder may take its widget, and the window with it, first.
     connect(m_container, &QObject::destroyed, this, [this] {
         m_container = nullptr;
+        m_paintAwaited = nullptr;
         m_view = nullptr;
         m_frameGate = nullptr;
         m_bindings = {};
     });
     m_frameGate = new FrameInFlightGate(m_view);
+    if (!holder || holder->window()->isVisible())
+        return;
+    m_container->hide();
+    m_paintAwaited = holder;
+    holder->installEventFilter(this);
+}
+
+bool SceneHost::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_paintAwaited && event->type() == QEvent::Paint) {
+        m_paintAwaited->removeEventFilter(this);
+        m_paintAwaited = nullptr;
+        // After the window's frame that painted the holder is flushed.
+        QTimer::singleShot(0, m_container, [container = m_container] { container->show(); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void SceneHost::compileShownAhead(std::function<void()> ready)
@@ -176,6 +194,9 @@ void SceneHost::destroyShown()
     // while the viewport is still whole.
     if (m_view)
         disconnect(m_view, nullptr, m_viewport, nullptr);
+    if (m_paintAwaited)
+        m_paintAwaited->removeEventFilter(this);
+    m_paintAwaited = nullptr;
     delete m_container;
     m_container = nullptr;
     m_view = nullptr;

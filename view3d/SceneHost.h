@@ -82,6 +82,10 @@ public:
     // once when the window is made already.
     void compileShownAhead(std::function<void()> ready);
     // The shown scene's window, made once, and the widget that holds it.
+    // Made before the holder's window is shown, the widget stays hidden
+    // until the holder is first painted and shows a turn later: the scene
+    // window's first expose, which the GUI thread waits for, then comes in
+    // a step of its own rather than in the window's first.
     void createShown(QWidget *holder);
     QQuickView *view() const { return m_view; }
     QWidget *container() const { return m_container; }
@@ -115,6 +119,9 @@ public:
     bool exitTo2DOffered() const { return m_exitTo2DOffered; }
     void setExitTo2DOffered(bool offered);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     void exitTo2DOfferedChanged();
     // A watched file of the scene was saved.
@@ -131,6 +138,8 @@ private:
     QFileSystemWatcher *m_watcher = nullptr;
     QQuickView *m_view = nullptr;
     QWidget *m_container = nullptr;
+    // The holder whose first paint the hidden widget waits for.
+    QWidget *m_paintAwaited = nullptr;
     // The shown window's engine and the scene compiled on it ahead.
     QQmlEngine *m_shownEngine = nullptr;
     QQmlComponent *m_ahead = nullptr;

@@ -85,9 +85,9 @@ public:
                                                     const GdtfImporter::GdtfFixture *fixture, int modeIndex,
                                                     bool *cutShort = nullptr);
     // A fixture put down by a drop or a double-click: over a truss or pipe
-    // it hangs on the bottom chord there at the chord's height, as the
-    // Lighting Device tool hangs it; elsewhere it stands at the position.
-    // Inside the caller's transaction.
+    // it hangs on the bottom chord there at the chord's height (under the
+    // tube when drawn above its origin), as the Lighting Device tool does.
+    // Elsewhere it stands at the position. Inside the caller's transaction.
     // `preconverted` and `fixture` as for placeFixtureFromResource.
     static LightingDevice *placeFixtureHanging(Document *document, Asset *resourceAsset, const glm::dvec3 &position,
                                                DocumentAssetStore *store, bool *cutShort = nullptr,

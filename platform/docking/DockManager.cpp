@@ -273,16 +273,52 @@ void CDockManager::removeDockWidget(CDockWidget *dock)
     Q_EMIT dockWidgetRemoved(dock);
 }
 
+void CDockManager::addDeferredDockWidget(const QString &objectName, std::function<CDockWidget *()> make)
+{
+    for (CDockWidget *dock : std::as_const(m_docks))
+        if (dock->objectName() == objectName)
+            return;
+    if (make && !objectName.isEmpty())
+        m_deferred.insert(objectName, std::move(make));
+}
+
+CDockWidget *CDockManager::makeDeferred(const QString &objectName)
+{
+    const auto it = m_deferred.find(objectName);
+    if (it == m_deferred.end())
+        return nullptr;
+    // Out of the list before it is made: what its making asks for by name
+    // finds nothing instead of making it again.
+    const std::function<CDockWidget *()> make = std::move(it.value());
+    m_deferred.erase(it);
+    CDockWidget *dock = make();
+    if (!dock)
+        return nullptr;
+    dock->setObjectName(objectName);
+    dock->hide();
+    dock->m_closed = true;
+    dock->m_toggleViewAction->setChecked(false);
+    registerDockWidget(dock);
+    return dock;
+}
+
+void CDockManager::makeDeferredDocks()
+{
+    while (!m_deferred.isEmpty())
+        makeDeferred(m_deferred.firstKey());
+}
+
 CDockWidget *CDockManager::findDockWidget(const QString &objectName) const
 {
     for (CDockWidget *dock : m_docks)
         if (dock->objectName() == objectName)
             return dock;
-    return nullptr;
+    return const_cast<CDockManager *>(this)->makeDeferred(objectName);
 }
 
 QMap<QString, CDockWidget *> CDockManager::dockWidgetsMap() const
 {
+    const_cast<CDockManager *>(this)->makeDeferredDocks();
     QMap<QString, CDockWidget *> map;
     for (CDockWidget *dock : m_docks)
         map.insert(dock->objectName(), dock);
@@ -291,6 +327,7 @@ QMap<QString, CDockWidget *> CDockManager::dockWidgetsMap() const
 
 QList<CDockWidget *> CDockManager::allDockWidgets() const
 {
+    const_cast<CDockManager *>(this)->makeDeferredDocks();
     return m_docks;
 }
 
@@ -363,7 +400,18 @@ bool CDockManager::restoreState(const QByteArray &bytes, int version)
         return false;
 
     Q_EMIT restoringState();
-    const auto byName = dockWidgetsMap();
+    // Deferred docks the state places are made first; the others wait on.
+    std::function<void(const state::Item &)> makeNamed = [&](const state::Item &item) {
+        for (const state::Widget &w : item.widgets)
+            makeDeferred(w.name);
+        for (const state::Item &child : item.children)
+            makeNamed(child);
+    };
+    for (const state::Container &c : parsed->containers)
+        makeNamed(c.root);
+    QMap<QString, CDockWidget *> byName;
+    for (CDockWidget *dock : std::as_const(m_docks))
+        byName.insert(dock->objectName(), dock);
 
     // The docks go from the old tree to the new one without leaving this
     // window: each move re-polishes a dock's whole subtree under the style

@@ -7,6 +7,8 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
+
 namespace ads {
 
 class CDockWidget;
@@ -65,6 +67,17 @@ public:
     CFloatingDockContainer *addDockWidgetFloating(CDockWidget *dock);
     void removeDockWidget(CDockWidget *dock) override;
 
+    // A dock made only once something needs it: found by name, listed with
+    // the others, named by a state being restored, or made with the rest by
+    // makeDeferredDocks(). `make` returns the dock of `objectName` (or null),
+    // made hidden in this window; it then stands closed and in no area, as a
+    // dock that a restored state leaves out, and opens floating. A name
+    // already taken is ignored.
+    void addDeferredDockWidget(const QString &objectName, std::function<CDockWidget *()> make);
+    bool isDeferred(const QString &objectName) const { return m_deferred.contains(objectName); }
+    void makeDeferredDocks();
+
+    // These make a deferred dock they name or list.
     CDockWidget *findDockWidget(const QString &objectName) const;
     // Keyed and ordered by object name.
     QMap<QString, CDockWidget *> dockWidgetsMap() const;
@@ -108,6 +121,8 @@ private:
 
     void registerDockWidget(CDockWidget *dock);
     void unregisterDockWidget(CDockWidget *dock);
+    // The deferred dock of that name made now; null when there is none.
+    CDockWidget *makeDeferred(const QString &objectName);
     CFloatingDockContainer *createFloatingContainer();
     void floatingContainerDestroyed(CFloatingDockContainer *floating);
     // The screen area a floating window at `frame` must stay inside.
@@ -119,6 +134,7 @@ private:
     void raiseFloatingWidgets() const;
 
     QList<CDockWidget *> m_docks;
+    QMap<QString, std::function<CDockWidget *()>> m_deferred;
     QList<QPointer<CFloatingDockContainer>> m_floating;
     QString m_restoreError;
 };

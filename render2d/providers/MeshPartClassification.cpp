@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <unordered_set>
 
@@ -257,6 +258,16 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
         return;
     const std::vector<glm::dvec3> &faces = part.art->frontFaces;
     const std::size_t triangles = faces.size() / 3;
+    Renderable2D::ProjectedGeometry::Part box;
+    box.faceIndexStart = qint32(geometry.faceIndices.size());
+    double lox = DBL_MAX, loy = DBL_MAX, hix = -DBL_MAX, hiy = -DBL_MAX, top = -DBL_MAX;
+    auto grow = [&](const glm::dvec3 &p) {
+        lox = std::min(lox, p.x);
+        loy = std::min(loy, p.y);
+        hix = std::max(hix, p.x);
+        hiy = std::max(hiy, p.y);
+        top = std::max(top, p.z);
+    };
     // No exact reserve per part: a fixture of many parts would copy the lists
     // once for every part; appending grows them geometrically.
     for (std::size_t t = 0; t < triangles; ++t) {
@@ -267,6 +278,9 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
         geometry.faceVertices.append(toFace(a));
         geometry.faceVertices.append(toFace(b));
         geometry.faceVertices.append(toFace(c));
+        grow(a);
+        grow(b);
+        grow(c);
         path.moveTo(a.x, a.y);
         path.lineTo(b.x, b.y);
         path.lineTo(c.x, c.y);
@@ -275,8 +289,11 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
         geometry.faceIndices.append(base + 1);
         geometry.faceIndices.append(base + 2);
     }
+    box.faceIndexEnd = qint32(geometry.faceIndices.size());
     geometry.fillColor = appearance.fillColor;
     geometry.fillOpacity = appearance.fillOpacity;
+    const qint32 partIndex = qint32(geometry.parts.size());
+    const qsizetype firstSegment = geometry.segments.size();
     for (const MeshLineArt::Segment &s : part.art->segments) {
         const glm::dvec3 a = part.place(s.a);
         const glm::dvec3 b = part.place(s.b);
@@ -286,8 +303,25 @@ void appendClassifiedPart(Renderable2D::ProjectedGeometry &geometry, QPainterPat
         out.width = outline ? kOutlineInkPx : kDetailInkPx;
         out.color = appearance.strokeColor;
         out.primary = outline;
+        out.part = partIndex;
         geometry.segments.append(out);
+        grow(a);
+        grow(b);
+        box.width = std::max(box.width, out.width);
     }
+    if (!(lox <= hix && loy <= hiy && top > -DBL_MAX)) {
+        // Nowhere on the plan: no box stands in for it.
+        for (qsizetype k = firstSegment; k < geometry.segments.size(); ++k)
+            geometry.segments[k].part = -1;
+        return;
+    }
+    box.x0 = float(lox);
+    box.y0 = float(loy);
+    box.x1 = float(hix);
+    box.y1 = float(hiy);
+    box.top = float(top);
+    box.ink = appearance.strokeColor;
+    geometry.parts.append(box);
 }
 
 void appendPipeStationTicks(Renderable2D::ProjectedGeometry &geometry, const RigMemberObject *member,

@@ -117,6 +117,7 @@ SharedAssemblyInk::Ink SharedAssemblyInk::inkFor(const QList<ClassifiedPart> &pa
     shared->geometry.faceVertices.squeeze();
     shared->geometry.faceIndices.squeeze();
     shared->geometry.segments.squeeze();
+    shared->geometry.parts.squeeze();
     if (m_entries.size() % kSweepEvery == kSweepEvery - 1)
         std::erase_if(m_entries, [](const auto &entry) { return entry.second.expired(); });
     m_entries[key] = shared;

@@ -79,6 +79,11 @@ TEST(DockPanels, EachPanelIsMadeOnceUnderItsNameOpenOrClosedAsAFreshLayoutWantsI
     EXPECT_EQ(unbuilt.faq(), nullptr);
 
     Fixture f;
+    // The DMX patch and the FAQ wait until something needs them.
+    for (const char *closed : {"dock-dmx-patch", "dock-faq"})
+        EXPECT_TRUE(f.docks->isDeferred(QString::fromLatin1(closed))) << closed;
+    EXPECT_FALSE(f.docks->isDeferred(QStringLiteral("dock-schedule")));
+    EXPECT_EQ(f.panels.dmxPatchIfMade(), nullptr);
     struct Row
     {
         const char *name;
@@ -108,6 +113,12 @@ TEST(DockPanels, EachPanelIsMadeOnceUnderItsNameOpenOrClosedAsAFreshLayoutWantsI
         EXPECT_EQ(f.docks->findDockWidget(QString::fromLatin1(row.name)), row.panel);
         EXPECT_EQ(row.panel->window(), &f.window);
         EXPECT_EQ(row.panel->isClosed(), !row.open);
+        if (row.panel == p.dmxPatch() || row.panel == p.faq()) {
+            // Made closed, out of the tree, as the default layout leaves them.
+            EXPECT_EQ(row.panel->dockAreaWidget(), nullptr);
+            EXPECT_FALSE(f.docks->isDeferred(QString::fromLatin1(row.name)));
+            continue;
+        }
         ASSERT_TRUE(row.panel->dockAreaWidget());
         // Side panels never go into the documents' centre.
         EXPECT_EQ(row.panel->dockAreaWidget()->allowedAreas(), ads::DockWidgetAreas(ads::OuterDockAreas));
@@ -145,9 +156,11 @@ TEST(DockPanels, TheColumnsStandInTheirDefaultOrder)
     EXPECT_TRUE(ascending(placesIn(sheetsRow, {p.sheets(), p.objectStack()})));
     const int sheetsPlace = right->indexOf(sheetsRow);
     EXPECT_EQ(sheetsPlace, right->indexOf(p.objectAttributes()->dockAreaWidget()) + 1);
-    const std::vector<int> closed = placesIn(right, {p.dmxPatch(), p.schedule(), p.faq()});
-    EXPECT_TRUE(ascending(closed));
-    EXPECT_GT(closed.front(), sheetsPlace);
+    // The closed schedule below them; the DMX patch and the FAQ, made when
+    // needed, take no place in the columns.
+    EXPECT_EQ(right->indexOf(p.schedule()->dockAreaWidget()), sheetsPlace + 1);
+    EXPECT_EQ(placesIn(right, {p.dmxPatch(), p.faq()}), (std::vector<int>{-1, -1}));
+    EXPECT_EQ(right->count(), sheetsPlace + 2);
 
     // Centre column: the document controls above the design, the library below it.
     QSplitter *middle = splitterOf(f.centre);
@@ -198,6 +211,12 @@ TEST(DockPanels, NoPanelMovesWhileThePanelsAreBuilt)
     EXPECT_TRUE(watch.moves.isEmpty()) << QStringList(watch.moves.keys()).join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(docks->dockWidgetsMap().size(), 15);
     for (ads::CDockWidget *dock : docks->allDockWidgets()) {
+        if (dock == panels.dmxPatch() || dock == panels.faq()) {
+            // Made later, in the manager, closed and out of the tree.
+            EXPECT_EQ(dock->parentWidget(), docks) << dock->objectName().toStdString();
+            EXPECT_FALSE(dock->dockAreaWidget()) << dock->objectName().toStdString();
+            continue;
+        }
         ASSERT_TRUE(dock->dockAreaWidget()) << dock->objectName().toStdString();
         EXPECT_EQ(dock->parentWidget(), dock->dockAreaWidget()->dockHost()) << dock->objectName().toStdString();
     }
@@ -208,6 +227,9 @@ TEST(DockPanels, NoPanelMovesWhileThePanelsAreBuilt)
 TEST(DockPanels, TheFocusPassesFromTheLeftColumnToTheCentreAndOn)
 {
     Fixture f;
+    // The DMX patch and the FAQ, made when first needed, come last.
+    f.panels.dmxPatch();
+    f.panels.faq();
     QStringList order;
     QWidget *w = &f.window;
     do {
@@ -225,7 +247,7 @@ TEST(DockPanels, TheFocusPassesFromTheLeftColumnToTheCentreAndOn)
                                QStringLiteral("dock-document-controls"),   QStringLiteral("dock-undo-redo"),
                                QStringLiteral("dock-object-attributes"),   QStringLiteral("dock-object-organization"),
                                QStringLiteral("dock-object-stack"),        QStringLiteral("dock-sheets"),
-                               QStringLiteral("dock-dmx-patch"),           QStringLiteral("dock-schedule"),
+                               QStringLiteral("dock-schedule"),            QStringLiteral("dock-dmx-patch"),
                                QStringLiteral("dock-faq")};
     EXPECT_EQ(order, expected);
 }

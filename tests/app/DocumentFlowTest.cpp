@@ -70,6 +70,8 @@ struct Shown
     std::function<void()> onCancel;
     // Run by the splash's turn during an open.
     std::function<void()> onTurn;
+    // Run when an open before the window shows begins.
+    std::function<void()> onReadingBeforeShow;
 };
 
 DocumentFlow::Port fakePort(Shown &shown)
@@ -122,6 +124,10 @@ DocumentFlow::Port fakePort(Shown &shown)
         });
     };
     port.benchMode = [&shown] { return shown.bench; };
+    port.readingBeforeShow = [&shown] {
+        if (shown.onReadingBeforeShow)
+            shown.onReadingBeforeShow();
+    };
     return port;
 }
 
@@ -156,6 +162,14 @@ QString writeDrawing(const QString &path, const QString &layer)
     doc.addDesignLayer(layer);
     DocumentStore store;
     EXPECT_TRUE(store.create(path) && store.save(&doc)) << store.lastError().toStdString();
+    return path;
+}
+
+// A file named as a drawing that holds none.
+QString writeNonDrawing(const QString &path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly) && file.write("not a drawing") > 0);
     return path;
 }
 
@@ -560,17 +574,14 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsReportsItsProgressToTheSplashOnly)
 // read and one between the reading and the building of its views, so
 // neither waits for the other; the views are never built in a turn. An open
 // of a file that is no drawing still fails; one on the shown window takes
-// no turn.
+// no turn. The window begins what every start draws (its 3D scene compiled
+// aside) ahead of the reading and its turns, so that work goes on beside
+// them; an open on the shown window asks nothing of it.
 TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheViews)
 {
     QTemporaryDir dir;
     const QString path = writeDrawing(dir.filePath(QStringLiteral("First.VRO")), QStringLiteral("Truss"));
-    const QString broken = dir.filePath(QStringLiteral("Broken.VRO"));
-    {
-        QFile file(broken);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_GT(file.write("not a drawing"), 0);
-    }
+    const QString broken = writeNonDrawing(dir.filePath(QStringLiteral("Broken.VRO")));
     struct Case
     {
         const char *name;
@@ -597,7 +608,14 @@ TEST(DocumentFlow, AnOpenBeforeTheWindowShowsLetsTheSplashTakeOneTurnBeforeTheVi
             EXPECT_EQ(rig.documents.active(), before);
             EXPECT_EQ(rig.documents.all().size(), size_t(1));
         };
+        int asked = 0;
+        rig.shown.onReadingBeforeShow = [&] {
+            ++asked;
+            EXPECT_EQ(turns, 0) << "asked after the read took a turn";
+            EXPECT_TRUE(rig.shown.splash.isEmpty()) << "asked after the read reported progress";
+        };
         EXPECT_EQ(rig.flow.open(*c.file, false), c.file == &path);
+        EXPECT_EQ(asked, c.visible ? 0 : 1);
         if (c.turns > 0)
             EXPECT_GE(turns, c.turns);
         else if (c.turns == 0)

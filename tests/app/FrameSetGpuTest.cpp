@@ -7,6 +7,7 @@
 #include "app/ViewportSplitHost.h"
 #include "canvas/Canvas2DView.h"
 #include "canvas/SelectionModel.h"
+#include "platform/turns/TurnQueue.h"
 #include "scene/data/document/Document.h"
 #include "tools/SelectTool.h"
 #include "view3d/Viewport3D.h"
@@ -17,6 +18,23 @@
 #include <QWidget>
 
 using namespace VRO;
+
+namespace {
+
+// The primary frames made in a bare window.
+struct Framed
+{
+    Framed()
+    {
+        frames.makeCanvases(&window);
+        frames.makePrimary3D();
+        frames.makeFrames(&window);
+    }
+    QWidget window;
+    FrameSet frames;
+};
+
+} // namespace
 
 TEST(FrameSet, ThePrimaryFramesStandAroundOneDesignCanvasAndOnePaperCanvas)
 {
@@ -58,11 +76,9 @@ TEST(FrameSet, ThePrimaryFramesStandAroundOneDesignCanvasAndOnePaperCanvas)
 
 TEST(FrameSet, F4TurnsTheActiveFrameBetweenItsPlanAndItsThreeDView)
 {
-    QWidget window;
-    FrameSet frames;
-    frames.makeCanvases(&window);
-    frames.makePrimary3D();
-    frames.makeFrames(&window);
+    Framed framed;
+    QWidget &window = framed.window;
+    FrameSet &frames = framed.frames;
     frames.makeToggle3D(&window);
     QAction *toggle = frames.toggle3D();
     ASSERT_TRUE(toggle);
@@ -91,11 +107,8 @@ TEST(FrameSet, F4TurnsTheActiveFrameBetweenItsPlanAndItsThreeDView)
 
 TEST(FrameSet, ToolsGoToThePaperInPaperworkElseToTheActiveDesignFrame)
 {
-    QWidget window;
-    FrameSet frames;
-    frames.makeCanvases(&window);
-    frames.makePrimary3D();
-    frames.makeFrames(&window);
+    Framed framed;
+    FrameSet &frames = framed.frames;
     ViewportSplitHost *host = frames.splitHost();
     host->setCreate3DCallback([](UnifiedViewport *frame) {
         auto *view = new Viewport3D(frame);
@@ -275,4 +288,31 @@ TEST(FrameSet, EveryThreeDViewTakesTheToolAndTheKeyboardGoesToAShownPlan)
     FrameSet unmade;
     EXPECT_EQ(unmade.workFrame(), nullptr);
     unmade.focusShownCanvas(false);
+}
+
+// A stored 3D view shown before the window shows makes its scene's window in
+// the view's first rebuild, which waits in the turn queue behind the work
+// left for later before it (an open's): made at once after that work, the
+// window and the step that built the views were one long step.
+TEST(FrameSet, AStoredThreeDViewMakesItsSceneBehindTheWorkLeftBeforeIt)
+{
+    Framed framed;
+    QWidget &window = framed.window;
+    FrameSet &frames = framed.frames;
+    Viewport3D *view = frames.primary3D();
+    bool earlierRan = false;
+    bool sceneBeforeEarlier = false;
+    turns::post(&window, [&] {
+        earlierRan = true;
+        sceneBeforeEarlier = view->quickWindow() != nullptr;
+    });
+    Document::FrameView stored = Document::defaultFrameView(1);
+    ASSERT_TRUE(stored.is3D);
+    frames.primaryFrame()->applyFrameView(stored);
+    EXPECT_EQ(frames.primaryFrame()->mode(), UnifiedViewport::View3D);
+    EXPECT_EQ(view->quickWindow(), nullptr) << "made in the step that showed the view";
+    turns::drain();
+    EXPECT_TRUE(earlierRan);
+    EXPECT_FALSE(sceneBeforeEarlier) << "made ahead of the work left before it";
+    EXPECT_NE(view->quickWindow(), nullptr) << "not made by the turn queue's work";
 }

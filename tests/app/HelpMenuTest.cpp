@@ -4,6 +4,7 @@
 #include "app/HelpMenu.h"
 #include "app/MainWindow.h"
 #include "app/panels/WindowPanels.h"
+#include "platform/docking/DockManager.h"
 #include "platform/docking/DockWidget.h"
 #include "widgets/help/AboutDialog.h"
 #include "widgets/help/FaqEntries.h"
@@ -39,13 +40,19 @@ TEST(HelpMenu, EntriesStartWithTheFaqWhichShowsItsPanelFloating)
         texts << (action->isSeparator() ? QStringLiteral("--") : action->text());
     EXPECT_EQ(texts, (QStringList{"&FAQ…", "--", "&Email me…", "&Call me…", "--",
                                   "Check for &Updates…", "&About…"}));
+    // The panel is made when the menu first asks for it, whole.
+    ads::CDockManager *docks = window.dockArrangement()->manager();
+    EXPECT_TRUE(docks->isDeferred(QStringLiteral("dock-faq")));
+    window.commandMenus()->help()->menu()->actions().value(0)->trigger();
+    EXPECT_FALSE(docks->isDeferred(QStringLiteral("dock-faq")));
     ads::CDockWidget *faq = window.dockArrangement()->dock(QStringLiteral("dock-faq"));
     ASSERT_TRUE(faq);
-    EXPECT_TRUE(faq->isClosed());
-    window.commandMenus()->help()->menu()->actions().value(0)->trigger();
     EXPECT_FALSE(faq->isClosed());
     EXPECT_TRUE(faq->isFloating());
-    EXPECT_TRUE(qobject_cast<HelpFaqPanel *>(faq));
+    auto *panel = qobject_cast<HelpFaqPanel *>(faq);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel, window.sidePanels().faq());
+    EXPECT_EQ(panel->rows().size(), faqEntries().size());
 }
 
 TEST(HelpMenu, SupportLinksTakeOnlyPlainValues)

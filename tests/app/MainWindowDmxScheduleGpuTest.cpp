@@ -1,4 +1,5 @@
 #include "app/Canvas2DPanel.h"
+#include "app/DockArrangement.h"
 #include "app/MainWindow.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
@@ -16,6 +17,7 @@
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "tests/support/WaitUntil.h"
+#include "platform/docking/DockManager.h"
 #include "tools/Workbench.h"
 
 #include <gtest/gtest.h>
@@ -104,12 +106,15 @@ TEST(MainWindowDmxSchedule, TheDocksPatchPreviewOnTheCanvasApplyOnceAndInsertATa
 
     const QList<LightingDevice *> devices = addRig(window, QStringLiteral("Spot"), 0);
 
-    DmxPatchPanel *dmx = window.sidePanels().dmxPatch();
-    EXPECT_FALSE(dmx->isVisible());
-    EXPECT_EQ(dmx->rowCount(), 0);
+    // The DMX patch is made when first opened, here from its menu.
+    ads::CDockManager *docks = window.dockArrangement()->manager();
+    EXPECT_TRUE(docks->isDeferred(QStringLiteral("dock-dmx-patch")));
     QAction *showDmx = menuAction(window, QStringLiteral("Tools"), QStringLiteral("DMX Patch"));
     ASSERT_NE(showDmx, nullptr);
     showDmx->trigger();
+    DmxPatchPanel *dmx = window.sidePanels().dmxPatchIfMade();
+    ASSERT_NE(dmx, nullptr);
+    EXPECT_FALSE(docks->isDeferred(QStringLiteral("dock-dmx-patch")));
     ASSERT_TRUE(test::waitUntil([&] { return dmx->isVisible() && dmx->rowCount() == 3 && dmx->isIdle(); }));
 
     // The route is turned on; an edited field ghosts the table.

@@ -91,7 +91,8 @@ TEST(MainWindowDocks, EveryAreaOutsideTheCentreTakesPanelsOnlyBesideIt)
         ++checked;
         EXPECT_EQ(area->allowedAreas(), ads::DockWidgetAreas(ads::OuterDockAreas)) << d->objectName().toStdString();
     }
-    EXPECT_EQ(checked, 14);
+    // The closed DMX Patch and FAQ, made when first needed, stand in no area.
+    EXPECT_EQ(checked, 12);
 }
 
 TEST(MainWindowDocks, ClosingFloatingPaperDocksItBesideDesignView)
@@ -171,6 +172,43 @@ TEST(MainWindowDocks, DefaultLayoutRunsOnceAfterFirstShowOnlyWithoutSavedState)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     QApplication::processEvents();
     EXPECT_EQ(window.dockArrangement()->defaultApplications(), 0);
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+}
+
+// The DMX patch and the FAQ are made when first needed: neither the start
+// nor the default layout makes them, and a kept layout that shows one
+// brings it back where it stood.
+TEST(MainWindowDocks, TheDmxPatchAndFaqWaitUntilNeededAndAKeptLayoutBringsThemBack)
+{
+    QSettings().remove(QStringLiteral("mainWindow/state-v3"));
+    QByteArray saved;
+    {
+        MainWindow window;
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return window.dockArrangement()->defaultApplications() == 1; }));
+        ads::CDockManager *docks = window.dockArrangement()->manager();
+        EXPECT_TRUE(docks->isDeferred(QStringLiteral("dock-dmx-patch")));
+        EXPECT_TRUE(docks->isDeferred(QStringLiteral("dock-faq")));
+        window.dockArrangement()->showDockCommand(QStringLiteral("dock-dmx-patch"));
+        ads::CDockWidget *dmx = window.dockArrangement()->dock(QStringLiteral("dock-dmx-patch"));
+        ASSERT_NE(dmx, nullptr);
+        EXPECT_FALSE(dmx->isClosed());
+        EXPECT_TRUE(dmx->isFloating());
+        EXPECT_TRUE(docks->isDeferred(QStringLiteral("dock-faq")));
+        window.close();
+        saved = QSettings().value(QStringLiteral("mainWindow/state-v3")).toByteArray();
+    }
+    ASSERT_FALSE(saved.isEmpty());
+    MainWindow window;
+    ads::CDockManager *docks = window.dockArrangement()->manager();
+    EXPECT_FALSE(docks->isDeferred(QStringLiteral("dock-dmx-patch")));
+    EXPECT_TRUE(docks->isDeferred(QStringLiteral("dock-faq")));
+    ads::CDockWidget *dmx = window.dockArrangement()->dock(QStringLiteral("dock-dmx-patch"));
+    ASSERT_NE(dmx, nullptr);
+    EXPECT_FALSE(dmx->isClosed());
+    EXPECT_TRUE(dmx->isFloating());
+    EXPECT_EQ(window.sidePanels().dmxPatchIfMade(), dmx);
     QSettings().remove(QStringLiteral("mainWindow/state-v3"));
 }
 

@@ -29,6 +29,8 @@
 #include "ui/pickers/FixturePickerPopup.h"
 #include "view3d/Viewport3D.h"
 
+#include "scene/data/RigTestFixtures.h"
+
 #include "GdtfArchive.h"
 #include "RegisteredTypes.h"
 #include "ExampleCopy.h"
@@ -201,7 +203,9 @@ struct ExampleWindow
         const glm::dvec3 world = fixture->worldTransform().location;
         EXPECT_NEAR(world.x, chord.point.x, 1.0);
         EXPECT_NEAR(world.y, chord.point.y, 1.0);
-        EXPECT_NEAR(world.z, chord.point.z, 1.0) << "not at the chord's height";
+        // Both types are drawn above their origin: they hang under the tube.
+        EXPECT_NEAR(VRO::testing::drawnTop(*fixture), chord.point.z - chord.radius, 1.0)
+            << "not under the chord's tube";
         EXPECT_GT(world.z, 5 * kMetre);
         const auto [fixtureLow, fixtureHigh] = planZ({fixture});
         const auto [trussLow, trussHigh] = planZ({static_cast<const DocumentObject *>(truss), truss->equipment()});
@@ -378,7 +382,8 @@ TEST(RigFixtures, AFixtureDroppedOnTheMiddleOfTheTrussHangsOnItAndOnTheFloorStan
         const std::optional<Ops::HangInfo> hang = Ops::hangOf(w.doc, placed);
         ASSERT_TRUE(hang) << "the fixture looks hung but stands on the floor at z " << world.z;
         EXPECT_EQ(hang->member, w.truss);
-        EXPECT_NEAR(world.z, chordZ, 1.0) << "not at the bottom chord's height";
+        EXPECT_NEAR(VRO::testing::drawnTop(*placed), chordZ - w.chordAt(0.0).radius, 1.0)
+            << "not under the bottom chord's tube";
         EXPECT_EQ(std::count(after.hung.begin(), after.hung.end(), placed), 1)
             << "the truss does not list the fixture among its hung objects";
         if (c.weight > 0.0)

@@ -3,13 +3,20 @@
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/StatusProgressBar.h"
+#include "app/DockArrangement.h"
+#include "platform/docking/DockManager.h"
+#include "platform/docking/DockWidget.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+
+#include <vector>
 
 TEST(ApplicationIdentity, NamesDecideSettingsLocation)
 {
@@ -71,4 +78,60 @@ TEST(MainWindow, FramelessWithTitleBarOverlayAndLoadingBar)
     bar->finish();
     window.loadProgressStep(0.2, QStringLiteral("Late"));
     EXPECT_EQ(bar->currentCaption(), QStringLiteral("Reading"));
+}
+
+namespace {
+
+// Every menu's title and its entries' texts, depth first.
+QStringList menuTexts(const QList<QAction *> &actions)
+{
+    QStringList texts;
+    for (QAction *action : actions) {
+        texts << action->text();
+        if (QMenu *menu = action->menu())
+            texts << menuTexts(menu->actions());
+    }
+    return texts;
+}
+
+} // namespace
+
+// The start builds the window with the splash's turns between its steps:
+// the event loop runs while the panels are made, and the window that comes
+// out is the one built in a single step.
+TEST(MainWindow, BuiltInStepsTheLoopTurnsBetweenThemAndTheWindowIsTheSame)
+{
+    bool building = true;
+    bool timerRanDuringTheBuild = false;
+    QTimer tick;
+    tick.setSingleShot(true);
+    QObject::connect(&tick, &QTimer::timeout, [&] { timerRanDuringTheBuild = building; });
+    tick.start(0);
+
+    std::vector<int> docksAtEachTurn;
+    auto countDocks = [&docksAtEachTurn] {
+        int docks = 0;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<VRO::MainWindow *>(top))
+                docks += int(top->findChildren<ads::CDockWidget *>().size());
+        docksAtEachTurn.push_back(docks);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    VRO::MainWindow inSteps(nullptr, countDocks);
+    building = false;
+    EXPECT_TRUE(timerRanDuringTheBuild);
+    ASSERT_GE(docksAtEachTurn.size(), 3u);
+    // The panels are made over more than one step.
+    EXPECT_LT(docksAtEachTurn.front(), docksAtEachTurn.back());
+    EXPECT_GT(docksAtEachTurn[1], docksAtEachTurn[0]);
+
+    VRO::MainWindow inOne;
+    ASSERT_TRUE(inSteps.dockArrangement()->manager());
+    EXPECT_EQ(inSteps.dockArrangement()->manager()->dockWidgetsMap().keys(),
+              inOne.dockArrangement()->manager()->dockWidgetsMap().keys());
+    EXPECT_EQ(inSteps.dockArrangement()->manager()->saveState(0), inOne.dockArrangement()->manager()->saveState(0));
+    EXPECT_EQ(menuTexts(inSteps.windowChrome().menuBar()->actions()),
+              menuTexts(inOne.windowChrome().menuBar()->actions()));
+    EXPECT_EQ(inSteps.isPaperworkMode(), inOne.isPaperworkMode());
+    EXPECT_EQ(inSteps.windowState(), inOne.windowState());
 }

@@ -3,6 +3,7 @@
 // not the buffers it replaced, nor a copy of its uploads past the frame.
 #include "BackendGpuTest.h"
 #include "CanvasTestTarget.h"
+#include "FixtureArt.h"
 
 #include "render2d/Scene2DRenderer.h"
 
@@ -431,6 +432,92 @@ TEST_P(ProjectionBatchGpu, EdgesWrittenAgainInPlaceDrawAsAWholeRebuild)
     EXPECT_EQ(inked[0], 0);
     EXPECT_GT(inked[1], 20);
     EXPECT_EQ(inked[2], 0);
+}
+
+// A rig of fixtures whose lenses a whole view shows a pixel or two across
+// draws those lenses as their boxes: a fraction of the triangles, the same
+// picture to the eye. Zoomed in until each lens is a few pixels across, the
+// view draws every part's own art again, exactly as with the boxes off.
+TEST_P(ProjectionBatchGpu, PartsAFewPixelsAcrossDrawAsBoxesUntilZoomedIn)
+{
+    constexpr int kSide = 12;
+    constexpr float kBody = 400.0f, kLens = 30.0f, kPitch = 1000.0f;
+    const double lensSpan = std::hypot(2.0 * kLens, 2.0 * kLens);
+    const auto art = VRO::test::fixtureArt(kBody, 4, kLens);
+    View boxes, whole;
+    whole.renderer.projTinyPartsAsBoxes = false;
+    for (View *v : {&boxes, &whole}) {
+        ASSERT_TRUE(v->open(m_rhi->rhi(), QSize(240, 240)));
+        for (int k = 0; k < kSide * kSide; ++k) {
+            const UniqueId id;
+            Renderable2D *r = v->renderer.renderable(id, true);
+            r->projected = art;
+            r->projectedPlacement.dx = (k % kSide) * kPitch;
+            r->projectedPlacement.dy = (k / kSide) * kPitch;
+            r->z = k;
+            QPainterPath path;
+            path.addRect(r->projectedPlacement.dx, r->projectedPlacement.dy, kBody, kBody);
+            r->setWorldPath(path);
+            v->renderer.touch(id);
+        }
+    }
+    auto trianglesOf = [](const Scene2DRenderer &r) {
+        return r.frameStats.categories[Scene2DRenderer::ProjectionInk].triangles
+            + r.frameStats.categories[Scene2DRenderer::ProjectionDepthPrepass].triangles;
+    };
+    auto inked = [](const QImage &img) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y) {
+            for (int x = 0; x < img.width(); ++x)
+                n += QColor(img.pixel(x, y)).rgb() != QColor(Qt::white).rgb() ? 1 : 0;
+        }
+        return n;
+    };
+    // Pixels whose ink differs plainly, more than a quarter of full scale.
+    auto plainlyDiffering = [](const QImage &a, const QImage &b) {
+        int n = 0;
+        for (int y = 0; y < a.height(); ++y) {
+            for (int x = 0; x < a.width(); ++x) {
+                const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                n += std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                               std::abs(qBlue(p) - qBlue(q))})
+                        > 64
+                    ? 1
+                    : 0;
+            }
+        }
+        return n;
+    };
+    struct Case
+    {
+        double lensPx; // a lens's box diagonal on screen
+        bool asBoxes;
+    };
+    const Case cases[] = {{0.8, true}, {1.5, true}, {3.0, false}, {4.0, false}, {12.0, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "lens " << c.lensPx << " px across");
+        const double zoom = c.lensPx / lensSpan;
+        const QPointF centre(kSide * kPitch / 2.0, kSide * kPitch / 2.0);
+        const auto camera = boxes.target.camera(centre, zoom);
+        boxes.renderer.frameStats = {};
+        whole.renderer.frameStats = {};
+        const QImage got = boxes.target.frame(boxes.renderer, camera);
+        const QImage want = whole.target.frame(whole.renderer, camera);
+        ASSERT_FALSE(got.isNull());
+        ASSERT_FALSE(want.isNull());
+        const qint64 drawn = trianglesOf(boxes.renderer), full = trianglesOf(whole.renderer);
+        ASSERT_GT(full, 0);
+        if (!c.asBoxes) {
+            EXPECT_EQ(drawn, full);
+            EXPECT_EQ(VRO::test::differingPixels(got, want), 0);
+            continue;
+        }
+        EXPECT_LT(drawn * 4, full) << drawn << " of " << full << " triangles";
+        const int ink = inked(want);
+        ASSERT_GT(ink, 0);
+        EXPECT_NEAR(inked(got), ink, ink / 5);
+        EXPECT_LT(plainlyDiffering(got, want), ink / 10);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ProjectionBatchGpu, testing::Values("opengl", "vulkan"),

@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <atomic>
@@ -342,6 +343,58 @@ TEST(SceneHost, TheShownWindowsFilterTakesARepeatedExposeAndAnUpdateDuringAFrame
         host.destroyShown();
         EXPECT_FALSE(host.filterShownEvent(request)) << "the scene went";
         EXPECT_FALSE(host.filterShownEvent(expose));
+    }
+}
+
+// Sees the holder's first paint: whether the scene window was shown by then.
+struct FirstPaint : QObject
+{
+    explicit FirstPaint(const SceneHost &host) : m_host(host) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !painted) {
+            painted = true;
+            sceneShown = m_host.view() && m_host.view()->isVisible();
+        }
+        return false;
+    }
+    const SceneHost &m_host;
+    bool painted = false;
+    bool sceneShown = false;
+};
+
+// The GUI thread waits for a scene window's first frame: one made before its
+// window shows waits hidden for the window's first frame, so the two come
+// in steps apart; one made for a window shown already shows with its holder.
+TEST(SceneHost, ASceneMadeBeforeItsWindowShowsWaitsForTheWindowsFirstPaint)
+{
+    for (const bool shownFirst : {false, true}) {
+        SCOPED_TRACE(shownFirst ? "made in a shown window" : "made before the window shows");
+        FolderHost shown;
+        ASSERT_TRUE(shown.written);
+        SceneHost &host = shown.host;
+        QWidget holder;
+        holder.resize(320, 240);
+        auto *layout = new QVBoxLayout(&holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        FirstPaint paint(host);
+        holder.installEventFilter(&paint);
+        if (shownFirst) {
+            holder.show();
+            ASSERT_TRUE(test::waitUntil([&] { return paint.painted; }, 10000));
+        }
+        host.createShown(&holder);
+        ASSERT_NE(host.container(), nullptr);
+        // As the view places it: a layout shows what it is given unless hidden.
+        layout->addWidget(host.container());
+        QQuickView *window = host.view();
+        if (!shownFirst) {
+            holder.show();
+            ASSERT_TRUE(test::waitUntil([&] { return paint.painted; }, 10000));
+            EXPECT_FALSE(paint.sceneShown) << "shown before the window's first frame was painted";
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }, 10000));
+        EXPECT_EQ(host.container()->size(), holder.size()) << "laid out over the whole holder";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "scene/data/rig/ChordSnap.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/rig/ClampHeight.h"
 #include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberCache.h"
 
@@ -181,7 +182,8 @@ void attachToChord(SceneObject *object, const ChordSnap &snap, Document *documen
         return;
     if (setHeight) {
         const glm::dvec3 location = object->location();
-        object->setLocation({location.x, location.y, snap.point.z});
+        const double drop = clampDrop(*object, glm::dvec3(0.0), snap.radius);
+        object->setLocation({location.x, location.y, snap.point.z - drop});
     }
     glm::dvec3 hangPoint;
     if (attachPoint) {

@@ -24,9 +24,10 @@ std::optional<ChordSnap> findChordSnap(const QPointF &planPoint, Document *docum
 std::optional<ChordSnap> chordSnapAt(const RigMemberObject *member, double t, RigMemberObject::ChordSide side,
                                      int chordIndex, const std::optional<QPointF> &near = std::nullopt);
 
-// Hangs the object on the snapped chord through its one "hanging"
-// connection; with `setHeight` it also takes the chord's height. The attach
-// point (object frame) defaults to the snap point under the object.
+// Hangs the object on the snapped chord through its one "hanging" connection;
+// with `setHeight` it takes the chord's height (a fixture drawn above its
+// origin hangs under the tube). The attach point (object frame) defaults to
+// the snap point under the object.
 void attachToChord(SceneObject *object, const ChordSnap &snap, Document *document, bool setHeight,
                    const std::optional<glm::dvec3> &attachPoint = std::nullopt);
 

@@ -764,3 +764,100 @@ TEST(DockManager, ARestoreInAShownStyledWindowRestylesEachPanelOnce)
         EXPECT_LE(restyled.value(dock->widget()), 1) << dock->objectName().toStdString();
     EXPECT_EQ(l.describe(true), before);
 }
+
+// A deferred dock is made the first time something needs it, once, and then
+// stands as a dock a restored state leaves out: closed, in no area, in the
+// window, opening floating with its content. A restore that does not name it
+// leaves it unmade.
+TEST(DockManager, ADeferredDockIsMadeOnceWhenFirstNeededClosedAndOutOfTheTree)
+{
+    DockLayout placed;
+    buildDefault(placed);
+    placed.manager->addDockWidget(BottomDockWidgetArea, placed.dock("extra"));
+    const QByteArray naming = placed.manager->saveState();
+    DockLayout plain;
+    buildDefault(plain);
+    const QByteArray silent = plain.manager->saveState();
+
+    struct Case {
+        const char *name;
+        std::function<CDockWidget *(DockLayout &)> need; // what first needs the dock; returns it
+        bool placedAfter;                                // it stands in an area afterwards
+    };
+    const Case cases[] = {
+        {"found by name", [](DockLayout &l) { return l.manager->findDockWidget(QStringLiteral("extra")); }, false},
+        {"listed by name", [](DockLayout &l) { return l.manager->dockWidgetsMap().value(QStringLiteral("extra")); },
+         false},
+        {"listed with the others",
+         [](DockLayout &l) {
+             for (CDockWidget *dock : l.manager->allDockWidgets())
+                 if (dock->objectName() == QLatin1String("extra"))
+                     return dock;
+             return static_cast<CDockWidget *>(nullptr);
+         },
+         false},
+        {"made with the rest",
+         [](DockLayout &l) {
+             l.manager->makeDeferredDocks();
+             return l.manager->findDockWidget(QStringLiteral("extra"));
+         },
+         false},
+        {"placed by a restored state",
+         [&naming](DockLayout &l) {
+             EXPECT_TRUE(l.manager->restoreState(naming));
+             return l.manager->findDockWidget(QStringLiteral("extra"));
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DockLayout l;
+        buildDefault(l);
+        int made = 0;
+        QPointer<CDockWidget> madeDock;
+        l.manager->addDeferredDockWidget(QStringLiteral("extra"), [&] {
+            ++made;
+            // What its making asks for by name is not made again.
+            EXPECT_EQ(l.manager->findDockWidget(QStringLiteral("extra")), nullptr);
+            auto *dock = new CDockWidget(QStringLiteral("Extra"), l.manager);
+            dock->setWidget(new QLabel(QStringLiteral("extra")));
+            madeDock = dock;
+            return dock;
+        });
+        // A name already taken is not deferred.
+        l.manager->addDeferredDockWidget(QStringLiteral("view"), [] { return static_cast<CDockWidget *>(nullptr); });
+        EXPECT_FALSE(l.manager->isDeferred(QStringLiteral("view")));
+        const QString before = l.describe();
+        ASSERT_TRUE(l.manager->restoreState(silent));
+        EXPECT_EQ(made, 0);
+        EXPECT_TRUE(l.manager->isDeferred(QStringLiteral("extra")));
+        EXPECT_EQ(l.describe(), before);
+
+        CDockWidget *dock = c.need(l);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_EQ(dock, madeDock.data());
+        EXPECT_EQ(made, 1);
+        EXPECT_FALSE(l.manager->isDeferred(QStringLiteral("extra")));
+        EXPECT_EQ(dock->objectName(), QStringLiteral("extra"));
+        EXPECT_EQ(l.manager->findDockWidget(QStringLiteral("extra")), dock);
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(dock->window(), l.window.get());
+        if (c.placedAfter) {
+            EXPECT_FALSE(dock->isClosed());
+            EXPECT_EQ(l.describe(), placed.describe());
+            continue;
+        }
+        EXPECT_TRUE(dock->isClosed());
+        EXPECT_FALSE(dock->toggleViewAction()->isChecked());
+        EXPECT_EQ(dock->dockAreaWidget(), nullptr);
+        EXPECT_TRUE(dock->isHidden());
+        EXPECT_EQ(l.describe(), before);
+        // Opened, it floats whole.
+        l.window->show();
+        dock->toggleView(true);
+        EXPECT_FALSE(dock->isClosed());
+        ASSERT_NE(dock->dockAreaWidget(), nullptr);
+        EXPECT_TRUE(dock->isFloating());
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return dock->widget() && dock->widget()->isVisible(); }));
+    }
+}

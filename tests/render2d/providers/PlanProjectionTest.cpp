@@ -1,6 +1,7 @@
 #include "ProviderTestSupport.h"
 
 #include "mesh/soup/MeshSoupCache.h"
+#include "render2d/providers/HiddenSegmentRemoval.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "render2d/providers/SceneObject3DViewProvider.h"
 #include "scene/data/RigTestFixtures.h"
@@ -405,6 +406,74 @@ TEST_F(PlanProjectionTest, AssemblyHelpersFindPartsTopsCarriersAndTicks)
     }
     inner2d->appearance().strokeColor.setValue(0); // transparent: the theme's
     EXPECT_EQ(appearanceFromCarrier(inner2d).strokeColor, ThemeManager::instance().palette().text);
+}
+
+// Each mesh part appended to a fixture's art keeps its faces' range, its plan
+// box over all its ink, its top and its ink, and every edge of it names it,
+// also once the symbol's outline has cut the edges along the edge of the top
+// view (the outline's own edges are of no part): the renderer draws a part
+// too small to show its art as that box.
+TEST_F(PlanProjectionTest, AppendedPartsKeepTheirBoxesAndTheirEdgesNameThem)
+{
+    auto art = std::make_shared<ProjectedLineArtCache::Art>();
+    art->frontFaces = {{0, 0, 10}, {100, 0, 10}, {100, 100, 10}, {0, 0, 10}, {100, 100, 10}, {0, 100, 10}};
+    art->segments = {{{0, 0, 10}, {100, 0, 10}, MeshLineArt::EdgeClass::Silhouette},
+                     {{100, 0, 10}, {100, 100, 10}, MeshLineArt::EdgeClass::Silhouette},
+                     {{20, 20, 30}, {80, 120, 30}, MeshLineArt::EdgeClass::Crease}};
+    ClassifiedPart first;
+    first.art = art;
+    ClassifiedPart second = first;
+    second.offset = {500, 0, 5};
+    second.cosZ = 0.0;
+    second.sinZ = 1.0;
+    ProjectionAppearance appearance;
+    appearance.strokeColor = QColor(10, 20, 30);
+    appearance.fillColor = QColor(200, 200, 200);
+    Renderable2D::ProjectedGeometry g;
+    QPainterPath path;
+    appendClassifiedPart(g, path, first, appearance);
+    appendClassifiedPart(g, path, second, appearance);
+    ASSERT_EQ(g.parts.size(), 2);
+    struct Want
+    {
+        QRectF box;
+        float top;
+    };
+    const Want want[2] = {{QRectF(QPointF(0, 0), QPointF(100, 120)), 30.0f},
+                          {QRectF(QPointF(380, 0), QPointF(500, 100)), 35.0f}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        const Renderable2D::ProjectedGeometry::Part &p = g.parts[i];
+        EXPECT_EQ(p.faceIndexStart, 6 * i);
+        EXPECT_EQ(p.faceIndexEnd, 6 * i + 6);
+        EXPECT_NEAR(p.x0, want[i].box.left(), 1e-3);
+        EXPECT_NEAR(p.y0, want[i].box.top(), 1e-3);
+        EXPECT_NEAR(p.x1, want[i].box.right(), 1e-3);
+        EXPECT_NEAR(p.y1, want[i].box.bottom(), 1e-3);
+        EXPECT_FLOAT_EQ(p.top, want[i].top);
+        EXPECT_EQ(p.ink, appearance.strokeColor);
+        EXPECT_FLOAT_EQ(p.width, kOutlineInkPx);
+    }
+    ASSERT_EQ(g.segments.size(), 6);
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(g.segments[k].part, k / 3);
+
+    const qsizetype before = g.segments.size();
+    ASSERT_TRUE(appendSymbolOutline(g, appearance.strokeColor));
+    ASSERT_GT(g.segments.size(), before);
+    int outline = 0;
+    for (const Renderable2D::ProjectedGeometry::Segment &s : std::as_const(g.segments)) {
+        const float x = (s.x0 + s.x1) / 2.0f;
+        if (s.part < 0) {
+            ++outline;
+            continue;
+        }
+        ASSERT_LT(s.part, 2);
+        const Renderable2D::ProjectedGeometry::Part &p = g.parts[s.part];
+        EXPECT_GE(x, p.x0 - 1e-3f);
+        EXPECT_LE(x, p.x1 + 1e-3f);
+    }
+    EXPECT_GT(outline, 0);
 }
 
 TEST_F(PlanProjectionTest, PipesGetStationTicksAndTrussesTheirBraces)

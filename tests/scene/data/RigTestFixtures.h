@@ -3,15 +3,22 @@
 // Truss and pipe members built the way the rig tools build them: an equipment
 // object with its catalogue schema, wrapped into a member.
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SchemaCatalog.h"
 #include "scene/data/organisation/EquipmentSchemaCatalog.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/RigMemberObject.h"
+#include "scene/data/rig/SceneObject3D.h"
 
 #include <QString>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <limits>
 
 namespace VRO::testing {
 
@@ -75,6 +82,22 @@ inline RigMemberObject *makePipe(Document *document, double length, double diame
     setSchemaValue(equipment, QStringLiteral("length"), length);
     setSchemaValue(equipment, QStringLiteral("diameter"), diameter);
     return RigMemberObject::wrapGeneric(document, equipment, position, rotation);
+}
+
+// The highest point, in the world, of the triangles a group's meshes draw
+// (a fixture hung on a chord); minus infinity when they hold none.
+inline double drawnTop(const SceneGroup &group)
+{
+    double top = -std::numeric_limits<double>::infinity();
+    for (SceneObject *part : group.descendantSceneObjects()) {
+        const auto *mesh = qobject_cast<SceneObject3D *>(part);
+        if (!mesh)
+            continue;
+        const glm::dmat4 world = mesh->worldMatrix();
+        for (const glm::dvec3 &v : mesh->meshVertices())
+            top = std::max(top, (world * glm::dvec4(v - mesh->pivotOffset(), 1.0)).z);
+    }
+    return top;
 }
 
 } // namespace VRO::testing
