@@ -109,6 +109,43 @@ void BM_TextGlyphTexture(benchmark::State &state)
 }
 BENCHMARK(BM_TextGlyphTexture)->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
 
+// What leaving a sheet costs once a render made since it showed is kept
+// encoded: a viewport render of a plan (lines and lettering on white) of
+// `side` pixels wide, 3:2, encoded to PNG and its decoded picture let go.
+void BM_StoredRenderKeptEncoded(benchmark::State &state)
+{
+    ensureBenchApplication();
+    const int side = int(state.range(0));
+    QImage picture(side, side * 2 / 3, QImage::Format_RGBA8888);
+    picture.fill(Qt::white);
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::black, 2.0));
+        for (int x = 0; x < side; x += 37)
+            painter.drawLine(QPointF(x, 0), QPointF(x + side / 5, picture.height()));
+        QFont font = painter.font();
+        font.setPixelSize(std::max(8, side / 200));
+        painter.setFont(font);
+        for (int y = 20; y < picture.height(); y += side / 60)
+            for (int x = 10; x < side; x += side / 12)
+                painter.drawText(QPointF(x, y), QStringLiteral("LX%1 30").arg(x + y));
+    }
+    ViewportRenderRecord render;
+    render.stateKey = QStringLiteral("bench");
+    for (auto _ : state) {
+        state.PauseTiming();
+        DocumentAssetStore store;
+        render.setImage(picture);
+        store.setViewportRender(QStringLiteral("vp"), render);
+        state.ResumeTiming();
+        store.keepViewportRenderEncoded(QStringLiteral("vp"));
+        benchmark::DoNotOptimize(store.viewportRender(QStringLiteral("vp"))->cachedPng.size());
+    }
+    state.counters["png_kb"] = double(render.encodedPng().size()) / 1024.0;
+}
+BENCHMARK(BM_StoredRenderKeptEncoded)->Arg(2048)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 void BM_PdfPageRender(benchmark::State &state)
 {
     ensureBenchApplication();

@@ -13,10 +13,12 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFutureWatcher>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -62,6 +64,30 @@ private:
     Canvas2DView *m_canvas;
 };
 
+// Once no shown sheet draws a render, the store holds it as the file does;
+// the sheet shown again decodes it for the time it shows. The PNG is made on
+// a worker: leaving a sheet need not wait a third of a second for it.
+void keepRenderEncodedLater(Canvas2DView &canvas, DocumentAssetStore &store, const QString &key)
+{
+    const ViewportRenderRecord *record = store.viewportRender(key);
+    if (!record || record->cachedImage.isNull())
+        return;
+    if (!record->cachedPng.isEmpty()) {
+        store.keepViewportRenderEncoded(key);
+        return;
+    }
+    const QImage picture = record->cachedImage;
+    auto *encoding = new QFutureWatcher<QByteArray>(&canvas);
+    QObject::connect(encoding, &QFutureWatcherBase::finished, &canvas,
+                     [&canvas, encoding, store = &store, key, imageKey = picture.cacheKey()] {
+                         encoding->deleteLater();
+                         // The canvas may draw from another drawing's store by now.
+                         if (canvas.assetStore == store && canvas.document)
+                             store->adoptEncodedViewportRender(key, imageKey, encoding->result());
+                     });
+    encoding->setFuture(QtConcurrent::run([picture] { return ViewportRenderRecord::encoded(picture); }));
+}
+
 } // namespace
 
 ViewportSourceCanvas *sourceFace(Canvas2DView &canvas)
@@ -87,6 +113,12 @@ void Canvas2DView::registerViewportConsumer(ViewportViewProvider *provider)
 void Canvas2DView::unregisterViewportConsumer(ViewportViewProvider *provider)
 {
     parts->viewportRenders.remove(provider);
+    // A host let go of its drawing may still name the store of one closed since.
+    if (provider && assetStore && document) {
+        const QString key = provider->viewportId().toString();
+        if (!parts->viewportRenders.consumedKeys().contains(key))
+            keepRenderEncodedLater(*this, *assetStore, key);
+    }
 }
 
 void Canvas2DView::storeViewportRender(const UniqueId &viewportId, const ViewportRenderRecord &record)

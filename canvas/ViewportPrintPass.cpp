@@ -45,6 +45,17 @@ ViewportPrintPass::~ViewportPrintPass()
             viewport->endPrintRender();
 }
 
+void ViewportPrintPass::prepareRows(const QRectF &rect, const QSize &size, int firstRow, int rowCount)
+{
+    if (size.height() < 1 || rowCount < 1)
+        return;
+    const double rowHeight = rect.height() / size.height();
+    const QRectF rows(rect.x(), rect.y() + firstRow * rowHeight, rect.width(), rowCount * rowHeight);
+    for (const QPointer<ViewportViewProvider> &viewport : drawn)
+        if (viewport)
+            viewport->printPiece(rows, kMaxPieceBytes, Canvas2DView::kCaptureTileSide);
+}
+
 void ViewportPrintPass::renderWaiting(Canvas2DView &view)
 {
     renderEachWaiting(shownViewports(view));

@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPointer>
+#include <QRectF>
+#include <QSize>
 
 namespace VRO {
 
@@ -9,9 +11,10 @@ class Canvas2DView;
 class ViewportViewProvider;
 
 // While it lasts, the viewports of the sheet a canvas shows are drawn at a
-// print's resolution where their renders are coarser; each is put back as
-// the screen had it when the pass ends. A viewport still waiting for its
-// render is rendered first, and keeps that render.
+// print's resolution where their renders are coarser, a piece at a time as
+// the print's rows are made; each is put back as the screen had it when the
+// pass ends. A viewport still waiting for its render is rendered first, and
+// keeps that render.
 class ViewportPrintPass
 {
 public:
@@ -25,8 +28,17 @@ public:
     // as a capture of a sheet just made needs; the render is kept.
     static void renderWaiting(Canvas2DView &view);
 
+    // Draws what rows `firstRow` to `firstRow + rowCount` of a print of the
+    // sheet area `rect` at `size` pixels show of each viewport, before they
+    // are rasterized.
+    void prepareRows(const QRectF &rect, const QSize &size, int firstRow, int rowCount);
+
     // The most pixels a side of one viewport's print render.
     static constexpr int kMaxSide = 8192;
+    // The most bytes a piece of one viewport's print render holds, unless
+    // the rows asked for need more (a row of the source's captures at the
+    // least).
+    static constexpr qint64 kMaxPieceBytes = qint64(16) << 20;
 
 private:
     QList<QPointer<ViewportViewProvider>> drawn;

@@ -103,14 +103,22 @@ void ViewportRenderRecord::setImage(const QImage &image)
     cachedPng.clear();
 }
 
+QByteArray ViewportRenderRecord::encoded(const QImage &image)
+{
+    QByteArray png;
+    if (image.isNull())
+        return png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG"))
+        png.clear();
+    return png;
+}
+
 QByteArray ViewportRenderRecord::encodedPng() const
 {
-    if (cachedPng.isEmpty() && !cachedImage.isNull()) {
-        QBuffer buffer(&cachedPng);
-        buffer.open(QIODevice::WriteOnly);
-        if (!cachedImage.save(&buffer, "PNG"))
-            cachedPng.clear();
-    }
+    if (cachedPng.isEmpty() && !cachedImage.isNull())
+        cachedPng = encoded(cachedImage);
     return cachedPng;
 }
 
@@ -118,6 +126,12 @@ void ViewportRenderRecord::setEncodedPng(const QByteArray &png)
 {
     cachedPng = png;
     cachedImage = QImage();
+}
+
+void ViewportRenderRecord::keepEncodedOnly()
+{
+    if (!encodedPng().isEmpty())
+        cachedImage = QImage();
 }
 
 // ---------------------------------------------------------------------------
@@ -529,6 +543,36 @@ void DocumentAssetStore::activateLoadedViewportRenders()
             m_viewportRenders.insert(it.key(), it.value());
     }
     m_loadedViewportRenders.clear();
+}
+
+void DocumentAssetStore::keepViewportRenderEncoded(const QString &viewportId)
+{
+    for (QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders})
+        if (const auto it = records->find(viewportId); it != records->end())
+            it->keepEncodedOnly();
+}
+
+void DocumentAssetStore::adoptEncodedViewportRender(const QString &viewportId, qint64 imageKey,
+                                                    const QByteArray &png)
+{
+    for (QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders}) {
+        const auto it = records->find(viewportId);
+        if (it == records->end() || it->cachedImage.isNull() || it->cachedImage.cacheKey() != imageKey)
+            continue;
+        if (it->cachedPng.isEmpty())
+            it->cachedPng = png;
+        if (!it->cachedPng.isEmpty())
+            it->cachedImage = QImage();
+    }
+}
+
+qint64 DocumentAssetStore::decodedViewportRenderBytes() const
+{
+    qint64 bytes = 0;
+    for (const QHash<QString, ViewportRenderRecord> *records : {&m_viewportRenders, &m_loadedViewportRenders})
+        for (const ViewportRenderRecord &record : *records)
+            bytes += record.cachedImage.sizeInBytes();
+    return bytes;
 }
 
 } // namespace VRO

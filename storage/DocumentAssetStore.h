@@ -37,6 +37,11 @@ struct ViewportRenderRecord
     void setImage(const QImage &image);
     QByteArray encodedPng() const;
     void setEncodedPng(const QByteArray &png);
+    // Keeps the picture as PNG bytes alone, encoding it first; a picture
+    // that cannot be encoded stays decoded.
+    void keepEncodedOnly();
+    // `image` as the file stores it; empty when it cannot be encoded.
+    static QByteArray encoded(const QImage &image);
 
     mutable QImage cachedImage;
     mutable QByteArray cachedPng;
@@ -95,6 +100,14 @@ public:
     QStringList viewportRenderIds() const { return m_viewportRenders.keys(); }
     void clearViewportRenders();
     void activateLoadedViewportRenders();
+    // Once no shown sheet draws the render of `viewportId`, its record
+    // holds the picture as the file stores it.
+    void keepViewportRenderEncoded(const QString &viewportId);
+    // The same with `png`, the picture of cache key `imageKey` encoded
+    // elsewhere: a record holding another picture by now is left alone.
+    void adoptEncodedViewportRender(const QString &viewportId, qint64 imageKey, const QByteArray &png);
+    // The bytes of the decoded pictures the records hold.
+    qint64 decodedViewportRenderBytes() const;
 
 private:
     void registerAsset(const AssetMetadata &meta, std::shared_ptr<LibraryAsset> asset);

@@ -637,7 +637,8 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
         const QSizeF fitted = rect.size().scaled(QSizeF(w, h), Qt::KeepAspectRatio);
         const int tw = std::max(1, static_cast<int>(std::lround(fitted.width())));
         const int th = std::max(1, static_cast<int>(std::lround(fitted.height())));
-        const ViewportPrintPass viewports(*m_canvas, tw * 254.0 / rect.width());
+        ViewportPrintPass viewports(*m_canvas, tw * 254.0 / rect.width());
+        viewports.prepareRows(rect, QSize(tw, th), 0, th);
         const QImage sheet = m_canvas->owners().paper.rasterizeForPrint(rect, QSize(tw, th), Qt::transparent);
         painter.drawImage(QPoint((w - tw) / 2, (h - th) / 2), sheet);
     }
@@ -706,10 +707,11 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
         const int bandRows = int(std::clamp<qint64>(kMaxPageBandBytes / (qint64(raster.width()) * 4), 1,
                                                     raster.height()));
         const double rowHeight = double(h) / raster.height();
-        const ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
+        ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
         for (int first = 0; first < raster.height(); first += bandRows) {
             const int rows = std::min(bandRows, raster.height() - first);
             const int made = first + rows < raster.height() ? rows + 1 : rows;
+            viewports.prepareRows(rect, raster, first, made);
             QImage band = view->owners().paper.rasterizeRowsForPrint(rect, raster, first, made, Qt::transparent);
             // The writer takes straight alpha and would copy a premultiplied
             // band to get it; an opaque band goes without alpha, so the

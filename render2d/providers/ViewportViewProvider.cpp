@@ -576,10 +576,12 @@ bool ViewportViewProvider::beginPrintRender(double dpi, int maxSide)
     Viewport *v = viewport();
     // A render the size limit made coarser than its DPI is drawn again even
     // at that DPI: the kept render's own size decides below.
-    if (!v || !m_primaryRecord || !m_sourceCanvas || !m_hasRender || m_rendering || m_detailRendering || m_printKey
-        || !std::isfinite(dpi) || !(dpi > 0.0) || maxSide < 1)
+    if (!v || !m_primaryRecord || !m_sourceCanvas || !m_hasRender || m_rendering || m_detailRendering
+        || !m_printSize.isEmpty() || !std::isfinite(dpi) || !(dpi > 0.0) || maxSide < 1)
         return false;
     if (v->sourceKind().compare(QLatin1String("3d"), Qt::CaseInsensitive) == 0 && m_source3D)
+        return false;
+    if (m_primaryRecord->fillKind != Renderable2D::FillTexture || !m_primaryRecord->hasTextureQuad)
         return false;
     QSize size = v->capturePixelSize(dpi);
     if (size.isEmpty())
@@ -589,28 +591,115 @@ bool ViewportViewProvider::beginPrintRender(double dpi, int maxSide)
     const QSize kept = m_primaryRecord->textureImage.size();
     if (size.width() <= kept.width() && size.height() <= kept.height())
         return false;
-    const QImage image = renderBeside(*v, v->sourceWorldRect(), size);
-    // The render may have processed events and taken the record with it.
-    if (image.isNull() || !m_primaryRecord || m_primaryRecord->fillKind != Renderable2D::FillTexture)
-        return false;
     m_printKept = m_primaryRecord->textureImage;
-    m_primaryRecord->setTextureImage(image);
-    m_printKey = m_primaryRecord->textureImage.cacheKey();
-    touchSelf();
+    std::copy(std::begin(m_primaryRecord->textureQuad), std::end(m_primaryRecord->textureQuad),
+              std::begin(m_printQuad));
+    m_printKey = m_printKept.cacheKey();
+    m_printSize = size;
+    m_printPiece = QRect();
     return true;
+}
+
+void ViewportViewProvider::showPrintKept()
+{
+    Renderable2D *r = m_primaryRecord;
+    if (!r || m_printPiece.isEmpty())
+        return;
+    std::copy(std::begin(m_printQuad), std::end(m_printQuad), std::begin(r->textureQuad));
+    // A render that landed meanwhile stays: it is newer than the one set aside.
+    if (r->textureImage.cacheKey() == m_printKey)
+        r->setTextureImage(m_printKept);
+    m_printKey = m_printKept.cacheKey();
+    m_printPiece = QRect();
+    touchSelf();
+}
+
+void ViewportViewProvider::printPiece(const QRectF &sheetArea, qint64 maxBytes, int grid)
+{
+    Viewport *v = viewport();
+    if (m_printSize.isEmpty() || !v || !m_primaryRecord || !m_sourceCanvas || m_rendering || m_detailRendering
+        || grid < 1)
+        return;
+    if (m_primaryRecord->textureImage.cacheKey() != m_printKey) {
+        // A render landed meanwhile: it prints as it is, whole.
+        showPrintKept();
+        endPrintRender();
+        return;
+    }
+    // The whole print picture's pixels on the sheet, as the rasterizer lays
+    // a texture over its corners.
+    const double w = m_printSize.width();
+    const double h = m_printSize.height();
+    const QPolygonF pixels{QPointF(0, 0), QPointF(w, 0), QPointF(w, h), QPointF(0, h)};
+    const QPolygonF corners{m_printQuad[0], m_printQuad[1], m_printQuad[3], m_printQuad[2]};
+    QTransform toSheet;
+    bool invertible = false;
+    if (!QTransform::quadToQuad(pixels, corners, toSheet))
+        return;
+    const QTransform toPixels = toSheet.inverted(&invertible);
+    if (!invertible)
+        return;
+    // Two pixels beyond the area: a smoothly scaled pixel takes its
+    // neighbours' colours too.
+    const QRect whole(QPoint(0, 0), m_printSize);
+    const QRect wanted = toPixels.mapRect(sheetArea).toAlignedRect().adjusted(-2, -2, 2, 2).intersected(whole);
+    // Rows that show nothing of the viewport need no piece of it.
+    if (wanted.isEmpty()) {
+        showPrintKept();
+        return;
+    }
+    if (m_printPiece.contains(wanted))
+        return;
+    // Made of the same captures as the whole picture, on its grid, a piece
+    // has the same pixels. Further rows of the grid come along the way the
+    // print goes down the sheet while they fit, so the next areas find them.
+    const auto down = [grid](int at) { return at / grid * grid; };
+    const int left = down(wanted.left());
+    const int right = std::min(whole.right(), down(wanted.right()) + grid - 1);
+    const int top = down(wanted.top());
+    const int bottom = std::min(whole.bottom(), down(wanted.bottom()) + grid - 1);
+    const qint64 gridRowBytes = qint64(right - left + 1) * grid * 4;
+    const int gridRows =
+        int(std::min<qint64>(std::max<qint64>(maxBytes, 0) / gridRowBytes, whole.height() / grid + 1));
+    QRect piece(QPoint(left, top), QPoint(right, bottom));
+    if (gridRows * grid > piece.height()) {
+        if ((toPixels.map(QPointF(0, 1)) - toPixels.map(QPointF(0, 0))).y() >= 0.0)
+            piece.setBottom(std::min(whole.bottom(), top + gridRows * grid - 1));
+        else
+            piece.setTop(std::max(0, down(bottom) + grid - gridRows * grid));
+    }
+    // The piece before goes before this one is made.
+    showPrintKept();
+    const QRectF source = v->sourceWorldRect();
+    const double ux = source.width() / w;
+    const double uy = source.height() / h;
+    const QRectF area(source.x() + piece.x() * ux, source.y() + piece.y() * uy, piece.width() * ux,
+                      piece.height() * uy);
+    const QImage image = renderBeside(*v, area, piece.size());
+    // The render may have processed events and taken the record or the print with it.
+    Renderable2D *r = m_primaryRecord;
+    if (image.isNull() || !r || r->fillKind != Renderable2D::FillTexture || m_printSize.isEmpty()
+        || r->textureImage.cacheKey() != m_printKey)
+        return;
+    r->setTextureImage(image);
+    const QRectF at(piece);
+    r->textureQuad[0] = toSheet.map(at.topLeft());
+    r->textureQuad[1] = toSheet.map(QPointF(at.x() + at.width(), at.y()));
+    r->textureQuad[2] = toSheet.map(QPointF(at.x(), at.y() + at.height()));
+    r->textureQuad[3] = toSheet.map(QPointF(at.x() + at.width(), at.y() + at.height()));
+    m_printKey = r->textureImage.cacheKey();
+    m_printPiece = piece;
+    touchSelf();
 }
 
 void ViewportViewProvider::endPrintRender()
 {
-    if (!m_printKey)
+    if (m_printSize.isEmpty())
         return;
-    // A render that landed meanwhile stays: it is newer than the one set aside.
-    if (m_primaryRecord && m_primaryRecord->textureImage.cacheKey() == m_printKey) {
-        m_primaryRecord->setTextureImage(m_printKept);
-        touchSelf();
-    }
+    showPrintKept();
     m_printKept = QImage();
     m_printKey = 0;
+    m_printSize = QSize();
 }
 
 void ViewportViewProvider::dropCoarseScreenDetail(const CanvasCamera &camera, double pixelRatio)

@@ -4,6 +4,7 @@
 #include "render2d/providers/ViewSourceInterfaces.h"
 #include "render2d/providers/ViewportScreenDetail.h"
 
+#include <QRect>
 #include <QSet>
 #include <QSize>
 #include <QString>
@@ -68,10 +69,20 @@ public:
     // For a print at `dpi` pixels an inch of paper: a plan seen through a
     // viewport whose render is coarser is drawn again at the print's own
     // pixels (at most `maxSide` a side), so its small texts print as black
-    // as its large ones; true when it was. endPrintRender puts the retained
+    // as its large ones; true when it will be. The print's picture is made
+    // a piece at a time by printPiece; endPrintRender puts the retained
     // render back.
     bool beginPrintRender(double dpi, int maxSide);
+    // Draws the piece of the print's picture that the sheet area
+    // `sheetArea` shows, unless the piece drawn holds it; the one before goes
+    // first, and an area showing nothing of the viewport holds none. The
+    // piece follows the source's capture grid of `grid` pixels a side, and
+    // takes further rows of it while it stays within `maxBytes`.
+    void printPiece(const QRectF &sheetArea, qint64 maxBytes, int grid);
     void endPrintRender();
+    // The whole print picture the pieces are cut from; empty outside a
+    // print that draws the viewport again.
+    QSize printSize() const { return m_printSize; }
     const ViewportScreenDetail &screenDetail() const { return m_detail; }
 
     // The sources a provider made by the view provider factory starts with;
@@ -119,9 +130,18 @@ private:
     bool m_placeholderTooLarge = false;
     bool m_detailRendering = false;
     ViewportScreenDetail m_detail;
-    // The retained render a print set aside, and the print's own.
+    // Restores the whole picture's corners and the retained render a
+    // print set aside.
+    void showPrintKept();
+
+    // The retained render a print set aside with the corners it spans, the
+    // texture the print put in its place, and the print's piece in hand (in
+    // the whole print picture's pixels).
     QImage m_printKept;
+    QPointF m_printQuad[4];
     qint64 m_printKey = 0;
+    QSize m_printSize;
+    QRect m_printPiece;
 };
 
 } // namespace VRO

@@ -5,6 +5,7 @@
 #include "canvas/ViewportPrintPass.h"
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "render2d/InkContrast.h"
+#include "render2d/Renderable2D.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/drawing/TextObject.h"
@@ -20,9 +21,12 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QSet>
 #include <QSignalSpy>
 
+#include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 
 using namespace VRO;
@@ -305,11 +309,17 @@ TEST(CanvasViewportGpu, RenderOfAViewportFramingAKilometresLongFixtureStaysWithi
     EXPECT_FALSE(viewport->isDpiRenderable());
 
     // A print at the viewport's DPI draws it again at the print's bound, no
-    // more, and gives the screen its render back.
+    // more, a piece of rows at a time, and gives the screen its render back.
     {
-        const ViewportPrintPass print(*t.sheet, 254.0);
-        const QSize printed = t.sheet->renderer.renderable(viewport->id(), false)->textureImage.size();
-        EXPECT_EQ(printed, asked.scaled(ViewportPrintPass::kMaxSide, ViewportPrintPass::kMaxSide, Qt::KeepAspectRatio));
+        ViewportPrintPass print(*t.sheet, 254.0);
+        const QSize whole = provider->printSize();
+        EXPECT_EQ(whole, asked.scaled(ViewportPrintPass::kMaxSide, ViewportPrintPass::kMaxSide, Qt::KeepAspectRatio));
+        const Renderable2D *record = t.sheet->renderer.renderable(viewport->id(), false);
+        print.prepareRows(record->worldBounds, whole, 0, whole.height() / 64);
+        const QImage piece = record->textureImage;
+        EXPECT_EQ(piece.width(), whole.width());
+        EXPECT_GE(piece.height(), whole.height() / 64);
+        EXPECT_LE(piece.sizeInBytes(), ViewportPrintPass::kMaxPieceBytes);
         EXPECT_LE(t.host.width(), Canvas2DView::kCaptureTileSide);
         EXPECT_LE(t.host.height(), Canvas2DView::kCaptureTileSide);
     }
@@ -491,9 +501,186 @@ TEST(CanvasViewportGpu, ATagsWhiteNumberPrintsInInkThatReadsOnTheSheetsPaper)
         };
         check("the viewport's render", provider->primaryRecord()->textureImage);
         {
-            const ViewportPrintPass print(*t.sheet, 600.0);
+            ViewportPrintPass print(*t.sheet, 600.0);
+            const QSize whole = provider->printSize();
+            ASSERT_FALSE(whole.isEmpty());
+            print.prepareRows(provider->primaryRecord()->worldBounds, whole, 0, whole.height());
+            ASSERT_EQ(provider->primaryRecord()->textureImage.size(), whole);
             check("the print's render", provider->primaryRecord()->textureImage);
         }
         EXPECT_EQ(quint32(text->textColor()), c.ink) << "the stored colour stays";
     }
+}
+
+// A stored render is held as the document stores it, encoded, while no
+// shown sheet draws it: shown again, its sheet draws the very same picture
+// from the store, decoded for the time it shows, without rendering again.
+TEST(CanvasViewportGpu, AStoredRenderIsHeldDecodedOnlyWhileASheetShowsIt)
+{
+    test::SheetCanvasDoc t;
+    DocumentAssetStore store;
+    t.host.setAssetStore(&store);
+    t.sheet->setAssetStore(&store);
+    RectangleObject *shape = t.rect(QRectF(-400, -300, 800, 600));
+    shape->appearance().fillColor.setValue(int(QColor(0x20, 0x60, 0xC0).rgba()));
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(10.0);
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    auto *otherSheet =
+        static_cast<GeneralSceneDescription *>(t.doc.addObject(std::make_unique<GeneralSceneDescription>()));
+    otherSheet->paperSetupLink().setLink(t.paper);
+    test::processEvents();
+    ViewportViewProvider *provider = renderedProvider(t, viewport);
+    ASSERT_NE(provider, nullptr);
+    const QImage drawn = provider->primaryRecord()->textureImage;
+    ASSERT_FALSE(drawn.isNull());
+    const QString key = viewport->id().toString();
+    ASSERT_NE(store.viewportRender(key), nullptr);
+
+    struct Step
+    {
+        const char *name;
+        GeneralSceneDescription *shown;
+        bool decoded;
+    };
+    const Step steps[] = {
+        {"another sheet shown", otherSheet, false},
+        {"its sheet shown again", t.sheetSpace, true},
+        {"another sheet shown once more", otherSheet, false},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        t.sheet->setContentContainer(step.shown);
+        test::processEvents();
+        const ViewportRenderRecord *stored = store.viewportRender(key);
+        ASSERT_NE(stored, nullptr) << "the stored render was dropped";
+        if (!step.decoded) {
+            EXPECT_TRUE(test::waitUntil([&] { return store.decodedViewportRenderBytes() == 0; }))
+                << store.decodedViewportRenderBytes() << " bytes still decoded";
+            stored = store.viewportRender(key);
+            ASSERT_NE(stored, nullptr);
+            EXPECT_FALSE(stored->cachedPng.isEmpty());
+            EXPECT_EQ(t.sheet->viewProviders.value(viewport->id()), nullptr);
+            continue;
+        }
+        auto *again = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+        ASSERT_NE(again, nullptr);
+        EXPECT_TRUE(again->hasRender() && !again->isSourceDirty()) << "the sheet rendered its viewport again";
+        EXPECT_EQ(again->primaryRecord()->textureImage, drawn) << "the sheet draws another picture";
+    }
+    t.sheet->setAssetStore(nullptr);
+    t.host.setAssetStore(nullptr);
+}
+
+// A print draws a viewport finer than its render a piece at a time as the
+// print's rows are made: no piece holds more than its bound in bytes or the
+// rows of the source's captures the print's rows reach (the whole picture
+// holds about twice the bound), the pieces move down the print with its
+// rows, and the rows print exactly as they do with the whole picture drawn
+// at once; the screen gets its render back.
+TEST(CanvasViewportGpu, APrintDrawsAViewportInPiecesThatPrintAsTheWholePictureDoes)
+{
+    test::SheetCanvasDoc t;
+    // Thin lines, filled shapes and texts over the whole framing, so that
+    // every row of the print shows something.
+    for (int i = 0; i < 12; ++i) {
+        RectangleObject *r = t.rect(QRectF(-1000 + i * 170, -750 + i * 120, 90 + i * 7, 60 + i * 5));
+        r->appearance().fillColor.setValue(int(QColor::fromHsv(i * 30, 200, 200).rgba()));
+        r->appearance().strokeWidth.setValue(1);
+        auto text = std::make_unique<TextObject>();
+        text->setRichText(QStringLiteral("<p>Truss %1 \u2014 18 26 30</p>").arg(i));
+        text->setFontSize(3.0 + i);
+        text->setTextColor(int(0xFF000000u));
+        text->setTopLeft({-950.0 + i * 40, -700.0 + i * 125, 0.0});
+        t.add(std::move(text));
+    }
+    auto vp = std::make_unique<Viewport>();
+    vp->setSourceKind(QStringLiteral("2d"));
+    vp->setSourceScale(10.0);
+    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(96.0);
+    static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(int(0xFFFFFFF0u));
+    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
+    test::processEvents();
+    ViewportViewProvider *provider = renderedProvider(t, viewport);
+    ASSERT_NE(provider, nullptr);
+    Renderable2D *record = provider->primaryRecord();
+    const QImage kept = record->textureImage;
+    const QRectF area = record->worldBounds;
+
+    // The viewport's part of a 400 dpi print, in the rows an export makes at once.
+    const double dpi = 400.0;
+    const QSize wholeSize = viewport->capturePixelSize(dpi);
+    ASSERT_GT(qint64(wholeSize.width()) * wholeSize.height() * 4, ViewportPrintPass::kMaxPieceBytes);
+    const QSize print(wholeSize.width(), wholeSize.height());
+    const int bandRows = 300;
+    ASSERT_LE(bandRows, Canvas2DView::kCaptureTileSide);
+    const auto bands = [&](const std::function<QImage(int first, int rows)> &make) {
+        QList<QImage> made;
+        for (int first = 0; first < print.height(); first += bandRows)
+            made.append(make(first, std::min(bandRows, print.height() - first)));
+        return made;
+    };
+    // As the print drew it before: the whole picture at once.
+    QList<QImage> once;
+    {
+        ViewportPrintPass pass(*t.sheet, dpi);
+        pass.prepareRows(area, print, 0, print.height());
+        ASSERT_EQ(record->textureImage.size(), wholeSize);
+        once = bands([&](int first, int rows) {
+            return t.sheet->owners().paper.rasterizeRowsForPrint(area, print, first, rows, Qt::transparent);
+        });
+    }
+    ASSERT_EQ(record->textureImage, kept);
+
+    QSet<qint64> pieces;
+    int lastTop = -1;
+    QList<QImage> inPieces;
+    {
+        ViewportPrintPass pass(*t.sheet, dpi);
+        ASSERT_EQ(provider->printSize(), wholeSize);
+        inPieces = bands([&](int first, int rows) {
+            pass.prepareRows(area, print, first, rows);
+            const QImage &piece = record->textureImage;
+            // Rows no taller than a row of the source's captures reach two of them at most.
+            const int side = Canvas2DView::kCaptureTileSide;
+            const qint64 bound =
+                std::max<qint64>(ViewportPrintPass::kMaxPieceBytes, qint64(2) * side * print.width() * 4);
+            EXPECT_LE(piece.sizeInBytes(), bound) << "rows " << first;
+            EXPECT_LT(piece.sizeInBytes(), qint64(print.width()) * print.height() * 4) << "rows " << first;
+            const int top = int(std::lround((record->textureQuad[0].y() - area.y()) / area.height() * print.height()));
+            EXPECT_LE(top, first) << "the piece starts below the rows";
+            EXPECT_GE(top, lastTop) << "the piece went back up the print";
+            lastTop = top;
+            pieces.insert(piece.cacheKey());
+            return t.sheet->owners().paper.rasterizeRowsForPrint(area, print, first, rows, Qt::transparent);
+        });
+        // Rows of the print below the viewport hold no piece of it.
+        pass.prepareRows(area.translated(0.0, 2.0 * area.height()), print, 0, bandRows);
+        EXPECT_EQ(record->textureImage, kept) << "rows past the viewport still hold a piece of it";
+    }
+    EXPECT_GE(pieces.size(), 2);
+    EXPECT_LT(pieces.size(), inPieces.size()) << "each piece serves the rows after it too";
+    EXPECT_EQ(record->textureImage, kept) << "the screen's render is not back";
+    EXPECT_TRUE(provider->printSize().isEmpty());
+
+    ASSERT_EQ(inPieces.size(), once.size());
+    int worst = 0;
+    qint64 differing = 0, total = 0;
+    for (int b = 0; b < once.size(); ++b) {
+        ASSERT_EQ(inPieces[b].size(), once[b].size());
+        ASSERT_EQ(inPieces[b].format(), once[b].format());
+        for (int y = 0; y < once[b].height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(inPieces[b].constScanLine(y));
+            const QRgb *e = reinterpret_cast<const QRgb *>(once[b].constScanLine(y));
+            for (int x = 0; x < once[b].width(); ++x) {
+                const int d = std::abs(qRed(a[x]) - qRed(e[x])) + std::abs(qGreen(a[x]) - qGreen(e[x]))
+                              + std::abs(qBlue(a[x]) - qBlue(e[x])) + std::abs(qAlpha(a[x]) - qAlpha(e[x]));
+                worst = std::max(worst, d);
+                differing += d > 0 ? 1 : 0;
+                ++total;
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << "of " << total << " pixels, by up to " << worst;
 }

@@ -278,6 +278,8 @@ TEST(CanvasViewportRender, StoredRendersAreAdoptedAtRegistrationOrDropped)
             EXPECT_FALSE(provider->isSourceDirty());
         }
     }
+    t.sheet->setAssetStore(nullptr);
+    t.host.setAssetStore(nullptr);
 }
 
 TEST(CanvasViewportRender, ASheetsContentChangeWakesTheRenderHost)

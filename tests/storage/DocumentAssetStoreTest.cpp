@@ -648,3 +648,72 @@ TEST_F(DocumentAssetStoreTest, LooseAssetRowsLoadAndSaveIntoAFreshFile)
         EXPECT_EQ(back.asset<ImageAsset>(meta.id)->width, store.asset<ImageAsset>(meta.id)->width);
     }
 }
+
+// A render no shown sheet draws is held as the file holds it: the PNG
+// bytes alone, which decode to the same picture; a record with nothing to
+// encode keeps what it has.
+TEST(DocumentAssetStore, ARenderKeptEncodedHoldsOnlyItsPngAndDecodesToTheSamePicture)
+{
+    DocumentAssetStore store;
+    ViewportRenderRecord render;
+    QImage picture = filledImage(6, 3, Qt::red).convertToFormat(QImage::Format_RGBA8888);
+    picture.setPixelColor(2, 1, QColor(10, 200, 30, 128));
+    render.setImage(picture);
+    store.setViewportRender(QStringLiteral("vp"), render);
+    store.setViewportRender(QStringLiteral("empty"), ViewportRenderRecord());
+    EXPECT_EQ(store.decodedViewportRenderBytes(), picture.sizeInBytes());
+
+    for (const QString &id : {QStringLiteral("vp"), QStringLiteral("empty"), QStringLiteral("unknown")})
+        store.keepViewportRenderEncoded(id);
+    EXPECT_EQ(store.decodedViewportRenderBytes(), 0);
+    const ViewportRenderRecord *kept = store.viewportRender(QStringLiteral("vp"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_TRUE(kept->cachedImage.isNull());
+    EXPECT_FALSE(kept->cachedPng.isEmpty());
+    const ViewportRenderRecord copy = *kept;
+    EXPECT_EQ(copy.image(), picture);
+    EXPECT_TRUE(kept->cachedImage.isNull()) << "decoding a copy decodes the store's record";
+    ASSERT_NE(store.viewportRender(QStringLiteral("empty")), nullptr);
+    EXPECT_TRUE(store.viewportRender(QStringLiteral("empty"))->encodedPng().isEmpty());
+}
+
+// PNG bytes made elsewhere of a record's picture take that picture's place;
+// a record holding another picture by now, or none, is left as it is, and
+// bytes that came to nothing never replace a picture.
+TEST(DocumentAssetStore, PngMadeElsewhereReplacesOnlyThePictureItWasMadeOf)
+{
+    const QImage picture = filledImage(5, 4, Qt::blue).convertToFormat(QImage::Format_RGBA8888);
+    const QImage newer = filledImage(5, 4, Qt::green).convertToFormat(QImage::Format_RGBA8888);
+    const QByteArray png = ViewportRenderRecord::encoded(picture);
+    ASSERT_FALSE(png.isEmpty());
+    EXPECT_TRUE(ViewportRenderRecord::encoded(QImage()).isEmpty());
+    struct Case
+    {
+        const char *name;
+        QImage held;
+        qint64 madeOf;
+        QByteArray bytes;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"of the picture held", picture, picture.cacheKey(), png, true},
+        {"of a picture since replaced", newer, picture.cacheKey(), png, false},
+        {"came to nothing", picture, picture.cacheKey(), QByteArray(), false},
+        {"of a record without a picture", QImage(), picture.cacheKey(), png, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DocumentAssetStore store;
+        ViewportRenderRecord render;
+        render.setImage(c.held);
+        store.setViewportRender(QStringLiteral("vp"), render);
+        store.adoptEncodedViewportRender(QStringLiteral("vp"), c.madeOf, c.bytes);
+        store.adoptEncodedViewportRender(QStringLiteral("unknown"), c.madeOf, c.bytes);
+        const ViewportRenderRecord *kept = store.viewportRender(QStringLiteral("vp"));
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->cachedImage.isNull(), c.replaced || c.held.isNull());
+        EXPECT_EQ(kept->cachedPng, c.replaced ? png : QByteArray());
+        if (!c.held.isNull())
+            EXPECT_EQ(ViewportRenderRecord(*kept).image(), c.held);
+    }
+}

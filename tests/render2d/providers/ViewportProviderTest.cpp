@@ -655,6 +655,9 @@ TEST_F(ViewportProviderTest, APrintDrawsARenderTheLimitMadeSmallerAtThePrintsPix
         SCOPED_TRACE(c.name);
         source.asked = QSize();
         EXPECT_EQ(p->beginPrintRender(c.dpi, c.maxSide), c.drawn);
+        EXPECT_EQ(p->printSize(), c.drawn ? c.size : QSize());
+        // The whole viewport at once: one piece, the whole picture.
+        p->printPiece(h.record(v)->worldBounds, std::numeric_limits<qint64>::max(), 1024);
         EXPECT_EQ(h.record(v)->textureImage.size(), c.size);
         p->endPrintRender();
         EXPECT_EQ(h.record(v)->textureImage.size(), QSize(4096, 2048));
