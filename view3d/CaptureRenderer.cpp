@@ -26,13 +26,6 @@ CaptureRenderer::~CaptureRenderer()
     delete m_view;
 }
 
-void CaptureRenderer::releaseScene()
-{
-    delete m_view;
-    m_view = nullptr;
-    m_geometries = {};
-}
-
 bool CaptureRenderer::setMode(bool on)
 {
     if (m_mode == on)

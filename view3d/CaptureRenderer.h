@@ -64,9 +64,6 @@ public:
     QImage grab(const QSize &size, const CameraRig::HeadlessPose *pose);
     // The scene that draws captures, once one was made.
     QQuickView *view() const { return m_view; }
-    // Lets that scene and the copy of the bake it holds go; the next
-    // capture loads it again.
-    void releaseScene();
     // The most pixels one pass renders; a bigger capture is drawn in bands
     // of whole rows, each within it (at least a row a band).
     void setPassPixels(qint64 pixels) { m_passPixels = std::max<qint64>(pixels, 1); }

@@ -1,6 +1,5 @@
 #include "view3d/Viewport3DSource.h"
 
-#include "platform/turns/FreeElsewhere.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ViewportVisibility.h"
@@ -12,7 +11,6 @@
 #include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/SceneObject3D.h"
-#include "view3d/BakePipeline.h"
 #include "view3d/CaptureRenderer.h"
 #include "view3d/TagElevation.h"
 #include "view3d/View3DParts.h"
@@ -163,13 +161,6 @@ QImage Viewport3DSource::capture(const Viewport *viewport, const QSize &size)
     QImage image = m_view->grabHeadless(size, nullptr);
     m_view->setCaptureMode(false);
     m_view->parts().capture->setHidden({});
-    // Captures come seldom, and each bakes what changed since the last: the
-    // bake and the capture scene's copy of it would stay beside the shown
-    // 3D view's own, a whole scene each, for nothing. The next capture bakes
-    // the scene again.
-    m_view->parts().capture->releaseScene();
-    m_view->parts().bake->dropBakeCache();
-    returnFreedMemory();
     if (image.isNull())
         return image;
     // The paper composites straight alpha; a grab may come premultiplied.

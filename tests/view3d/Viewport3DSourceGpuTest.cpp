@@ -15,11 +15,7 @@
 #include "scene/data/paperwork/Viewport.h"
 #include "scene/data/paperwork/ViewportTagBridge.h"
 #include "scene/data/rig/SceneObject3D.h"
-#include "view3d/BakePipeline.h"
-#include "view3d/CaptureRenderer.h"
 #include "view3d/TextQuads.h"
-#include "view3d/View3DParts.h"
-#include "view3d/Viewport3DBakeEntry.h"
 #include "view3d/Viewport3DSource.h"
 
 #include <gtest/gtest.h>
@@ -279,39 +275,6 @@ TEST(Viewport3DSource, CaptureDrawsTheCameraWithStraightAlphaAndHidesSwitchedOff
     // The hidden set lasts one capture.
     t.viewport->setDesignLayerVisibility(QString());
     EXPECT_GT(t.src.capture(t.viewport, QSize(200, 100)).pixelColor(160, 50).alpha(), 200);
-}
-
-// Sheet viewports are captured now and then, each capture baking the scene
-// again: between captures the hidden view keeps neither its bake nor the
-// capture scene's copy of it, and the next capture draws the same picture,
-// with what changed meanwhile.
-TEST(Viewport3DSource, ACaptureKeepsNoSceneBehindAndTheNextDrawsTheSame)
-{
-    Sheet t;
-    auto *left = t.rect({-80, -30, 40, 60}, 10.0);
-    left->appearance().fillColor.setValue(int(0xff2080e0u));
-    ProviderHarness::processEvents();
-    const QSize size(200, 100);
-    const QImage first = t.src.capture(t.viewport, size);
-    ASSERT_FALSE(first.isNull());
-    ASSERT_EQ(first.pixelColor(40, 50).alpha(), 255) << "the rectangle is drawn";
-    BakePipeline &bake = *t.src.view()->parts().bake;
-    EXPECT_EQ(t.src.view()->parts().capture->view(), nullptr) << "the capture's scene window";
-    EXPECT_FALSE(bake.cache().chunksBuilt) << "the hidden view's merged chunks";
-    EXPECT_FALSE(bake.recordHasBakedGeometry(left->id())) << "the hidden view's baked entries";
-
-    const QImage again = t.src.capture(t.viewport, size);
-    ASSERT_EQ(again.size(), first.size());
-    EXPECT_EQ(again, first) << "drawn again from nothing, the same picture";
-    EXPECT_EQ(t.src.view()->parts().capture->view(), nullptr);
-
-    auto *right = t.rect({40, -30, 40, 60}, 10.0);
-    right->appearance().fillColor.setValue(int(0xffe08020u));
-    ProviderHarness::processEvents();
-    const QImage changed = t.src.capture(t.viewport, size);
-    ASSERT_FALSE(changed.isNull());
-    EXPECT_EQ(changed.pixelColor(160, 50).alpha(), 255) << "what was added meanwhile";
-    EXPECT_EQ(changed.pixel(40, 50), first.pixel(40, 50));
 }
 
 // A text's picture holds what the capture prints of it (twice over each way
