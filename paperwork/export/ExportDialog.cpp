@@ -709,7 +709,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
         const int bandRows = int(std::clamp<qint64>(kMaxPageBandBytes / (qint64(raster.width()) * 4), 1,
                                                     raster.height()));
         const double rowHeight = double(h) / raster.height();
-        const PrintTextureScope texts(view->renderer);
+        PrintTextureScope texts(view->renderer);
         ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
         for (int first = 0; first < raster.height(); first += bandRows) {
             const int rows = std::min(bandRows, raster.height() - first);
@@ -727,6 +727,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             const int drawn = covered ? made : rows;
             painter.drawImage(QRectF(0, first * rowHeight, w, drawn * rowHeight), band,
                               QRectF(0, 0, band.width(), drawn));
+            texts.rowsMade(rect, raster, first + rows);
         }
         painter.end();
     }
