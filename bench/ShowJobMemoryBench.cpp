@@ -398,6 +398,8 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
             if (!openAndCloseTagEditor(*window, dir.path()))
                 return fail(QStringLiteral("tag editor"), QStringLiteral("no style"));
             state.counters["tag_editor_mb"] = statusMegabytes("VmHWM:");
+            // What stays resident once the editor is closed.
+            state.counters["tag_editor_held_mb"] = statusMegabytes("VmRSS:");
             if (const QString error = runScript(dir.path(), QStringLiteral("auto_tags.py"), QString::fromUtf8(kAutoTags));
                 !error.isEmpty())
                 return fail(QStringLiteral("auto tags"), error);
@@ -408,6 +410,7 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
                     !error.isEmpty())
                     return fail(QStringLiteral("auto pdf"), error);
             state.counters["auto_pdfs_mb"] = statusMegabytes("VmHWM:");
+            state.counters["auto_pdfs_held_mb"] = statusMegabytes("VmRSS:");
         }
         if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(job.exportPdfs));
             !error.isEmpty())
