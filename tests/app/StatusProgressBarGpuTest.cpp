@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 using namespace VRO;
 
 namespace {
@@ -137,6 +140,38 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
         after = filledColumns(h.bar->quickView()->grabWindow());
     }
     EXPECT_GT(after, before + 60) << before << " -> " << after;
+    h.bar->finish();
+}
+
+// Hidden and begun again within one turn, as when the start-up priming or
+// an earlier job's finish hides the bar just before an open takes the GUI
+// thread: the window system has not yet said the bar's window went, so it
+// still reads as shown. The bar must be drawing by the time begin returns;
+// else it stands still through the open and draws its first frame after it,
+// with the whole window waiting for that frame.
+TEST(StatusProgressBar, BegunRightAfterAHideDrawsWhileGuiThreadIsBlocked)
+{
+    Host h;
+    QQuickView *view = h.bar->quickView();
+    ASSERT_NE(view, nullptr);
+    auto swapped = std::make_shared<std::atomic<int>>(0);
+    // Emitted on the render thread.
+    const QMetaObject::Connection counting = QObject::connect(
+        view, &QQuickWindow::frameSwapped, view, [swapped] { ++*swapped; }, Qt::DirectConnection);
+    h.bar->begin(QStringLiteral("First"), 30000);
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return view->isExposed() && swapped->load() > 0; }, 10000));
+
+    h.bar->hide();
+    h.bar->begin(QStringLiteral("Second"), 30000);
+    // The GUI thread stays busy from here, as during a document open: the
+    // event loop never runs. Only the render thread can draw.
+    swapped->store(0);
+    QElapsedTimer blocked;
+    blocked.start();
+    while (swapped->load() < 3 && blocked.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_GE(swapped->load(), 3) << "the bar stood still while the GUI thread was busy";
+    QObject::disconnect(counting);
     h.bar->finish();
 }
 
