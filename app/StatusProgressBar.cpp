@@ -8,7 +8,6 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
-#include <QWindow>
 
 namespace VRO {
 
@@ -102,10 +101,8 @@ void StatusProgressBar::begin(const QString &newCaption, double expected)
         root->setProperty("caption", caption);
     glideQml(0, k_glideTo, expectedMs);
     raise();
-    const bool wasShown = isVisible();
     show();
-    if (!wasShown)
-        awaitExposure();
+    awaitExposure();
     // One frame now, so the animation already runs on the render thread
     // when the caller blocks the GUI thread.
     if (view->isExposed())
@@ -115,13 +112,12 @@ void StatusProgressBar::begin(const QString &newCaption, double expected)
 // Qt Quick draws the first frame of a window newly exposed with the GUI
 // thread waiting for it. Exposed while the caller holds the GUI thread, the
 // bar would stand still meanwhile and that frame would come after the job,
-// with the whole window waiting; so the exposure is taken now. A bar hidden
-// just before still reads as exposed until the window system says it went.
+// with the whole window waiting; so the exposure is taken now, and with it
+// the window's own when it is still to come. A bar hidden just before still
+// reads as exposed until the window system says it went.
 void StatusProgressBar::awaitExposure()
 {
-    const QWidget *top = window();
-    const bool coming = isVisible() && top->windowHandle() && top->windowHandle()->isExposed();
-    if (!coming || exposedSinceShow)
+    if (exposedSinceShow || !isVisible() || window()->isMinimized())
         return;
     QEventLoop wait;
     QTimer bound;
