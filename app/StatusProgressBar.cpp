@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QEventLoop>
 #include <QQuickItem>
 #include <QQuickView>
 #include <QTimer>
@@ -53,6 +54,7 @@ void StatusProgressBar::ensureQuick()
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->setColor(ThemeManager::instance().palette().surface);
     view->setSource(kScene);
+    view->installEventFilter(this);
     container = QWidget::createWindowContainer(view, this);
     container->setAttribute(Qt::WA_TransparentForMouseEvents);
     container->setGeometry(rect());
@@ -100,12 +102,55 @@ void StatusProgressBar::begin(const QString &newCaption, double expected)
     glideQml(0, k_glideTo, expectedMs);
     raise();
     show();
-    if (!view->isExposed())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    awaitExposure();
     // One frame now, so the animation already runs on the render thread
     // when the caller blocks the GUI thread.
     if (view->isExposed())
         (void)view->grabWindow();
+}
+
+// Qt Quick draws the first frame of a window newly exposed with the GUI
+// thread waiting for it. Exposed while the caller holds the GUI thread, the
+// bar would stand still meanwhile and that frame would come after the job,
+// with the whole window waiting; so the exposure is taken now, and with it
+// the window's own when it is still to come. A bar hidden just before still
+// reads as exposed until the window system says it went.
+void StatusProgressBar::awaitExposure()
+{
+    if (exposedSinceShow || !isVisible() || window()->isMinimized())
+        return;
+    QEventLoop wait;
+    QTimer bound;
+    bound.setSingleShot(true);
+    connect(&bound, &QTimer::timeout, &wait, &QEventLoop::quit);
+    bound.start(k_exposeWaitMs);
+    exposureWait = &wait;
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    exposureWait = nullptr;
+}
+
+void StatusProgressBar::noteViewEvent(const QEvent &event)
+{
+    switch (event.type()) {
+    case QEvent::Show:
+        exposedSinceShow = false;
+        break;
+    case QEvent::Hide:
+        ++unexposuresPending;
+        exposedSinceShow = false;
+        break;
+    case QEvent::Expose:
+        if (!view->isExposed()) {
+            unexposuresPending = std::max(unexposuresPending - 1, 0);
+        } else if (unexposuresPending == 0) {
+            exposedSinceShow = true;
+            if (exposureWait)
+                exposureWait->quit();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void StatusProgressBar::setStage(const QString &newCaption, double fraction)
@@ -197,6 +242,8 @@ void StatusProgressBar::applyTheme()
 
 bool StatusProgressBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if (view && watched == view)
+        noteViewEvent(*event);
     if (watched == parentWidget() && (event->type() == QEvent::Show || event->type() == QEvent::Resize))
         syncGeometry();
     return QWidget::eventFilter(watched, event);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+class QEventLoop;
 class QQuickView;
 
 namespace VRO {
@@ -21,6 +22,9 @@ public:
     static constexpr double k_creepMs = 20000;
     static constexpr int k_hideDelayMs = 800;
     static constexpr int k_primeDelayMs = 50;
+    // A bar shown again waits no longer than this for the window system to
+    // expose its window before the caller takes the GUI thread.
+    static constexpr int k_exposeWaitMs = 250;
 
     explicit StatusProgressBar(QWidget *parent);
     ~StatusProgressBar() override;
@@ -52,6 +56,8 @@ private:
     void primeShow();
     void primeRender();
     void syncGeometry();
+    void awaitExposure();
+    void noteViewEvent(const QEvent &event);
     qint64 elapsedMs() const;
 
     QQuickView *view = nullptr;
@@ -66,6 +72,11 @@ private:
     double glideDurationMs = 0;
     qint64 glideStartMs = 0;
     qint64 clockOverrideMs = -1;
+    // Hides of the view whose unexposure the window system has not yet
+    // delivered: until it has, the view still reads as exposed.
+    int unexposuresPending = 0;
+    bool exposedSinceShow = false;
+    QEventLoop *exposureWait = nullptr;
 };
 
 } // namespace VRO

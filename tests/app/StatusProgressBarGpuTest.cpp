@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
+#include <memory>
+
 using namespace VRO;
 
 namespace {
@@ -138,6 +141,50 @@ TEST(StatusProgressBar, FillAdvancesWhileGuiThreadIsBlocked)
     }
     EXPECT_GT(after, before + 60) << before << " -> " << after;
     h.bar->finish();
+}
+
+// Begun while the window system has yet to answer for the bar's window:
+// hidden within the same turn, as when the start-up priming or an earlier
+// job's finish hides the bar just before an open takes the GUI thread (the
+// window still reads as exposed), or shown and not yet exposed, as when the
+// priming has only just shown it. The bar must be drawing by the time begin
+// returns; else it stands still through the open and draws its first frame
+// after it, with the whole window waiting for that frame.
+TEST(StatusProgressBar, BegunBeforeTheWindowSystemAnswersDrawsWhileGuiThreadIsBlocked)
+{
+    const struct {
+        const char *name;
+        bool hiddenBefore;
+    } cases[] = {{"hidden just before", true}, {"shown, not yet exposed", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h;
+        QQuickView *view = h.bar->quickView();
+        ASSERT_NE(view, nullptr);
+        auto swapped = std::make_shared<std::atomic<int>>(0);
+        // Emitted on the render thread.
+        const QMetaObject::Connection counting = QObject::connect(
+            view, &QQuickWindow::frameSwapped, view, [swapped] { ++*swapped; }, Qt::DirectConnection);
+        h.bar->begin(QStringLiteral("First"), 30000);
+        ASSERT_TRUE(VRO::test::waitUntil([&] { return view->isExposed() && swapped->load() > 0; }, 10000));
+        h.bar->hide();
+        if (!c.hiddenBefore) {
+            ASSERT_TRUE(VRO::test::waitUntil([&] { return !view->isExposed(); }, 10000));
+            h.bar->show();
+        }
+
+        h.bar->begin(QStringLiteral("Second"), 30000);
+        // The GUI thread stays busy from here, as during a document open: the
+        // event loop never runs. Only the render thread can draw.
+        swapped->store(0);
+        QElapsedTimer blocked;
+        blocked.start();
+        while (swapped->load() < 3 && blocked.elapsed() < 5000)
+            QThread::msleep(10);
+        EXPECT_GE(swapped->load(), 3) << "the bar stood still while the GUI thread was busy";
+        QObject::disconnect(counting);
+        h.bar->finish();
+    }
 }
 
 TEST(StatusProgressBar, FinishHidesLaterUnlessANewJobBegan)
