@@ -42,10 +42,10 @@ struct StandInTarget final : CaptureTarget
     QColor window = QColor(30, 120, 200);
 
     bool baked() const override { return isBaked; }
-    QQuickView *makeCaptureView() override
+    QQuickView *makeCaptureView(QQuickRenderControl *control) override
     {
         ++viewsMade;
-        auto *view = new QQuickView;
+        auto *view = new QQuickView(QUrl(), control);
         view->rootContext()->setContextProperty(QStringLiteral("captureScene"), true);
         view->setSource(scene);
         return view;
@@ -259,6 +259,30 @@ TEST(CaptureRenderer, ABandedThreeDimensionalCaptureIsTheOnePassPicture)
         EXPECT_EQ(firstDifferingRow(image, [&](int x, int y) { return reference.pixel(x, y); }), -1);
     }
     EXPECT_EQ(f.target.viewsMade, 1);
+}
+
+// Each band a frame of one scene graph: the scene is uploaded once a capture,
+// and nothing of it is held once the capture is done.
+TEST(CaptureRenderer, DrawsEveryBandOfACaptureOnOneSceneGraphMadeForIt)
+{
+    Fixture f;
+    ASSERT_TRUE(writeFile(f.path, kSphere));
+    const QSize size(300, 260);
+    // Seven bands, the last 20 rows.
+    f.renderer.setPassPixels(300 * 40);
+    ASSERT_FALSE(f.renderer.grab(size, nullptr).isNull());
+    QQuickView *view = f.renderer.view();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy made(view, &QQuickWindow::sceneGraphInitialized);
+    QSignalSpy dropped(view, &QQuickWindow::sceneGraphInvalidated);
+    QSignalSpy frames(view, &QQuickWindow::afterRendering);
+    for (int capture = 1; capture <= 2; ++capture) {
+        SCOPED_TRACE(capture);
+        ASSERT_EQ(f.renderer.grab(size, nullptr).size(), size);
+        EXPECT_EQ(made.count(), capture) << "one graphics device and scene graph a capture, not one a band";
+        EXPECT_EQ(dropped.count(), capture) << "gone once the capture is done";
+        EXPECT_EQ(frames.count(), 7 * capture) << "a frame a band";
+    }
 }
 
 TEST(CaptureRenderer, LeavesOutWhatIsHiddenAndWhatIsPlacedInIt)
