@@ -9,6 +9,8 @@
 #include <QQuickRenderTarget>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QtQuick/private/qquickrendercontrol_p.h>
+#include <QtQuick/private/qquickwindow_p.h>
 
 #if QT_CONFIG(vulkan)
 #include <QtGui/private/qvulkandefaultinstance_p.h>
@@ -144,6 +146,10 @@ void CaptureSurface::end(QQuickWindow *window)
     releaseTarget();
     m_readback->data = QByteArray();
     m_control->invalidate();
+    // The control would keep its device, and with it what the scene graph
+    // let go of (freed only at the device's next frame), until it goes.
+    QQuickRenderControlPrivate::get(m_control.get())->resetRhi();
+    QQuickWindowPrivate::get(window)->rhi = nullptr;
     m_rhi = nullptr;
     // The driver's threads free into heaps this thread never reuses; what
     // the device held would otherwise stay resident.

@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/LogCapture.h"
+#include "platform/rhi/Rhi.h"
 #include "view3d/CaptureRenderer.h"
 #include "view3d/SceneGeometry3D.h"
 
@@ -13,6 +14,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -265,6 +267,8 @@ TEST(CaptureRenderer, ABandedThreeDimensionalCaptureIsTheOnePassPicture)
 // and nothing of it is held once the capture is done.
 TEST(CaptureRenderer, DrawsEveryBandOfACaptureOnOneSceneGraphMadeForIt)
 {
+    // Outlives the renderer, whose last device may go with it.
+    int devicesGone = 0;
     Fixture f;
     ASSERT_TRUE(writeFile(f.path, kSphere));
     const QSize size(300, 260);
@@ -276,11 +280,18 @@ TEST(CaptureRenderer, DrawsEveryBandOfACaptureOnOneSceneGraphMadeForIt)
     QSignalSpy made(view, &QQuickWindow::sceneGraphInitialized);
     QSignalSpy dropped(view, &QQuickWindow::sceneGraphInvalidated);
     QSignalSpy frames(view, &QQuickWindow::afterRendering);
+    QObject::connect(view, &QQuickWindow::sceneGraphInitialized, view, [view, &devicesGone] {
+        auto *device = static_cast<QRhi *>(
+            view->rendererInterface()->getResource(view, QSGRendererInterface::RhiResource));
+        ASSERT_NE(device, nullptr);
+        device->addCleanupCallback([&devicesGone](QRhi *) { ++devicesGone; });
+    });
     for (int capture = 1; capture <= 2; ++capture) {
         SCOPED_TRACE(capture);
         ASSERT_EQ(f.renderer.grab(size, nullptr).size(), size);
         EXPECT_EQ(made.count(), capture) << "one graphics device and scene graph a capture, not one a band";
-        EXPECT_EQ(dropped.count(), capture) << "gone once the capture is done";
+        EXPECT_EQ(dropped.count(), capture) << "the scene graph is gone once the capture is done";
+        EXPECT_EQ(devicesGone, capture) << "and so is the device, with what it held";
         EXPECT_EQ(frames.count(), 7 * capture) << "a frame a band";
     }
 }
