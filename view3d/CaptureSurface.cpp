@@ -61,8 +61,13 @@ bool CaptureSurface::ensureTarget(QQuickWindow *window, const QSize &pixels, dou
 {
     if (m_texture && m_texture->pixelSize() == pixels)
         return true;
-    window->setRenderTarget(QQuickRenderTarget());
-    releaseTarget();
+    if (m_texture) {
+        window->setRenderTarget(QQuickRenderTarget());
+        releaseTarget();
+        // The device frees what was let go of only at a frame's end: the
+        // last band's target would otherwise come beside the first's.
+        m_rhi->finish();
+    }
     m_texture.reset(m_rhi->newTexture(QRhiTexture::RGBA8, pixels, 1,
                                       QRhiTexture::RenderTarget | QRhiTexture::UsedAsTransferSource));
     m_depth.reset(m_rhi->newRenderBuffer(QRhiRenderBuffer::DepthStencil, pixels, 1));
