@@ -1,7 +1,6 @@
 #include "scene/data/rig/ChordSnap.h"
 
 #include "scene/data/document/Document.h"
-#include "scene/data/rig/ClampHeight.h"
 #include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberCache.h"
 
@@ -180,11 +179,6 @@ void attachToChord(SceneObject *object, const ChordSnap &snap, Document *documen
 {
     if (!object || !document || !qobject_cast<RigMemberObject *>(document->objectById(snap.memberId)))
         return;
-    if (setHeight) {
-        const glm::dvec3 location = object->location();
-        const double drop = clampDrop(*object, glm::dvec3(0.0), snap.radius);
-        object->setLocation({location.x, location.y, snap.point.z - drop});
-    }
     glm::dvec3 hangPoint;
     if (attachPoint) {
         hangPoint = *attachPoint;
@@ -197,7 +191,13 @@ void attachToChord(SceneObject *object, const ChordSnap &snap, Document *documen
     target.point = snap.point;
     target.localPoint = snap.localPoint;
     target.face = -1;
-    rehostHangingConnection(document, object, target, hangPoint, false, {});
+    target.chord = snap;
+    if (setHeight) {
+        // Only the height changes: the hang point keeps its place in plan.
+        const glm::dvec3 at(object->worldMatrix() * glm::dvec4(hangPoint, 1.0));
+        target.point = {at.x, at.y, snap.point.z};
+    }
+    rehostHangingConnection(document, object, target, hangPoint, setHeight, {});
 }
 
 } // namespace VRO

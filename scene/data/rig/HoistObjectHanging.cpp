@@ -4,6 +4,8 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/organisation/Connection.h"
+#include "scene/data/rig/ClampHeight.h"
+#include "scene/data/rig/RigMemberObject.h"
 
 #include <glm/matrix.hpp>
 
@@ -150,6 +152,19 @@ void flattenAttachParent(SceneObject *object)
     object->setLocalTransform(Transform3D::fromMatrix(local));
 }
 
+glm::dvec3 hangingSeat(Document *document, const SceneObject &object, const RigDropTarget &target,
+                       const glm::dvec3 &hangPoint)
+{
+    glm::dvec3 seat = target.point;
+    const auto *member =
+        document ? qobject_cast<const RigMemberObject *>(document->objectById(target.targetId)) : nullptr;
+    if (member) {
+        const double radius = target.chord ? target.chord->radius : member->memberChordDiameter() / 2.0;
+        seat.z -= clampDrop(object, hangPoint, radius);
+    }
+    return seat;
+}
+
 Connection *rehostHangingConnection(Document *document, SceneObject *object, const RigDropTarget &target,
                                     const glm::dvec3 &hangPoint, bool moveToTarget,
                                     const std::function<bool(const Connection *)> &filter)
@@ -193,7 +208,7 @@ Connection *rehostHangingConnection(Document *document, SceneObject *object, con
     }
 
     if (moveToTarget)
-        moveAttachmentToWorld(object, hangPoint, target.point);
+        moveAttachmentToWorld(object, hangPoint, hangingSeat(document, *object, target, hangPoint));
 
     Connection *kept = considered.empty() ? nullptr : considered.front();
     if (considered.size() > 1)

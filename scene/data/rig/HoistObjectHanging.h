@@ -34,11 +34,21 @@ std::vector<Connection *> rigConnectionsOf(Document *document, const UniqueId &i
 // The "hanging" connections whose "FromObject" is `object`.
 std::vector<Connection *> hangingConnectionsOf(Document *document, const SceneObject *object);
 
+// The world point that the object's local `hangPoint` takes when it is hung
+// at the target: the target's point, and on a rig member's chord lower by
+// the clamp drop (a device drawn above its hanging point hangs under the
+// tube). Every hang that moves an object onto its host takes it from here.
+glm::dvec3 hangingSeat(Document *document, const SceneObject &object, const RigDropTarget &target,
+                       const glm::dvec3 &hangPoint);
+
 // Hangs `object` at its local point `hangPoint` from the target, reusing the
 // first of its hanging connections that pass `filter` (all when empty) and
-// removing the others; a target with a null id unhangs. Gives the connection,
-// or null when unhung or when nothing could be done (a host that is not a
-// scene object, or one that hangs from the object itself, is refused).
+// removing the others; a target with a null id unhangs. With `moveToTarget`
+// the hang point is moved onto its seat first (hangingSeat); without, the
+// object stays where it is, as a copy or a read drawing holds it. Gives the
+// connection, or null when unhung or when nothing could be done (a host that
+// is not a scene object, or one that hangs from the object itself, is
+// refused).
 Connection *rehostHangingConnection(Document *document, SceneObject *object, const RigDropTarget &target,
                                     const glm::dvec3 &hangPoint, bool moveToTarget,
                                     const std::function<bool(const Connection *)> &filter);

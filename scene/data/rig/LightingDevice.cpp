@@ -3,7 +3,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Connection.h"
 #include "scene/data/organisation/ObjectType.h"
-#include "scene/data/rig/ClampHeight.h"
 #include "scene/data/rig/HoistObjectHanging.h"
 #include "scene/data/rig/RigMemberObject.h"
 
@@ -202,20 +201,14 @@ void LightingDevice::moveRigConnectionPoint(int index, const RigDropTarget &targ
         if (connection && connection->fromObject().linkedId() == id())
             anchor = connection->fromPoint();
     }
-    // On a chord the device hangs under the tube when it is drawn above its
-    // hanging point; the connection still names the point on the chord.
-    RigDropTarget onChord = target;
-    if (const auto *member = doc ? qobject_cast<const RigMemberObject *>(doc->objectById(target.targetId)) : nullptr) {
-        const double radius = target.chord ? target.chord->radius : member->memberChordDiameter() / 2.0;
-        onChord.point.z -= clampDrop(*this, anchor, radius);
-    }
     if (commit) {
         // Hangs the device by its single hanging connection, or unhangs it
         // for a drop in free space; a refused host leaves it untouched.
-        rehostHangingConnection(doc, this, onChord, anchor, true, {});
+        rehostHangingConnection(doc, this, target, anchor, true, {});
         return;
     }
-    moveAnchorTo(this, anchor, onChord.point);
+    // The preview stands where the hang will put it.
+    moveAnchorTo(this, anchor, hangingSeat(doc, *this, target, anchor));
 }
 
 void LightingDevice::applyPanTilt()

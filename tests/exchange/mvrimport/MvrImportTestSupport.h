@@ -4,6 +4,8 @@
 // does, and built into a document with a store.
 
 #include "exchange/mvr/MvrArchiveReader.h"
+#include "exchange/mvr/MvrExporter.h"
+#include "exchange/mvr/MvrXmlReader.h"
 #include "exchange/mvr/MvrRigData.h"
 #include "exchange/mvr/MvrXmlWriter.h"
 #include "exchange/mvrimport/MvrGdtfResolver.h"
@@ -17,6 +19,9 @@
 #include "tests/exchange/MvrTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -105,5 +110,46 @@ struct MvrDrawing
     VRO::DocumentAssetStore assets;
     VRO::ImportContext context;
 };
+
+// Writes the source with the program's exporter and builds the file into a
+// drawing with the program's importer: a fresh one, or the source itself.
+inline bool roundTrip(MvrDrawing &source, MvrDrawing &into, QStringList *notes = nullptr)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    const QString path = dir.filePath(QStringLiteral("rig.mvr"));
+    const VRO::MvrExportResult written =
+        VRO::MvrExporter::exportToMvr(&source.doc, source.space, &source.assets, path, {});
+    EXPECT_TRUE(written.ok) << written.error.toStdString();
+    QFile file(path);
+    if (!written.ok || !file.open(QIODevice::ReadOnly))
+        return false;
+    VRO::MvrArchiveReader archive;
+    QString error;
+    bool unsupported = false;
+    if (!archive.open(file.readAll(), &error, &unsupported)) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    std::vector<ZipItem> files;
+    for (const QString &name : archive.entryNames()) {
+        QByteArray bytes;
+        if (name != QLatin1String("GeneralSceneDescription.xml") && archive.read(name, bytes))
+            files.push_back({name.toStdString(), bytes, false});
+    }
+    VRO::MvrScene scene;
+    QList<QString> warnings;
+    if (!VRO::MvrXmlReader::read(archive.sceneXml(), scene, warnings, &error)) {
+        ADD_FAILURE() << error.toStdString();
+        return false;
+    }
+    const ScannedMvr scanned(scene, files);
+    const VRO::ImportOutcome outcome = into.build(scanned.input());
+    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+    if (notes)
+        *notes = outcome.notes;
+    return outcome.ok;
+}
 
 } // namespace vro_test

@@ -140,47 +140,6 @@ struct Source
     }
 };
 
-// Writes the source with the program's exporter and builds the file into a
-// drawing with the program's importer: a fresh one, or the source itself.
-bool roundTrip(Source &source, MvrDrawing &into, QStringList *notes = nullptr)
-{
-    QTemporaryDir dir;
-    if (!dir.isValid())
-        return false;
-    const QString path = dir.filePath(QStringLiteral("rig.mvr"));
-    const MvrExportResult written =
-        MvrExporter::exportToMvr(&source.drawing.doc, source.drawing.space, &source.drawing.assets, path, {});
-    EXPECT_TRUE(written.ok) << written.error.toStdString();
-    QFile file(path);
-    if (!written.ok || !file.open(QIODevice::ReadOnly))
-        return false;
-    MvrArchiveReader archive;
-    QString error;
-    bool unsupported = false;
-    if (!archive.open(file.readAll(), &error, &unsupported)) {
-        ADD_FAILURE() << error.toStdString();
-        return false;
-    }
-    std::vector<ZipItem> files;
-    for (const QString &name : archive.entryNames()) {
-        QByteArray bytes;
-        if (name != QLatin1String("GeneralSceneDescription.xml") && archive.read(name, bytes))
-            files.push_back({name.toStdString(), bytes, false});
-    }
-    MvrScene scene;
-    QList<QString> warnings;
-    if (!MvrXmlReader::read(archive.sceneXml(), scene, warnings, &error)) {
-        ADD_FAILURE() << error.toStdString();
-        return false;
-    }
-    const ScannedMvr scanned(scene, files);
-    const ImportOutcome outcome = into.build(scanned.input());
-    EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
-    if (notes)
-        *notes = outcome.notes;
-    return outcome.ok;
-}
-
 template <typename T>
 T *labelled(const MvrDrawing &drawing, const char *typeName, const QString &label)
 {
@@ -210,7 +169,7 @@ TEST(MvrRigRoundTrip, TrussesComeBackAsTrussesWithTheirSizesWeightsAndLoads)
     Source source;
     ASSERT_EQ(source.trusses.size(), std::size(kTrusses));
     MvrDrawing back;
-    ASSERT_TRUE(roundTrip(source, back));
+    ASSERT_TRUE(roundTrip(source.drawing, back));
 
     for (size_t t = 0; t < std::size(kTrusses); ++t) {
         const TrussSpec &spec = kTrusses[t];
@@ -248,7 +207,7 @@ TEST(MvrRigRoundTrip, HungFixturesKeepTheirHangAndPositionAndClass)
     Source source;
     ASSERT_EQ(source.trusses.size(), std::size(kTrusses));
     MvrDrawing back;
-    ASSERT_TRUE(roundTrip(source, back));
+    ASSERT_TRUE(roundTrip(source.drawing, back));
 
     const std::vector<LightingDevice *> devices = back.all<LightingDevice>("LightingDevice");
     ASSERT_EQ(devices.size(), std::size(kTrusses) * kPerTruss);
@@ -279,7 +238,7 @@ TEST(MvrRigRoundTrip, HoistsClassesAndDecksComeBackAsThemselves)
     ASSERT_NE(source.hoist, nullptr);
     ASSERT_NE(source.deck, nullptr);
     MvrDrawing back;
-    ASSERT_TRUE(roundTrip(source, back));
+    ASSERT_TRUE(roundTrip(source.drawing, back));
 
     auto *hoist = labelled<HoistObject>(back, "HoistObject", QStringLiteral("Hoist A"));
     ASSERT_NE(hoist, nullptr);
@@ -438,7 +397,7 @@ TEST(MvrRigRoundTrip, AFileReadBackIntoItsOwnDrawingUpdatesTheRigInPlace)
     for (const RigMemberObject *truss : source.trusses)
         loads.push_back(Ops::hungOn(&source.drawing.doc, truss).size());
     QStringList notes;
-    ASSERT_TRUE(roundTrip(source, source.drawing, &notes));
+    ASSERT_TRUE(roundTrip(source.drawing, source.drawing, &notes));
 
     EXPECT_EQ(count("RigMemberObject"), members);
     EXPECT_EQ(count("StageObject"), decks);
@@ -464,7 +423,7 @@ TEST(MvrRigRoundTrip, ATrussReadBackOffersTheSectionsOfADrawnOne)
         return out;
     };
     MvrDrawing back;
-    ASSERT_TRUE(roundTrip(source, back));
+    ASSERT_TRUE(roundTrip(source.drawing, back));
     for (size_t t = 0; t < std::size(kTrusses); ++t) {
         SCOPED_TRACE(kTrusses[t].name);
         const QStringList drawn = sections(source.trusses[t]);
