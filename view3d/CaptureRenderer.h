@@ -87,10 +87,11 @@ private:
     QSet<UniqueId> m_hidden;
     double m_textScale = 0.0;
     QQuickView *m_view = nullptr;
-    // 4 million pixels: a band's render target and read-back stay some
-    // megabytes where a print-sized capture is tens of them a copy, and a
-    // print-sized capture takes a few bands, each a render of its own.
-    qint64 m_passPixels = qint64(1) << 22;
+    // A million pixels: a band's render target, depth and read-back stay a
+    // few megabytes each where a print-sized capture is tens of them a copy;
+    // the bands share one device and scene graph, so more of them cost
+    // little more time.
+    qint64 m_passPixels = qint64(1) << 20;
     SceneBindings::ChunkGeometries m_geometries{};
 };
 

@@ -197,7 +197,7 @@ TEST(CaptureRenderer, DrawsABigCaptureInBandsOfRowsThatJoinWithoutASeam)
 {
     Fixture f;
     ASSERT_TRUE(writeFile(f.path, kStripes));
-    // 4.3 million pixels, two bands; a row 7 pixels high is cut by the joint.
+    // 4.3 million pixels, several bands; rows 7 pixels high are cut by the joints.
     const QSize size(2400, 1800);
     const QImage image = f.renderer.grab(size, nullptr);
     ASSERT_EQ(image.size(), size);
