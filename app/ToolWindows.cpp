@@ -355,6 +355,16 @@ void ToolWindows::openAssetEditor(Asset *asset)
             if (LibraryPanel *library = port.library())
                 library->refreshAssets();
         });
+        // A closed editor holds a canvas, its device and its drawing (some
+        // 40 MB with a tag style's preview) for nothing: the next opening
+        // makes it afresh.
+        AssetEditorWindow *made = assetEditorWindow;
+        QObject::connect(made, &AssetEditorWindow::closed, this, [this, made] {
+            if (assetEditorWindow == made)
+                assetEditorWindow = nullptr;
+            closingEditor = made;
+            made->deleteLater();
+        });
     }
     assetEditorWindow->openForAsset(asset, document, &store->assetStore());
 }
@@ -366,10 +376,15 @@ AssetEditorWindow *ToolWindows::assetEditor() const
 
 void ToolWindows::releaseAssetEditor(const Document *incoming)
 {
-    if (!assetEditorWindow || incoming == port.document())
+    if (incoming == port.document())
         return;
-    assetEditorWindow->close();
-    delete assetEditorWindow.data();
+    // Both show the document: the open one and one closed but not yet let
+    // go must be gone before the document is.
+    for (const QPointer<AssetEditorWindow> &editor : {assetEditorWindow, closingEditor})
+        if (editor) {
+            editor->close();
+            delete editor.data();
+        }
 }
 
 } // namespace VRO

@@ -90,8 +90,8 @@ public:
     // One at a time; null edits a new layout.
     void openLayoutEditor(TitleBlockLayout *layout);
     LayoutEditorDialog *layoutEditor() const;
-    // The asset editor, made on first use, edits the asset in the bound
-    // document and its store; nothing without both.
+    // The asset editor, made when opened and let go once it closes, edits
+    // the asset in the bound document and its store; nothing without both.
     void openAssetEditor(Asset *asset);
     AssetEditorWindow *assetEditor() const;
     // It shows the bound document itself: another one bound closes it.
@@ -108,6 +108,8 @@ private:
     QPointer<TitleBlockWindow> titleWindow;
     QPointer<LayoutEditorDialog> editor;
     QPointer<AssetEditorWindow> assetEditorWindow;
+    // Closed, to be deleted on the next turn.
+    QPointer<AssetEditorWindow> closingEditor;
 };
 
 } // namespace VRO

@@ -9,8 +9,9 @@
 // at 1:50 (plan with tags and schedule, isometric, two elevations), each
 // exported to PDF on its own; then, as in the window, Auto Sheets is run and
 // kept, every sheet is shown and rendered, and the tag style editor is
-// opened on the plan's style and closed again (the peak after each of these
-// steps is reported).
+// opened on the plan's style and closed again; then the plan Auto Sheets
+// made gets tags and a schedule, and each of its four sheets is exported to
+// PDF on its own (the peak after each of these steps is reported).
 //
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
@@ -239,6 +240,27 @@ for name in ('Overall Plan', 'Isometric', 'Front Elevation', 'Side Elevation'):
     doc.sheet(name).export_pdf(os.path.join(out, name + '.pdf'))
 )";
 
+// What the designer does on the plan Auto Sheets made: a tag style of
+// their own, Tag All through its viewport and the instrument schedule.
+const char *kAutoTags = R"(import vro
+doc = vro.doc()
+plan = [s for s in doc.sheets if s.name == 'Overall Plan'][-1]
+fixtures = vro.ops.lighting.fixtures()
+style = vro.ops.paperwork.data_tag_style('Unit', attribute='Channel', format='U {value}', size=8)
+with doc.on_canvas(plan):
+    vro.ops.paperwork.tag_all(style, fixtures, viewport=plan.viewports[0])
+    vro.ops.paperwork.schedule_table(preset='instrument_schedule', at=(20, -20))
+)";
+
+// Then each of Auto Sheets' sheets (the last of its name) exported on its
+// own, as its File > Export > PDF does.
+const char *const kAutoExported[] = {"Overall Plan", "Isometric", "Front Elevation", "Left Elevation"};
+const char *kAutoExport = R"(import vro, os
+doc = vro.doc()
+sheet = [s for s in doc.sheets if s.name == '%1'][-1]
+sheet.export_pdf(os.path.join(os.environ['VRO_JOB_DIR'], 'auto %1.pdf'))
+)";
+
 struct ShowJob
 {
     QString makeSheets;
@@ -368,6 +390,19 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
             if (!openAndCloseTagEditor(*window, dir.path()))
                 return fail(QStringLiteral("tag editor"), QStringLiteral("no style"));
             state.counters["tag_editor_mb"] = statusMegabytes("VmHWM:");
+            // What stays resident once the editor is closed.
+            state.counters["tag_editor_held_mb"] = statusMegabytes("VmRSS:");
+            if (const QString error = runScript(dir.path(), QStringLiteral("auto_tags.py"), QString::fromUtf8(kAutoTags));
+                !error.isEmpty())
+                return fail(QStringLiteral("auto tags"), error);
+            state.counters["auto_tags_mb"] = statusMegabytes("VmHWM:");
+            for (const char *name : kAutoExported)
+                if (const QString error = runScript(dir.path(), QStringLiteral("auto_pdf.py"),
+                                                    QString::fromUtf8(kAutoExport).arg(QString::fromUtf8(name)));
+                    !error.isEmpty())
+                    return fail(QStringLiteral("auto pdf"), error);
+            state.counters["auto_pdfs_mb"] = statusMegabytes("VmHWM:");
+            state.counters["auto_pdfs_held_mb"] = statusMegabytes("VmRSS:");
         }
         if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), QString::fromUtf8(job.exportPdfs));
             !error.isEmpty())

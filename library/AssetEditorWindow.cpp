@@ -426,6 +426,8 @@ void AssetEditorWindow::closeEvent(QCloseEvent *event)
     m_canvas->setActiveTool(nullptr);
     m_canvas->exitContainerEdit();
     QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT closed();
 }
 
 bool AssetEditorWindow::eventFilter(QObject *watched, QEvent *event)

@@ -99,6 +99,9 @@ public:
 Q_SIGNALS:
     // The document's assets changed through this window.
     void assetsChanged();
+    // The window closed (Done, Return, the close button); its owner may let
+    // it go.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

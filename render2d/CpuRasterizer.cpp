@@ -58,6 +58,10 @@ Qt::PenStyle penStyleForDash(qint32 dash)
     }
 }
 
+// How far outside the rows a record that asks for its picture is asked, in
+// the rows' pixels: more than any stroke or antialiasing reaches.
+constexpr double kAskMarginPx = 64.0;
+
 void runRasterCallback(Renderable2D &r, double scale)
 {
     if (!r.rasterCallback)
@@ -232,6 +236,13 @@ QImage Scene2DRenderer::rasterizeRows(const QRectF &worldRect, const QSize &imag
     const double sx = imageSize.width() / worldRect.width();
     const double sy = imageSize.height() / worldRect.height();
 
+    // A record that asks for its picture is asked only for rows it reaches:
+    // a page made band by band then paints a text at the print's resolution
+    // when its rows come, not all of them at the first band. One without a
+    // picture has no settled box yet and is always asked.
+    const double askMargin = kAskMarginPx / sy;
+    const double rowsTop = worldRect.y() + firstRow / sy - askMargin;
+    const double rowsBottom = worldRect.y() + (firstRow + rowCount) / sy + askMargin;
     std::vector<Renderable2D *> kept;
     const QList<UniqueId> candidates = spatialIndex.query(worldRect);
     kept.reserve(size_t(candidates.size()));
@@ -241,7 +252,9 @@ QImage Scene2DRenderer::rasterizeRows(const QRectF &worldRect, const QSize &imag
         Renderable2D *r = records.value(id, nullptr);
         if (!r || !r->isShown() || r->screenOnly)
             continue;
-        runRasterCallback(*r, sy);
+        const QRectF b = r->worldBounds.normalized();
+        if (r->textureImage.isNull() || (b.bottom() >= rowsTop && b.top() <= rowsBottom))
+            runRasterCallback(*r, sy);
         kept.push_back(r);
     }
     // NaN is no valid z, but it must not break the sort's strict ordering.

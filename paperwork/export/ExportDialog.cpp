@@ -2,6 +2,7 @@
 
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
+#include "canvas/PrintTextureScope.h"
 #include "canvas/ViewportPrintPass.h"
 #include "platform/files/SaveFile.h"
 #include "scene/data/document/Document.h"
@@ -637,6 +638,7 @@ bool ExportDialog::exportImage(const QString &path, QString *error)
         const QSizeF fitted = rect.size().scaled(QSizeF(w, h), Qt::KeepAspectRatio);
         const int tw = std::max(1, static_cast<int>(std::lround(fitted.width())));
         const int th = std::max(1, static_cast<int>(std::lround(fitted.height())));
+        const PrintTextureScope texts(m_canvas->renderer);
         ViewportPrintPass viewports(*m_canvas, tw * 254.0 / rect.width());
         viewports.prepareRows(rect, QSize(tw, th), 0, th);
         const QImage sheet = m_canvas->owners().paper.rasterizeForPrint(rect, QSize(tw, th), Qt::transparent);
@@ -707,6 +709,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
         const int bandRows = int(std::clamp<qint64>(kMaxPageBandBytes / (qint64(raster.width()) * 4), 1,
                                                     raster.height()));
         const double rowHeight = double(h) / raster.height();
+        PrintTextureScope texts(view->renderer);
         ViewportPrintPass viewports(*view, raster.width() * 25.4 / sheet->widthMm());
         for (int first = 0; first < raster.height(); first += bandRows) {
             const int rows = std::min(bandRows, raster.height() - first);
@@ -724,6 +727,7 @@ bool ExportDialog::renderSheetPdfToFile(Canvas2DView *view, PaperProperties *she
             const int drawn = covered ? made : rows;
             painter.drawImage(QRectF(0, first * rowHeight, w, drawn * rowHeight), band,
                               QRectF(0, 0, band.width(), drawn));
+            texts.rowsMade(rect, raster, first + rows);
         }
         painter.end();
     }

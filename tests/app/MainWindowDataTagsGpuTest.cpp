@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -45,6 +46,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
@@ -260,6 +262,42 @@ TEST(DataTagsWindowWiring, TheStyleEditorOpensWholeOverTheMainWindow)
     EXPECT_TRUE(screen.contains(editor->geometry()));
     const QPoint offset = editor->geometry().center() - w.window.geometry().center();
     EXPECT_LE(offset.manhattanLength(), 80) << "stands at " << editor->x() << "," << editor->y();
+}
+
+// Done on the style editor gives back all it held: its window, its canvas
+// and that canvas's device go, and the next Edit Style opens a fresh one on
+// the style.
+TEST(DataTagsWindowWiring, DoneGivesBackTheStyleEditorsCanvas)
+{
+    Window w;
+    Asset *style = w.style(QStringLiteral("Channel"));
+    ASSERT_NE(w.activateTags(), nullptr);
+    const auto canvases = [] {
+        int count = 0;
+        for (QWidget *widget : QApplication::allWidgets())
+            count += qobject_cast<Canvas2DView *>(widget) != nullptr;
+        return count;
+    };
+    const int before = canvases();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QPointer<AssetEditorWindow> editor = w.editStyle(style);
+        ASSERT_TRUE(editor);
+        EXPECT_EQ(canvases(), before + 1);
+        QPushButton *done = nullptr;
+        ASSERT_TRUE(VRO::test::waitUntil(
+            [&] {
+                for (QPushButton *button : editor->findChildren<QPushButton *>())
+                    if (button->text() == QStringLiteral("Done") && button->isVisible())
+                        done = button;
+                return done != nullptr;
+            },
+            5000));
+        QTest::mouseClick(done, Qt::LeftButton);
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return editor.isNull(); }, 5000)) << "the closed editor is kept";
+        EXPECT_EQ(canvases(), before);
+        EXPECT_EQ(w.window.windowParts().toolWindows->assetEditor(), nullptr);
+    }
 }
 
 // The style editor opened from the data tags window, with the style's text

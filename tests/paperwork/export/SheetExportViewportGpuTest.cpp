@@ -1,11 +1,14 @@
 // A sheet viewport printed to PDF: its retained render is made at the
 // viewport's own resolution, which a PDF's rarely matches.
 #include "paperwork/export/ExportDialog.h"
+#include "render2d/Renderable2D.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "canvas/CanvasParts.h"
+#include "canvas/PaperSpace.h"
+#include "canvas/PrintTextureScope.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
@@ -154,4 +157,91 @@ TEST(SheetExportViewportGpu, SmallTextsOfAViewportPrintAtThePrintsResolution)
         EXPECT_LE(inks.small, best.small + 12) << "small numbers " << inks.small << " where " << best.small
                                               << " can be printed";
     }
+}
+
+// A text of the sheet is painted at the print's resolution while the page is
+// made, many times what the screen holds of it. Afterwards the canvas holds
+// the picture its screen needs again (a canvas that has not drawn holds none
+// until it does), not the print's.
+TEST(SheetExportViewportGpu, TheSheetsTextsHoldTheScreensPicturesAfterAPrint)
+{
+    struct Case
+    {
+        const char *name;
+        bool shown;
+    };
+    const Case cases[] = {{"a sheet on screen", true}, {"a sheet not drawn yet", false}};
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::SheetCanvasDoc t;
+        auto made = std::make_unique<TextObject>();
+        made->setRichText(QStringLiteral("<p>FRONT OF HOUSE 12</p>"));
+        made->setFontSize(24.0);
+        made->setTopLeft({600.0, 1500.0, 0.0});
+        const UniqueId id = t.add(std::move(made), t.sheetSpace)->id();
+        test::processEvents();
+        const auto picture = [&]() -> qsizetype {
+            const Renderable2D *record = t.sheet->renderer.records.value(id, nullptr);
+            return record ? record->textureImage.sizeInBytes() : -1;
+        };
+        qsizetype screen = 0;
+        if (c.shown) {
+            t.sheet->show();
+            ASSERT_TRUE(test::waitUntil([&] { return picture() > 0; })) << "the text was never drawn";
+            screen = picture();
+        }
+        QString error;
+        ASSERT_TRUE(ExportDialog::renderSheetPdfToFile(t.sheet.get(), t.paper, dir.filePath(QStringLiteral("t.pdf")),
+                                                       300, Qt::white, &error))
+            << error.toStdString();
+        // Within the step a zoom repaints at.
+        EXPECT_LE(picture(), screen * 25 / 16) << "the print's picture is kept: " << picture() << " bytes where the "
+                                               << "screen's took " << screen;
+        if (c.shown)
+            EXPECT_GT(picture(), 0) << "the screen lost its picture";
+    }
+}
+
+// A page made band by band paints a text at the print's resolution only once
+// its rows come, and gives the picture back once they are past.
+TEST(SheetExportViewportGpu, APrintHoldsATextsFinePictureOnlyWhileItsRowsAreMade)
+{
+    test::SheetCanvasDoc t;
+    const auto addText = [&](double y) {
+        auto made = std::make_unique<TextObject>();
+        made->setRichText(QStringLiteral("<p>FRONT OF HOUSE 12</p>"));
+        made->setFontSize(24.0);
+        made->setTopLeft({600.0, y, 0.0});
+        return t.add(std::move(made), t.sheetSpace)->id();
+    };
+    const UniqueId top = addText(300.0);
+    const UniqueId bottom = addText(2600.0);
+    test::processEvents();
+    const auto picture = [&](const UniqueId &id) -> qsizetype {
+        const Renderable2D *record = t.sheet->renderer.records.value(id, nullptr);
+        return record ? record->textureImage.sizeInBytes() : -1;
+    };
+    t.sheet->show();
+    ASSERT_TRUE(test::waitUntil([&] { return picture(top) > 0 && picture(bottom) > 0; })) << "never drawn";
+    const qsizetype screen = std::max(picture(top), picture(bottom));
+    const QRectF rect = t.sheet->paperSceneRect();
+    // 150 dpi on 420 x 297 mm, in two bands.
+    const QSize size(2480, 1754);
+    const int half = size.height() / 2;
+    PaperSpace &paper = t.sheet->owners().paper;
+    {
+        PrintTextureScope texts(t.sheet->renderer);
+        paper.rasterizeRowsForPrint(rect, size, 0, half, Qt::transparent);
+        EXPECT_GT(picture(top), screen * 4) << "the top text printed at the screen's resolution";
+        EXPECT_LE(picture(bottom), screen * 25 / 16) << "painted for rows it does not reach";
+        texts.rowsMade(rect, size, half);
+        EXPECT_LE(picture(top), screen * 25 / 16) << "kept past its rows";
+        paper.rasterizeRowsForPrint(rect, size, half, size.height() - half, Qt::transparent);
+        EXPECT_GT(picture(bottom), screen * 4);
+    }
+    EXPECT_LE(picture(bottom), screen * 25 / 16) << "kept after the print";
+    EXPECT_GT(picture(top), 0);
+    EXPECT_GT(picture(bottom), 0);
 }
