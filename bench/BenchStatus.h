@@ -15,3 +15,11 @@ inline double statusMegabytes(const char *key)
             return line.mid(int(qstrlen(key))).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
 }
+
+// Starts the peak of resident memory ("VmHWM:") again from what is resident now.
+inline void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}

@@ -1,7 +1,7 @@
-// A "3d" sheet viewport's capture and scope snapshot over a large plan, and
-// the memory resident between captures (with what was freed given back to
-// the system). Needs an X server (DISPLAY): the capture renders through Qt
-// Quick 3D.
+// A "3d" sheet viewport's capture and scope snapshot over a large plan, the
+// most memory resident while captures run and what stays resident between
+// them (with what was freed given back to the system). Needs an X server
+// (DISPLAY): the capture renders through Qt Quick 3D.
 #include "BenchApplication.h"
 #include "BenchStatus.h"
 #include "platform/turns/FreeElsewhere.h"
@@ -94,6 +94,8 @@ void captureWithSnapshot(benchmark::State &state)
         return;
     }
     qsizetype records = 0;
+    returnFreedMemory();
+    resetPeak();
     for (auto _ : state) {
         const QImage image = source.capture(plan.viewport, size);
         const Viewport::ScopeSnapshot snapshot = source.scopeSnapshot(plan.viewport);
@@ -101,6 +103,8 @@ void captureWithSnapshot(benchmark::State &state)
         records = snapshot.records.size();
     }
     state.counters["records"] = double(records);
+    // The most resident while the captures ran, the plan included.
+    state.counters["peak_mb"] = statusMegabytes("VmHWM:");
     returnFreedMemory();
     // The plan with what the captures left resident beside it.
     state.counters["resident_mb"] = statusMegabytes("VmRSS:");

@@ -78,14 +78,6 @@ void ensureApplication()
     }
 }
 
-// Starts the peak of resident memory again from what is resident now.
-void resetPeak()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly))
-        clear.write("5");
-}
-
 void settle(int ms = 200)
 {
     QEventLoop loop;

@@ -1,7 +1,7 @@
 #include "view3d/CaptureRenderer.h"
 
-#include "platform/turns/FreeElsewhere.h"
 #include "scene/data/document/SceneObject.h"
+#include "view3d/CaptureSurface.h"
 
 #include <QDebug>
 #include <QQuickItem>
@@ -9,7 +9,6 @@
 #include <QSurfaceFormat>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 
@@ -17,12 +16,14 @@ namespace VRO {
 
 CaptureRenderer::CaptureRenderer(CaptureTarget &target)
     : m_target(target)
+    , m_surface(std::make_unique<CaptureSurface>())
 {
 }
 
 CaptureRenderer::~CaptureRenderer()
 {
-    // The capture window has no widget parent.
+    // The capture window has no widget parent; it goes before the render
+    // control it is drawn through.
     delete m_view;
 }
 
@@ -59,7 +60,7 @@ QImage CaptureRenderer::grab(const QSize &size, const CameraRig::HeadlessPose *p
     if (!m_view) {
         // A scene that did not load is dropped, so the next capture loads
         // it again.
-        std::unique_ptr<QQuickView> view(m_target.makeCaptureView());
+        std::unique_ptr<QQuickView> view(m_target.makeCaptureView(m_surface->control()));
         if (view->status() != QQuickView::Ready) {
             qWarning() << "[Viewport3D] grabHeadless: Viewport3DScene.qml not Ready, status=" << view->status()
                        << "errors=" << view->errors();
@@ -71,7 +72,6 @@ QImage CaptureRenderer::grab(const QSize &size, const CameraRig::HeadlessPose *p
         }
         QSurfaceFormat format = view->format();
         format.setAlphaBufferSize(8);
-        format.setSamples(4);
         view->setFormat(format);
         // A geometry the scene lacks is skipped: the image then lacks it.
         SceneBindings::findChunks(view->rootObject(), m_geometries);
@@ -92,38 +92,26 @@ QImage CaptureRenderer::grabInBands(const QSize &size)
 {
     // The scene keeps its whole size and slides up under a window a band
     // high: every band shows the same render, so the joints cannot show,
-    // and the copies a grab makes of its frame (its target, the read-back,
-    // the turned-over image) are each only a band.
+    // and the band's target and read-back are each only a band. Every band
+    // is a frame of one scene graph, so the scene is uploaded once.
     const int rows = int(std::clamp<qint64>(m_passPixels / size.width(), 1, size.height()));
+    QImage image(size, QImage::Format_RGBA8888_Premultiplied);
+    if (image.isNull() || !m_surface->begin(m_view))
+        return QImage();
     QQuickItem *root = m_view->rootObject();
-    QImage image;
-    for (int top = 0; top < size.height(); top += rows) {
-        const QSize band(size.width(), std::min(rows, size.height() - top));
-        m_view->resize(band);
+    bool drawn = true;
+    for (int top = 0; drawn && top < size.height(); top += rows) {
+        const int height = std::min(rows, size.height() - top);
+        m_view->resize(size.width(), height);
         // A window with a platform window of its own would size it to itself.
         root->setSize(QSizeF(size));
         root->setPosition(QPointF(0, -top));
-        QImage part = m_view->grabWindow();
-        // A window never shown renders its grab with a graphics device and
-        // scene graph of its own, gone on return; the driver's threads free
-        // them into heaps this thread never reuses, so each grab would
-        // otherwise keep a whole renderer's worth of memory resident.
-        returnFreedMemory();
-        if (part.isNull())
-            return QImage();
-        if (part.size() != band)
-            part = part.scaled(band, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        if (band.height() == size.height())
-            return part;
-        if (image.isNull()) {
-            image = QImage(size, part.format());
-            if (image.isNull())
-                return QImage();
-        } else if (part.format() != image.format()) {
-            part.convertTo(image.format());
-        }
-        for (int y = 0; y < band.height(); ++y)
-            std::memcpy(image.scanLine(top + y), part.constScanLine(y), size_t(part.bytesPerLine()));
+        drawn = m_surface->renderBand(m_view, image, top, height);
+    }
+    m_surface->end(m_view);
+    if (!drawn) {
+        qWarning().noquote() << "[Viewport3D] grabHeadless: a band of the capture could not be drawn";
+        return QImage();
     }
     return image;
 }

@@ -10,13 +10,16 @@
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
 
 class QQuickItem;
+class QQuickRenderControl;
 class QQuickView;
 class QSize;
 
 namespace VRO {
 
+class CaptureSurface;
 class SceneObject;
 
 // What an off-screen render needs of the view it renders.
@@ -26,8 +29,8 @@ public:
     virtual ~CaptureTarget() = default;
     // Whether a rebuild has baked something to render.
     virtual bool baked() const = 0;
-    // A new window loading the capture's scene.
-    virtual QQuickView *makeCaptureView() = 0;
+    // A new window loading the capture's scene, drawn through `control`.
+    virtual QQuickView *makeCaptureView(QQuickRenderControl *control) = 0;
     // The camera (the view's own without a pose), every baked chunk and
     // the instance tables into the capture's scene.
     virtual void fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
@@ -37,7 +40,8 @@ public:
 };
 
 // Off-screen renders of the baked scene with a camera of their own, in a
-// scene window kept for the next one; and what a capture leaves out.
+// scene window kept for the next one, every band of a capture drawn on one
+// graphics device made for it; and what a capture leaves out.
 class CaptureRenderer : public QObject
 {
     Q_OBJECT
@@ -62,7 +66,8 @@ public:
     // an image of `size`; null, with a warning in the log, while nothing is
     // baked or the scene does not load (it is loaded again next time).
     QImage grab(const QSize &size, const CameraRig::HeadlessPose *pose);
-    // The scene that draws captures, once one was made.
+    // The scene that draws captures, once one was made; its scene graph
+    // lives while a capture is drawn.
     QQuickView *view() const { return m_view; }
     // The most pixels one pass renders; a bigger capture is drawn in bands
     // of whole rows, each within it (at least a row a band).
@@ -77,14 +82,16 @@ private:
     QImage grabInBands(const QSize &size);
 
     CaptureTarget &m_target;
+    std::unique_ptr<CaptureSurface> m_surface;
     bool m_mode = false;
     QSet<UniqueId> m_hidden;
     double m_textScale = 0.0;
     QQuickView *m_view = nullptr;
-    // 4 million pixels: a band's render target and read-back stay some
-    // megabytes where a print-sized capture is tens of them a copy, and a
-    // print-sized capture takes a few bands, each a render of its own.
-    qint64 m_passPixels = qint64(1) << 22;
+    // A million pixels: a band's render target, depth and read-back stay a
+    // few megabytes each where a print-sized capture is tens of them a copy;
+    // the bands share one device and scene graph, so more of them cost
+    // little more time.
+    qint64 m_passPixels = qint64(1) << 20;
     SceneBindings::ChunkGeometries m_geometries{};
 };
 

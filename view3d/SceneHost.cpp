@@ -116,10 +116,14 @@ void SceneHost::watch(const QString &folder)
     qWarning().noquote() << "[Viewport3D] QML hot-reload ON \u2014 watching" << folder;
 }
 
-QQuickView *SceneHost::makeView(QWindow *parent, bool capture, QQmlEngine *engine) const
+QQuickView *SceneHost::makeView(QWindow *parent, bool capture, QQmlEngine *engine,
+                                QQuickRenderControl *control) const
 {
     keepSceneOutOfDiskCache();
-    auto *view = engine ? new QQuickView(engine, parent) : new QQuickView(parent);
+    // Loaded once the context below is set.
+    auto *view = control ? new QQuickView(QUrl(), control)
+        : engine         ? new QQuickView(engine, parent)
+                         : new QQuickView(parent);
     view->setResizeMode(QQuickView::SizeRootObjectToView);
     view->rootContext()->setContextProperty(QStringLiteral("viewport"), m_viewport);
     // Scene objects belong to one window: a capture scene draws copies.

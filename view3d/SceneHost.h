@@ -14,6 +14,7 @@ class QPoint;
 class QQmlComponent;
 class QQmlEngine;
 class QQuickItem;
+class QQuickRenderControl;
 class QQuickView;
 class QEvent;
 class QWidget;
@@ -74,8 +75,10 @@ public:
 
     // A new window loading the scene, its errors logged; a capture scene
     // is told it draws copies. With an engine the window shares it, and the
-    // scene that engine has compiled already.
-    QQuickView *makeView(QWindow *parent, bool capture, QQmlEngine *engine = nullptr) const;
+    // scene that engine has compiled already; with a render control (and
+    // then neither parent nor engine) the window is drawn through it.
+    QQuickView *makeView(QWindow *parent, bool capture, QQmlEngine *engine = nullptr,
+                         QQuickRenderControl *control = nullptr) const;
     // Compiles the shown scene on Qt's loader thread, ahead of its window,
     // so that making the window only creates its items (compiling it takes
     // a long step of this thread); `ready` runs here once that is done, at

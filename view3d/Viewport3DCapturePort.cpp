@@ -16,9 +16,9 @@ bool Viewport3DPortSet::Capture::baked() const
     return m_view.m_parts->bake->cache().chunksBuilt;
 }
 
-QQuickView *Viewport3DPortSet::Capture::makeCaptureView()
+QQuickView *Viewport3DPortSet::Capture::makeCaptureView(QQuickRenderControl *control)
 {
-    return m_view.m_host.makeView(nullptr, true);
+    return m_view.m_host.makeView(nullptr, true, nullptr, control);
 }
 
 void Viewport3DPortSet::Capture::fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,

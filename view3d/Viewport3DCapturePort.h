@@ -14,7 +14,7 @@ public:
     explicit Capture(Viewport3D &view) : m_view(view) {}
 
     bool baked() const override;
-    QQuickView *makeCaptureView() override;
+    QQuickView *makeCaptureView(QQuickRenderControl *control) override;
     void fillCapture(QQuickItem *root, const SceneBindings::ChunkGeometries &geometries,
                      const CameraRig::HeadlessPose *pose) override;
     QColor windowColour() const override;

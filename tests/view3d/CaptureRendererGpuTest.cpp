@@ -5,6 +5,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "tests/support/LogCapture.h"
+#include "platform/rhi/Rhi.h"
 #include "view3d/CaptureRenderer.h"
 #include "view3d/SceneGeometry3D.h"
 
@@ -13,6 +14,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QSGRendererInterface>
 #include <QSaveFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -42,10 +44,10 @@ struct StandInTarget final : CaptureTarget
     QColor window = QColor(30, 120, 200);
 
     bool baked() const override { return isBaked; }
-    QQuickView *makeCaptureView() override
+    QQuickView *makeCaptureView(QQuickRenderControl *control) override
     {
         ++viewsMade;
-        auto *view = new QQuickView;
+        auto *view = new QQuickView(QUrl(), control);
         view->rootContext()->setContextProperty(QStringLiteral("captureScene"), true);
         view->setSource(scene);
         return view;
@@ -195,7 +197,7 @@ TEST(CaptureRenderer, DrawsABigCaptureInBandsOfRowsThatJoinWithoutASeam)
 {
     Fixture f;
     ASSERT_TRUE(writeFile(f.path, kStripes));
-    // 4.3 million pixels, two bands; a row 7 pixels high is cut by the joint.
+    // 4.3 million pixels, several bands; rows 7 pixels high are cut by the joints.
     const QSize size(2400, 1800);
     const QImage image = f.renderer.grab(size, nullptr);
     ASSERT_EQ(image.size(), size);
@@ -259,6 +261,39 @@ TEST(CaptureRenderer, ABandedThreeDimensionalCaptureIsTheOnePassPicture)
         EXPECT_EQ(firstDifferingRow(image, [&](int x, int y) { return reference.pixel(x, y); }), -1);
     }
     EXPECT_EQ(f.target.viewsMade, 1);
+}
+
+// Each band a frame of one scene graph: the scene is uploaded once a capture,
+// and nothing of it is held once the capture is done.
+TEST(CaptureRenderer, DrawsEveryBandOfACaptureOnOneSceneGraphMadeForIt)
+{
+    // Outlives the renderer, whose last device may go with it.
+    int devicesGone = 0;
+    Fixture f;
+    ASSERT_TRUE(writeFile(f.path, kSphere));
+    const QSize size(300, 260);
+    // Seven bands, the last 20 rows.
+    f.renderer.setPassPixels(300 * 40);
+    ASSERT_FALSE(f.renderer.grab(size, nullptr).isNull());
+    QQuickView *view = f.renderer.view();
+    ASSERT_NE(view, nullptr);
+    QSignalSpy made(view, &QQuickWindow::sceneGraphInitialized);
+    QSignalSpy dropped(view, &QQuickWindow::sceneGraphInvalidated);
+    QSignalSpy frames(view, &QQuickWindow::afterRendering);
+    QObject::connect(view, &QQuickWindow::sceneGraphInitialized, view, [view, &devicesGone] {
+        auto *device = static_cast<QRhi *>(
+            view->rendererInterface()->getResource(view, QSGRendererInterface::RhiResource));
+        ASSERT_NE(device, nullptr);
+        device->addCleanupCallback([&devicesGone](QRhi *) { ++devicesGone; });
+    });
+    for (int capture = 1; capture <= 2; ++capture) {
+        SCOPED_TRACE(capture);
+        ASSERT_EQ(f.renderer.grab(size, nullptr).size(), size);
+        EXPECT_EQ(made.count(), capture) << "one graphics device and scene graph a capture, not one a band";
+        EXPECT_EQ(dropped.count(), capture) << "the scene graph is gone once the capture is done";
+        EXPECT_EQ(devicesGone, capture) << "and so is the device, with what it held";
+        EXPECT_EQ(frames.count(), 7 * capture) << "a frame a band";
+    }
 }
 
 TEST(CaptureRenderer, LeavesOutWhatIsHiddenAndWhatIsPlacedInIt)
