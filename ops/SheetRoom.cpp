@@ -34,6 +34,48 @@ bool holds(const QRectF &room, const QSizeF &size)
     return size.width() <= room.width() + kSlack && size.height() <= room.height() + kSlack;
 }
 
+// The paper within its margins, with room for rounding at its edges.
+QRectF printableRect(const PaperProperties *sheet)
+{
+    return QRectF(QPointF(sheet->marginLeft(), sheet->marginTop()) * kSuPerMm,
+                  QPointF(sheet->widthMm() - sheet->marginRight(), sheet->heightMm() - sheet->marginBottom())
+                      * kSuPerMm)
+        .adjusted(-kSlack, -kSlack, kSlack, kSlack);
+}
+
+bool clearOf(const QList<QRectF> &taken, const QRectF &spot)
+{
+    return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); });
+}
+
+// The top left corner nearest to `placed`'s at which a rectangle of its size
+// stands within `printable` and covers none of `taken`. Where any such spot
+// exists, one has each side against its own place, a margin or a small gap
+// beside one of `taken`, so those edges are all that is tried.
+std::optional<QPointF> nearestClearSpot(const QRectF &printable, const QList<QRectF> &taken, const QRectF &placed)
+{
+    constexpr double kGap = 2.0 * kSuPerMm;
+    const QSizeF size = placed.size();
+    QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};
+    QList<double> ys{placed.top(), printable.top() + kSlack, printable.bottom() - kSlack - size.height()};
+    for (const QRectF &r : taken) {
+        xs << r.right() + kGap << r.left() - kGap - size.width();
+        ys << r.bottom() + kGap << r.top() - kGap - size.height();
+    }
+    std::optional<QPointF> best;
+    double bestDistance = 0.0;
+    for (double x : xs)
+        for (double y : ys) {
+            const QRectF spot(QPointF(x, y), size);
+            const double distance = std::hypot(x - placed.left(), y - placed.top());
+            if (printable.contains(spot) && clearOf(taken, spot) && (!best || distance < bestDistance)) {
+                best = spot.topLeft();
+                bestDistance = distance;
+            }
+        }
+    return best;
+}
+
 } // namespace
 
 QList<QRectF> sheetRooms(const Document *document, const PaperProperties *sheet)
@@ -92,32 +134,25 @@ double smallestFittingScale(const Document *document, const PaperProperties *she
 }
 
 std::optional<QPointF> placeClearOfSheetContent(const Document *document, const PaperProperties *sheet,
-                                                const QSizeF &size, const DocumentObject *self)
+                                                const QRectF &placed, const DocumentObject *self)
 {
-    if (!sheet || !(size.width() > 0.0) || !(size.height() > 0.0))
+    if (!sheet || !(placed.width() > 0.0) || !(placed.height() > 0.0))
         return std::nullopt;
-    const QRectF paper = paperRect(sheet);
     QList<QRectF> taken;
     if (const QRectF block = titleBlockBounds(document, sheet); !block.isEmpty())
         taken.append(block);
     if (const GeneralSceneDescription *space = sheetSpaceFor(document, sheet)) {
         for (DocumentObject *member : space->objectsLink().linkedObjects()) {
-            const auto *placed = qobject_cast<const SceneObject *>(member);
-            if (placed && member != self) {
-                const QRectF bounds = placed->worldBounds().normalized();
-                if (bounds.width() > 0.0 || bounds.height() > 0.0)
-                    taken.append(bounds);
-            }
+            const auto *shown = qobject_cast<const SceneObject *>(member);
+            // A group's parts lie within its own bounds, and `self`'s parts go with it.
+            if (!shown || member == self || !shown->parentGroupLink().linkedId().isNull())
+                continue;
+            const QRectF bounds = shown->worldBounds().normalized();
+            if (bounds.width() > 0.0 || bounds.height() > 0.0)
+                taken.append(bounds);
         }
     }
-    constexpr double kStep = 5.0 * kSuPerMm;
-    for (double y = paper.top(); y + size.height() <= paper.bottom() + kSlack; y += kStep)
-        for (double x = paper.left(); x + size.width() <= paper.right() + kSlack; x += kStep) {
-            const QRectF spot(QPointF(x, y), size);
-            if (std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); }))
-                return spot.topLeft();
-        }
-    return std::nullopt;
+    return nearestClearSpot(printableRect(sheet), taken, placed);
 }
 
 bool moveTitleBlockBesideViewports(const Document *document, const PaperProperties *sheet)
@@ -134,37 +169,9 @@ bool moveTitleBlockBesideViewports(const Document *document, const PaperProperti
         if (const auto *viewport = qobject_cast<const Viewport *>(member))
             framed.append(viewport->worldBounds().normalized());
     }
-    const auto clear = [&framed](const QRectF &spot) {
-        return std::none_of(framed.cbegin(), framed.cend(), [&](const QRectF &r) { return r.intersects(spot); });
-    };
-    if (clear(placed))
+    if (clearOf(framed, placed))
         return false;
-    // The edges a block can stand against: its own place, the margins and
-    // each viewport's sides.
-    constexpr double kGap = 2.0 * kSuPerMm;
-    const QRectF printable = QRectF(QPointF(sheet->marginLeft(), sheet->marginTop()) * kSuPerMm,
-                                    QPointF(sheet->widthMm() - sheet->marginRight(),
-                                            sheet->heightMm() - sheet->marginBottom())
-                                        * kSuPerMm)
-                                 .adjusted(-kSlack, -kSlack, kSlack, kSlack);
-    const QSizeF size = placed.size();
-    QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};
-    QList<double> ys{placed.top(), printable.top() + kSlack, printable.bottom() - kSlack - size.height()};
-    for (const QRectF &r : framed) {
-        xs << r.right() + kGap << r.left() - kGap - size.width();
-        ys << r.bottom() + kGap << r.top() - kGap - size.height();
-    }
-    std::optional<QPointF> best;
-    double bestDistance = 0.0;
-    for (double x : xs)
-        for (double y : ys) {
-            const QRectF spot(QPointF(x, y), size);
-            const double distance = std::hypot(x - placed.left(), y - placed.top());
-            if (printable.contains(spot) && clear(spot) && (!best || distance < bestDistance)) {
-                best = spot.topLeft();
-                bestDistance = distance;
-            }
-        }
+    const std::optional<QPointF> best = nearestClearSpot(printableRect(sheet), framed, placed);
     if (!best)
         return false;
     glm::dvec3 location = block->location();
