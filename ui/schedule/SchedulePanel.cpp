@@ -1150,9 +1150,9 @@ void SchedulePanel::onInsertTable()
             doc->rollbackTransaction();
             VRO::PlainMessageBox::information(
                 this, tr("Insert schedule table"),
-                tr("The schedule table (%1 \u00d7 %2 mm) does not fit on this sheet without covering its "
-                   "viewports or title block. Make room on the sheet or choose a larger paper size, then "
-                   "insert the table again.")
+                tr("The schedule table (%1 \u00d7 %2 mm) does not fit on this sheet without covering what "
+                   "it already shows (its viewports, title block or other items). Make room on the sheet or "
+                   "choose a larger paper size, then insert the table again.")
                     .arg(bounds.width() / 10.0, 0, 'f', 0)
                     .arg(bounds.height() / 10.0, 0, 'f', 0));
             return;
