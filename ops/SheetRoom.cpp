@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VRO::Ops {
 
@@ -48,31 +49,71 @@ bool clearOf(const QList<QRectF> &taken, const QRectF &spot)
     return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); });
 }
 
+// Leaves out of `rects` each that lies within another of them, larger ones
+// first: a spot clear of the outer one is clear of it too (a plan's tags
+// within its viewport).
+QList<QRectF> withoutEnclosed(QList<QRectF> rects)
+{
+    std::stable_sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) {
+        return a.width() * a.height() > b.width() * b.height();
+    });
+    QList<QRectF> kept;
+    for (const QRectF &r : std::as_const(rects))
+        if (std::none_of(kept.cbegin(), kept.cend(), [&](const QRectF &k) { return k.contains(r); }))
+            kept.append(r);
+    return kept;
+}
+
+// `values` within [low, high] once each, nearest to `from` first.
+QList<double> nearestFirst(QList<double> values, double from, double low, double high)
+{
+    values.removeIf([&](double v) { return !(v >= low && v <= high); });
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::stable_sort(values.begin(), values.end(),
+                     [from](double a, double b) { return std::abs(a - from) < std::abs(b - from); });
+    return values;
+}
+
 // The top left corner nearest to `placed`'s at which a rectangle of its size
 // stands within `printable` and covers none of `taken`. Where any such spot
 // exists, one has each side against its own place, a margin or a small gap
-// beside one of `taken`, so those edges are all that is tried.
+// beside one of `taken`, so those edges are all that is tried: column by
+// column, nearest first, against what stands in the column.
 std::optional<QPointF> nearestClearSpot(const QRectF &printable, const QList<QRectF> &taken, const QRectF &placed)
 {
     constexpr double kGap = 2.0 * kSuPerMm;
     const QSizeF size = placed.size();
+    const QList<QRectF> obstacles = withoutEnclosed(taken);
     QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};
     QList<double> ys{placed.top(), printable.top() + kSlack, printable.bottom() - kSlack - size.height()};
-    for (const QRectF &r : taken) {
+    for (const QRectF &r : obstacles) {
         xs << r.right() + kGap << r.left() - kGap - size.width();
         ys << r.bottom() + kGap << r.top() - kGap - size.height();
     }
+    xs = nearestFirst(xs, placed.left(), printable.left(), printable.right() - size.width());
+    ys = nearestFirst(ys, placed.top(), printable.top(), printable.bottom() - size.height());
     std::optional<QPointF> best;
-    double bestDistance = 0.0;
-    for (double x : xs)
-        for (double y : ys) {
-            const QRectF spot(QPointF(x, y), size);
+    double bestDistance = std::numeric_limits<double>::infinity();
+    QList<QRectF> column;
+    for (double x : std::as_const(xs)) {
+        if (std::abs(x - placed.left()) >= bestDistance)
+            break;
+        column.clear();
+        for (const QRectF &r : obstacles)
+            if (r.left() < x + size.width() && r.right() > x)
+                column.append(r);
+        for (double y : std::as_const(ys)) {
             const double distance = std::hypot(x - placed.left(), y - placed.top());
-            if (printable.contains(spot) && clearOf(taken, spot) && (!best || distance < bestDistance)) {
-                best = spot.topLeft();
+            if (distance >= bestDistance)
+                break;
+            if (clearOf(column, QRectF(QPointF(x, y), size))) {
+                best = QPointF(x, y);
                 bestDistance = distance;
+                break;
             }
         }
+    }
     return best;
 }
 
