@@ -49,11 +49,18 @@ bool clearOf(const QList<QRectF> &taken, const QRectF &spot)
     return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); });
 }
 
+bool finite(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
 // Leaves out of `rects` each that lies within another of them, larger ones
 // first: a spot clear of the outer one is clear of it too (a plan's tags
 // within its viewport).
 QList<QRectF> withoutEnclosed(QList<QRectF> rects)
 {
+    // Bounds that are not numbers (a damaged drawing's) take no room anyone can measure.
+    rects.removeIf([](const QRectF &r) { return !finite(r); });
     std::stable_sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) {
         return a.width() * a.height() > b.width() * b.height();
     });
@@ -83,6 +90,8 @@ QList<double> nearestFirst(QList<double> values, double from, double low, double
 std::optional<QPointF> nearestClearSpot(const QRectF &printable, const QList<QRectF> &taken, const QRectF &placed)
 {
     constexpr double kGap = 2.0 * kSuPerMm;
+    if (!finite(placed) || !finite(printable))
+        return std::nullopt;
     const QSizeF size = placed.size();
     const QList<QRectF> obstacles = withoutEnclosed(taken);
     QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};

@@ -567,3 +567,46 @@ TEST_F(SheetOpsTest, AnItemIsPlacedClearOfTheSheetsContentNearestItsPlace)
         EXPECT_FALSE(moved.intersects(sheetTitleBlock(&doc, sheet)->worldBounds()));
     }
 }
+
+// What a damaged drawing can hold around an item to place: bounds that are
+// not numbers are no obstacle, an item placed at none or margins that leave
+// no paper give no spot, and nothing of it crashes the search.
+TEST_F(SheetOpsTest, PlacingClearOfDamagedSheetContentNeverGoesAstray)
+{
+    struct Case
+    {
+        const char *what;
+        QRectF other;     // another object's corners on the sheet; none when null
+        QRectF item;      // the item's bounds
+        double margin;    // the paper's margins, mm
+        std::optional<QPointF> expected;
+    };
+    const Case cases[] = {
+        {"an object at NaN", {kNaN, 0, 10, 10}, {300, 300, 600, 400}, 10, QPointF(300, 300)},
+        {"an object reaching to infinity", {200, 200, kInf, 600}, {300, 300, 600, 400}, 10, QPointF(300, 300)},
+        {"an object at minus infinity", {-kInf, -kInf, 10, 10}, {300, 300, 600, 400}, 10, QPointF(300, 300)},
+        {"an item at NaN", {}, {kNaN, 300, 600, 400}, 10, std::nullopt},
+        {"an item of infinite size", {}, {300, 300, kInf, 400}, 10, std::nullopt},
+        {"an item of no size", {}, {300, 300, 0, 400}, 10, std::nullopt},
+        {"margins wider than the paper", {}, {300, 300, 600, 400}, 400, std::nullopt},
+        {"margins of NaN", {}, {300, 300, 600, 400}, kNaN, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaperProperties *sheet = nullptr;
+        setUpStep([&] {
+            sheet = Ops::addSheet(&doc, QStringLiteral("Plot"));
+            sheet->setMargins(c.margin, c.margin, c.margin, c.margin);
+            auto *space = qobject_cast<GeneralSceneDescription *>(Ops::sheetContainer(&doc, sheet, true));
+            ASSERT_NE(space, nullptr);
+            if (!c.other.isNull()) {
+                auto *other = doc.addObject<RectangleObject>();
+                other->setCorner1({c.other.left(), c.other.top(), 0});
+                other->setCorner2({c.other.left() + c.other.width(), c.other.top() + c.other.height(), 0});
+                space->addMember(other);
+            }
+        });
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Ops::placeClearOfSheetContent(&doc, sheet, c.item, nullptr), c.expected);
+    }
+}
