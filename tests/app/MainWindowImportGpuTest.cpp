@@ -124,7 +124,8 @@ namespace {
 
 // A fixture type as a user's own GDTF file: one 0.3 m x 0.5 m body.
 QByteArray boxFixtureArchive(const QByteArray &name = "Bar Box",
-                             const QByteArray &typeId = "7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f", bool secondBreak = false)
+                             const QByteArray &typeId = "7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f",
+                             bool secondBreak = false)
 {
     // A channel on a second DMX break makes the import leave a note.
     const QByteArray second = secondBreak ? R"(<DMXChannel DMXBreak="2" Offset="1" Geometry="Body"><LogicalChannel )"
