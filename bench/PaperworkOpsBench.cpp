@@ -4,6 +4,8 @@
 #include "ops/DataTagOps.h"
 #include "ops/DrawingOps.h"
 #include "ops/ScheduleOps.h"
+#include "ops/SheetOps.h"
+#include "ops/SheetRoom.h"
 #include "ops/SolidOps.h"
 #include "scene/data/paperwork/DataTagStyle.h"
 #include "scene/data/organisation/Asset.h"
@@ -20,6 +22,10 @@
 #include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
 #include "scene/data/rig/SceneObject3D.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/TitleBlockStarter.h"
 #include "tools/PaperworkTools.h"
 
 #include <benchmark/benchmark.h>
@@ -323,5 +329,43 @@ void BM_TagAllThroughTool(benchmark::State &state)
     state.counters["tags"] = tags;
 }
 BENCHMARK(BM_TagAllThroughTool)->Arg(2000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A schedule table put on a plan sheet beside what it shows: an A3 sheet
+// with its title block and a field of tags (first argument) over most of
+// it, the leftmost standing a little past the field's edge; with the third
+// argument the field is a plan viewport's, which holds the other tags. The
+// table, 141 mm wide, either has room below the field (second argument 1)
+// or, too tall for any, none.
+void BM_PlaceClearOfSheetContent(benchmark::State &state)
+{
+    const int tags = int(state.range(0));
+    const bool fits = state.range(1) != 0;
+    auto doc = freshDocument();
+    PaperProperties *sheet = Ops::addSheet(doc.get(), QStringLiteral("Plan"));
+    Ops::applySheetTitleBlock(doc.get(), sheet, TitleBlockStarter::build(doc.get()), QString());
+    auto *space = qobject_cast<GeneralSceneDescription *>(Ops::sheetContainer(doc.get(), sheet, true));
+    const QRectF plan(1100, 150, 2900, 1500);
+    const auto addRect = [&](const QRectF &r) {
+        space->addMember(Ops::drawRectangle(doc.get(), r.topLeft(), r.bottomRight()));
+    };
+    if (state.range(2) != 0)
+        addRect(plan);
+    const int perRow = std::max(1, int(std::sqrt(double(tags) * plan.width() / plan.height())));
+    const int rows = (tags + perRow - 1) / perRow;
+    for (int i = 0; i < tags; ++i)
+        addRect(QRectF(plan.left() - 20.0 + (i % perRow) * (plan.width() / perRow),
+                       plan.top() + 10.0 + (i / perRow) * ((plan.height() - 40.0) / rows), 60.0, 25.0));
+    const QRectF table(300, 300, 1410, fits ? 250 : 2040);
+    std::optional<QPointF> spot;
+    for (auto _ : state) {
+        spot = Ops::placeClearOfSheetContent(doc.get(), sheet, table, nullptr);
+        benchmark::DoNotOptimize(spot);
+    }
+    if (spot.has_value() != fits)
+        state.SkipWithError("the table's room is not as the sheet was laid out");
+}
+BENCHMARK(BM_PlaceClearOfSheetContent)
+    ->ArgsProduct({{200, 2000}, {1, 0}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

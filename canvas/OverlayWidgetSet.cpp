@@ -1,6 +1,7 @@
 #include "canvas/OverlayWidgetSet.h"
 
 #include "canvas/ChromeHoverForwarder.h"
+#include "canvas/ModalStandAside.h"
 #include "tools/snapping/SnapSettingsOverlay.h"
 
 #include <QLabel>
@@ -26,6 +27,7 @@ void OverlayWidgetSet::adopt(SnapSettingsOverlay *snapPill, ChromeHoverForwarder
                              CanvasTextEditor *textEditor)
 {
     pill = snapPill;
+    ModalStandAside::attach(pill);
     forwarder = hoverForwarder;
     editor = textEditor;
 }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace VRO::Ops {
 
@@ -32,6 +33,97 @@ QRectF titleBlockBounds(const Document *document, const PaperProperties *sheet)
 bool holds(const QRectF &room, const QSizeF &size)
 {
     return size.width() <= room.width() + kSlack && size.height() <= room.height() + kSlack;
+}
+
+// The paper within its margins, with room for rounding at its edges.
+QRectF printableRect(const PaperProperties *sheet)
+{
+    return QRectF(QPointF(sheet->marginLeft(), sheet->marginTop()) * kSuPerMm,
+                  QPointF(sheet->widthMm() - sheet->marginRight(), sheet->heightMm() - sheet->marginBottom())
+                      * kSuPerMm)
+        .adjusted(-kSlack, -kSlack, kSlack, kSlack);
+}
+
+bool clearOf(const QList<QRectF> &taken, const QRectF &spot)
+{
+    return std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); });
+}
+
+bool finite(const QRectF &r)
+{
+    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
+}
+
+// Leaves out of `rects` each that lies within another of them, larger ones
+// first: a spot clear of the outer one is clear of it too (a plan's tags
+// within its viewport).
+QList<QRectF> withoutEnclosed(QList<QRectF> rects)
+{
+    // Bounds that are not numbers (a damaged drawing's) take no room anyone can measure.
+    rects.removeIf([](const QRectF &r) { return !finite(r); });
+    std::stable_sort(rects.begin(), rects.end(), [](const QRectF &a, const QRectF &b) {
+        return a.width() * a.height() > b.width() * b.height();
+    });
+    QList<QRectF> kept;
+    for (const QRectF &r : std::as_const(rects))
+        if (std::none_of(kept.cbegin(), kept.cend(), [&](const QRectF &k) { return k.contains(r); }))
+            kept.append(r);
+    return kept;
+}
+
+// `values` within [low, high] once each, nearest to `from` first.
+QList<double> nearestFirst(QList<double> values, double from, double low, double high)
+{
+    values.removeIf([&](double v) { return !(v >= low && v <= high); });
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    std::stable_sort(values.begin(), values.end(),
+                     [from](double a, double b) { return std::abs(a - from) < std::abs(b - from); });
+    return values;
+}
+
+// The top left corner nearest to `placed`'s at which a rectangle of its size
+// stands within `printable` and covers none of `taken`. Where any such spot
+// exists, one has each side against its own place, a margin or a small gap
+// beside one of `taken`, so those edges are all that is tried: column by
+// column, nearest first, against what stands in the column.
+std::optional<QPointF> nearestClearSpot(const QRectF &printable, const QList<QRectF> &taken, const QRectF &placed)
+{
+    constexpr double kGap = 2.0 * kSuPerMm;
+    if (!finite(placed) || !finite(printable))
+        return std::nullopt;
+    const QSizeF size = placed.size();
+    const QList<QRectF> obstacles = withoutEnclosed(taken);
+    QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};
+    QList<double> ys{placed.top(), printable.top() + kSlack, printable.bottom() - kSlack - size.height()};
+    for (const QRectF &r : obstacles) {
+        xs << r.right() + kGap << r.left() - kGap - size.width();
+        ys << r.bottom() + kGap << r.top() - kGap - size.height();
+    }
+    xs = nearestFirst(xs, placed.left(), printable.left(), printable.right() - size.width());
+    ys = nearestFirst(ys, placed.top(), printable.top(), printable.bottom() - size.height());
+    std::optional<QPointF> best;
+    double bestDistance = std::numeric_limits<double>::infinity();
+    QList<QRectF> column;
+    for (double x : std::as_const(xs)) {
+        if (std::abs(x - placed.left()) >= bestDistance)
+            break;
+        column.clear();
+        for (const QRectF &r : obstacles)
+            if (r.left() < x + size.width() && r.right() > x)
+                column.append(r);
+        for (double y : std::as_const(ys)) {
+            const double distance = std::hypot(x - placed.left(), y - placed.top());
+            if (distance >= bestDistance)
+                break;
+            if (clearOf(column, QRectF(QPointF(x, y), size))) {
+                best = QPointF(x, y);
+                bestDistance = distance;
+                break;
+            }
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -92,32 +184,25 @@ double smallestFittingScale(const Document *document, const PaperProperties *she
 }
 
 std::optional<QPointF> placeClearOfSheetContent(const Document *document, const PaperProperties *sheet,
-                                                const QSizeF &size, const DocumentObject *self)
+                                                const QRectF &placed, const DocumentObject *self)
 {
-    if (!sheet || !(size.width() > 0.0) || !(size.height() > 0.0))
+    if (!sheet || !(placed.width() > 0.0) || !(placed.height() > 0.0))
         return std::nullopt;
-    const QRectF paper = paperRect(sheet);
     QList<QRectF> taken;
     if (const QRectF block = titleBlockBounds(document, sheet); !block.isEmpty())
         taken.append(block);
     if (const GeneralSceneDescription *space = sheetSpaceFor(document, sheet)) {
         for (DocumentObject *member : space->objectsLink().linkedObjects()) {
-            const auto *placed = qobject_cast<const SceneObject *>(member);
-            if (placed && member != self) {
-                const QRectF bounds = placed->worldBounds().normalized();
-                if (bounds.width() > 0.0 || bounds.height() > 0.0)
-                    taken.append(bounds);
-            }
+            const auto *shown = qobject_cast<const SceneObject *>(member);
+            // A group's parts lie within its own bounds, and `self`'s parts go with it.
+            if (!shown || member == self || !shown->parentGroupLink().linkedId().isNull())
+                continue;
+            const QRectF bounds = shown->worldBounds().normalized();
+            if (bounds.width() > 0.0 || bounds.height() > 0.0)
+                taken.append(bounds);
         }
     }
-    constexpr double kStep = 5.0 * kSuPerMm;
-    for (double y = paper.top(); y + size.height() <= paper.bottom() + kSlack; y += kStep)
-        for (double x = paper.left(); x + size.width() <= paper.right() + kSlack; x += kStep) {
-            const QRectF spot(QPointF(x, y), size);
-            if (std::none_of(taken.cbegin(), taken.cend(), [&](const QRectF &r) { return r.intersects(spot); }))
-                return spot.topLeft();
-        }
-    return std::nullopt;
+    return nearestClearSpot(printableRect(sheet), taken, placed);
 }
 
 bool moveTitleBlockBesideViewports(const Document *document, const PaperProperties *sheet)
@@ -134,37 +219,9 @@ bool moveTitleBlockBesideViewports(const Document *document, const PaperProperti
         if (const auto *viewport = qobject_cast<const Viewport *>(member))
             framed.append(viewport->worldBounds().normalized());
     }
-    const auto clear = [&framed](const QRectF &spot) {
-        return std::none_of(framed.cbegin(), framed.cend(), [&](const QRectF &r) { return r.intersects(spot); });
-    };
-    if (clear(placed))
+    if (clearOf(framed, placed))
         return false;
-    // The edges a block can stand against: its own place, the margins and
-    // each viewport's sides.
-    constexpr double kGap = 2.0 * kSuPerMm;
-    const QRectF printable = QRectF(QPointF(sheet->marginLeft(), sheet->marginTop()) * kSuPerMm,
-                                    QPointF(sheet->widthMm() - sheet->marginRight(),
-                                            sheet->heightMm() - sheet->marginBottom())
-                                        * kSuPerMm)
-                                 .adjusted(-kSlack, -kSlack, kSlack, kSlack);
-    const QSizeF size = placed.size();
-    QList<double> xs{placed.left(), printable.left() + kSlack, printable.right() - kSlack - size.width()};
-    QList<double> ys{placed.top(), printable.top() + kSlack, printable.bottom() - kSlack - size.height()};
-    for (const QRectF &r : framed) {
-        xs << r.right() + kGap << r.left() - kGap - size.width();
-        ys << r.bottom() + kGap << r.top() - kGap - size.height();
-    }
-    std::optional<QPointF> best;
-    double bestDistance = 0.0;
-    for (double x : xs)
-        for (double y : ys) {
-            const QRectF spot(QPointF(x, y), size);
-            const double distance = std::hypot(x - placed.left(), y - placed.top());
-            if (printable.contains(spot) && clear(spot) && (!best || distance < bestDistance)) {
-                best = spot.topLeft();
-                bestDistance = distance;
-            }
-        }
+    const std::optional<QPointF> best = nearestClearSpot(printableRect(sheet), framed, placed);
     if (!best)
         return false;
     glm::dvec3 location = block->location();

@@ -33,12 +33,12 @@ std::optional<QPointF> placeClearOfTitleBlock(const Document *document, const Pa
 double smallestFittingScale(const Document *document, const PaperProperties *sheet, const QSizeF &cropSize,
                             double from);
 
-// Where on the sheet's paper an item of `size` (sheet units) can stand with
-// its top left corner so that it covers neither the title block nor any of
-// the sheet's objects but `self`: the first such spot on a 5 mm grid, row by
-// row from the paper's top left; none when the paper has no such spot.
+// The top left corner nearest to `placed`'s (sheet units) at which an item
+// of its size stands within the paper's margins covering neither the title
+// block nor any of the sheet's objects but `self` and its parts; `placed`'s
+// own corner when that is clear, none when the margins hold no such spot.
 std::optional<QPointF> placeClearOfSheetContent(const Document *document, const PaperProperties *sheet,
-                                                const QSizeF &size, const DocumentObject *self);
+                                                const QRectF &placed, const DocumentObject *self);
 
 // Moves the sheet's title block, when it covers part of a viewport, by the
 // shortest step that puts it within the paper's margins clear of every

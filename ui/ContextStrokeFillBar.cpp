@@ -1,6 +1,7 @@
 #include "ui/ContextStrokeFillBar.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/ModalStandAside.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/MeshPartClassification.h"
 #include "scene/data/document/Document.h"
@@ -168,6 +169,7 @@ ContextStrokeFillBar::ContextStrokeFillBar(QWidget *parent)
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &ContextStrokeFillBar::onThemeChanged);
     populateValues();
     update();
+    ModalStandAside::attach(this);
 }
 
 ContextStrokeFillBar::~ContextStrokeFillBar()

@@ -1,24 +1,31 @@
 #include "app/Canvas2DPanel.h"
 #include "app/DockArrangement.h"
 #include "app/MainWindow.h"
+#include "app/PaperRoom.h"
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/ScheduleOps.h"
+#include "paperwork/autosheets/AutoSheetsSession.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/ObjectType.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/SchedulePresets.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
+#include "scene/data/paperwork/TitleBlockInstance.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/LightingDevice.h"
+#include "tests/support/ModalAnswer.h"
 #include "tests/support/WaitUntil.h"
 #include "platform/docking/DockManager.h"
 #include "tools/Workbench.h"
+#include "RegisteredTypes.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -30,6 +37,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QSpinBox>
 #include <QTest>
 #include <QToolButton>
@@ -382,5 +390,126 @@ TEST(MainWindowDmxSchedule, EverySheetAndDesignFrameReportsItsSelectionToTheSche
             << panel->selectedIds().join(QLatin1Char(',')).toStdString();
         canvas->setSelectedObjects({});
         EXPECT_TRUE(test::waitUntil([&] { return panel->selectedIds().isEmpty(); }));
+    }
+}
+
+namespace {
+
+// What a sheet shows that a table put on it must leave in sight: its
+// viewports and its title block, in sheet units.
+QList<QRectF> framedOn(Document *doc, GeneralSceneDescription *sheet)
+{
+    QList<QRectF> framed;
+    for (DocumentObject *member : sheet->objectsLink().linkedObjects())
+        if (auto *viewport = qobject_cast<Viewport *>(member))
+            framed << viewport->worldBounds().normalized();
+    const auto *paper = qobject_cast<const PaperProperties *>(sheet->paperSetupLink().linkedObject());
+    if (const TitleBlockInstance *block = sheetTitleBlock(doc, paper))
+        framed << block->worldBounds().normalized();
+    return framed;
+}
+
+std::string described(const QRectF &r)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).toStdString();
+}
+
+// Rows by columns of devices 2.5 m by 3 m apart, as a show's bars hang.
+void addBars(MainWindow &window, int bars, int perBar)
+{
+    Document *doc = window.document();
+    doc->openTransaction(QStringLiteral("Rig"));
+    ObjectType *type = ensureEquipmentObjectType(doc, QStringLiteral("Lighting Device"));
+    for (int bar = 0; bar < bars; ++bar)
+        for (int i = 0; i < perBar; ++i) {
+            auto *d = doc->addObject<LightingDevice>(nullptr, type);
+            d->applySchemaFromType(type);
+            d->setLabel(QStringLiteral("Spot %1").arg(bar * perBar + i + 1));
+            d->setLocation({i * 2500.0, bar * 3000.0, 0});
+            auto *body = doc->addObject<RectangleObject>();
+            body->setCorner2({400, 400, 0});
+            d->addChild(body);
+            doc->addToActiveContainer(d);
+        }
+    doc->commitTransaction();
+}
+
+} // namespace
+
+// "Insert on sheet" on the plan Auto Sheets made puts the table where it
+// covers neither the plan's viewport nor the title block, within the
+// margins; where the sheet has no such room it says so and inserts nothing.
+TEST(MainWindowDmxSchedule, TheTableInsertedOnAnAutoSheetsPlanLeavesThePlanInSight)
+{
+    struct Case
+    {
+        const char *name;
+        int bars;
+        int perBar;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"one bar: room above and below the plan", 1, 3, true},
+        {"four bars: the plan and its schedule fill the paper", 4, 8, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        MainWindow window;
+        window.resize(1600, 1000);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        Document *doc = window.document();
+        addBars(window, c.bars, c.perBar);
+        window.onAutoSheetsRequested();
+        AutoSheetsSession *session = window.windowParts().paperRoom->autoSheetsPreview();
+        ASSERT_NE(session, nullptr);
+        session->accept();
+        ASSERT_TRUE(test::waitUntil([&] { return window.windowParts().paperRoom->autoSheetsPreview() == nullptr; }));
+        auto *sheet = qobject_cast<GeneralSceneDescription *>(doc->activeContainer());
+        ASSERT_NE(sheet, nullptr);
+        const auto *paper = qobject_cast<const PaperProperties *>(sheet->paperSetupLink().linkedObject());
+        ASSERT_NE(paper, nullptr);
+        const QList<QRectF> framed = framedOn(doc, sheet);
+        ASSERT_EQ(framed.size(), 2) << "the plan's viewport and the title block";
+        for (const QRectF &r : framed)
+            ASSERT_FALSE(r.isEmpty()) << described(r);
+
+        SchedulePanel *schedule = window.sidePanels().schedule();
+        QAction *showSchedule = menuAction(window, QStringLiteral("Tools"), QStringLiteral("Schedules  Tables…"));
+        ASSERT_NE(showSchedule, nullptr);
+        showSchedule->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return schedule->isVisible() && !schedule->isRebuildPending(); }));
+        ASSERT_TRUE(schedule->insertButton()->isEnabled());
+        const QString stepsBefore = doc->undoStackNames().join(QLatin1Char('|'));
+        QString told;
+        const bool asked = test::answerModal<QMessageBox>(
+            [&](QMessageBox *box) {
+                told = box->text();
+                box->accept();
+            },
+            [&] { QTest::mouseClick(schedule->insertButton(), Qt::LeftButton); });
+        ScheduleTableObject *table = nullptr;
+        for (const auto &o : doc->objects())
+            if (auto *t = qobject_cast<ScheduleTableObject *>(o.get()))
+                table = t;
+        if (!c.fits) {
+            EXPECT_TRUE(asked) << "no word that the table does not fit";
+            EXPECT_TRUE(told.contains(QStringLiteral("does not fit"))) << told.toStdString();
+            EXPECT_EQ(table, nullptr) << described(table->worldBounds());
+            EXPECT_EQ(doc->undoStackNames().join(QLatin1Char('|')).toStdString(), stepsBefore.toStdString());
+            continue;
+        }
+        EXPECT_FALSE(asked) << told.toStdString();
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(doc->undoText(), QStringLiteral("Insert Schedule Table"));
+        const QRectF placed = table->worldBounds().normalized();
+        ASSERT_FALSE(placed.isEmpty());
+        for (const QRectF &r : framed)
+            EXPECT_FALSE(placed.intersects(r)) << described(placed) << " covers " << described(r);
+        const QRectF margins(QPointF(paper->marginLeft(), paper->marginTop()) * 10.0,
+                             QPointF(paper->widthMm() - paper->marginRight(), paper->heightMm() - paper->marginBottom())
+                                 * 10.0);
+        EXPECT_TRUE(margins.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(placed))
+            << described(placed) << " outside " << described(margins);
     }
 }

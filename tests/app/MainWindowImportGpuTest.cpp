@@ -36,6 +36,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 #include <optional>
@@ -123,8 +124,14 @@ namespace {
 
 // A fixture type as a user's own GDTF file: one 0.3 m x 0.5 m body.
 QByteArray boxFixtureArchive(const QByteArray &name = "Bar Box",
-                             const QByteArray &typeId = "7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f")
+                             const QByteArray &typeId = "7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f",
+                             bool secondBreak = false)
 {
+    // A channel on a second DMX break makes the import leave a note.
+    const QByteArray second = secondBreak ? R"(<DMXChannel DMXBreak="2" Offset="1" Geometry="Body"><LogicalChannel )"
+                                            R"(Attribute="Pan"><ChannelFunction Name="Pan" Attribute="Pan" )"
+                                            R"(DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel>)"
+                                          : QByteArray();
     const QByteArray xml =
         R"(<?xml version="1.0" encoding="UTF-8"?><GDTF DataVersion="1.2"><FixtureType Name=")" + name
         + R"(" ShortName="Box" LongName=")" + name + R"(" Manufacturer="Generic" FixtureTypeID=")" + typeId
@@ -133,8 +140,8 @@ QByteArray boxFixtureArchive(const QByteArray &name = "Bar Box",
         R"(<Geometries><Geometry Name="Body" Model="Body" Position="{1,0,0,0}{0,1,0,0}{0,0,1,0}{0,0,0,1}"/>)"
         R"(</Geometries><DMXModes><DMXMode Name="Basic" Geometry="Body"><DMXChannels><DMXChannel DMXBreak="1" )"
         R"(Offset="1" Geometry="Body"><LogicalChannel Attribute="Dimmer"><ChannelFunction Name="Dim" )"
-        R"(Attribute="Dimmer" DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel></DMXChannels>)"
-        R"(</DMXMode></DMXModes></FixtureType></GDTF>)";
+        R"(Attribute="Dimmer" DMXFrom="0/1" Default="0/1"/></LogicalChannel></DMXChannel>)" + second
+        + R"(</DMXChannels></DMXMode></DMXModes></FixtureType></GDTF>)";
     return gdtfArchive(xml);
 }
 
@@ -635,4 +642,68 @@ TEST(MainWindowImportCanvas, ASheetCaptureRendersFromTheSourcesOfTheSheetCanvas)
     EXPECT_TRUE(capture->offscreenRenderHost);
     EXPECT_EQ(capture->document, document);
     EXPECT_EQ(capture->contentContainer, container);
+}
+
+// The bar of an imported fixture never stands over the modal notes the
+// import shows: with no window manager to keep the box on top, a bar put on
+// the screen after it would cover it. Once the box is closed the bar is
+// back beside the fixture.
+TEST(MainWindowImportCanvas, TheBarStaysOffTheScreenWhileTheImportNotesAreUp)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = writeFile(dir, QStringLiteral("box.gdtf"),
+                                   boxFixtureArchive("Bar Box", "7d1c2e3f-4a5b-4c6d-8e9f-0a1b2c3d4e5f", true));
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Canvas2DView *canvas = window.viewFrames().designCanvas();
+    ASSERT_TRUE(canvas);
+    ContextStrokeFillBar *bar = window.contextBar()->bar();
+    ASSERT_TRUE(bar);
+    const QWidget *host = canvas->overlayHost ? canvas->overlayHost : canvas;
+    const auto onScreen = [bar] { return bar->windowHandle() && bar->windowHandle()->isVisible(); };
+
+    // Every turn of the event loop while a modal window is up: whether the
+    // bar was on the screen then.
+    bool overModal = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QApplication::activeModalWidget() && onScreen())
+            overModal = true;
+    });
+    watch.start(0);
+    QString notes;
+    bool shownByOwner = false;
+    QPointer<QWidget> answered;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal || modal == answered)
+            return;
+        answered = modal;
+        if (auto *files = qobject_cast<QFileDialog *>(modal)) {
+            test::typeFileDialogAnswer(files, path);
+            QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+        } else if (auto *box = qobject_cast<QMessageBox *>(modal)) {
+            notes = box->text();
+            // The canvas draws the fixture while the box is up, and the bar
+            // is shown by it then.
+            shownByOwner = test::waitUntil([&] { return bar->isVisible(); });
+            box->accept();
+        } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {
+            dialog->accept();
+        }
+    });
+    answer.start(10);
+    QAction *entry = menuEntry(window.windowChrome().menuBar(), {"File", "Import", "GDTF Fixture\u2026"});
+    ASSERT_TRUE(entry);
+    entry->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return !notes.isEmpty() && !QApplication::activeModalWidget(); }, 60000));
+    EXPECT_TRUE(notes.contains(QStringLiteral("DMX breaks"))) << notes.toStdString();
+    EXPECT_TRUE(shownByOwner);
+    EXPECT_FALSE(overModal) << "the bar stood on the screen over the modal notes";
+    ASSERT_EQ(canvas->selectedObjects().size(), 1);
+    EXPECT_TRUE(test::waitUntil([&] {
+        return onScreen() && QRect(host->mapToGlobal(QPoint(0, 0)), host->size()).contains(bar->frameGeometry());
+    })) << "the bar is not back over the canvas";
 }

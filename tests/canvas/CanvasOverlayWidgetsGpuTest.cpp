@@ -14,9 +14,13 @@
 #include "tools/SelectTool.h"
 #include "tools/snapping/SnapSettingsOverlay.h"
 
+#include "support/WaitUntil.h"
+
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -65,6 +69,18 @@ struct ShownCanvas : CanvasDoc
         return QPoint(corner.x() - pill->width() - 12, corner.y() + 112);
     }
 };
+
+// Runs `during` while a modal box over `parent` is up, then closes the box.
+void whileModal(QWidget *parent, const std::function<void()> &during)
+{
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Notes"), QStringLiteral("A note."), QMessageBox::Ok,
+                    parent);
+    QTimer::singleShot(0, &box, [&] {
+        during();
+        box.accept();
+    });
+    box.exec();
+}
 
 } // namespace
 
@@ -244,4 +260,60 @@ TEST(CanvasOverlayWidgets, AForwarderWithoutItsCanvasForwardsNothing)
     // The watched widget still gets the event and nothing is sent on.
     QApplication::sendEvent(&chrome, &move);
     EXPECT_TRUE(chrome.hasMouseTracking());
+}
+
+// The pill never stands on the screen while a modal window is up, whatever
+// the canvas does with it meanwhile; it is back where the canvas wants it
+// once the last modal window is gone.
+TEST(CanvasOverlayWidgets, ThePillStaysOffTheScreenWhileAModalWindowIsUp)
+{
+    struct Case
+    {
+        const char *name;
+        bool toolBefore;
+        // What the canvas does while the box is up.
+        std::function<void(Canvas2DView &, Tool &)> during;
+        bool shownAfter;
+    };
+    const Case cases[] = {
+        {"shown before, placed and raised again", true,
+         [](Canvas2DView &view, Tool &) { view.refreshOverlayWidgetPositions(); }, true},
+        {"shown for a tool chosen meanwhile", false, [](Canvas2DView &view, Tool &tool) { view.setActiveTool(&tool); },
+         true},
+        {"hidden for a tool dropped meanwhile", true, [](Canvas2DView &view, Tool &) { view.setActiveTool(nullptr); },
+         false},
+        {"shown under a second box that closes first", true,
+         [](Canvas2DView &view, Tool &) {
+             whileModal(&view, [&view] { view.refreshOverlayWidgetPositions(); });
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownCanvas t;
+        SnapSettingsOverlay *pill = t.view->owners().overlayWidgets.snapPill();
+        ASSERT_TRUE(pill);
+        const auto onScreen = [pill] { return pill->windowHandle() && pill->windowHandle()->isVisible(); };
+        MoveNudgeTool tool;
+        if (c.toolBefore) {
+            t.view->setActiveTool(&tool);
+            ASSERT_TRUE(test::waitUntil(onScreen));
+        }
+        // Each turn of the event loop while the box is up.
+        bool everOnScreen = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] { everOnScreen = everOnScreen || onScreen(); });
+        whileModal(t.view.get(), [&] {
+            watch.start(0);
+            c.during(*t.view, tool);
+            test::waitPast(50);
+            watch.stop();
+            EXPECT_EQ(pill->isVisible(), c.shownAfter) << "the canvas's own wish";
+        });
+        EXPECT_FALSE(everOnScreen) << "on the screen over the box";
+        EXPECT_TRUE(test::waitUntil([&] { return onScreen() == c.shownAfter; }));
+        if (c.shownAfter)
+            EXPECT_EQ(pill->pos(), ShownCanvas::pillPlace(t.view.get(), pill));
+        t.view->setActiveTool(nullptr);
+    }
 }

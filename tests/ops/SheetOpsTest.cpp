@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -510,4 +511,102 @@ TEST_F(SheetOpsTest, ConsumedNestedGroupsGoDepthFirst)
     expectStep("Create Viewport", [&] { ASSERT_NE(Ops::createViewport(&doc, request), nullptr); });
     for (const UniqueId &id : {rectangleId, outerId, innerId, memberId})
         EXPECT_EQ(doc.objectById(id), nullptr);
+}
+
+// A sheet's item (here a group with its part, as a schedule table is) goes
+// to the nearest spot within the margins that covers nothing else the sheet
+// shows: its own place when that is clear, none when nothing is.
+TEST_F(SheetOpsTest, AnItemIsPlacedClearOfTheSheetsContentNearestItsPlace)
+{
+    struct Case
+    {
+        const char *what;
+        QRectF other; // another object on the sheet; none when empty
+        std::optional<QPointF> expected;
+    };
+    const Case cases[] = {
+        {"nothing else near: its own place, its part no obstacle", {}, QPointF(300, 300)},
+        {"a caption over its place: just below the caption", {200, 200, 800, 600}, QPointF(300, 820)},
+        {"a plan over the whole printable area: no room", {100, 100, 4000, 2770}, std::nullopt},
+    };
+    const QRectF printable(100, 100, 4000, 2770);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaperProperties *sheet = nullptr;
+        SceneGroup *item = nullptr;
+        setUpStep([&] {
+            sheet = Ops::addSheet(&doc, QStringLiteral("Plot"));
+            Ops::applySheetTitleBlock(&doc, sheet, TitleBlockStarter::build(&doc), QString());
+            auto *space = qobject_cast<GeneralSceneDescription *>(Ops::sheetContainer(&doc, sheet, true));
+            ASSERT_NE(space, nullptr);
+            item = doc.addObject<SceneGroup>();
+            item->setLocation({300, 300, 0});
+            auto *part = doc.addObject<RectangleObject>();
+            part->setCorner2({600, 400, 0});
+            item->childrenLink().addLink(part);
+            part->parentGroupLink().setLink(item);
+            space->addMember(item);
+            space->addMember(part);
+            if (!c.other.isEmpty()) {
+                auto *other = doc.addObject<RectangleObject>();
+                other->setCorner1({c.other.left(), c.other.top(), 0});
+                other->setCorner2({c.other.right(), c.other.bottom(), 0});
+                space->addMember(other);
+            }
+        });
+        ASSERT_NE(item, nullptr);
+        const QRectF placed = item->worldBounds().normalized();
+        ASSERT_EQ(placed, QRectF(300, 300, 600, 400));
+        const std::optional<QPointF> spot = Ops::placeClearOfSheetContent(&doc, sheet, placed, item);
+        ASSERT_EQ(spot.has_value(), c.expected.has_value());
+        if (!spot)
+            continue;
+        EXPECT_EQ(*spot, *c.expected);
+        const QRectF moved(*spot, placed.size());
+        EXPECT_TRUE(printable.contains(moved));
+        EXPECT_FALSE(moved.intersects(sheetTitleBlock(&doc, sheet)->worldBounds()));
+    }
+}
+
+// What a damaged drawing can hold around an item to place: bounds that are
+// not numbers are no obstacle, an item placed at none or margins that leave
+// no paper give no spot, and nothing of it crashes the search.
+TEST_F(SheetOpsTest, PlacingClearOfDamagedSheetContentNeverGoesAstray)
+{
+    struct Case
+    {
+        const char *what;
+        QRectF other;     // another object's corners on the sheet; none when null
+        QRectF item;      // the item's bounds
+        double margin;    // the paper's margins, mm
+        std::optional<QPointF> expected;
+    };
+    const Case cases[] = {
+        {"an object at NaN", {kNaN, 0, 10, 10}, {300, 300, 600, 400}, 10, QPointF(300, 300)},
+        {"an object reaching to infinity", {200, 200, kInf, 600}, {300, 300, 600, 400}, 10, QPointF(300, 300)},
+        {"an object at minus infinity", {-kInf, -kInf, 10, 10}, {300, 300, 600, 400}, 10, QPointF(300, 300)},
+        {"an item at NaN", {}, {kNaN, 300, 600, 400}, 10, std::nullopt},
+        {"an item of infinite size", {}, {300, 300, kInf, 400}, 10, std::nullopt},
+        {"an item of no size", {}, {300, 300, 0, 400}, 10, std::nullopt},
+        {"margins wider than the paper", {}, {300, 300, 600, 400}, 400, std::nullopt},
+        {"margins of NaN", {}, {300, 300, 600, 400}, kNaN, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        PaperProperties *sheet = nullptr;
+        setUpStep([&] {
+            sheet = Ops::addSheet(&doc, QStringLiteral("Plot"));
+            sheet->setMargins(c.margin, c.margin, c.margin, c.margin);
+            auto *space = qobject_cast<GeneralSceneDescription *>(Ops::sheetContainer(&doc, sheet, true));
+            ASSERT_NE(space, nullptr);
+            if (!c.other.isNull()) {
+                auto *other = doc.addObject<RectangleObject>();
+                other->setCorner1({c.other.left(), c.other.top(), 0});
+                other->setCorner2({c.other.left() + c.other.width(), c.other.top() + c.other.height(), 0});
+                space->addMember(other);
+            }
+        });
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(Ops::placeClearOfSheetContent(&doc, sheet, c.item, nullptr), c.expected);
+    }
 }

@@ -1,5 +1,6 @@
 #include "ui/palette/TrussContextActions.h"
 
+#include "canvas/ModalStandAside.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/rig/RigMemberObject.h"
 #include "widgets/theme/ThemeManager.h"
@@ -27,6 +28,7 @@ TrussContextActions::TrussContextActions(QWidget *parent)
     layout->addWidget(button);
     connect(&ThemeManager::instance(), &ThemeManager::themeChanged, this, &TrussContextActions::onThemeChanged);
     onThemeChanged();
+    ModalStandAside::attach(this);
 }
 
 void TrussContextActions::setDocument(Document *doc)

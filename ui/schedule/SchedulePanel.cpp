@@ -1137,17 +1137,28 @@ void SchedulePanel::onInsertTable()
         return;
     }
     doc->openTransaction(tr("Insert Schedule Table"));
-    if (ScheduleObject *s = editableSchedule()) {
-        ScheduleTableObject *table = Ops::createScheduleTable(doc, s, QPointF(300, 300), true);
-        // Moved off what the sheet already shows (a viewport, its caption, the title
-        // block) to the first free spot that holds it; left where it is when none does.
-        const auto *sheet = qobject_cast<const PaperProperties *>(space->paperSetupLink().linkedObject());
-        const QRectF bounds = table ? table->worldBounds().normalized() : QRectF();
-        if (const std::optional<QPointF> spot = bounds.isEmpty() ? std::nullopt
-                                                : Ops::placeClearOfSheetContent(doc, sheet, bounds.size(), table)) {
-            const glm::dvec3 at = table->location();
-            table->setLocation({at.x + spot->x() - bounds.left(), at.y + spot->y() - bounds.top(), at.z});
+    ScheduleObject *s = editableSchedule();
+    ScheduleTableObject *table = s ? Ops::createScheduleTable(doc, s, QPointF(300, 300), true) : nullptr;
+    // Moved off what the sheet already shows (its viewports, their captions,
+    // the title block) to the nearest spot within the margins that holds it;
+    // on a paper that did not load there is nothing to measure against.
+    const auto *sheet = qobject_cast<const PaperProperties *>(space->paperSetupLink().linkedObject());
+    const QRectF bounds = table ? table->worldBounds().normalized() : QRectF();
+    if (sheet && !bounds.isEmpty()) {
+        const std::optional<QPointF> spot = Ops::placeClearOfSheetContent(doc, sheet, bounds, table);
+        if (!spot) {
+            doc->rollbackTransaction();
+            VRO::PlainMessageBox::information(
+                this, tr("Insert schedule table"),
+                tr("The schedule table (%1 \u00d7 %2 mm) does not fit on this sheet without covering what "
+                   "it already shows (its viewports, title block or other items). Make room on the sheet or "
+                   "choose a larger paper size, then insert the table again.")
+                    .arg(bounds.width() / 10.0, 0, 'f', 0)
+                    .arg(bounds.height() / 10.0, 0, 'f', 0));
+            return;
         }
+        const glm::dvec3 at = table->location();
+        table->setLocation({at.x + spot->x() - bounds.left(), at.y + spot->y() - bounds.top(), at.z});
     }
     doc->commitTransaction();
 }
