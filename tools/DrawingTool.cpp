@@ -2,6 +2,7 @@
 
 #include "ops/defaults/ToolDefaults.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "tools/EventPixel.h"
 
 #include <QCoreApplication>
@@ -88,6 +89,14 @@ bool DrawingTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docu
         return false;
     switch (state) {
     case Idle:
+        if (placesOnActiveLayer() && doc) {
+            // Said on the press, before anything is made that could be
+            // neither edited nor deleted.
+            if (const QString refusal = lockedActiveLayerRefusal(*doc); !refusal.isEmpty()) {
+                emit errorRaised(refusal);
+                return true;
+            }
+        }
         clearTypedValue();
         anchor = world;
         current = world;

@@ -18,6 +18,7 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -510,6 +511,9 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
         keepInUserLibrary(context, outcome);
         return outcome;
     }
+    // From here on the fixture is placed, which a locked active layer refuses.
+    if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty())
+        return failedOutcome(refusal);
     const QString key = GdtfLibraryImporter::libraryId(fixture);
     if (context.unsavedAssetStore)
         return placeInUntitledDocument(context, key);

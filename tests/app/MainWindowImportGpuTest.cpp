@@ -16,6 +16,7 @@
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -334,6 +335,61 @@ TEST(MainWindowImportCanvas, SeveralFilesNamedInTheGdtfDialogAreRefusedAndOneIsT
     EXPECT_EQ(document->undoStackNames().size(), stepsBefore + 1);
     EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import GDTF Fixture"));
     EXPECT_EQ(devices(), QStringList{names[2]});
+}
+
+// A fixture type imported into a drawing never saved is placed at once: on a
+// locked active layer, where it could be neither edited nor deleted, the
+// import places nothing and says why; unlocked, the same import lands.
+TEST(MainWindowImportCanvas, AGdtfImportOntoALockedActiveLayerPlacesNothingAndSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = writeFile(dir, QStringLiteral("box.gdtf"), boxFixtureArchive());
+    ShownWindow shown;
+    MainWindow &window = shown.window;
+    Document *document = window.document();
+    auto *layer = qobject_cast<DesignLayer *>(document->activeDesignLayer());
+    ASSERT_TRUE(layer);
+    document->openTransaction(QStringLiteral("Lock Design Layer"));
+    layer->setLocked(true);
+    document->commitTransaction();
+    QAction *entry = menuEntry(window.windowChrome().menuBar(), {"File", "Import", "GDTF Fixture\u2026"});
+    ASSERT_TRUE(entry);
+    const auto fixtures = [&] {
+        int count = 0;
+        for (const std::unique_ptr<DocumentObject> &object : document->objects())
+            count += qobject_cast<LightingDevice *>(object.get()) ? 1 : 0;
+        return count;
+    };
+    const QStringList steps = document->undoStackNames();
+    {
+        DialogScript answers({path}, true);
+        entry->trigger();
+        ASSERT_TRUE(test::waitUntil(
+            [&] {
+                return answers.titles.contains(QStringLiteral("Import Failed"))
+                       || document->undoStackNames().size() > steps.size();
+            },
+            60000))
+            << answers.titles.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(fixtures(), 0) << "a fixture landed on the locked layer";
+        EXPECT_EQ(document->undoStackNames(), steps);
+        ASSERT_EQ(answers.boxTexts.size(), 1) << answers.titles.join(QLatin1Char('|')).toStdString();
+        const QString said = answers.boxTexts[0];
+        EXPECT_TRUE(said.contains(layer->name()) && said.contains(QStringLiteral("locked"))) << said.toStdString();
+        ASSERT_TRUE(test::waitUntil([] { return !QApplication::activeModalWidget(); }));
+    }
+
+    document->openTransaction(QStringLiteral("Unlock Design Layer"));
+    layer->setLocked(false);
+    document->commitTransaction();
+    const QStringList unlocked = document->undoStackNames();
+    DialogScript answers({path}, true);
+    entry->trigger();
+    ASSERT_TRUE(test::waitUntil([&] { return document->undoStackNames().size() > unlocked.size(); }, 60000))
+        << answers.titles.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(document->undoStackNames(), unlocked + QStringList{QStringLiteral("Import GDTF Fixture")});
+    EXPECT_EQ(fixtures(), 1);
 }
 
 TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)
