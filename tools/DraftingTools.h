@@ -245,7 +245,6 @@ public:
     QPainterPath previewPath() const override;
     // Places nothing for an asset of another document.
     void onPointPlaced(const QPointF &point, Document *document) override;
-    bool placesOnActiveLayer() const override { return true; }
 
 private:
     QPointer<Asset> placedAsset;

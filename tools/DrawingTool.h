@@ -53,7 +53,7 @@ public:
     // Whether a drawing begun now puts a new object on the active design
     // layer; such a drawing is refused, and the refusal said, while that
     // layer is locked.
-    virtual bool placesOnActiveLayer() const { return false; }
+    virtual bool placesOnActiveLayer() const { return true; }
 
     void deactivate() override;
     bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;
@@ -133,7 +133,6 @@ public:
     bool wantsPlacementHover() const override { return true; }
     virtual bool supportsPlacementRotation() const { return true; }
     virtual void onPlacementRotationChanged() {}
-    bool placesOnActiveLayer() const override { return true; }
 
     void deactivate() override;
     QPainterPath previewPath() const override;
