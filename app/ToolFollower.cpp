@@ -358,8 +358,6 @@ void ToolFollower::commitGhost(LightingDeviceTool *tool, const QPointF &point)
     }
     if (ghostIds.isEmpty()) {
         armGhost(tool);
-        if (const QString refusal = lockedActiveLayerRefusal(*doc); ghostIds.isEmpty() && !refusal.isEmpty())
-            port.placementFailure(refusal);
         if (ghostIds.isEmpty())
             return;
         tool->ghostCursor = point;
