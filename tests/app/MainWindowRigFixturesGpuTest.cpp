@@ -431,9 +431,10 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
 }
 
 // With the active design layer locked, a fixture put there could be neither
-// edited nor deleted: a drop from the Library, a double-click on its tile and
-// a click of the Lighting Device tool place nothing, not even a ghost, and
-// say why. Unlocked, the same gesture places the fixture.
+// edited nor deleted: a drop from the Library, a double-click on its tile (of
+// the drawing or the user library), a user library type dropped in the 3D
+// view and a click of the Lighting Device tool place nothing, not even a
+// ghost, and say why. Unlocked, the same gesture places the fixture.
 TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
 {
     ExampleWindow w;
@@ -444,6 +445,11 @@ TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
     StatusOverlay *overlay = w.window.windowChrome().overlay();
     ASSERT_NE(overlay, nullptr);
     const QPoint onPlan = w.view->rect().center() + QPoint(0, w.view->height() / 4);
+    // Kept in the user library as a GDTF import keeps the type it brings in.
+    const QByteArray archive = spotArchive();
+    const GdtfLibraryImporter::Result kept = GdtfLibraryImporter::keepInLibrary(
+        archive, GdtfImporter::parse(archive, nullptr, true), w.window.userLibraryStore());
+    ASSERT_TRUE(kept.ok) << kept.error.toStdString();
     LightingDeviceTool *tool = nullptr;
     struct Case
     {
@@ -462,6 +468,20 @@ TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
              QListWidgetItem *tile = w.documentTile(type->id().toString());
              ASSERT_NE(tile, nullptr) << "the Library does not show it";
              emit w.window.sidePanels().library()->itemList()->itemActivated(tile);
+         }},
+        {"a user library type double-clicked in the Library",
+         [&](bool) {
+             QListWidgetItem *tile = w.userLibraryTile(kept.assetId);
+             ASSERT_NE(tile, nullptr) << "the Library does not show it";
+             emit w.window.sidePanels().library()->itemList()->itemActivated(tile);
+         }},
+        {"a user library type dropped in the 3D view",
+         [&](bool) {
+             Viewport3D *view3d = w.window.viewFrames().primary3D();
+             ASSERT_NE(view3d, nullptr);
+             // What the view asks for on a drop of the Library's tile.
+             emit view3d->libraryItemPlaceRequested(QStringLiteral("global"), kept.assetId,
+                                                    w.view->camera.screenToWorld(QPointF(onPlan)));
          }},
         {"clicked with the Lighting Device tool",
          [&](bool) {
