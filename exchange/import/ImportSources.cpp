@@ -415,6 +415,8 @@ ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &,
     Document *document = context.document;
     if (!document)
         return failedOutcome(QObject::tr("No document to import into."));
+    if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty())
+        return failedOutcome(refusal);
     // 25.4 / 96 mm per pixel, at ten scene units per millimetre.
     constexpr double kMillimetresPerPixel = 2.6458333333333335;
     document->openTransaction(QObject::tr("Import SVG"));
@@ -679,6 +681,9 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
 {
     if (!context.assetStore)
         return failedOutcome(QObject::tr("No asset store."));
+    if (context.document)
+        if (const QString refusal = lockedActiveLayerRefusal(*context.document); !refusal.isEmpty())
+            return failedOutcome(refusal);
     const double scale = params.contains(QStringLiteral("unitScale"))
                              ? params.value(QStringLiteral("unitScale")).toDouble()
                              : detectedScale;
