@@ -5,6 +5,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/SplineObject.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "tools/DrawingPreviewPaths.h"
 
 #include <QKeyEvent>
@@ -64,7 +65,7 @@ void FreehandTool::deactivate()
     Tool::deactivate();
 }
 
-bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *)
+bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document)
 {
     if (event->button() == Qt::RightButton) {
         if (!drawing)
@@ -76,6 +77,11 @@ bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Doc
     if (event->button() != Qt::LeftButton)
         return false;
     reset();
+    // The stroke would land on the locked layer, neither editable nor deletable.
+    if (const QString refusal = document ? lockedActiveLayerRefusal(*document) : QString(); !refusal.isEmpty()) {
+        emit errorRaised(refusal);
+        return true;
+    }
     strokePoints = {world};
     if (insertionMode() == FitToCurve) {
         fitPoints = {world};

@@ -52,7 +52,7 @@ TEST_F(DraftingTest, OnALockedActiveLayerNoDrawingBeginsAndTheRefusalIsSaid)
     struct Case
     {
         const char *what;
-        std::function<DrawingTool *()> make;
+        std::function<Tool *()> make;
         bool refused;
     };
     const Case cases[] = {
@@ -63,6 +63,7 @@ TEST_F(DraftingTest, OnALockedActiveLayerNoDrawingBeginsAndTheRefusalIsSaid)
         {"arc", [&] { return new ArcTool(t.view.get()); }, true},
         {"spline", [&] { return new SplineTool(t.view.get()); }, true},
         {"point", [&] { return new PointTool(t.view.get()); }, true},
+        {"freehand", [&] { return new FreehandTool(t.view.get()); }, true},
         {"text", [&] { return new TextTool(t.view.get()); }, true},
         {"linear dimension", [&] { return new LinearDimensionTool(t.view.get()); }, true},
         {"tape measure", [&] { return new TapeMeasureTool(t.view.get()); }, false},
@@ -75,7 +76,9 @@ TEST_F(DraftingTest, OnALockedActiveLayerNoDrawingBeginsAndTheRefusalIsSaid)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(venue->isLocked());
-        DrawingTool &tool = use(*c.make());
+        Tool &tool = use(*c.make());
+        auto *drawing = qobject_cast<DrawingTool *>(&tool);
+        auto *freehand = qobject_cast<FreehandTool *>(&tool);
         QSignalSpy said(&tool, &Tool::errorRaised);
         const VRO::testing::DocumentSnapshot before = VRO::testing::snapshotOf(t.doc);
         const QStringList steps = t.doc.undoStackNames();
@@ -88,10 +91,14 @@ TEST_F(DraftingTest, OnALockedActiveLayerNoDrawingBeginsAndTheRefusalIsSaid)
             const QString why = said.first().first().toString();
             EXPECT_TRUE(why.contains(QStringLiteral("\u201cVenue\u201d")) && why.contains(QStringLiteral("locked")))
                 << why.toStdString();
-            EXPECT_EQ(tool.state, int(DrawingTool::Idle));
+            if (drawing)
+                EXPECT_EQ(drawing->state, int(DrawingTool::Idle));
+            if (freehand)
+                EXPECT_FALSE(freehand->drawing) << "a stroke began";
         } else {
             EXPECT_EQ(said.count(), 0);
-            EXPECT_NE(tool.state, int(DrawingTool::Idle)) << "the tape measure did not begin";
+            ASSERT_NE(drawing, nullptr);
+            EXPECT_NE(drawing->state, int(DrawingTool::Idle)) << "the tape measure did not begin";
         }
         tool.cancelGesture(&t.doc);
     }
