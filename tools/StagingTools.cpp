@@ -4,6 +4,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/StageMesh.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
@@ -345,6 +346,12 @@ bool StagePlugTool::mousePressEvent(QMouseEvent *event, const QPointF &, Documen
     if (sourceId.isNull() || !doc->objectById(sourceId) || outline.size() < 3) {
         emit errorRaised(QStringLiteral("The Stage Plug tool builds a stage from a closed 2D shape — hover a "
                                         "rectangle, circle or closed polyline and click its face."));
+        return true;
+    }
+    // The stage goes on the active layer, the shape is consumed: neither
+    // while that layer is locked.
+    if (const QString refusal = lockedActiveLayerRefusal(*doc); !refusal.isEmpty()) {
+        emit errorRaised(refusal);
         return true;
     }
     double minX = outline.first().x(), maxX = minX, minY = outline.first().y(), maxY = minY;
