@@ -2,7 +2,6 @@
 
 #include "ops/defaults/ToolDefaults.h"
 #include "scene/data/document/SceneUnits.h"
-#include "scene/data/organisation/LockedActiveLayer.h"
 #include "tools/EventPixel.h"
 
 #include <QCoreApplication>
@@ -89,14 +88,9 @@ bool DrawingTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docu
         return false;
     switch (state) {
     case Idle:
-        if (placesOnActiveLayer() && doc) {
-            // Said on the press, before anything is made that could be
-            // neither edited nor deleted.
-            if (const QString refusal = lockedActiveLayerRefusal(*doc); !refusal.isEmpty()) {
-                emit errorRaised(refusal);
-                return true;
-            }
-        }
+        // Said on the press, before anything is made.
+        if (placesOnActiveLayer() && refusesNewObjects(doc))
+            return true;
         clearTypedValue();
         anchor = world;
         current = world;

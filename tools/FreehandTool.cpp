@@ -5,7 +5,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/SplineObject.h"
-#include "scene/data/organisation/LockedActiveLayer.h"
 #include "tools/DrawingPreviewPaths.h"
 
 #include <QKeyEvent>
@@ -77,11 +76,8 @@ bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Doc
     if (event->button() != Qt::LeftButton)
         return false;
     reset();
-    // The stroke would land on the locked layer, neither editable nor deletable.
-    if (const QString refusal = document ? lockedActiveLayerRefusal(*document) : QString(); !refusal.isEmpty()) {
-        emit errorRaised(refusal);
+    if (refusesNewObjects(document))
         return true;
-    }
     strokePoints = {world};
     if (insertionMode() == FitToCurve) {
         fitPoints = {world};

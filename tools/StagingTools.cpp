@@ -4,7 +4,6 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/geometry/StageMesh.h"
-#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
@@ -350,10 +349,8 @@ bool StagePlugTool::mousePressEvent(QMouseEvent *event, const QPointF &, Documen
     }
     // The stage goes on the active layer, the shape is consumed: neither
     // while that layer is locked.
-    if (const QString refusal = lockedActiveLayerRefusal(*doc); !refusal.isEmpty()) {
-        emit errorRaised(refusal);
+    if (refusesNewObjects(doc))
         return true;
-    }
     double minX = outline.first().x(), maxX = minX, minY = outline.first().y(), maxY = minY;
     for (const QPointF &p : std::as_const(outline)) {
         minX = std::min(minX, p.x());
