@@ -16,6 +16,7 @@
 #include "render2d/previews/TitleBlockLayoutThumbnail.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -138,6 +139,10 @@ void LibraryActions::actorDoubleClicked(Asset *asset)
     auto *archiveId = asset ? dynamic_cast<AttributeString *>(asset->attributeByName(QStringLiteral("GdtfArchiveId")))
                             : nullptr;
     if (document && archiveId && !archiveId->value().isEmpty()) {
+        if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty()) {
+            port.showPlacementFailure(refusal);
+            return;
+        }
         const QPointF centre = port.viewCentre();
         DocumentStore *documentStore = port.store();
         // An untitled document keeps its archives in its store until the first save.

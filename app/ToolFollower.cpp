@@ -14,6 +14,7 @@
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/RigMemberObject.h"
@@ -291,6 +292,9 @@ void ToolFollower::armGhost(LightingDeviceTool *tool)
     if (tool->itemId == failedItem)
         return;
     discardGhost();
+    // No ghost of what cannot be placed; the tool's click says why.
+    if (!lockedActiveLayerRefusal(*doc).isEmpty())
+        return;
 
     if (library->itemNeedsDownload(tool->sourceId, tool->itemId)) {
         if (pendingFixtureDownload == tool->itemId)

@@ -7,6 +7,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentAssetStore.h"
@@ -193,6 +194,14 @@ CanvasDropTarget::Answer CanvasDropTarget::drop(const QMimeData &data, const QPo
     Document *document = host.document();
     const QPointF world = host.toWorld(widgetPos);
 
+    // Said before anything is made: an object on a locked layer could be
+    // neither edited nor deleted.
+    if (document && (data.hasFormat(kSymbolMimeType) || data.hasFormat(kLibraryPlaceMime)))
+        if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty()) {
+            DragDropLog::dropReject(kSurface, QStringLiteral("place"), QStringLiteral("active design layer locked"));
+            host.dropFailed(refusal);
+            return Answer::Ignore;
+        }
     if (document && data.hasFormat(kSymbolMimeType))
         return dropSymbol(QString::fromUtf8(data.data(kSymbolMimeType)), world);
 

@@ -1,5 +1,6 @@
 #include "canvas/CanvasPicker.h"
 
+#include "canvas/BandSelection.h"
 #include "canvas/CanvasHitTests.h"
 #include "render2d/providers/CategoryVisibility.h"
 #include "render2d/Scene2DRenderer.h"
@@ -57,9 +58,10 @@ UniqueId CanvasPicker::hitTest(const QPointF &world, UniqueId *blocked) const
     const double half = kPickHalfPx / zoom;
     const QRectF query(world.x() - half, world.y() - half, 2.0 * half, 2.0 * half);
     const UniqueId paper = port.paperRecord();
-    UniqueId best = UniqueId::createNull();
-    bool bestBlocked = false;
-    double bestZ = -std::numeric_limits<double>::infinity();
+    // A locked venue drawn over the rig must not take the click meant for
+    // the fixture under it: what can be edited is picked before what cannot.
+    Pick free;
+    Pick locked;
     for (const UniqueId &id : records.spatialIndex.query(query)) {
         if (id == paper)
             continue;
@@ -83,20 +85,29 @@ UniqueId CanvasPicker::hitTest(const QPointF &world, UniqueId *blocked) const
             continue;
         if (!hit::recordContainsPoint(*r, world, tol, zoom))
             continue;
-        // One best z over greyed and pickable hits alike: an object under a
-        // greyed-out one must not be picked through it.
-        if (r->z > bestZ) {
-            bestZ = r->z;
-            best = pickId;
-            bestBlocked = greyed;
-        }
+        // In each rank one best z over greyed and pickable hits alike: an
+        // object under a greyed-out one must not be picked through it.
+        Pick &tier = isLockedTarget(pickId) ? locked : free;
+        if (r->z > tier.z)
+            tier = {pickId, greyed, r->z};
     }
-    if (bestBlocked) {
+    if (!free.id.isNull() && !free.greyed)
+        return free.id;
+    // A greyed-out object blocks what lies under it, not a locked one above.
+    const Pick &best = !free.id.isNull() && !(locked.z > free.z) ? free : locked;
+    if (best.greyed) {
         if (blocked)
-            *blocked = best;
+            *blocked = best.id;
         return UniqueId::createNull();
     }
-    return best;
+    return best.id;
+}
+
+bool CanvasPicker::isLockedTarget(const UniqueId &id) const
+{
+    Document *document = port.document();
+    DocumentObject *object = document ? document->objectById(id) : nullptr;
+    return object && (lockedOnPlan(object) || lockedOnPlan(selectionTargetFor(object)));
 }
 
 UniqueId CanvasPicker::hitCropEditedViewport(const QPointF &world, double zoom) const

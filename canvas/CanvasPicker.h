@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QString>
 
+#include <limits>
+
 namespace VRO {
 
 class Actor;
@@ -50,8 +52,9 @@ public:
 
     CanvasPicker(Scene2DRenderer &records, const Port &port) : records(records), port(port) {}
 
-    // The topmost pickable object at `world`. A greyed-out object on top
-    // picks nothing; `blocked`, when given, hears which it was.
+    // The topmost pickable object at `world`, an unlocked one before any
+    // locked by itself or its layer. A greyed-out object on top picks
+    // nothing; `blocked`, when given, hears which it was.
     UniqueId hitTest(const QPointF &world, UniqueId *blocked = nullptr) const;
     bool isBandUnselectable(const UniqueId &id) const;
     DocumentObject *selectionTargetFor(DocumentObject *object) const;
@@ -65,7 +68,17 @@ public:
     static bool isUntaggableType(const QString &typeName);
 
 private:
+    // The best hit so far of one rank.
+    struct Pick
+    {
+        UniqueId id = UniqueId::createNull();
+        bool greyed = false;
+        double z = -std::numeric_limits<double>::infinity();
+    };
+
     UniqueId hitCropEditedViewport(const QPointF &world, double zoom) const;
+    // Locked by itself, its layer, or the group a click on it selects.
+    bool isLockedTarget(const UniqueId &id) const;
 
     Scene2DRenderer &records;
     const Port &port;

@@ -88,6 +88,9 @@ bool DrawingTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Docu
         return false;
     switch (state) {
     case Idle:
+        // Said on the press, before anything is made.
+        if (placesOnActiveLayer() && refusesNewObjects(doc))
+            return true;
         clearTypedValue();
         anchor = world;
         current = world;

@@ -50,6 +50,10 @@ public:
     virtual QString creationReadoutText() const;
     virtual QString placeHintLabel() const;
     virtual void onDrawingCancelled() {}
+    // Whether a drawing begun now puts a new object on the active design
+    // layer; such a drawing is refused, and the refusal said, while that
+    // layer is locked.
+    virtual bool placesOnActiveLayer() const { return true; }
 
     void deactivate() override;
     bool mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document) override;

@@ -64,7 +64,7 @@ void FreehandTool::deactivate()
     Tool::deactivate();
 }
 
-bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *)
+bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Document *document)
 {
     if (event->button() == Qt::RightButton) {
         if (!drawing)
@@ -76,6 +76,8 @@ bool FreehandTool::mousePressEvent(QMouseEvent *event, const QPointF &world, Doc
     if (event->button() != Qt::LeftButton)
         return false;
     reset();
+    if (refusesNewObjects(document))
+        return true;
     strokePoints = {world};
     if (insertionMode() == FitToCurve) {
         fitPoints = {world};

@@ -76,6 +76,8 @@ public:
     void onDrawingCancelled() override;
 
     QString readout(const QPointF &start, const QPointF &end) const;
+    // It measures; it places nothing.
+    bool placesOnActiveLayer() const override { return false; }
 
     QList<QPointF> points;
     QList<PaperViewportAttachment> attachments;

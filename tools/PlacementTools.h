@@ -38,6 +38,8 @@ public:
     void onPointPlaced(const QPointF &point, Document *document) override;
     void onDrawingCancelled() override;
     void onPlacementRotationChanged() override;
+    // A duplicate's copy keeps the layer of the fixture it copies.
+    bool placesOnActiveLayer() const override { return !payloadMode; }
     const std::optional<ChordSnap> *activeChordSnap() const override { return &chordSnap; }
 
     void setFixture(const QString &sourceId, const QString &itemId, const QString &displayName);

@@ -347,6 +347,10 @@ bool StagePlugTool::mousePressEvent(QMouseEvent *event, const QPointF &, Documen
                                         "rectangle, circle or closed polyline and click its face."));
         return true;
     }
+    // The stage goes on the active layer, the shape is consumed: neither
+    // while that layer is locked.
+    if (refusesNewObjects(doc))
+        return true;
     double minX = outline.first().x(), maxX = minX, minY = outline.first().y(), maxY = minY;
     for (const QPointF &p : std::as_const(outline)) {
         minX = std::min(minX, p.x());

@@ -3,6 +3,7 @@
 #include "ops/defaults/FuzzyEqual.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneUnits.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/paperwork/Viewport.h"
 #include "tools/KeybindingsManager.h"
 #include "widgets/theme/PlainToolTip.h"
@@ -127,6 +128,14 @@ void Tool::setInsertionMode(int index)
 QPointF Tool::readoutPos(const QPointF &world) const
 {
     return world + QPointF(18.0 / viewScale, 18.0 / viewScale);
+}
+
+bool Tool::refusesNewObjects(Document *doc)
+{
+    const QString refusal = doc ? lockedActiveLayerRefusal(*doc) : QString();
+    if (!refusal.isEmpty())
+        emit errorRaised(refusal);
+    return !refusal.isEmpty();
 }
 
 const InputMap &Tool::typedEntryInputs()

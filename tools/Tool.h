@@ -124,6 +124,10 @@ public:
 
     // 18 pixels right of and below the point.
     QPointF readoutPos(const QPointF &world) const;
+    // True, with the reason raised, while nothing new may be placed in
+    // `document`: its active design layer is locked, and what landed there
+    // could be neither edited nor deleted.
+    bool refusesNewObjects(Document *document);
 
     // Typed value entry.
     bool handleTypedValueKey(QKeyEvent *event, Document *document);

@@ -12,6 +12,7 @@
 #include "library/codec/LibraryAssetCodec.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "storage/DocumentAssetCatalog.h"
 #include "widgets/theme/PlainMessageBox.h"
 
@@ -20,6 +21,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTreeWidget>
+
+#include <utility>
 
 namespace VRO {
 
@@ -99,10 +102,19 @@ void LibraryPanel::importItemsInteractive(LibrarySource *source, const QList<QSt
                                 "be missing or empty). Try re-importing it into the Library.")
                                  .arg(name));
     };
+    // What would be placed on a locked active layer is not, said once;
+    // definitions, which place nothing, still come in.
+    const QString refusal = lockedActiveLayerRefusal(*doc);
+    bool refusalSaid = false;
     QPointer<LibraryPanel> self(this);
     for (const QString &id : itemIds) {
         if (LibraryAssetCodec::isDefinitionOnlyType(typeOf.value(id))) {
             importDefinitionNow(source, id);
+            continue;
+        }
+        if (!refusal.isEmpty()) {
+            if (!std::exchange(refusalSaid, true))
+                emit placementFailed(refusal);
             continue;
         }
         if (source == globalSource && globalSource->hasDocumentResource(id, doc)) {

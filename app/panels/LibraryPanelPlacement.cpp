@@ -9,6 +9,7 @@
 #include "render2d/previews/AssetPreviewEntries.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/paperwork/TitleBlockLayout.h"
 
 #include <QPointer>
@@ -43,6 +44,11 @@ void LibraryPanel::placeItemAt(const QString &sourceId, const QString &itemId, c
                            QStringLiteral("source=%1 item=%2 %3").arg(sourceId, itemId, DragDropLog::pointText(at)));
     if (!document()) {
         DragDropLog::note(QStringLiteral("placeItemAt: no active document \u2014 nothing placed"));
+        return;
+    }
+    if (const QString refusal = lockedActiveLayerRefusal(*document()); !refusal.isEmpty()) {
+        DragDropLog::note(QStringLiteral("placeItemAt: the active design layer is locked \u2014 nothing placed"));
+        emit placementFailed(refusal);
         return;
     }
     // The source's import is the undo step ("Import Asset", "Place

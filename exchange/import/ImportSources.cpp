@@ -18,6 +18,7 @@
 #include "scene/data/rig/Actor.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/DesignLayer.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneObject.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -414,6 +415,8 @@ ImportOutcome SvgImportSource::apply(const ImportReport &, const ImportParams &,
     Document *document = context.document;
     if (!document)
         return failedOutcome(QObject::tr("No document to import into."));
+    if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty())
+        return failedOutcome(refusal);
     // 25.4 / 96 mm per pixel, at ten scene units per millimetre.
     constexpr double kMillimetresPerPixel = 2.6458333333333335;
     document->openTransaction(QObject::tr("Import SVG"));
@@ -510,6 +513,9 @@ ImportOutcome GdtfImportSource::apply(const ImportReport &, const ImportParams &
         keepInUserLibrary(context, outcome);
         return outcome;
     }
+    // From here on the fixture is placed, which a locked active layer refuses.
+    if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty())
+        return failedOutcome(refusal);
     const QString key = GdtfLibraryImporter::libraryId(fixture);
     if (context.unsavedAssetStore)
         return placeInUntitledDocument(context, key);
@@ -675,6 +681,9 @@ ImportOutcome Model3DImportSource::apply(const ImportReport &, const ImportParam
 {
     if (!context.assetStore)
         return failedOutcome(QObject::tr("No asset store."));
+    if (context.document)
+        if (const QString refusal = lockedActiveLayerRefusal(*context.document); !refusal.isEmpty())
+            return failedOutcome(refusal);
     const double scale = params.contains(QStringLiteral("unitScale"))
                              ? params.value(QStringLiteral("unitScale")).toDouble()
                              : detectedScale;

@@ -1,5 +1,6 @@
 // Selecting in a dense plan as a designer does, on the example project's row
-// of six washes: a box dragged from over a locked venue, the floating bar beside a selected fixture, and Select All of
+// of six washes: a box dragged from over a locked venue, a click on a wash under a locked venue line, the floating bar
+// beside a selected fixture, and Select All of
 // the washes' object type, each through the real window's pointer and menus.
 #include "app/MainWindow.h"
 #include "app/ContextBarFollower.h"
@@ -8,6 +9,7 @@
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
@@ -219,6 +221,72 @@ TEST(DenseSelection, ABoxDraggedFromOverALockedVenueSkipsTheVenue)
         ASSERT_FALSE(onVenue.isNull()) << "no bare venue between the washes";
         w.click(onVenue);
         EXPECT_TRUE(test::waitUntil([&] { return w.selectedIds() == QList<UniqueId>{venue->id()}; }));
+    }
+}
+
+// A line of a locked venue drawing crosses a wash and is drawn over it: a
+// click on the wash where the line runs selects the wash, not the line, and a
+// click on the line clear of the rig still selects the line.
+TEST(DenseSelection, AClickOnAFixtureUnderALockedLineSelectsTheFixture)
+{
+    struct Case
+    {
+        const char *name;
+        bool layerLocked;
+    };
+    const Case cases[] = {{"line on a locked layer", true}, {"line locked itself", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ExampleWindow w;
+        ASSERT_EQ(w.washes.size(), 6);
+        LightingDevice *wash = w.washes[2];
+        const glm::dvec3 at = wash->worldTransform().location;
+        const double spacing = w.washes[3]->worldTransform().location.x - at.x;
+        ASSERT_GT(spacing, 0.0);
+        LineObject *line = Ops::drawLine(w.doc, {at.x - 0.3 * spacing, at.y}, {at.x + 0.5 * spacing, at.y});
+        ASSERT_NE(line, nullptr);
+        w.view->setSelectedObjects({line});
+        w.view->stackBringToFront();
+        w.view->setSelectedObjects({});
+        // The venue's own layer, which the plan draws over the rig's.
+        w.doc->openTransaction(QStringLiteral("Lock Venue"));
+        auto *own = w.doc->addObject<DesignLayer>();
+        line->designLayerLink().setLink(own);
+        own->setLocked(c.layerLocked);
+        line->setLocked(!c.layerLocked);
+        w.doc->commitTransaction();
+        // The line is drawn over every part of the wash.
+        ASSERT_TRUE(test::waitUntil([&] {
+            const Renderable2D *r = w.view->renderer.renderable(line->id(), false);
+            return r && r->isShown();
+        }));
+        const double lineZ = w.view->renderer.renderable(line->id(), false)->z;
+        QList<const SceneObject *> parts{wash};
+        for (const SceneObject *part : wash->descendantSceneObjects())
+            parts << part;
+        for (const SceneObject *part : std::as_const(parts))
+            if (const Renderable2D *r = w.view->renderer.renderable(part->id(), false); r && r->isShown())
+                ASSERT_LT(r->z, lineZ) << "the line is not drawn over the wash";
+        w.settle();
+
+        w.click(w.centreOf(wash));
+        EXPECT_TRUE(test::waitUntil([&] { return w.selectedIds() == QList<UniqueId>{wash->id()}; }))
+            << "the click on the wash selected " << w.selectedIds().size() << " objects, the line among them: "
+            << w.selectedIds().contains(line->id());
+        QTest::keyClick(w.view, Qt::Key_Escape);
+        ASSERT_TRUE(test::waitUntil([&] { return w.selectedIds().isEmpty(); }));
+
+        // Along the line past the wash, where nothing else is drawn.
+        QPoint bare;
+        for (double f : {0.45, 0.4, 0.35, 0.3, 0.25}) {
+            const QPoint p = w.view->camera.worldToScreen(QPointF(at.x + f * spacing, at.y)).toPoint();
+            if (bare.isNull() && w.view->hitTest(w.view->camera.screenToWorld(p)) == line->id())
+                bare = p;
+        }
+        ASSERT_FALSE(bare.isNull()) << "no bare stretch of the line";
+        w.click(bare);
+        EXPECT_TRUE(test::waitUntil([&] { return w.selectedIds() == QList<UniqueId>{line->id()}; }))
+            << "a click on the bare line selected " << w.selectedIds().size() << " objects";
     }
 }
 

@@ -11,11 +11,13 @@
 #include "ops/SheetOps.h"
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/drawing/SceneObject2D.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -341,6 +343,91 @@ TEST(MainWindowImportCanvas, SeveralFilesNamedInTheGdtfDialogAreRefusedAndOneIsT
     EXPECT_EQ(document->undoStackNames().size(), stepsBefore + 1);
     EXPECT_EQ(document->undoStackNames().last(), QStringLiteral("Import GDTF Fixture"));
     EXPECT_EQ(devices(), QStringList{names[2]});
+}
+
+// What an import places goes on the active design layer: on a locked one,
+// where it could be neither edited nor deleted, the import places nothing and
+// says why; unlocked, the same import lands. A fixture type imported into a
+// drawing never saved is placed at once, as an SVG and a 3D model are.
+TEST(MainWindowImportCanvas, AnImportOntoALockedActiveLayerPlacesNothingAndSaysWhy)
+{
+    struct Row
+    {
+        const char *what;
+        const char *entry;
+        const char *file;
+        QByteArray bytes;
+        bool saved;
+        const char *step;
+    };
+    const Row rows[] = {
+        {"a GDTF fixture", "GDTF Fixture\u2026", "box.gdtf", boxFixtureArchive(), false, "Import GDTF Fixture"},
+        {"an SVG", "SVG\u2026", "logo.svg",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+         "<rect x='10' y='10' width='50' height='20' fill='red'/></svg>",
+         false, "Import SVG"},
+        {"a 3D model into a saved drawing", "3D Model\u2026", "box.obj", "v -1 0 -1\nv 1 0 -1\nv 0 2 1\nf 1 2 3\n",
+         true, "Import 3D Model"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = writeFile(dir, QString::fromLatin1(row.file), row.bytes);
+        ShownWindow shown;
+        MainWindow &window = shown.window;
+        if (row.saved) {
+            QString error;
+            ASSERT_TRUE(window.saveDocumentAs(dir.filePath("stage.VRO"), &error)) << error.toStdString();
+        }
+        Document *document = window.document();
+        auto *layer = qobject_cast<DesignLayer *>(document->activeDesignLayer());
+        ASSERT_TRUE(layer);
+        document->openTransaction(QStringLiteral("Lock Design Layer"));
+        layer->setLocked(true);
+        document->commitTransaction();
+        QAction *entry = menuEntry(window.windowChrome().menuBar(), {"File", "Import", QString::fromUtf8(row.entry)});
+        ASSERT_TRUE(entry);
+        const auto onLayer = [&] {
+            int count = 0;
+            for (const std::unique_ptr<DocumentObject> &object : document->objects())
+                if (auto *scene = qobject_cast<SceneObject *>(object.get()))
+                    count += scene->designLayerLink().linkedObject() == layer ? 1 : 0;
+            return count;
+        };
+        const int before = onLayer();
+        const QStringList steps = document->undoStackNames();
+        {
+            DialogScript answers({path}, true);
+            entry->trigger();
+            ASSERT_TRUE(test::waitUntil(
+                [&] {
+                    return answers.titles.contains(QStringLiteral("Import Failed"))
+                           || document->undoStackNames().size() > steps.size();
+                },
+                60000))
+                << answers.titles.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(onLayer(), before) << "the import put objects on the locked layer";
+            EXPECT_EQ(document->undoStackNames(), steps);
+            ASSERT_EQ(answers.boxTexts.size(), 1) << answers.titles.join(QLatin1Char('|')).toStdString();
+            const QString said = answers.boxTexts[0];
+            EXPECT_TRUE(said.contains(layer->name()) && said.contains(QStringLiteral("locked")))
+                << said.toStdString();
+            ASSERT_TRUE(test::waitUntil([] { return !QApplication::activeModalWidget(); }));
+        }
+
+        document->openTransaction(QStringLiteral("Unlock Design Layer"));
+        layer->setLocked(false);
+        document->commitTransaction();
+        const QStringList unlocked = document->undoStackNames();
+        DialogScript answers({path}, true);
+        entry->trigger();
+        ASSERT_TRUE(test::waitUntil([&] { return document->undoStackNames().size() > unlocked.size(); }, 60000))
+            << answers.titles.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(document->undoStackNames(), unlocked + QStringList{QString::fromLatin1(row.step)});
+        EXPECT_GT(onLayer(), before) << "unlocked, the import placed nothing";
+        ASSERT_TRUE(test::waitUntil([] { return !QApplication::activeModalWidget(); }));
+    }
 }
 
 TEST(MainWindowImportCanvas, ModelDroppedOnTheDesignCanvasLandsAtTheDropPoint)

@@ -4,6 +4,7 @@
 // on the truss at its chord, is a fixture of the DMX patch and draws above
 // the truss on the plan.
 #include "app/MainWindow.h"
+#include "app/StatusOverlay.h"
 #include "app/panels/LibraryPanelWidgets.h"
 #include "app/panels/WindowPanels.h"
 #include "canvas/Canvas2DView.h"
@@ -14,6 +15,7 @@
 #include "render2d/Renderable2D.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -148,8 +150,9 @@ struct ExampleWindow
         return nullptr;
     }
 
-    // The tile's drag data carried onto the canvas and dropped there.
-    void dropTile(QListWidgetItem *tile, QPoint at) const
+    // The tile's drag data carried onto the canvas and dropped there; a drop
+    // the canvas refuses is not taken.
+    void dropTile(QListWidgetItem *tile, QPoint at, bool taken = true) const
     {
         std::unique_ptr<QMimeData> mime(
             static_cast<LibraryGridWidget *>(window.sidePanels().library()->itemList())->mimeData({tile}));
@@ -160,7 +163,7 @@ struct ExampleWindow
         QCoreApplication::sendEvent(view, &move);
         QDropEvent drop(QPointF(at), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(view, &drop);
-        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.isAccepted(), taken);
     }
 
     // The newest fixture once one more than `before` exists.
@@ -425,6 +428,103 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
     auto *placed = qobject_cast<LightingDevice *>(ghost.data());
     ASSERT_NE(placed, nullptr) << "the click placed no fixture";
     w.expectHungAbove(placed, chord);
+}
+
+// With the active design layer locked, a fixture put there could be neither
+// edited nor deleted: a drop from the Library, a double-click on its tile (of
+// the drawing or the user library), a user library type dropped in the 3D
+// view and a click of the Lighting Device tool place nothing, not even a
+// ghost, and say why. Unlocked, the same gesture places the fixture.
+TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
+{
+    ExampleWindow w;
+    Asset *type = exampleFixtureType(w);
+    ASSERT_NE(type, nullptr);
+    auto *layer = qobject_cast<DesignLayer *>(w.doc->activeDesignLayer());
+    ASSERT_NE(layer, nullptr);
+    StatusOverlay *overlay = w.window.windowChrome().overlay();
+    ASSERT_NE(overlay, nullptr);
+    const QPoint onPlan = w.view->rect().center() + QPoint(0, w.view->height() / 4);
+    // Kept in the user library as a GDTF import keeps the type it brings in.
+    const QByteArray archive = spotArchive();
+    const GdtfLibraryImporter::Result kept = GdtfLibraryImporter::keepInLibrary(
+        archive, GdtfImporter::parse(archive, nullptr, true), w.window.userLibraryStore());
+    ASSERT_TRUE(kept.ok) << kept.error.toStdString();
+    LightingDeviceTool *tool = nullptr;
+    struct Case
+    {
+        const char *what;
+        std::function<void(bool locked)> place;
+    };
+    const Case cases[] = {
+        {"dropped from the Library",
+         [&](bool locked) {
+             QListWidgetItem *tile = w.documentTile(type->id().toString());
+             ASSERT_NE(tile, nullptr) << "the Library does not show it";
+             w.dropTile(tile, onPlan, !locked);
+         }},
+        {"double-clicked in the Library",
+         [&](bool) {
+             QListWidgetItem *tile = w.documentTile(type->id().toString());
+             ASSERT_NE(tile, nullptr) << "the Library does not show it";
+             emit w.window.sidePanels().library()->itemList()->itemActivated(tile);
+         }},
+        {"a user library type double-clicked in the Library",
+         [&](bool) {
+             QListWidgetItem *tile = w.userLibraryTile(kept.assetId);
+             ASSERT_NE(tile, nullptr) << "the Library does not show it";
+             emit w.window.sidePanels().library()->itemList()->itemActivated(tile);
+         }},
+        {"a user library type dropped in the 3D view",
+         [&](bool) {
+             Viewport3D *view3d = w.window.viewFrames().primary3D();
+             ASSERT_NE(view3d, nullptr);
+             // What the view asks for on a drop of the Library's tile.
+             emit view3d->libraryItemPlaceRequested(QStringLiteral("global"), kept.assetId,
+                                                    w.view->camera.screenToWorld(QPointF(onPlan)));
+         }},
+        {"clicked with the Lighting Device tool",
+         [&](bool) {
+             if (!tool)
+                 tool = chooseInFixturePicker(w.window, type->name());
+             ASSERT_NE(tool, nullptr);
+             ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture(); }, 20000));
+             QCursor::setPos(w.view->mapToGlobal(onPlan));
+             QTest::mouseMove(w.view, onPlan);
+             QTest::mouseMove(w.view, onPlan + QPoint(2, 0));
+             QTest::mouseClick(w.view, Qt::LeftButton, {}, onPlan + QPoint(2, 0));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        w.doc->openTransaction(QStringLiteral("Lock Design Layer"));
+        layer->setLocked(true);
+        w.doc->commitTransaction();
+        overlay->showReady();
+        const qsizetype before = fixturesOf(*w.doc).size();
+        const QStringList steps = w.doc->undoStackNames();
+        c.place(true);
+        EXPECT_TRUE(test::waitUntil([&] {
+            const QString shown = overlay->shownTextValue();
+            return shown.contains(layer->name()) && shown.contains(QStringLiteral("locked"));
+        })) << "nothing said why; the overlay shows \"" << overlay->shownTextValue().toStdString() << "\"";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fixturesOf(*w.doc).size(), before) << "a fixture landed on the locked layer";
+        EXPECT_EQ(w.doc->undoStackNames(), steps);
+        if (tool)
+            EXPECT_EQ(tool->ghostObject(), nullptr) << "the tool shows a ghost it cannot place";
+
+        w.doc->openTransaction(QStringLiteral("Unlock Design Layer"));
+        layer->setLocked(false);
+        w.doc->commitTransaction();
+        const QStringList unlocked = w.doc->undoStackNames();
+        c.place(false);
+        ASSERT_TRUE(test::waitUntil([&] { return w.doc->undoStackNames().size() > unlocked.size(); }, 20000))
+            << "unlocked, the gesture placed nothing";
+        EXPECT_EQ(w.doc->undoStackNames(), unlocked + QStringList{QStringLiteral("Place Fixture")});
+        EXPECT_GT(fixturesOf(*w.doc).size(), before);
+        w.doc->undo();
+    }
 }
 
 // A drawing never saved keeps an imported fixture type's archive in its own

@@ -211,6 +211,57 @@ TEST(CanvasPicking, GreyedOutTopmostBlocksThePickBeneath)
                                                 CategoryFilterSettings::AllVisible);
 }
 
+// A locked object drawn over an unlocked one does not take its click; where
+// nothing unlocked lies under the point the locked one is picked. A greyed-out
+// object blocks what lies under it, not a locked object above it.
+TEST(CanvasPicking, AnUnlockedHitWinsOverALockedOneDrawnAboveIt)
+{
+    enum Kind { Free, Locked, Greyed };
+    struct Case
+    {
+        const char *what;
+        QList<std::pair<Kind, double>> drawn; // kind and z
+        int picked;                           // index into drawn, or -1
+        int blocked;                          // index into drawn, or -1
+    };
+    const Case cases[] = {
+        {"locked over free", {{Locked, 2}, {Free, 1}}, 1, -1},
+        {"free over locked", {{Free, 2}, {Locked, 1}}, 0, -1},
+        {"locked alone", {{Locked, 1}}, 0, -1},
+        {"two locked: the top one", {{Locked, 1}, {Locked, 2}}, 1, -1},
+        {"locked over greyed over free", {{Locked, 3}, {Greyed, 2}, {Free, 1}}, 0, -1},
+        {"greyed over locked", {{Greyed, 2}, {Locked, 1}}, -1, 0},
+        {"free over greyed over locked", {{Free, 3}, {Greyed, 2}, {Locked, 1}}, 0, -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        CanvasDoc t;
+        auto *active = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+        auto *faded = static_cast<DesignLayer *>(t.doc.addObject(std::make_unique<DesignLayer>()));
+        t.doc.setActiveDesignLayer(active);
+        CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                    CategoryFilterSettings::ActiveAndTranslucentOthers);
+        QList<UniqueId> ids;
+        for (const auto &[kind, z] : c.drawn) {
+            RectangleObject *r = t.rect(QRectF(0, 0, 100, 100));
+            r->designLayerLink().setLink(kind == Greyed ? faded : active);
+            r->setLocked(kind == Locked);
+            Renderable2D *rec = t.view->renderer.renderable(r->id(), false);
+            ASSERT_NE(rec, nullptr);
+            rec->fillKind = Renderable2D::FillSolid;
+            rec->fillColor = Qt::gray;
+            rec->z = z;
+            ids << r->id();
+        }
+        UniqueId blocked;
+        const UniqueId got = t.view->hitTest(QPointF(50, 50), &blocked);
+        EXPECT_EQ(got, c.picked < 0 ? UniqueId::createNull() : ids[c.picked]);
+        EXPECT_EQ(blocked, c.blocked < 0 ? UniqueId::createNull() : ids[c.blocked]);
+        CategoryFilterSettings::instance()->setMode(CategoryFilterSettings::DesignLayers,
+                                                    CategoryFilterSettings::AllVisible);
+    }
+}
+
 TEST(CanvasPicking, SelectionTargetIsTheOutermostGroup)
 {
     CanvasDoc t;

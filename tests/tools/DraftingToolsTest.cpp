@@ -1,7 +1,9 @@
 #include "tools/DraftingTools.h"
+#include "tools/PaperworkTools.h"
 
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/drawing/PointObject.h"
 #include "scene/data/drawing/RectangleObject.h"
@@ -39,6 +41,72 @@ TEST_F(DraftingTest, LineIsOneStepFromTwoPoints)
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(tool.state, int(DrawingTool::Idle));
     EXPECT_FALSE(tool.hasStart);
+}
+
+// What a tool would draw on a locked active layer could be neither edited nor
+// deleted: the first click of every drawing tool is refused with a word and
+// changes nothing, while the tape measure, which draws nothing, still
+// measures. Once the layer is unlocked the same click begins the drawing.
+TEST_F(DraftingTest, OnALockedActiveLayerNoDrawingBeginsAndTheRefusalIsSaid)
+{
+    struct Case
+    {
+        const char *what;
+        std::function<Tool *()> make;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"line", [&] { return new LineTool(t.view.get()); }, true},
+        {"polyline", [&] { return new PolylineTool(t.view.get()); }, true},
+        {"circle", [&] { return new CircleTool(t.view.get()); }, true},
+        {"rectangle", [&] { return new RectangleTool(t.view.get()); }, true},
+        {"arc", [&] { return new ArcTool(t.view.get()); }, true},
+        {"spline", [&] { return new SplineTool(t.view.get()); }, true},
+        {"point", [&] { return new PointTool(t.view.get()); }, true},
+        {"freehand", [&] { return new FreehandTool(t.view.get()); }, true},
+        {"text", [&] { return new TextTool(t.view.get()); }, true},
+        {"linear dimension", [&] { return new LinearDimensionTool(t.view.get()); }, true},
+        {"tape measure", [&] { return new TapeMeasureTool(t.view.get()); }, false},
+    };
+    t.doc.openTransaction(QStringLiteral("Setup"));
+    auto *venue = qobject_cast<DesignLayer *>(t.doc.addDesignLayer(QStringLiteral("Venue")));
+    ASSERT_NE(venue, nullptr);
+    venue->setLocked(true);
+    t.doc.commitTransaction();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(venue->isLocked());
+        Tool &tool = use(*c.make());
+        auto *drawing = qobject_cast<DrawingTool *>(&tool);
+        auto *freehand = qobject_cast<FreehandTool *>(&tool);
+        QSignalSpy said(&tool, &Tool::errorRaised);
+        const VRO::testing::DocumentSnapshot before = VRO::testing::snapshotOf(t.doc);
+        const QStringList steps = t.doc.undoStackNames();
+        press(*t.view, {10, 20});
+        release(*t.view, {10, 20});
+        EXPECT_TRUE(VRO::testing::snapshotOf(t.doc) == before) << "the click changed the document";
+        EXPECT_EQ(t.doc.undoStackNames(), steps);
+        if (c.refused) {
+            ASSERT_EQ(said.count(), 1) << "nothing said why";
+            const QString why = said.first().first().toString();
+            EXPECT_TRUE(why.contains(QStringLiteral("\u201cVenue\u201d")) && why.contains(QStringLiteral("locked")))
+                << why.toStdString();
+            if (drawing)
+                EXPECT_EQ(drawing->state, int(DrawingTool::Idle));
+            if (freehand)
+                EXPECT_FALSE(freehand->drawing) << "a stroke began";
+        } else {
+            EXPECT_EQ(said.count(), 0);
+            ASSERT_NE(drawing, nullptr);
+            EXPECT_NE(drawing->state, int(DrawingTool::Idle)) << "the tape measure did not begin";
+        }
+        tool.cancelGesture(&t.doc);
+    }
+    // Unlocked, the line's first click begins it.
+    venue->setLocked(false);
+    LineTool &line = use(*new LineTool(t.view.get()));
+    click(*t.view, {10, 20});
+    EXPECT_TRUE(line.hasStart);
 }
 
 TEST_F(DraftingTest, DegenerateSecondPointsCreateNothingAndKeepTheGesture)

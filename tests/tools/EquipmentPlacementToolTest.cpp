@@ -1,5 +1,6 @@
 #include "tools/PlacementTools.h"
 
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/HoistObject.h"
@@ -156,6 +157,36 @@ TEST_F(EquipmentPlacementTest, AClickPlacesTheEquipmentWithTheShownRotation)
         EXPECT_EQ(tool.state, int(DrawingTool::Idle));
         release(*view, px({0, 0}) + QPoint(10, 0));
     });
+}
+
+// What lands on a locked layer could be neither edited nor deleted: with the
+// active layer locked a click places nothing and says why, the tool stays
+// idle, and once the layer is unlocked the same click places. On a layer that
+// is not the active one the lock does not matter.
+TEST_F(EquipmentPlacementTest, OnALockedActiveLayerAClickPlacesNothingAndSaysWhy)
+{
+    DesignLayer *venue = nullptr;
+    DesignLayer *rig = nullptr;
+    setUpStep([&] {
+        rig = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Rig")));
+        venue = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Venue")));
+        ASSERT_NE(rig, nullptr);
+        ASSERT_NE(venue, nullptr);
+        rig->setLocked(true);
+        venue->setLocked(true);
+    });
+    ASSERT_EQ(doc.activeDesignLayer(), venue);
+    QSignalSpy said(&tool, &Tool::errorRaised);
+    expectStep(nullptr, [&] { click(*view, px({3000, -2000})); });
+    ASSERT_EQ(said.count(), 1);
+    const QString why = said.first().first().toString();
+    EXPECT_TRUE(why.contains(QStringLiteral("\u201cVenue\u201d")) && why.contains(QStringLiteral("locked")))
+        << why.toStdString();
+    EXPECT_EQ(tool.state, int(DrawingTool::Idle));
+
+    setUpStep([&] { venue->setLocked(false); });
+    expectStep("Place Hoist", [&] { click(*view, px({3000, -2000})); });
+    EXPECT_EQ(said.count(), 1) << "a placement on an unlocked layer was refused";
 }
 
 TEST_F(EquipmentPlacementTest, AnUnknownEquipmentNameLeavesNothingBehind)

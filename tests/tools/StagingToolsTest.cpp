@@ -8,6 +8,7 @@
 #include "scene/data/drawing/PolylineObject.h"
 #include "scene/data/drawing/TextObject.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/ChordSnap.h"
 #include "scene/data/rig/EquipmentObject.h"
 #include "scene/data/rig/HoistObject.h"
@@ -432,6 +433,31 @@ TEST_F(StagePlugToolTest, ClosedShapesBecomeStagesWithTheirOutline)
         EXPECT_EQ(doc.objectById(placed), nullptr);
         setUpStep([&] { doc.removeObjects({shapeId}); });
     }
+}
+
+// The stage would land on the active layer: while that layer is locked a
+// click on a shape of another layer makes nothing, keeps the shape and says
+// why.
+TEST_F(StagePlugToolTest, OnALockedActiveLayerNoStageIsMadeAndTheShapeStays)
+{
+    CircleObject *circle = nullptr;
+    DesignLayer *venue = nullptr;
+    setUpStep([&] {
+        circle = Ops::drawCircle(&doc, {0, 0}, 4000);
+        auto *rig = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Rig")));
+        circle->designLayerLink().setLink(rig);
+        venue = qobject_cast<DesignLayer *>(doc.addDesignLayer(QStringLiteral("Venue")));
+        venue->setLocked(true);
+    });
+    QSignalSpy said(&tool, &Tool::errorRaised);
+    hover(*view, px({0, 0}));
+    ASSERT_EQ(tool.sourceId, circle->id());
+    expectStep(nullptr, [&] { click(*view, px({0, 0})); });
+    ASSERT_EQ(said.count(), 1);
+    const QString why = said.first().first().toString();
+    EXPECT_TRUE(why.contains(QStringLiteral("\u201cVenue\u201d")) && why.contains(QStringLiteral("locked")))
+        << why.toStdString();
+    EXPECT_NE(doc.objectById(circle->id()), nullptr) << "the shape was consumed";
 }
 
 TEST_F(StagePlugToolTest, OptionsReachTheSchemaAndKeepSourceLeavesTheShape)

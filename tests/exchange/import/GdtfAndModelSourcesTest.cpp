@@ -13,6 +13,7 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/DocumentTypeRegistration.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentStore.h"
@@ -838,4 +839,71 @@ TEST(GdtfImportSource, UntitledDocumentFailedImportLeavesItsStoreAsItWas)
     ASSERT_EQ(untitled.assetStore().allAssets().size(), 1);
     EXPECT_TRUE(untitled.assetStore().hasAsset(kept));
     EXPECT_TRUE(document.undoStackNames().isEmpty());
+}
+
+// An import that places objects onto the active design layer refuses a locked
+// one, where they could be neither edited nor deleted: it fails with a reason
+// naming the layer and leaves the document, its history and its store as they
+// were. A GDTF import into a saved drawing only fills its Library, and goes on.
+TEST(ImportSources, ThoseThatPlaceRefuseALockedActiveLayerAndChangeNothing)
+{
+    registerDocumentTypes();
+    const QByteArray gdtf = gdtfArchive({"Acme", "Spot", "Spot 700", "id-9", "", {"A"}});
+    const QByteArray obj = "v -1 -1 -1\nv 1 -1 -1\nv 0 1 1\nf 1 2 3\n";
+    const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
+                           "<rect x='10' y='10' width='50' height='20' fill='red'/></svg>";
+    enum Store { Saved, Untitled, None };
+    struct Row
+    {
+        const char *name;
+        std::function<std::unique_ptr<Importer>()> source;
+        const char *file;
+        QByteArray bytes;
+        Store store;
+        bool refused;
+    };
+    const Row rows[] = {
+        {"GDTF into a drawing never saved", [] { return std::make_unique<GdtfImportSource>(); }, "spot.gdtf", gdtf,
+         Untitled, true},
+        {"GDTF without a store", [] { return std::make_unique<GdtfImportSource>(); }, "spot.gdtf", gdtf, None, true},
+        {"GDTF into a saved drawing's Library", [] { return std::make_unique<GdtfImportSource>(); }, "spot.gdtf",
+         gdtf, Saved, false},
+        {"3D model", [] { return std::make_unique<Model3DImportSource>(); }, "box.obj", obj, Saved, true},
+        {"SVG", [] { return std::make_unique<SvgImportSource>(); }, "logo.svg", svg, None, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SavedDocument saved(QPointF(100, 200));
+        DocumentStore untitled;
+        if (row.store != Saved)
+            saved.context.assetStore = nullptr;
+        if (row.store == Untitled)
+            saved.context.unsavedAssetStore = &untitled.assetStore();
+        Document &document = saved.document;
+        document.openTransaction(QStringLiteral("Setup"));
+        auto *venue = static_cast<DesignLayer *>(document.addDesignLayer(QStringLiteral("Venue")));
+        venue->setLocked(true);
+        document.commitTransaction();
+
+        const QString path = writeFile(saved.dir, row.file, row.bytes);
+        const std::unique_ptr<Importer> source = row.source();
+        const ImportReport report = source->scan(path, saved.context);
+        ASSERT_TRUE(report.ok) << report.error.toStdString();
+        const std::string state = test::documentState(document);
+        const QStringList steps = document.undoStackNames();
+        const qsizetype stored = saved.store.assetStore().allAssets().size() + untitled.assetStore().allAssets().size();
+        const ImportOutcome outcome = source->apply(report, {}, saved.context);
+        if (!row.refused) {
+            EXPECT_TRUE(outcome.ok) << outcome.error.toStdString();
+            continue;
+        }
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.error.contains(QStringLiteral("\u201cVenue\u201d"))
+                    && outcome.error.contains(QStringLiteral("locked")))
+            << outcome.error.toStdString();
+        EXPECT_TRUE(outcome.createdObjects.isEmpty());
+        EXPECT_EQ(test::documentState(document), state);
+        EXPECT_EQ(document.undoStackNames(), steps);
+        EXPECT_EQ(saved.store.assetStore().allAssets().size() + untitled.assetStore().allAssets().size(), stored);
+    }
 }

@@ -1,6 +1,7 @@
 #include "SceneObjectFixtures.h"
 
 #include "scene/data/document/Transaction.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 
 #include <QStringList>
 
@@ -334,4 +335,41 @@ TEST_F(DocumentOrganisationTest, AddObjectFilesIntoTheActiveContainer)
     EXPECT_FALSE(onSheet->sortKey().isEmpty());
     auto *next = doc->addObject<TestBox>();
     EXPECT_GT(next->sortKey(), onSheet->sortKey());
+}
+
+// New objects are refused only where they would land on a locked layer: the
+// active one in model space or with no container, never on a sheet, which
+// files its objects on no layer. The refusal names the layer.
+TEST_F(DocumentOrganisationTest, NewObjectsAreRefusedOnlyOnALockedActiveLayer)
+{
+    auto *venue = static_cast<DesignLayer *>(doc->addDesignLayer(QStringLiteral("Venue")));
+    auto *rig = static_cast<DesignLayer *>(doc->addDesignLayer(QStringLiteral("Rig")));
+    GeneralSceneDescription *model = activeModelSpace();
+    GeneralSceneDescription *sheet = activeSheet();
+    struct Case
+    {
+        const char *what;
+        DesignLayer *active;
+        bool venueLocked;
+        GeneralSceneDescription *container;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the active layer locked, in model space", venue, true, model, true},
+        {"the active layer locked, no container", venue, true, nullptr, true},
+        {"another layer locked", rig, true, model, false},
+        {"nothing locked", venue, false, model, false},
+        {"no active layer", nullptr, true, model, false},
+        {"the active layer locked, on a sheet", venue, true, sheet, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        venue->setLocked(c.venueLocked);
+        doc->setActiveDesignLayer(c.active);
+        doc->setActiveContainer(c.container);
+        const QString refusal = lockedActiveLayerRefusal(*doc);
+        EXPECT_EQ(!refusal.isEmpty(), c.refused) << refusal.toStdString();
+        if (c.refused)
+            EXPECT_TRUE(refusal.contains(QStringLiteral("\u201cVenue\u201d"))) << refusal.toStdString();
+    }
 }

@@ -1,0 +1,24 @@
+#include "scene/data/organisation/LockedActiveLayer.h"
+
+#include "scene/data/document/Document.h"
+#include "scene/data/organisation/DesignLayer.h"
+
+#include <QCoreApplication>
+
+namespace VRO {
+
+QString lockedActiveLayerRefusal(const Document &document)
+{
+    const DocumentObject *container = document.activeContainer();
+    if (container && !container->usesDesignOrganization())
+        return {};
+    const auto *layer = qobject_cast<const DesignLayer *>(document.activeDesignLayer());
+    if (!layer || !layer->isLocked())
+        return {};
+    return QCoreApplication::translate("VRO::DesignLayer",
+                                       "The active design layer \u201c%1\u201d is locked, so nothing can be placed on "
+                                       "it. Unlock it, or make another layer active, and try again.")
+        .arg(layer->name());
+}
+
+} // namespace VRO
