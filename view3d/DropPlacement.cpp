@@ -10,6 +10,7 @@
 #include "mesh/model/Model3DImporter.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/rig/Actor.h"
 #include "scene/data/rig/LightingDevice.h"
 #include "storage/DocumentAssetStore.h"
@@ -122,6 +123,12 @@ void DropPlacement::commit(bool hit, const QVector3D &scenePos, const QVector3D 
     }
     if (symbolId.isEmpty()) {
         DragDropLog::dropReject(kSurface, QStringLiteral("symbol"), QStringLiteral("empty symbol id"));
+        return;
+    }
+    // Put on a locked layer, the object could be neither edited nor deleted.
+    if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty()) {
+        DragDropLog::dropReject(kSurface, QStringLiteral("symbol"), QStringLiteral("the active design layer is locked"));
+        Q_EMIT dropFailed(refusal);
         return;
     }
     Asset *asset = assetOf(document, symbolId);

@@ -432,9 +432,9 @@ TEST(RigFixtures, TheLightingDeviceToolOffersTheDocumentsFixturesAndHangsOneOnTh
 
 // With the active design layer locked, a fixture put there could be neither
 // edited nor deleted: a drop from the Library, a double-click on its tile (of
-// the drawing or the user library), a user library type dropped in the 3D
-// view and a click of the Lighting Device tool place nothing, not even a
-// ghost, and say why. Unlocked, the same gesture places the fixture.
+// the drawing or the user library), a type dropped in the 3D view and a
+// click of the Lighting Device tool place nothing, not even a ghost, and say
+// why. Unlocked, the same gesture places the fixture.
 TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
 {
     ExampleWindow w;
@@ -482,6 +482,15 @@ TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
              // What the view asks for on a drop of the Library's tile.
              emit view3d->libraryItemPlaceRequested(QStringLiteral("global"), kept.assetId,
                                                     w.view->camera.screenToWorld(QPointF(onPlan)));
+         }},
+        {"the drawing's own type dropped in the 3D view",
+         [&](bool) {
+             Viewport3D *view3d = w.window.viewFrames().primary3D();
+             ASSERT_NE(view3d, nullptr);
+             const QPointF at = w.view->camera.screenToWorld(QPointF(onPlan));
+             const QVector3D hit = view3d->bakedFromDoc(glm::dvec3(at.x(), at.y(), 0.0));
+             const QVector3D from = view3d->bakedFromDoc(glm::dvec3(at.x(), at.y(), 20 * kMetre));
+             view3d->dragPlaceCommit(true, hit, from, hit - from, type->id().toString());
          }},
         {"clicked with the Lighting Device tool",
          [&](bool) {
