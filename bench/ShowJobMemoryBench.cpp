@@ -15,7 +15,8 @@
 //
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
-// drawing to import as the venue (none without it).
+// drawing to import as the venue (none without it); VRO_BENCH_OUT names a
+// folder to keep the saved show in (show.VRO).
 //
 // BM_ReopenedShowMemory works on a show a designer made in the window
 // (VRO_BENCH_SHOW, copied first): reopened, the 3D view raised, every sheet
@@ -427,6 +428,12 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
         if (!window->saveDocumentAs(show, &error))
             return fail(QStringLiteral("save"), error);
         workPeak = statusMegabytes("VmHWM:");
+        // The show made, for BM_ReopenedShowMemory to reopen.
+        if (const QString out = qEnvironmentVariable("VRO_BENCH_OUT"); !out.isEmpty()) {
+            const QString kept = QDir(out).filePath(QStringLiteral("show.VRO"));
+            QFile::remove(kept);
+            QFile::copy(show, kept);
+        }
         double pdfBytes = 0;
         for (const QFileInfo &pdf : QDir(dir.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
             pdfBytes += double(pdf.size());
