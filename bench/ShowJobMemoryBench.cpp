@@ -20,9 +20,10 @@
 //
 // BM_ReopenedShowMemory works on a show a designer made in the window
 // (VRO_BENCH_SHOW, copied first): reopened, the 3D view raised, every sheet
-// visited, the PDF of every sheet exported, saved. Reports its peak and what
-// the saved file and its viewports hold; VRO_BENCH_OUT names a folder to
-// keep the PDFs in.
+// visited, the PDF of every sheet exported, saved, and every PDF exported
+// again. Reports its peak, what stays resident, how long each export of
+// every sheet took and what the saved file and its viewports hold;
+// VRO_BENCH_OUT names a folder to keep the PDFs in.
 #include "BenchMainWindow.h"
 #include "BenchStatus.h"
 #include "app/MainWindow.h"
@@ -52,6 +53,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -514,16 +516,29 @@ void BM_ReopenedShowMemory(benchmark::State &state)
                                                  "out = os.environ['VRO_JOB_DIR']\n"
                                                  "for i, s in enumerate(vro.doc().sheets):\n"
                                                  "    s.export_pdf(os.path.join(out, 'sheet-%d.pdf' % i))\n");
+        QElapsedTimer exporting;
+        exporting.start();
         if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), exportAll); !error.isEmpty()) {
             state.SkipWithError(("export: " + error).toStdString().c_str());
             return;
         }
+        state.counters["export_ms"] = double(exporting.elapsed());
         QString error;
         if (!window->saveDocumentAs(show, &error)) {
             state.SkipWithError(("save: " + error).toStdString().c_str());
             return;
         }
         state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+        // What stays resident once the PDFs are made; then every sheet
+        // exported again, as a designer does after a last change.
+        state.counters["exported_held_mb"] = statusMegabytes("VmRSS:");
+        exporting.restart();
+        if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), exportAll); !error.isEmpty()) {
+            state.SkipWithError(("second export: " + error).toStdString().c_str());
+            return;
+        }
+        state.counters["second_export_ms"] = double(exporting.elapsed());
+        state.counters["second_export_peak_mb"] = statusMegabytes("VmHWM:");
         state.counters["file_mb"] = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
         state.counters["sheets"] = double(sheets.size());
         measureViewports(show, window->document(), state, "");
