@@ -51,17 +51,6 @@ void PrintTextureScope::rowsMade(const QRectF &rect, const QSize &size, int next
     }
 }
 
-void PrintTextureScope::pieceMade()
-{
-    if (!renderer)
-        return;
-    for (auto it = renderer->records.cbegin(); it != renderer->records.cend(); ++it)
-        if (Renderable2D *r = it.value(); r && paintedForPrint(it.key(), *r)) {
-            giveBack(*r);
-            held.insert(it.key(), r->textureImage.cacheKey());
-        }
-}
-
 bool PrintTextureScope::paintedForPrint(const UniqueId &id, const Renderable2D &record) const
 {
     if (!record.rasterCallback || record.textureImage.isNull())

@@ -18,8 +18,8 @@ struct Renderable2D;
 // again at the scale the canvas last drew at once the print's rows are past
 // it, or when the print ends; on a canvas that has not drawn, it holds none
 // from the print's end until it draws. A hidden render host, which draws
-// only what it is asked to render, holds none of them once the print or the
-// piece they were painted for is made, on the device neither.
+// only what it is asked to render, holds none of them once the print ends,
+// on the device neither.
 class PrintTextureScope
 {
 public:
@@ -33,9 +33,6 @@ public:
     // The rows above `nextRow` of a print of the area `rect` at `size` pixels
     // are made: what was painted for those rows alone is given back.
     void rowsMade(const QRectF &rect, const QSize &size, int nextRow);
-    // A piece of the print was made of what the canvas drew: everything
-    // painted for the print so far is given back.
-    void pieceMade();
     // The renderer went before the print ended: nothing is given back.
     void leave() { renderer = nullptr; }
 

@@ -60,10 +60,6 @@ void ViewportPrintPass::prepareRows(const QRectF &rect, const QSize &size, int f
     for (const QPointer<ViewportViewProvider> &viewport : drawn)
         if (viewport)
             viewport->printPiece(rows, kMaxPieceBytes, Canvas2DView::kCaptureTileSide);
-    // The pieces are made: what the host painted for them is needed again
-    // only where a later piece reaches the same texts.
-    if (hostTexts && host)
-        hostTexts->pieceMade();
 }
 
 void ViewportPrintPass::renderWaiting(Canvas2DView &view)

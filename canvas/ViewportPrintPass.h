@@ -18,8 +18,8 @@ class ViewportViewProvider;
 // the print's rows are made; each is put back as the screen had it when the
 // pass ends. A viewport still waiting for its render is rendered first, and
 // keeps that render. The pictures the hidden render host paints for the
-// pieces (a text's glyphs at the print's resolution) go once each band's
-// pieces are made.
+// pieces (a text's glyphs at the print's resolution) go when the pass ends;
+// kept until then, each serves every piece that reaches it.
 class ViewportPrintPass
 {
 public:
