@@ -10,6 +10,7 @@
 #include "canvas/CanvasParts.h"
 #include "canvas/PaperSpace.h"
 #include "canvas/PrintTextureScope.h"
+#include "tests/canvas/CanvasSheetSupport.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
@@ -59,12 +60,8 @@ struct PlanSheet
     {
         t.sheet->backgroundColor = Qt::white;
         t.view->backgroundColor = Qt::white;
-        auto vp = std::make_unique<Viewport>();
-        vp->setSourceKind(QStringLiteral("2d"));
-        vp->setSourceScale(kScale);
-        vp->setSourceCenter(kCentre);
+        auto vp = test::planViewport(kScale, kCentre, viewportDpi);
         vp->setLocation({1200.0, 900.0, 0.0});
-        static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(viewportDpi);
         static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(0xFFFFFF);
         viewport = t.add(std::move(vp), t.sheetSpace);
         for (const auto &[x, size] : {std::pair{kCentre.x - 30000.0, 2.0}, std::pair{kCentre.x + 10000.0, 12.0}}) {
