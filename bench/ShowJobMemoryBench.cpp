@@ -15,13 +15,15 @@
 //
 // Needs an X server (DISPLAY) and VRO_BENCH_GDTF_DIR, a folder of .gdtf
 // archives (the fixtures cycle through them); VRO_BENCH_VENUE names a DXF
-// drawing to import as the venue (none without it).
+// drawing to import as the venue (none without it); VRO_BENCH_OUT names a
+// folder to keep the saved show in (show.VRO).
 //
 // BM_ReopenedShowMemory works on a show a designer made in the window
 // (VRO_BENCH_SHOW, copied first): reopened, the 3D view raised, every sheet
-// visited, the PDF of every sheet exported, saved. Reports its peak and what
-// the saved file and its viewports hold; VRO_BENCH_OUT names a folder to
-// keep the PDFs in.
+// visited, the PDF of every sheet exported, saved, and every PDF exported
+// again. Reports its peak, what stays resident, how long each export of
+// every sheet took and what the saved file and its viewports hold;
+// VRO_BENCH_OUT names a folder to keep the PDFs in.
 #include "BenchMainWindow.h"
 #include "BenchStatus.h"
 #include "app/MainWindow.h"
@@ -51,6 +53,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -427,6 +430,12 @@ void runShowJob(benchmark::State &state, const ShowJob &job)
         if (!window->saveDocumentAs(show, &error))
             return fail(QStringLiteral("save"), error);
         workPeak = statusMegabytes("VmHWM:");
+        // The show made, for BM_ReopenedShowMemory to reopen.
+        if (const QString out = qEnvironmentVariable("VRO_BENCH_OUT"); !out.isEmpty()) {
+            const QString kept = QDir(out).filePath(QStringLiteral("show.VRO"));
+            QFile::remove(kept);
+            QFile::copy(show, kept);
+        }
         double pdfBytes = 0;
         for (const QFileInfo &pdf : QDir(dir.path()).entryInfoList({QStringLiteral("*.pdf")}, QDir::Files))
             pdfBytes += double(pdf.size());
@@ -507,16 +516,29 @@ void BM_ReopenedShowMemory(benchmark::State &state)
                                                  "out = os.environ['VRO_JOB_DIR']\n"
                                                  "for i, s in enumerate(vro.doc().sheets):\n"
                                                  "    s.export_pdf(os.path.join(out, 'sheet-%d.pdf' % i))\n");
+        QElapsedTimer exporting;
+        exporting.start();
         if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), exportAll); !error.isEmpty()) {
             state.SkipWithError(("export: " + error).toStdString().c_str());
             return;
         }
+        state.counters["export_ms"] = double(exporting.elapsed());
         QString error;
         if (!window->saveDocumentAs(show, &error)) {
             state.SkipWithError(("save: " + error).toStdString().c_str());
             return;
         }
         state.counters["peak_mb"] = statusMegabytes("VmHWM:");
+        // What stays resident once the PDFs are made; then every sheet
+        // exported again, as a designer does after a last change.
+        state.counters["exported_held_mb"] = statusMegabytes("VmRSS:");
+        exporting.restart();
+        if (const QString error = runScript(dir.path(), QStringLiteral("export.py"), exportAll); !error.isEmpty()) {
+            state.SkipWithError(("second export: " + error).toStdString().c_str());
+            return;
+        }
+        state.counters["second_export_ms"] = double(exporting.elapsed());
+        state.counters["second_export_peak_mb"] = statusMegabytes("VmHWM:");
         state.counters["file_mb"] = double(QFileInfo(show).size()) / (1024.0 * 1024.0);
         state.counters["sheets"] = double(sheets.size());
         measureViewports(show, window->document(), state, "");

@@ -16,8 +16,9 @@ constexpr double kReachPx = 128.0;
 
 } // namespace
 
-PrintTextureScope::PrintTextureScope(Scene2DRenderer &renderer)
-    : renderer(renderer)
+PrintTextureScope::PrintTextureScope(Scene2DRenderer &renderer, bool shown)
+    : renderer(&renderer)
+    , shown(shown)
 {
     for (auto it = renderer.records.cbegin(); it != renderer.records.cend(); ++it)
         if (it.value() && it.value()->rasterCallback)
@@ -26,7 +27,9 @@ PrintTextureScope::PrintTextureScope(Scene2DRenderer &renderer)
 
 PrintTextureScope::~PrintTextureScope()
 {
-    for (auto it = renderer.records.cbegin(); it != renderer.records.cend(); ++it)
+    if (!renderer)
+        return;
+    for (auto it = renderer->records.cbegin(); it != renderer->records.cend(); ++it)
         if (it.value() && paintedForPrint(it.key(), *it.value()))
             giveBack(*it.value());
 }
@@ -35,11 +38,11 @@ void PrintTextureScope::rowsMade(const QRectF &rect, const QSize &size, int next
 {
     // Given back mid-print only where the screen's picture returns: a record
     // holding none is asked again by every band.
-    if (!(renderer.lastFrameZoom > 0.0) || size.height() < 1 || !(rect.height() > 0.0))
+    if (!renderer || !shown || !(renderer->lastFrameZoom > 0.0) || size.height() < 1 || !(rect.height() > 0.0))
         return;
     const double rowHeight = rect.height() / size.height();
     const double past = rect.y() + (nextRow - kReachPx) * rowHeight;
-    for (auto it = renderer.records.cbegin(); it != renderer.records.cend(); ++it) {
+    for (auto it = renderer->records.cbegin(); it != renderer->records.cend(); ++it) {
         Renderable2D *r = it.value();
         if (!r || r->worldBounds.normalized().bottom() >= past || !paintedForPrint(it.key(), *r))
             continue;
@@ -60,13 +63,16 @@ void PrintTextureScope::giveBack(Renderable2D &record) const
 {
     // A record keeps a picture finer than it is drawn at: one it holds none
     // of is painted afresh, at the screen's scale.
-    record.setTextureImage(QImage());
-    if (renderer.lastFrameZoom > 0.0) {
-        record.rasterCallback(renderer.framePixelRatio * renderer.lastFrameZoom);
+    if (shown && renderer->lastFrameZoom > 0.0) {
+        record.setTextureImage(QImage());
+        record.rasterCallback(renderer->framePixelRatio * renderer->lastFrameZoom);
         record.rasterPending = false;
-    } else {
-        record.rasterPending = true;
+        return;
     }
+    // The frame that next shows it paints it at that frame's scale.
+    record.releaseTexture();
+    record.rasterPending = true;
+    renderer->noteTexturedChange(record);
 }
 
 } // namespace VRO

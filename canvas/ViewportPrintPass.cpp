@@ -1,6 +1,7 @@
 #include "canvas/ViewportPrintPass.h"
 
 #include "canvas/Canvas2DView.h"
+#include "canvas/PrintTextureScope.h"
 #include "render2d/providers/ViewportViewProvider.h"
 
 namespace VRO {
@@ -36,6 +37,9 @@ ViewportPrintPass::ViewportPrintPass(Canvas2DView &view, double dpi)
     for (const QPointer<ViewportViewProvider> &viewport : viewports)
         if (viewport && viewport->beginPrintRender(dpi, kMaxSide))
             drawn.append(viewport);
+    host = view.viewportSourceCanvas;
+    if (!drawn.isEmpty() && host)
+        hostTexts = std::make_unique<PrintTextureScope>(host->renderer, false);
 }
 
 ViewportPrintPass::~ViewportPrintPass()
@@ -43,6 +47,8 @@ ViewportPrintPass::~ViewportPrintPass()
     for (const QPointer<ViewportViewProvider> &viewport : drawn)
         if (viewport)
             viewport->endPrintRender();
+    if (hostTexts && !host)
+        hostTexts->leave();
 }
 
 void ViewportPrintPass::prepareRows(const QRectF &rect, const QSize &size, int firstRow, int rowCount)

@@ -5,16 +5,21 @@
 #include <QRectF>
 #include <QSize>
 
+#include <memory>
+
 namespace VRO {
 
 class Canvas2DView;
+class PrintTextureScope;
 class ViewportViewProvider;
 
 // While it lasts, the viewports of the sheet a canvas shows are drawn at a
 // print's resolution where their renders are coarser, a piece at a time as
 // the print's rows are made; each is put back as the screen had it when the
 // pass ends. A viewport still waiting for its render is rendered first, and
-// keeps that render.
+// keeps that render. The pictures the hidden render host paints for the
+// pieces (a text's glyphs at the print's resolution) go when the pass ends;
+// kept until then, each serves every piece that reaches it.
 class ViewportPrintPass
 {
 public:
@@ -42,6 +47,9 @@ public:
 
 private:
     QList<QPointer<ViewportViewProvider>> drawn;
+    // The canvas that draws the pieces, and what it painted for them.
+    QPointer<Canvas2DView> host;
+    std::unique_ptr<PrintTextureScope> hostTexts;
 };
 
 } // namespace VRO

@@ -119,6 +119,16 @@ void Renderable2D::setTextureImage(const QImage &image)
     textureDirty = true;
 }
 
+void Renderable2D::releaseTexture()
+{
+    textureImage = QImage();
+    delete textureBindings;
+    textureBindings = nullptr;
+    delete texture;
+    texture = nullptr;
+    textureDirty = true;
+}
+
 void Renderable2D::releaseBuffers()
 {
     delete fillVertexBuffer;

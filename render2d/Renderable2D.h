@@ -131,6 +131,8 @@ struct Renderable2D final
     void setFillClosePoint(const QPointF &point);
     void clearFillClosePoint();
     void setTextureImage(const QImage &image);
+    // Lets go of the picture and of the texture the device holds of it.
+    void releaseTexture();
     void releaseBuffers();
 
     double alpha() const { return opacity * opacityScale; }

@@ -1,6 +1,7 @@
 // A sheet viewport on screen against the plan at the same paper scale: its
 // retained render is made at the viewport's own resolution, which the
 // screen's pixels rarely match.
+#include "CanvasSheetSupport.h"
 #include "CanvasTestSupport.h"
 #include "canvas/CanvasParts.h"
 
@@ -36,12 +37,7 @@ struct LineThroughViewport
     {
         t.sheet->backgroundColor = Qt::white;
         t.view->backgroundColor = Qt::white;
-        auto vp = std::make_unique<Viewport>();
-        vp->setSourceKind(QStringLiteral("2d"));
-        vp->setSourceScale(kSourceScale);
-        vp->setSourceCenter(kSourceCentre);
-        static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(dpi);
-        viewport = t.add(std::move(vp), t.sheetSpace);
+        viewport = t.add(test::planViewport(kSourceScale, kSourceCentre, dpi), t.sheetSpace);
         const double x = kSourceCentre.x + kSourceScale * kLineLocalX;
         line = t.line(QPointF(x, kSourceCentre.y - 30000), QPointF(x, kSourceCentre.y + 30000));
         line->appearance().strokeColor.setValue(int(0xFF000000u));

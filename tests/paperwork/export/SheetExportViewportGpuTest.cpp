@@ -1,6 +1,7 @@
 // A sheet viewport printed to PDF: its retained render is made at the
 // viewport's own resolution, which a PDF's rarely matches.
 #include "paperwork/export/ExportDialog.h"
+#include "platform/rhi/Rhi.h"
 #include "render2d/Renderable2D.h"
 #include "render2d/providers/ViewportViewProvider.h"
 #include "scene/data/document/Attribute.h"
@@ -9,6 +10,7 @@
 #include "canvas/CanvasParts.h"
 #include "canvas/PaperSpace.h"
 #include "canvas/PrintTextureScope.h"
+#include "tests/canvas/CanvasSheetSupport.h"
 #include "tests/canvas/CanvasTestSupport.h"
 #include "tests/support/WaitUntil.h"
 
@@ -49,59 +51,57 @@ struct Inks
     int large = 255;
 };
 
-// `renderedFirst`: the viewport's render lands before the export starts, as
-// it does once its sheet has been on screen a moment.
-Inks printed(const QString &out, double viewportDpi, int printDpi, bool renderedFirst = true)
+// A 1:50 plan seen through a viewport kept at `viewportDpi`, on a sheet
+// shown by its canvas: numbers two points high left of the centre (a
+// millimetre on paper), twelve right of it.
+struct PlanSheet
+{
+    explicit PlanSheet(double viewportDpi)
+    {
+        t.sheet->backgroundColor = Qt::white;
+        t.view->backgroundColor = Qt::white;
+        auto vp = test::planViewport(kScale, kCentre, viewportDpi);
+        vp->setLocation({1200.0, 900.0, 0.0});
+        static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(0xFFFFFF);
+        viewport = t.add(std::move(vp), t.sheetSpace);
+        for (const auto &[x, size] : {std::pair{kCentre.x - 30000.0, 2.0}, std::pair{kCentre.x + 10000.0, 12.0}}) {
+            auto text = std::make_unique<TextObject>();
+            text->setRichText(QStringLiteral("<p>18 26 30</p>"));
+            text->setFontSize(size);
+            text->setTextColor(int(0xFF000000u));
+            text->setTopLeft({x, kCentre.y + 5000.0, 0.0});
+            texts.append(t.add(std::move(text))->id());
+        }
+        test::processEvents();
+        provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
+        EXPECT_NE(provider, nullptr);
+        t.sheet->show();
+    }
+
+    // The viewport's render, landed as it does once the sheet has been on
+    // screen a moment.
+    bool rendered()
+    {
+        return provider && test::waitUntil([&] {
+                   t.host.renderViewportsNow();
+                   return provider->hasRender() && !provider->isSourceDirty();
+               });
+    }
+
+    test::SheetCanvasDoc t;
+    Viewport *viewport = nullptr;
+    ViewportViewProvider *provider = nullptr;
+    // The small number's, then the large one's.
+    QList<UniqueId> texts;
+};
+
+// The darkest greys of the small and the large numbers of the sheet printed
+// to a PDF at `printDpi`.
+Inks inksOf(const QString &pdfFile, int printDpi, const QRectF &sheet)
 {
     Inks inks;
-    test::SheetCanvasDoc t;
-    t.sheet->backgroundColor = Qt::white;
-    t.view->backgroundColor = Qt::white;
-    auto vp = std::make_unique<Viewport>();
-    vp->setSourceKind(QStringLiteral("2d"));
-    vp->setSourceScale(kScale);
-    vp->setSourceCenter(kCentre);
-    vp->setLocation({1200.0, 900.0, 0.0});
-    static_cast<AttributeFloat *>(vp->attributeByName(QStringLiteral("DPI")))->setValue(viewportDpi);
-    static_cast<AttributeInt *>(vp->attributeByName(QStringLiteral("BackgroundColor")))->setValue(0xFFFFFF);
-    Viewport *viewport = t.add(std::move(vp), t.sheetSpace);
-    // Numbers two points high left of the centre (a millimetre on paper),
-    // twelve right of it.
-    for (const auto &[x, size] : {std::pair{kCentre.x - 30000.0, 2.0}, std::pair{kCentre.x + 10000.0, 12.0}}) {
-        auto text = std::make_unique<TextObject>();
-        text->setRichText(QStringLiteral("<p>18 26 30</p>"));
-        text->setFontSize(size);
-        text->setTextColor(int(0xFF000000u));
-        text->setTopLeft({x, kCentre.y + 5000.0, 0.0});
-        t.add(std::move(text));
-    }
-    test::processEvents();
-    auto *provider = qobject_cast<ViewportViewProvider *>(t.sheet->viewProviders.value(viewport->id()));
-    EXPECT_NE(provider, nullptr);
-    if (!provider)
-        return inks;
-    t.sheet->show();
-    if (renderedFirst) {
-        EXPECT_TRUE(test::waitUntil([&] {
-            t.host.renderViewportsNow();
-            return provider->hasRender() && !provider->isSourceDirty();
-        }));
-    } else {
-        EXPECT_FALSE(provider->hasRender());
-    }
-    const QRectF sheetArea(0, 0, 2400, 1800);
-    const QImage before = t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white);
-
-    QString error;
-    EXPECT_TRUE(ExportDialog::renderSheetPdfToFile(t.sheet.get(), t.paper, out, printDpi, Qt::white, &error))
-        << error.toStdString();
-    // What the screen keeps is left as it was, or holds the render the print waited for.
-    if (renderedFirst)
-        EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
-    else
-        EXPECT_TRUE(provider->hasRender() && !provider->isSourceDirty());
     QPdfDocument pdf;
-    EXPECT_EQ(pdf.load(out), QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.load(pdfFile), QPdfDocument::Error::None);
     const QSizeF points = pdf.pagePointSize(0);
     const QSize pixels(int(std::lround(points.width() / 72.0 * printDpi)),
                        int(std::lround(points.height() / 72.0 * printDpi)));
@@ -113,13 +113,39 @@ Inks printed(const QString &out, double viewportDpi, int printDpi, bool rendered
     }
     // Left and right of the centre of the viewport's frame (200 by 150 mm),
     // well inside it, as fractions of the sheet.
-    const QRectF sheet = t.sheet->paperSceneRect();
     const auto part = [&](double x0, double x1) {
         return QRectF(x0 / sheet.width(), 400.0 / sheet.height(), (x1 - x0) / sheet.width(), 1000.0 / sheet.height());
     };
     inks.small = darkestIn(paper, part(350.0, 1150.0));
     inks.large = darkestIn(paper, part(1250.0, 2100.0));
     return inks;
+}
+
+// `renderedFirst`: the viewport's render lands before the export starts, as
+// it does once its sheet has been on screen a moment.
+Inks printed(const QString &out, double viewportDpi, int printDpi, bool renderedFirst = true)
+{
+    PlanSheet plan(viewportDpi);
+    test::SheetCanvasDoc &t = plan.t;
+    ViewportViewProvider *provider = plan.provider;
+    if (!provider)
+        return {};
+    if (renderedFirst)
+        EXPECT_TRUE(plan.rendered());
+    else
+        EXPECT_FALSE(provider->hasRender());
+    const QRectF sheetArea(0, 0, 2400, 1800);
+    const QImage before = t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white);
+
+    QString error;
+    EXPECT_TRUE(ExportDialog::renderSheetPdfToFile(t.sheet.get(), t.paper, out, printDpi, Qt::white, &error))
+        << error.toStdString();
+    // What the screen keeps is left as it was, or holds the render the print waited for.
+    if (renderedFirst)
+        EXPECT_EQ(t.sheet->owners().paper.rasterizeForPrint(sheetArea, QSize(480, 360), Qt::white), before);
+    else
+        EXPECT_TRUE(provider->hasRender() && !provider->isSourceDirty());
+    return inksOf(out, printDpi, t.sheet->paperSceneRect());
 }
 
 } // namespace
@@ -244,4 +270,46 @@ TEST(SheetExportViewportGpu, APrintHoldsATextsFinePictureOnlyWhileItsRowsAreMade
     EXPECT_LE(picture(bottom), screen * 25 / 16) << "kept after the print";
     EXPECT_GT(picture(top), 0);
     EXPECT_GT(picture(bottom), 0);
+}
+
+// A viewport printed finer than its render has the plan drawn again by the
+// hidden render host, which paints the plan's texts at the print's
+// resolution for it. Once the print is done the host holds none of those
+// pictures, in memory or on the device, and a second print paints them
+// again as finely as the first.
+TEST(SheetExportViewportGpu, TheRenderHostHoldsNoPicturesOfAPrintAfterIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    PlanSheet plan(96.0);
+    ASSERT_TRUE(plan.rendered());
+    Scene2DRenderer &host = plan.t.host.renderer;
+    // What the host holds of the texts, in memory and on the device, in bytes.
+    const auto held = [&] {
+        qint64 bytes = 0;
+        for (const UniqueId &id : std::as_const(plan.texts))
+            if (const Renderable2D *record = host.records.value(id, nullptr)) {
+                bytes += record->textureImage.sizeInBytes();
+                if (record->texture)
+                    bytes += qint64(record->texture->pixelSize().width()) * record->texture->pixelSize().height() * 4;
+            }
+        return bytes;
+    };
+    const qint64 rendered = held();
+    Inks first;
+    for (const char *name : {"first.pdf", "second.pdf"}) {
+        SCOPED_TRACE(name);
+        const QString out = dir.filePath(QString::fromLatin1(name));
+        QString error;
+        ASSERT_TRUE(ExportDialog::renderSheetPdfToFile(plan.t.sheet.get(), plan.t.paper, out, 300, Qt::white, &error))
+            << error.toStdString();
+        EXPECT_LE(held(), rendered * 25 / 16) << "the host keeps the print's pictures: " << held()
+                                              << " bytes where its render took " << rendered;
+        const Inks inks = inksOf(out, 300, plan.t.sheet->paperSceneRect());
+        if (first.large == 255)
+            first = inks;
+        EXPECT_LE(inks.large, 40) << "the large numbers are missing";
+        EXPECT_LE(inks.small, first.small + 12) << "small numbers " << inks.small << " where the first print had "
+                                                << first.small;
+    }
 }
