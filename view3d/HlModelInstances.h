@@ -46,7 +46,7 @@ struct HlInstanceRow
     v3d_detail::Bounds3 bounds;
     // The assembly a shaded placement is drawn with: the parts an assembly
     // places alike are drawn together, an instance for each assembly.
-    UniqueId cluster;
+    UniqueId cluster = UniqueId::createNull();
 
     // The row of a placement in `frame` of art made from `topology` (whose
     // box has `artDiagonal`): the fill (none when invalid) opaque, the lines

@@ -17,7 +17,7 @@ namespace VRO {
 // space, its colour and its placed box.
 struct ShadedPlacement
 {
-    UniqueId cluster;
+    UniqueId cluster = UniqueId::createNull();
     QVector3D shift;
     QRgb fill = 0;
     v3d_detail::Bounds3 bounds;
