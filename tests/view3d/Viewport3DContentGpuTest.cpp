@@ -1966,9 +1966,9 @@ TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
 // groups' rows, not their geometry or any chunk.
 namespace {
 
-// The world in hidden-line mode, its parts instanced or merged, once its
-// models are converted and baked.
-std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
+// The world in a render mode (1: hidden lines, 0: shaded), its parts
+// instanced or merged, once its models are converted and baked.
+std::unique_ptr<Viewport3D> showInMode(World &w, bool instanced, int mode)
 {
     qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
     auto view = w.show();
@@ -1976,12 +1976,25 @@ std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
     // call would then grow the environment while this view's render thread
     // may be reading it (the GL driver reads it as it compiles pipelines).
     qputenv("VRO_3D_INSTANCING", "1");
-    view->setRenderMode3D(1);
+    view->setRenderMode3D(mode);
     EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
     EXPECT_TRUE(rebuildsDone(*view));
     view->forceRebuildNow();
     EXPECT_TRUE(rebuildsDone(*view));
     return view;
+}
+
+std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced) { return showInMode(w, instanced, 1); }
+
+// Far fewer pixels alike than a picture of the rig seen from far off would
+// have: the rig is in the picture.
+int pixelsApartFromNothing(Viewport3D &view, const QImage &picture)
+{
+    Viewport3D::HeadlessPose away;
+    away.target = view.sceneCenter() + QVector3D(1e6f, 0, 0);
+    away.dist = 1000;
+    return differingPixels(picture, view.grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32),
+                           20);
 }
 
 // A cube's twelve triangles, wound outwards.
@@ -2044,13 +2057,7 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     // -1: pictures of different sizes.
     const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
     EXPECT_TRUE(differing != -1 && differing <= a.width() * a.height() / 200) << differing;
-    Viewport3D::HeadlessPose away;
-    away.target = instanced->sceneCenter() + QVector3D(1e6f, 0, 0);
-    away.dist = 1000;
-    EXPECT_GT(differingPixels(a, instanced->grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32),
-                              20),
-              1000)
-        << "the rig is in the picture";
+    EXPECT_GT(pixelsApartFromNothing(*instanced, a), 1000) << "the rig is in the picture";
 
     // A full rebuild with nothing changed keeps every row as it stands.
     merged.reset();
@@ -2106,18 +2113,7 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
 // picture is the merged bake's, after a move and a turn as well.
 namespace {
 
-std::unique_ptr<Viewport3D> showShaded(World &w, bool instanced)
-{
-    qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
-    auto view = w.show();
-    qputenv("VRO_3D_INSTANCING", "1");
-    view->setRenderMode3D(0);
-    EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
-    EXPECT_TRUE(rebuildsDone(*view));
-    view->forceRebuildNow();
-    EXPECT_TRUE(rebuildsDone(*view));
-    return view;
-}
+std::unique_ptr<Viewport3D> showShaded(World &w, bool instanced) { return showInMode(w, instanced, 0); }
 
 // The rows of every table the shaded groups draw from, and the tables.
 std::pair<int, int> shadedRows(Viewport3D &view)
@@ -2180,13 +2176,7 @@ TEST(Viewport3DContentGpu, ShadedMeshesOfFixturesDrawOnceAFixtureAndLookAsTheirO
     };
     const QImage a = obliquePicture(*instanced);
     EXPECT_TRUE(alike(a, obliquePicture(*merged)));
-    Viewport3D::HeadlessPose away;
-    away.target = instanced->sceneCenter() + QVector3D(1e6f, 0, 0);
-    away.dist = 1000;
-    EXPECT_GT(differingPixels(a, instanced->grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32),
-                              20),
-              1000)
-        << "the rig is in the picture";
+    EXPECT_GT(pixelsApartFromNothing(*instanced, a), 1000) << "the rig is in the picture";
     merged.reset();
 
     // A fixture moved and another turned: drawn where a merged bake draws them.
