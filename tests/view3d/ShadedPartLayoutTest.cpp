@@ -30,7 +30,8 @@ std::vector<Entry> rowsOf(const ShadedLayout &layout)
 {
     std::vector<Entry> rows(size_t(layout.count));
     EXPECT_EQ(size_t(layout.table.size()), rows.size() * sizeof(Entry));
-    std::memcpy(rows.data(), layout.table.constData(), std::min(size_t(layout.table.size()), rows.size() * sizeof(Entry)));
+    std::memcpy(rows.data(), layout.table.constData(),
+                std::min(size_t(layout.table.size()), rows.size() * sizeof(Entry)));
     return rows;
 }
 

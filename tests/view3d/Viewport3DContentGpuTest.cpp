@@ -2169,7 +2169,8 @@ TEST(Viewport3DContentGpu, ShadedMeshesOfFixturesDrawOnceAFixtureAndLookAsTheirO
     const auto [rows, drawn] = shadedRows(*instanced);
     EXPECT_GE(drawn, 1);
     EXPECT_EQ(rows, drawn * int(devices.size())) << "every table holds a row a fixture, not a row a mesh";
-    EXPECT_NE(instanced->parts().bake->chunkDigests(), merged->parts().bake->chunkDigests()) << "the meshes left the chunks";
+    EXPECT_NE(instanced->parts().bake->chunkDigests(), merged->parts().bake->chunkDigests())
+        << "the meshes left the chunks";
     const auto alike = [](const QImage &a, const QImage &b) {
         const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
         return differing != -1 && differing <= a.width() * a.height() / 200;
@@ -2192,13 +2193,15 @@ TEST(Viewport3DContentGpu, ShadedMeshesOfFixturesDrawOnceAFixtureAndLookAsTheirO
     fresh.reset();
 
     // A cell deleted, and brought back by an undo; every fixture gone.
-    auto *lost = qobject_cast<SceneObject3D *>(static_cast<SceneGroup *>(devices[0])->childrenLink().linkedObjects().back());
+    auto *first = static_cast<SceneGroup *>(devices[0]);
+    auto *lost = qobject_cast<SceneObject3D *>(first->childrenLink().linkedObjects().back());
     ASSERT_NE(lost, nullptr);
     ASSERT_GT(Ops::deleteObjects(&w.h.doc, {lost->id()}), 0);
     ASSERT_TRUE(rebuildsDone(*instanced));
     EXPECT_EQ(size_t(tables.placementCount()), meshes - 1);
     fresh = showShaded(w, false);
-    EXPECT_TRUE(alike(obliquePicture(*instanced), obliquePicture(*fresh))) << "the cell is gone from its fixture's mesh";
+    EXPECT_TRUE(alike(obliquePicture(*instanced), obliquePicture(*fresh)))
+        << "the cell is gone from its fixture's mesh";
     fresh.reset();
     w.h.doc.undo();
     ASSERT_TRUE(rebuildsDone(*instanced));
