@@ -123,6 +123,10 @@ public:
     void bakeRecord3D(const UniqueId &id, const Renderable2D &record, Viewport3DBakeEntry &entry);
     void bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
                          double opacity, Viewport3DBakeEntry &entry, double creaseDeg);
+    // The shaded fills of a mesh's triangles as placed (`soup`, about the
+    // document point `origin`), wound as a mirroring placement winds them.
+    void bakeShadedFills(const SceneObject3D &mesh, const std::vector<glm::dvec3> &soup, const QPointF &origin,
+                         bool mirrored, const QColor &fill, double alpha, Viewport3DBakeEntry &entry);
     void bakeHiddenLineMesh(const std::vector<glm::dvec3> &soup, double creaseDeg, const QColor &fill,
                             const QColor &edge, double widthPx, double opacity, Viewport3DBakeEntry &entry,
                             bool outward, double secondAngleDeg, const Viewport3DHlEdgeSource *reuse,
@@ -258,6 +262,15 @@ private:
                          const Viewport3DMeshKey &key);
     bool placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
                                  const ProjectionAppearance &look, double opacity);
+    // Places an opaque mesh without edge lines of the shaded view in the
+    // instance tables, its shade baked for its turn; false when it is to be
+    // baked into the chunks instead.
+    bool placeShadedInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                             const ProjectionAppearance &look, double opacity);
+    // The item, placed in the tables under `tableKey` (`wasPlaced` when it
+    // already was), keeps nothing of its own to merge.
+    void drawFromTables(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, bool wasPlaced,
+                        const QString &tableKey);
     // True, the placement kept in the tables as it stands, when its item was
     // placed there with this key and these triangles.
     bool keepHlInstance(const UniqueId &id, Viewport3DMeshItem &item, const Viewport3DMeshKey &key, const void *soup);

@@ -3,6 +3,7 @@
 #include "scene/data/geometry/MeshLineArt.h"
 #include "view3d/AssetInstanceTable.h"
 #include "view3d/SceneGeometry3D.h"
+#include "view3d/ShadedPartLayout.h"
 
 #include <QtQuick3D/QQuick3DInstancing>
 
@@ -34,6 +35,7 @@ struct HlModelInstances::Slot
     SceneGeometry3D *tiny = nullptr;
     AssetInstanceTable *fillTable = nullptr;
     AssetInstanceTable *edgeTable = nullptr;
+    bool shaded = false;
 
     explicit Slot(QObject *owner)
         : opaque(new SceneGeometry3D())
@@ -92,6 +94,16 @@ struct HlModelInstances::Group
     };
     std::vector<Placed> placed;
     std::unique_ptr<Slot> slot;
+    // A shaded group's placements, and the layouts they are drawn by, each
+    // with its signature and the box its geometry was written with.
+    std::vector<ShadedPlacement> shaded;
+    struct Laid
+    {
+        std::unique_ptr<Slot> slot;
+        QByteArray signature;
+        v3d_detail::Bounds3 written;
+    };
+    std::vector<Laid> laid;
     bool dirty = true;
     // The box and size key the geometry was last written with.
     bool geometryWritten = false;
@@ -129,6 +141,15 @@ void writeRow(QByteArray &table, size_t at, const Entry &entry)
     }
     if (std::memcmp(table.constData() + offset, &entry, sizeof(Entry)) != 0)
         std::memcpy(table.data() + offset, &entry, sizeof(Entry));
+}
+
+// Whether `in` lies within `of`.
+bool boxInside(const Bounds3 &in, const Bounds3 &of)
+{
+    for (int a = 0; a < 3; ++a)
+        if (in.mn[a] < of.mn[a] || in.mx[a] > of.mx[a])
+            return false;
+    return true;
 }
 
 // Moves the last row into row `at` and drops the last.
@@ -289,11 +310,17 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
         auto group = std::make_unique<Group>();
         group->geometry = build();
         group->edgeClasses = v3d_detail::edgeQuadsByLength(group->geometry.quads);
-        group->tinyBox = boxOf(group->geometry, group->boxDiagonal);
-        // Unlit, a group's fills are all of one colour, so the order they
-        // draw in shows nowhere: it is the one that shades fewest corners.
-        group->opaqueUnlit = v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsOpaque));
-        group->closedUnlit = v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsClosed));
+        // Shaded fills carry their shade in their colours: drawn as they are,
+        // lit or not, never as their box.
+        if (!group->geometry.shaded) {
+            group->tinyBox = boxOf(group->geometry, group->boxDiagonal);
+            // Unlit, a group's fills are all of one colour, so the order they
+            // draw in shows nowhere: it is the one that shades fewest corners.
+            group->opaqueUnlit =
+                v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsOpaque));
+            group->closedUnlit =
+                v3d_detail::orderedForCornerReuse(v3d_detail::weldedForUnlit(group->geometry.fillsClosed));
+        }
         at = m_groups.emplace(key, std::move(group)).first;
         m_listChanged = true;
     }
@@ -317,6 +344,16 @@ bool HlModelInstances::place(const UniqueId &id, const QString &key, const std::
     }
     const size_t rowAt = where->second.row;
     group.placed[rowAt] = {row.bounds, row.diagonalScale, row.widthPx};
+    if (group.geometry.shaded) {
+        // Drawn by the layouts of their assemblies, which make their tables.
+        const ShadedPlacement placement{row.cluster, row.toBaked.column(3).toVector3D(), row.fill.rgba(), row.bounds};
+        if (rowAt == group.shaded.size())
+            group.shaded.push_back(placement);
+        else
+            group.shaded[rowAt] = placement;
+        group.dirty = true;
+        return true;
+    }
     writeRow(group.fills, rowAt, tableEntryOf(row.toBaked, row.fill, QVector4D()));
     // The placed diagonal last, for the slim quads, which do not carry the
     // art's: the product the full quads' shader forms.
@@ -337,8 +374,13 @@ void HlModelInstances::removeAt(Where &where)
         group.ids[where.row] = group.ids[last];
         m_where[group.ids[where.row]].row = where.row;
     }
-    takeLastInto(group.fills, where.row);
-    takeLastInto(group.edges, where.row);
+    if (group.geometry.shaded) {
+        group.shaded[where.row] = group.shaded[last];
+        group.shaded.pop_back();
+    } else {
+        takeLastInto(group.fills, where.row);
+        takeLastInto(group.edges, where.row);
+    }
     group.placed.pop_back();
     group.ids.pop_back();
     group.dirty = true;
@@ -351,6 +393,12 @@ void HlModelInstances::remove(const UniqueId &id)
         return;
     removeAt(where->second);
     m_where.erase(where);
+}
+
+QString HlModelInstances::heldKey(const QString &key) const
+{
+    const auto at = m_groups.find(key);
+    return at != m_groups.end() ? at->first : QString();
 }
 
 bool HlModelInstances::placedBounds(const UniqueId &id, Bounds3 &out) const
@@ -393,8 +441,51 @@ void HlModelInstances::clear()
     sweep();
 }
 
+void HlModelInstances::writeShadedGroup(Group &group)
+{
+    // A few layouts a part: an assembly laid out otherwise is drawn a
+    // placement an instance.
+    constexpr int kLayoutsMax = 16;
+    std::vector<ShadedLayout> layouts = layShadedParts(group.shaded, kLayoutsMax);
+    std::vector<Group::Laid> laid;
+    laid.reserve(layouts.size());
+    for (ShadedLayout &layout : layouts) {
+        // A layout drawn before keeps its geometry while its rows stay in
+        // the box it was written with.
+        const auto was = std::find_if(group.laid.begin(), group.laid.end(),
+                                      [&](const Group::Laid &l) { return l.slot && l.signature == layout.signature; });
+        Group::Laid now;
+        if (was != group.laid.end()) {
+            now = std::move(*was);
+        } else {
+            now.slot = std::make_unique<Slot>(this);
+            now.slot->shaded = true;
+            now.signature = layout.signature;
+            m_listChanged = true;
+        }
+        if (was == group.laid.end() || !boxInside(layout.bounds, now.written)) {
+            v3d_detail::loadAccum(now.slot->opaque, laidPartFills(group.geometry.fillsOpaque, layout), false,
+                                  &layout.bounds);
+            v3d_detail::loadAccum(now.slot->closed, laidPartFills(group.geometry.fillsClosed, layout), false,
+                                  &layout.bounds);
+            now.written = layout.bounds;
+            ++m_geometryWrites;
+        }
+        now.slot->fillTable->setTable(layout.table, layout.count);
+        ++m_tableWrites;
+        laid.push_back(std::move(now));
+    }
+    for (const Group::Laid &l : group.laid)
+        m_listChanged = m_listChanged || l.slot;
+    group.laid = std::move(laid);
+}
+
 void HlModelInstances::writeGroup(Group &group)
 {
+    if (group.geometry.shaded) {
+        writeShadedGroup(group);
+        return;
+    }
     if (!group.slot)
         group.slot = std::make_unique<Slot>(this);
     Slot &slot = *group.slot;
@@ -415,16 +506,10 @@ void HlModelInstances::writeGroup(Group &group)
     // it was written with, or a placement's size key passes its key: a
     // larger box or key only draws more, never less, and a move then sends
     // its group's rows alone.
-    const auto inside = [](const Bounds3 &in, const Bounds3 &of) {
-        for (int a = 0; a < 3; ++a)
-            if (in.mn[a] < of.mn[a] || in.mx[a] > of.mx[a])
-                return false;
-        return true;
-    };
     bool keyPassed = scaleMax > group.writtenScale;
     for (size_t c = 0; c < kClasses; ++c)
         keyPassed = keyPassed || keys[c] > group.writtenKeys[c];
-    if (!group.geometryWritten || !inside(placed, group.written) || keyPassed) {
+    if (!group.geometryWritten || !boxInside(placed, group.written) || keyPassed) {
         // In the art's frame, boxed as every placement: the scene culls and
         // judges back faces by the box it sees.
         v3d_detail::loadAccum(slot.opaque, g.fillsOpaque, false, &placed);
@@ -477,7 +562,7 @@ void HlModelInstances::flush()
             continue;
         }
         if (group.dirty && !group.geometry.empty()) {
-            m_listChanged = m_listChanged || !group.slot;
+            m_listChanged = m_listChanged || (!group.slot && !group.geometry.shaded);
             writeGroup(group);
             group.dirty = false;
         }
@@ -488,8 +573,12 @@ void HlModelInstances::flush()
     m_listChanged = false;
     QVariantList published;
     for (const auto &[key, group] : m_groups)
-        if (group->slot && !group->ids.empty())
+        if (group->geometry.shaded) {
+            for (const Group::Laid &laid : group->laid)
+                published.append(entryOf(*laid.slot));
+        } else if (group->slot && !group->ids.empty()) {
             published.append(entryOf(*group->slot));
+        }
     if (published == m_published)
         return;
     m_published = std::move(published);
@@ -508,19 +597,26 @@ QVariantMap HlModelInstances::entryOf(const Slot &slot)
             {QStringLiteral("edges"), edges},
             {QStringLiteral("tiny"), QVariant::fromValue<QObject *>(slot.tiny)},
             {QStringLiteral("fillTable"), QVariant::fromValue<QObject *>(slot.fillTable)},
-            {QStringLiteral("edgeTable"), QVariant::fromValue<QObject *>(slot.edgeTable)}};
+            {QStringLiteral("edgeTable"), QVariant::fromValue<QObject *>(slot.edgeTable)},
+            {QStringLiteral("shaded"), slot.shaded}};
 }
 
 QVariantList HlModelInstances::captureCopies()
 {
     QVariantList copies;
     size_t n = 0;
+    std::vector<const Slot *> drawn;
     for (const auto &[key, group] : m_groups) {
-        if (!group->slot || group->ids.empty())
-            continue;
+        if (group->geometry.shaded)
+            for (const Group::Laid &laid : group->laid)
+                drawn.push_back(laid.slot.get());
+        else if (group->slot && !group->ids.empty())
+            drawn.push_back(group->slot.get());
+    }
+    for (const Slot *drawnFrom : drawn) {
         if (n >= m_captureSlots.size())
             m_captureSlots.push_back(std::make_unique<Slot>(this));
-        const Slot &from = *group->slot;
+        const Slot &from = *drawnFrom;
         Slot &to = *m_captureSlots[n++];
         to.opaque->copyMeshFrom(*from.opaque);
         to.closed->copyMeshFrom(*from.closed);
@@ -532,6 +628,7 @@ QVariantList HlModelInstances::captureCopies()
             to.edges[c]->copyEdgeQuadsFrom(*from.edges[c]);
         to.fillTable->copyFrom(from.fillTable);
         to.edgeTable->copyFrom(from.edgeTable);
+        to.shaded = from.shaded;
         copies.append(entryOf(to));
     }
     return copies;

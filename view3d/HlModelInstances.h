@@ -44,6 +44,9 @@ struct HlInstanceRow
     float normalScale = 1.0f;
     // Where the placement lies in baked space.
     v3d_detail::Bounds3 bounds;
+    // The assembly a shaded placement is drawn with: the parts an assembly
+    // places alike are drawn together, an instance for each assembly.
+    UniqueId cluster = UniqueId::createNull();
 
     // The row of a placement in `frame` of art made from `topology` (whose
     // box has `artDiagonal`): the fill (none when invalid) opaque, the lines
@@ -72,11 +75,16 @@ struct HlInstanceGeometry
     v3d_detail::Accum fillsOpaque;
     v3d_detail::Accum fillsClosed;
     v3d_detail::EdgeQuadAccum quads;
+    // Fills of the shaded view instead, their shade baked for the one turn
+    // every placement of the group shares: drawn while the view is shaded,
+    // never as a box, and with no edges.
+    bool shaded = false;
     bool empty() const { return fillsOpaque.empty() && fillsClosed.empty() && quads.empty(); }
 };
 
-// The hidden-line models of a rig drawn through instance tables: one
-// geometry per part mesh and frame, uploaded once, and a row per placement.
+// The hidden-line models of a rig drawn through instance tables, and the
+// shaded fills of its meshes placed alike: one geometry per part mesh and
+// frame, uploaded once, and a row per placement.
 // A moved or restyled placement rewrites its group's tables only; the scene
 // draws each group as instanced models ("groups"): its fills, and its edge
 // quads a model for each class of edge length.
@@ -102,6 +110,9 @@ public:
                                        double opacity, const QPointF &bakeOrigin);
     void remove(const UniqueId &id);
     bool contains(const UniqueId &id) const { return m_where.count(id) != 0; }
+    // The group's key as the scene holds it (shared, not a copy of the text);
+    // empty when no group has that key.
+    QString heldKey(const QString &key) const;
     // A full pass: what is neither placed nor kept before sweep() goes.
     void beginPass();
     void keep(const UniqueId &id);
@@ -143,6 +154,7 @@ private:
     };
     void removeAt(Where &where);
     void writeGroup(Group &group);
+    void writeShadedGroup(Group &group);
     static QVariantMap entryOf(const Slot &slot);
 
     struct TurnedBox

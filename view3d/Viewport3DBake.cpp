@@ -447,6 +447,43 @@ void BakePipeline::bakeRecord3D(const UniqueId &id, const Renderable2D &rec, Vie
     }
 }
 
+void BakePipeline::bakeShadedFills(const SceneObject3D &mesh, const std::vector<glm::dvec3> &soup,
+                                   const QPointF &origin, bool mirrored, const QColor &fill, double alpha,
+                                   Viewport3DBakeEntry &entry)
+{
+    bool outward = true;
+    bool open = false;
+    const bool blend = alpha < 0.999;
+    Accum *target = blend ? &entry.fillsBlend : &entry.fillsOpaque;
+    const quint64 hash = mesh.meshContentHash();
+    auto it = m_bakeCache->soupClass.find(hash);
+    if (blend) {
+        if (it == m_bakeCache->soupClass.end()) {
+            const bool closed = isClosedTriangleSoup(mesh.meshVertices());
+            const uint8_t cls = uint8_t((closed ? 1 : 0) | (closed && signedVolume6(mesh.meshVertices()) > 0 ? 2 : 0));
+            it = m_bakeCache->soupClass.insert(hash, cls);
+        }
+        open = !(it.value() & 1);
+        outward = open || (it.value() & 2);
+    } else {
+        // Bits 4: turned, 8: outwards, 16: inwards (see closedSoupTurn).
+        if (it == m_bakeCache->soupClass.end())
+            it = m_bakeCache->soupClass.insert(hash, 0);
+        if (!(it.value() & 4)) {
+            const int turn = closedSoupTurn(mesh.meshVertices());
+            it.value() |= uint8_t(4 | (turn > 0 ? 8 : 0) | (turn < 0 ? 16 : 0));
+        }
+        if (it.value() & (8 | 16)) {
+            target = &entry.fillsClosed;
+            outward = it.value() & 8;
+        }
+    }
+    const AccumMark mark = AccumMark::of(*target);
+    emitSoup(*target, soup, origin, outward != mirrored, fill, float(alpha), true);
+    if (open)
+        mirrorSince(*target, mark);
+}
+
 void BakePipeline::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill, const QColor &edge, double widthPx,
                                    double opacity, Viewport3DBakeEntry &entry, double creaseDeg)
 {
@@ -475,39 +512,8 @@ void BakePipeline::bakeSceneMesh3D(const SceneObject3D *mesh, const QColor &fill
         return;
     }
     const double a = fill.alphaF() * opacity;
-    if (local.size() >= 3 && a > 0) {
-        bool outward = true;
-        bool open = false;
-        const bool blend = a < 0.999;
-        Accum *target = blend ? &entry.fillsBlend : &entry.fillsOpaque;
-        const quint64 hash = mesh->meshContentHash();
-        auto it = m_bakeCache->soupClass.find(hash);
-        if (blend) {
-            if (it == m_bakeCache->soupClass.end()) {
-                const bool closed = isClosedTriangleSoup(local);
-                const uint8_t cls = uint8_t((closed ? 1 : 0) | (closed && signedVolume6(local) > 0 ? 2 : 0));
-                it = m_bakeCache->soupClass.insert(hash, cls);
-            }
-            open = !(it.value() & 1);
-            outward = open || (it.value() & 2);
-        } else {
-            // Bits 4: turned, 8: outwards, 16: inwards (see closedSoupTurn).
-            if (it == m_bakeCache->soupClass.end())
-                it = m_bakeCache->soupClass.insert(hash, 0);
-            if (!(it.value() & 4)) {
-                const int turn = closedSoupTurn(local);
-                it.value() |= uint8_t(4 | (turn > 0 ? 8 : 0) | (turn < 0 ? 16 : 0));
-            }
-            if (it.value() & (8 | 16)) {
-                target = &entry.fillsClosed;
-                outward = it.value() & 8;
-            }
-        }
-        const AccumMark mark = AccumMark::of(*target);
-        emitSoup(*target, worldSoup(*mesh), m_port.bakeOrigin(), outward != mirrored, fill, float(a), true);
-        if (open)
-            mirrorSince(*target, mark);
-    }
+    if (local.size() >= 3 && a > 0)
+        bakeShadedFills(*mesh, worldSoup(*mesh), m_port.bakeOrigin(), mirrored, fill, a, entry);
     const std::vector<glm::dvec3> &edges = mesh->meshEdges();
     const double ea = edge.alphaF() * opacity;
     if (edges.size() >= 2 && ea > 0) {

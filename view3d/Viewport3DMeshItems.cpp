@@ -19,6 +19,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -360,6 +361,14 @@ bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &fra
             [&] { return buildHlInstanceGeometry(source.frameSoup(), art, fills, source.snapSilhouettes, source.skipSmooth); },
             *row))
         return false;
+    drawFromTables(item, key, wasPlaced, internedArtKey(source.artKey));
+    markArtUsed(item);
+    return true;
+}
+
+void BakePipeline::drawFromTables(Viewport3DMeshItem &item, const Viewport3DMeshKey &key, bool wasPlaced,
+                                  const QString &tableKey)
+{
     // Nothing of its own to merge: a placement that leaves the chunks
     // takes a new generation, so that its chunk is merged again without it.
     item.seen = true;
@@ -368,8 +377,80 @@ bool BakePipeline::placeHlInstance(const UniqueId &id, const SharedArtFrame &fra
         item.generation = m_bakeCache->nextGeneration();
     }
     item.key = key;
-    item.hlArtKey = internedArtKey(source.artKey);
-    markArtUsed(item);
+    item.hlArtKey = tableKey;
+}
+
+bool BakePipeline::placeShadedInstance(SceneObject3D *mesh, Viewport3DMeshItem &item, const Viewport3DMeshKey &key,
+                                       const ProjectionAppearance &look, double opacity)
+{
+    HlModelInstances &instances = m_port.hlInstances();
+    const UniqueId &id = mesh->id();
+    const std::vector<glm::dvec3> &local = mesh->meshVertices();
+    // Faded fills blend in the chunks' order, and a mesh's edges are lines
+    // of its own: those keep their own bake.
+    const bool edged = mesh->meshEdges().size() >= 2 && look.strokeColor.alphaF() * opacity > 0;
+    if (!m_port.instancing().enabled || local.size() < 3 || edged || opacity < 0.999
+        || look.fillColor.alphaF() * opacity < 0.999) {
+        instances.remove(id);
+        return false;
+    }
+    // The shade follows the faces as placed: one group for each turn (or
+    // stretch) of a mesh, its placements only shifted.
+    const glm::dmat3 linear(key.world);
+    struct
+    {
+        quint64 hash;
+        quint64 count;
+        double linear[9];
+    } identity{key.contentHash, quint64(local.size()), {}};
+    std::memcpy(identity.linear, &linear[0][0], sizeof identity.linear);
+    const QString groupKey = QStringLiteral("shaded:")
+        + QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(&identity), sizeof identity).toHex());
+    // A rig turned every way would draw a group for each part: past so many
+    // groups, a new turn is baked.
+    constexpr int kGroupsMax = 256;
+    QString held = instances.heldKey(groupKey);
+    if (held.isEmpty() && instances.groupCount() >= kGroupsMax) {
+        instances.remove(id);
+        return false;
+    }
+    const QPointF origin = m_port.bakeOrigin();
+    const glm::dvec3 shift = glm::dvec3(key.world[3]) - linear * mesh->pivotOffset();
+    HlInstanceRow row;
+    row.toBaked.translate(bakedPoint(shift, origin));
+    row.fill = look.fillColor;
+    row.fill.setAlphaF(1.0f);
+    const SceneObject *top = topOfAssembly(mesh);
+    row.cluster = top ? top->id() : id;
+    for (const glm::dvec3 &v : local) {
+        const QVector3D p = bakedPoint(linear * v + shift, origin);
+        row.bounds.grow(p.x(), p.y(), p.z());
+    }
+    const bool wasPlaced = instances.contains(id);
+    const bool placed = instances.place(
+        id, groupKey,
+        [&] {
+            std::vector<glm::dvec3> turned;
+            turned.reserve(local.size());
+            for (const glm::dvec3 &v : local)
+                turned.push_back(linear * v);
+            // White, for each placement's colour to tint.
+            Viewport3DBakeEntry entry;
+            bakeShadedFills(*mesh, turned, QPointF(), glm::determinant(linear) < 0.0, QColor(Qt::white), 1.0, entry);
+            HlInstanceGeometry geometry;
+            geometry.fillsOpaque = std::move(entry.fillsOpaque);
+            geometry.fillsClosed = std::move(entry.fillsClosed);
+            geometry.shaded = true;
+            return geometry;
+        },
+        row);
+    if (!placed)
+        return false;
+    if (held.isEmpty())
+        held = instances.heldKey(groupKey);
+    drawFromTables(item, key, wasPlaced, held);
+    item.soup = nullptr;
+    item.soupRef.reset();
     return true;
 }
 
@@ -429,6 +510,8 @@ bool BakePipeline::placeStandaloneInstance(SceneObject3D *mesh, Viewport3DMeshIt
 {
     if (keepHlInstance(mesh->id(), item, key, nullptr))
         return true;
+    if (m_port.hiddenLineArt().renderMode() != 1)
+        return placeShadedInstance(mesh, item, key, look, opacity);
     const std::vector<glm::dvec3> &local = mesh->meshVertices();
     SharedArtFrame frame;
     if (local.size() < 3

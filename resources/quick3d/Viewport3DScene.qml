@@ -620,19 +620,22 @@ Item {
         }
 
         // Hidden-line models shown many times: each part mesh's fills and
-        // edge quads drawn once per placement from its instance tables.
+        // edge quads drawn once per placement from its instance tables; and
+        // in the shaded view the meshes placed alike, their fills alone.
         Repeater3D {
             model: root.hlInstanceGroups
             Node {
                 id: hlGroup
                 required property var modelData
-                visible: root.hiddenLine && !root.firstFrameHeld
+                readonly property bool shaded: modelData.shaded === true
+                visible: (shaded ? !root.hiddenLine : root.hiddenLine) && !root.firstFrameHeld
                 // Without light the fills' normals go unread: their
-                // corners are shared where they meet.
-                readonly property bool lit: root.instanceLighting !== DefaultMaterial.NoLighting
+                // corners are shared where they meet. Shaded fills carry
+                // their shade in their colours and are drawn as they are.
+                readonly property bool lit: shaded || root.instanceLighting !== DefaultMaterial.NoLighting
                 // Parts a few pixels across fill their boxes, which is what
                 // their fills cover there; their edges keep their own rule.
-                readonly property bool tiny: modelData.tiny.hasData && root.partsTiny(modelData.tiny)
+                readonly property bool tiny: !shaded && modelData.tiny.hasData && root.partsTiny(modelData.tiny)
                 Model {
                     geometry: modelData.tiny
                     instancing: modelData.fillTable

@@ -1966,9 +1966,9 @@ TEST(Viewport3DContentGpu, AnEditsChunksEqualAFreshMergeHoweverManyItTouches)
 // groups' rows, not their geometry or any chunk.
 namespace {
 
-// The world in hidden-line mode, its parts instanced or merged, once its
-// models are converted and baked.
-std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
+// The world in a render mode (1: hidden lines, 0: shaded), its parts
+// instanced or merged, once its models are converted and baked.
+std::unique_ptr<Viewport3D> showInMode(World &w, bool instanced, int mode)
 {
     qputenv("VRO_3D_INSTANCING", instanced ? "1" : "0");
     auto view = w.show();
@@ -1976,12 +1976,25 @@ std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced)
     // call would then grow the environment while this view's render thread
     // may be reading it (the GL driver reads it as it compiles pipelines).
     qputenv("VRO_3D_INSTANCING", "1");
-    view->setRenderMode3D(1);
+    view->setRenderMode3D(mode);
     EXPECT_TRUE(test::waitUntil([&] { return !BalsamCache::instance().hasPending(); }, 60000));
     EXPECT_TRUE(rebuildsDone(*view));
     view->forceRebuildNow();
     EXPECT_TRUE(rebuildsDone(*view));
     return view;
+}
+
+std::unique_ptr<Viewport3D> showHiddenLine(World &w, bool instanced) { return showInMode(w, instanced, 1); }
+
+// Far fewer pixels alike than a picture of the rig seen from far off would
+// have: the rig is in the picture.
+int pixelsApartFromNothing(Viewport3D &view, const QImage &picture)
+{
+    Viewport3D::HeadlessPose away;
+    away.target = view.sceneCenter() + QVector3D(1e6f, 0, 0);
+    away.dist = 1000;
+    return differingPixels(picture, view.grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32),
+                           20);
 }
 
 // A cube's twelve triangles, wound outwards.
@@ -2044,13 +2057,7 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     // -1: pictures of different sizes.
     const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
     EXPECT_TRUE(differing != -1 && differing <= a.width() * a.height() / 200) << differing;
-    Viewport3D::HeadlessPose away;
-    away.target = instanced->sceneCenter() + QVector3D(1e6f, 0, 0);
-    away.dist = 1000;
-    EXPECT_GT(differingPixels(a, instanced->grabHeadless(QSize(360, 240), &away).convertToFormat(QImage::Format_ARGB32),
-                              20),
-              1000)
-        << "the rig is in the picture";
+    EXPECT_GT(pixelsApartFromNothing(*instanced, a), 1000) << "the rig is in the picture";
 
     // A full rebuild with nothing changed keeps every row as it stands.
     merged.reset();
@@ -2097,6 +2104,115 @@ TEST(Viewport3DContentGpu, InstancedPartsLookAsTheirOwnBakesAndAMoveSendsOnlyThe
     ASSERT_TRUE(rebuildsDone(*instanced));
     EXPECT_EQ(instanced->parts().models->hlModelInstances()->placementCount(), 0);
     EXPECT_TRUE(instanced->parts().models->hlModelInstances()->groups().isEmpty());
+    BalsamCache::instance().clear();
+}
+
+// A rig's own meshes (a fixture's lenses and cells) draw in the shaded view
+// from instance tables too: a fixture's meshes laid out alike are one mesh
+// drawn once a fixture, the chunks hold none of their triangles, and the
+// picture is the merged bake's, after a move and a turn as well.
+namespace {
+
+std::unique_ptr<Viewport3D> showShaded(World &w, bool instanced) { return showInMode(w, instanced, 0); }
+
+// The rows of every table the shaded groups draw from, and the tables.
+std::pair<int, int> shadedRows(Viewport3D &view)
+{
+    int rows = 0, tables = 0;
+    for (const QVariant &group : view.parts().models->hlModelInstances()->groups()) {
+        const QVariantMap entry = group.toMap();
+        if (!entry.value(QStringLiteral("shaded")).toBool())
+            continue;
+        auto *table = qobject_cast<AssetInstanceTable *>(entry.value(QStringLiteral("fillTable")).value<QObject *>());
+        rows += table ? table->count() : 0;
+        ++tables;
+    }
+    return {rows, tables};
+}
+
+} // namespace
+
+TEST(Viewport3DContentGpu, ShadedMeshesOfFixturesDrawOnceAFixtureAndLookAsTheirOwnBakes)
+{
+    BalsamCache::instance().clear();
+    World w;
+    Asset *resource = headResource(w);
+    ASSERT_NE(resource, nullptr);
+    QList<DocumentObject *> devices;
+    for (int i = 0; i < 5; ++i) {
+        devices << placeOne(w, resource, {i * 2500.0, (i % 2) * 900.0, 0});
+        ASSERT_NE(devices.back(), nullptr);
+    }
+    // Cells of their own under each fixture: three cubes a row.
+    const std::vector<glm::dvec3> cell = cubeSoup(120);
+    for (DocumentObject *device : devices) {
+        for (int c = 0; c < 3; ++c) {
+            auto *part = w.h.add<SceneObject3D>();
+            part->setMesh(cell, {});
+            part->setLocation({c * 200.0, -600.0, 100.0});
+            static_cast<SceneGroup *>(device)->childrenLink().addLink(part);
+            part->parentGroupLink().setLink(device);
+        }
+    }
+    size_t meshes = 0;
+    for (const auto &o : w.h.doc.objects())
+        if (auto *part = dynamic_cast<SceneObject3D *>(o.get());
+            part && part->meshAssetId().isEmpty() && part->meshVertices().size() >= 3)
+            ++meshes;
+    ASSERT_GE(meshes, 3 * size_t(devices.size()));
+
+    auto instanced = showShaded(w, true);
+    auto merged = showShaded(w, false);
+    HlModelInstances &tables = *instanced->parts().models->hlModelInstances();
+    EXPECT_EQ(size_t(tables.placementCount()), meshes);
+    EXPECT_EQ(merged->parts().models->hlModelInstances()->placementCount(), 0);
+    const auto [rows, drawn] = shadedRows(*instanced);
+    EXPECT_GE(drawn, 1);
+    EXPECT_EQ(rows, drawn * int(devices.size())) << "every table holds a row a fixture, not a row a mesh";
+    EXPECT_NE(instanced->parts().bake->chunkDigests(), merged->parts().bake->chunkDigests())
+        << "the meshes left the chunks";
+    const auto alike = [](const QImage &a, const QImage &b) {
+        const int differing = VRO::test::pixelsDifferingBy(a, b, 24);
+        return differing != -1 && differing <= a.width() * a.height() / 200;
+    };
+    const QImage a = obliquePicture(*instanced);
+    EXPECT_TRUE(alike(a, obliquePicture(*merged)));
+    EXPECT_GT(pixelsApartFromNothing(*instanced, a), 1000) << "the rig is in the picture";
+    merged.reset();
+
+    // A fixture moved and another turned: drawn where a merged bake draws them.
+    Ops::translate(&w.h.doc, {devices[1]}, {500, 300, 0}, Ops::TransformSpace::World);
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    w.h.doc.openTransaction(QStringLiteral("Turn"));
+    static_cast<SceneObject *>(devices[3])->setRotation({0.0, 0.0, 0.7});
+    w.h.doc.commitTransaction();
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(size_t(tables.placementCount()), meshes);
+    auto fresh = showShaded(w, false);
+    EXPECT_TRUE(alike(obliquePicture(*instanced), obliquePicture(*fresh)));
+    fresh.reset();
+
+    // A cell deleted, and brought back by an undo; every fixture gone.
+    auto *first = static_cast<SceneGroup *>(devices[0]);
+    auto *lost = qobject_cast<SceneObject3D *>(first->childrenLink().linkedObjects().back());
+    ASSERT_NE(lost, nullptr);
+    ASSERT_GT(Ops::deleteObjects(&w.h.doc, {lost->id()}), 0);
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(size_t(tables.placementCount()), meshes - 1);
+    fresh = showShaded(w, false);
+    EXPECT_TRUE(alike(obliquePicture(*instanced), obliquePicture(*fresh)))
+        << "the cell is gone from its fixture's mesh";
+    fresh.reset();
+    w.h.doc.undo();
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(size_t(tables.placementCount()), meshes);
+    QList<UniqueId> all;
+    for (DocumentObject *device : devices)
+        all << device->id();
+    Ops::deleteObjects(&w.h.doc, all);
+    ASSERT_TRUE(rebuildsDone(*instanced));
+    EXPECT_EQ(tables.placementCount(), 0);
+    EXPECT_EQ(shadedRows(*instanced).second, 0);
     BalsamCache::instance().clear();
 }
 
