@@ -194,13 +194,20 @@ void FrameSet::applyViewState(UnifiedViewport *shownFrame, int index) const
         const QPointF centre(view.cx, view.cy);
         const double zoom = view.zoom;
         QPointer<UnifiedViewport> frameOfPlan = shownFrame;
-        auto frameNow = [panel, view3DOfFrame, frameOfPlan, bindings, binding, centre, zoom] {
+        // The framing begins turns later: a view the user set meanwhile stands.
+        const Canvas2DView *planView = panel ? panel->canvasView() : nullptr;
+        const CanvasCamera applied = planView ? planView->camera : CanvasCamera{};
+        auto frameNow = [panel, view3DOfFrame, frameOfPlan, bindings, binding, centre, zoom, applied] {
             if (bindings && binding != bindings())
                 return;
+            const Canvas2DView *plan = panel ? panel->canvasView() : nullptr;
+            const bool moved = plan
+                && (plan->camera.center != applied.center || plan->camera.zoom != applied.zoom
+                    || plan->camera.rotation != applied.rotation);
             // A large drawing's plan is measured over turns, so the window
             // answers meanwhile; under the 3D view the user sees, that view's
             // rebuild goes first.
-            if (panel)
+            if (panel && !moved)
                 panel->frameContentOverTurns(
                     [panel, centre, zoom](bool framed) {
                         if (!framed && panel)

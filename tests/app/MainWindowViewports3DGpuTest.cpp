@@ -11,6 +11,7 @@
 #include "app/UnifiedViewport.h"
 #include "app/ViewportSplitHost.h"
 #include "app/panels/WindowPanels.h"
+#include "platform/turns/TurnQueue.h"
 #include "library/GlobalLibrarySource.h"
 #include "canvas/Canvas2DView.h"
 #include "ops/DrawingOps.h"
@@ -448,6 +449,37 @@ TEST(MainWindowViewports3D, CamerasModesAndRenderModeSurviveReopen)
     Canvas2DView *secondCanvas = reopened[1]->canvasPanel()->canvasView();
     EXPECT_NEAR(secondCanvas->camera.center.x(), -300, 1e-6);
     EXPECT_NEAR(secondCanvas->camera.zoom, 0.75, 1e-9);
+}
+
+// A new frame's plan is framed over later turns; a view the user set on it
+// before that framing began stands, as one set while it is measured does.
+TEST(MainWindowViewports3D, AViewSetOnANewFrameBeforeItsFramingBeganStands)
+{
+    QTemporaryDir dir;
+    const QString path = writeDocument(dir.filePath(QStringLiteral("split.VRO")));
+    MainWindow window;
+    window.appConfig.autosaveOnClose = false;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(window.openFile(path, false));
+    VRO::test::waitUntil([] { return turns::pending() == 0; });
+    ViewportSplitHost *host = window.viewFrames().splitHost();
+    // No event runs between the split and the user's view: as on a machine
+    // too busy to begin the framing first.
+    host->setLayout(ViewportSplitHost::Quad);
+    const QList<UnifiedViewport *> frames = host->frames();
+    ASSERT_EQ(frames.size(), 4);
+    frames[1]->showMode2D();
+    Canvas2DView *canvas = frames[1]->canvasPanel()->canvasView();
+    ASSERT_NE(canvas, nullptr);
+    canvas->applyViewState(QPointF(-300, 10), 0.75, 0);
+    ASSERT_TRUE(VRO::test::waitUntil([] {
+        turns::drain();
+        return turns::pending() == 0;
+    }));
+    QApplication::processEvents();
+    EXPECT_NEAR(canvas->camera.center.x(), -300, 1e-6) << "the framing took the user's view";
+    EXPECT_NEAR(canvas->camera.zoom, 0.75, 1e-9);
 }
 
 TEST(MainWindowViewports3D, SplittingWhileThePrimaryShows3DAddsAPlan)
