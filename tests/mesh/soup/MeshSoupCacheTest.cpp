@@ -4,6 +4,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/GlbMesh.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "tests/support/WaitUntil.h"
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -385,7 +386,9 @@ TEST_F(MeshSoupCacheTest, SoupsOfAssetsNoLongerHeldAreLetGo)
     const bool running = cache->isPending(QStringLiteral("running"), QString());
 
     EXPECT_EQ(cache->releaseAllBut({QStringLiteral("kept")}), 1);
-    EXPECT_TRUE(goneWatch.expired()) << "the cache still holds the closed drawing's soup";
+    // The build's worker thread may still be unwinding its last reference.
+    EXPECT_TRUE(test::waitUntil([&] { return goneWatch.expired(); }, 5000))
+        << "the cache still holds the closed drawing's soup";
     EXPECT_EQ(cache->soupFor(QStringLiteral("kept"), QString(), QString(), [] { return QByteArray(); }), kept);
     EXPECT_EQ(cache->soupFor(QStringLiteral("gone"), QString(), QString(), [] { return QByteArray(); }), nullptr);
     if (running) {
