@@ -122,11 +122,7 @@ void Renderable2D::setTextureImage(const QImage &image)
 void Renderable2D::releaseTexture()
 {
     textureImage = QImage();
-    delete textureBindings;
-    textureBindings = nullptr;
-    delete texture;
-    texture = nullptr;
-    textureDirty = true;
+    releaseDeviceTexture();
 }
 
 void Renderable2D::releaseBuffers()
@@ -138,12 +134,17 @@ void Renderable2D::releaseBuffers()
     fillIndexCount = 0;
     delete textureQuadBuffer;
     textureQuadBuffer = nullptr;
+    releaseDeviceTexture();
+    buffersDirty = true;
+}
+
+void Renderable2D::releaseDeviceTexture()
+{
     delete textureBindings;
     textureBindings = nullptr;
     delete texture;
     texture = nullptr;
     textureDirty = true;
-    buffersDirty = true;
 }
 
 } // namespace VRO

@@ -134,6 +134,8 @@ struct Renderable2D final
     // Lets go of the picture and of the texture the device holds of it.
     void releaseTexture();
     void releaseBuffers();
+    // Lets go of the device's texture and its bindings; the picture stays, to be uploaded again.
+    void releaseDeviceTexture();
 
     double alpha() const { return opacity * opacityScale; }
     bool isShown() const { return visible && opacity * opacityScale > 0.0; }
