@@ -145,6 +145,11 @@ int runZOrderTest(const QString &outDir, const QString &sceneName, const QString
     std::printf("zorder %s rhi api: %d\n", scene8, int(canvas->api()));
 
     zorder::buildContent(scene, *document, space, sceneName);
+    // A text keeps a picture painted at a zoom near the one it shows: a frame
+    // at any other zoom before the first capture would make the images hang
+    // on how many frames a loaded machine drew first.
+    if (!scene.views.empty())
+        canvas->frameWorldRect(scene.views.front().second, 0.0);
     QCoreApplication::processEvents();
     const std::vector<zorder::Step> steps = zorder::steps(scene);
 
