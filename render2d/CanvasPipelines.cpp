@@ -439,7 +439,16 @@ bool CanvasPipelines::applySharedBindings()
     depthBindings->setBindings(
         {ubuf, QRhiShaderResourceBinding::sampledTexture(2, vertex, depthTableTexture, depthSampler),
          QRhiShaderResourceBinding::sampledTexture(3, vertex, styleTableTexture, depthSampler)});
-    return sharedBindings->create() && depthBindings->create();
+    if (!sharedBindings->create() || !depthBindings->create())
+        return false;
+    // The picture quad's own bindings name the buffer too: a warm-up draws
+    // with them.
+    if (!texQuadBindings)
+        return true;
+    texQuadBindings->setBindings(
+        {ubuf, QRhiShaderResourceBinding::sampledTexture(1, QRhiShaderResourceBinding::FragmentStage,
+                                                         placeholderTexture, textureSampler)});
+    return texQuadBindings->create();
 }
 
 QRhiShaderResourceBindings *CanvasPipelines::newTextureSrb(QRhiTexture *texture) const

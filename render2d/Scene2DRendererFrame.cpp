@@ -851,13 +851,6 @@ void Scene2DRenderer::render(QRhiCommandBuffer *cb, QRhiRenderTarget *rt, const 
         if (k.size != pixelSize || k.viewProjection != plainVp || !(k.dpr == devicePixelRatio)
             || k.clearColor != clearColor || !overlayListsEqual(k.underlays, underlays))
             keptAll = true;
-        if (k.bindingsGeneration != pipelines.uniformGeneration) {
-            delete k.bindings;
-            delete k.clearBindings;
-            k.bindings = pipelines.newTextureSrb(k.texture, pipelines.nearestSampler);
-            k.clearBindings = pipelines.newTextureSrb(k.clearTexture, pipelines.nearestSampler);
-            k.bindingsGeneration = pipelines.uniformGeneration;
-        }
         if (!k.bindings || !k.clearBindings) {
             kept = false;
             invalidateKeptImage();

@@ -103,8 +103,18 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
     if (k.failed || knobNoKeptImage || !rhi || rhi->backend() != QRhi::OpenGLES2 || !passDescriptor || pixelSize.isEmpty()
         || !pipelines.composite || !pipelines.nearestSampler)
         return false;
-    if (k.target && k.size == pixelSize)
-        return true;
+    if (k.target && k.size == pixelSize) {
+        // Its pictures' bindings name the uniform buffer, which a grown
+        // frame makes anew: bindings on the one let go read freed memory.
+        if (k.bindingsGeneration != pipelines.uniformGeneration) {
+            delete k.bindings;
+            delete k.clearBindings;
+            k.bindings = pipelines.newTextureSrb(k.texture, pipelines.nearestSampler);
+            k.clearBindings = pipelines.newTextureSrb(k.clearTexture, pipelines.nearestSampler);
+            k.bindingsGeneration = pipelines.uniformGeneration;
+        }
+        return k.bindings && k.clearBindings;
+    }
     const QColor keptClear = k.clearTextureColor;
     releaseKeptImage();
     k.clearTextureColor = keptClear;
@@ -152,6 +162,7 @@ bool Scene2DRenderer::ensureKeptImage(const QSize &pixelSize, QRhiResourceUpdate
     if (!k.clearBindings || !k.quad->create())
         return fail();
     batch->uploadStaticBuffer(k.quad, kScreenQuad);
+    k.bindingsGeneration = pipelines.uniformGeneration;
     k.clearTextureColor = QColor();
     k.size = pixelSize;
     return true;

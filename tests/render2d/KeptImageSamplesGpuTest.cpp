@@ -589,6 +589,55 @@ TEST_F(KeptImageSamplesGpu, FirstFramesMakeThePipelinesOnceAndShowTheBackground)
     EXPECT_EQ(spread.renderer.pipelineWarmup.draws(), draws) << "a pipeline was made ahead twice";
 }
 
+// The first frames' warm-up draws with the canvas's own bindings and those
+// of the kept image's pictures. A frame that needs more uniform blocks makes
+// the uniform buffer anew: bindings left naming the old one had the driver
+// read freed memory (a crash at a window's start, a few times in a hundred).
+TEST_F(KeptImageSamplesGpu, BindingsFollowTheUniformBufferWhenItGrows)
+{
+    auto bindsLiveUniforms = [](const QRhiShaderResourceBindings *srb, const QRhiBuffer *live) {
+        if (!srb)
+            return false;
+        for (auto it = srb->cbeginBindings(); it != srb->cendBindings(); ++it) {
+            const QRhiShaderResourceBinding::Data *d = it->data();
+            if (d->type == QRhiShaderResourceBinding::UniformBuffer && d->u.ubuf.buf != live)
+                return false;
+        }
+        return true;
+    };
+    View spread;
+    View whole;
+    ASSERT_TRUE(initSpreadAndWhole(spread, whole));
+    spread.addScene();
+    whole.addScene();
+    VRO::CanvasPipelines &p = spread.renderer.pipelines;
+    auto grow = [&] { ASSERT_TRUE(p.ensureUniformCapacity(p.uniformCapacity * 4 + 64)); };
+
+    // Grown before the first frame, and again once the warm-up has made the
+    // kept image: every frame of the warm-up runs on the live buffer.
+    grow();
+    for (QRhiShaderResourceBindings *srb : {p.sharedBindings, p.depthBindings, p.texQuadBindings})
+        EXPECT_TRUE(bindsLiveUniforms(srb, p.uniformBuffer));
+    ASSERT_FALSE(spread.frame(chrome(), grid()).isNull());
+    ASSERT_TRUE(spread.renderer.pipelineWarmup.thisFrame()) << "the first frame was no warm-up frame";
+    grow();
+    int warmupFrames = 0;
+    bool finished = false;
+    for (int i = 0; i < 2000 && !finished; ++i) {
+        ASSERT_FALSE(spread.frame(chrome(), grid()).isNull());
+        if (spread.renderer.pipelineWarmup.thisFrame()) {
+            ++warmupFrames;
+            EXPECT_TRUE(bindsLiveUniforms(spread.renderer.keptImage.bindings, p.uniformBuffer));
+            EXPECT_TRUE(bindsLiveUniforms(spread.renderer.keptImage.clearBindings, p.uniformBuffer));
+        }
+        finished = spread.renderer.frameWhole() && !spread.renderer.moreFramesWanted
+            && !spread.renderer.deferredTilesPending;
+    }
+    ASSERT_TRUE(finished) << "the redraw never finished";
+    EXPECT_GT(warmupFrames, 0);
+    EXPECT_EQ(differing(spread.frame(chrome(), grid()), whole.settle(chrome(), grid())), 0);
+}
+
 // The outline of a selection is drawn once and then laid over the frames
 // whose chrome alone changes: a large selection's outline held llvmpipe for
 // a fifth of a second every frame after an import. Laid over, it must look
