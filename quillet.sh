@@ -93,7 +93,7 @@ case "$cmd" in
     esac
     # The folder libraries are shared in the test build (small test programs,
     # one library relinked after a change) and linked by lld; the suites' own
-    # code builds with -Og, the code under test optimised as in the program.
+    # code builds unoptimised, the code under test optimised as in the program.
     # The sanitized build compiles with clang: g++ makes each record of
     # UndefinedBehaviorSanitizer an AddressSanitizer global, with a red zone
     # and a descriptor to relocate, so its libraries held ten times the
@@ -104,7 +104,7 @@ case "$cmd" in
       compilers=(-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14)
     fi
     build "$dir" "${compilers[@]}" -DCMAKE_BUILD_TYPE=RelWithAssert -DVRO_SANITIZE="$sanitize" \
-      -DVRO_SHARED_LIBS=ON -DVRO_LINKER=lld -DVRO_TEST_CODE_FLAGS=-Og -DVRO_PCH=ON
+      -DVRO_SHARED_LIBS=ON -DVRO_LINKER=lld -DVRO_TEST_CODE_FLAGS=-O0 -DVRO_PCH=ON
     # CTest starts the tests it knows to be long first; a new build folder
     # knows none and would leave them to the end.
     costs="$dir/Testing/Temporary/CTestCostData.txt"
