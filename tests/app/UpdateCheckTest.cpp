@@ -394,7 +394,10 @@ struct HostileRig
 TEST(UpdateCheck, AFeedPastItsBoundIsStoppedWithAMessage)
 {
     QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
-    constexpr qint64 kSent = 64 * 1024 * 1024;
+    // Loopback's socket buffers take tens of MB on their own (a receive
+    // buffer grows to tcp_rmem's 32 MB here) before the client's stop is felt:
+    // a stopped feed stays well under a quarter of what the server would send.
+    constexpr qint64 kSent = 256 * 1024 * 1024;
     const struct { const char *name; HostileHttpServer::Answer answer; bool interactive; } cases[] = {
         {"endless, no length", HostileHttpServer::endless(kSent), true},
         {"claims 20 GB", HostileHttpServer::endless(kSent, 20000000000ll), true},
@@ -411,7 +414,7 @@ TEST(UpdateCheck, AFeedPastItsBoundIsStoppedWithAMessage)
         const QString tooLarge = QStringLiteral("Check for Updates|The update feed is larger than %1 and was not read.|OK")
                                      .arg(UpdateChecker::sizeText(UpdateChecker::kMaxFeedBytes));
         EXPECT_EQ(shown(rig.boxes.seen), c.interactive ? shown({tooLarge}) : std::string());
-        EXPECT_LT(rig.server.streamed(), 16 * 1024 * 1024);
+        EXPECT_LT(rig.server.streamed(), kSent / 4);
     }
 }
 
