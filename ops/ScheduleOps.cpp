@@ -1,7 +1,10 @@
 #include "ops/ScheduleOps.h"
 
 #include "ops/OperationTransaction.h"
+#include "ops/SheetRoom.h"
 #include "scene/data/document/Document.h"
+#include "scene/data/document/GeneralSceneDescription.h"
+#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
@@ -165,6 +168,23 @@ ScheduleTableObject *createScheduleTable(Document *document, const ScheduleObjec
     table->setLiveResult(ScheduleQuery::evaluateTable(schedule, document));
     table->buildChildren(document);
     return table;
+}
+
+bool moveScheduleTableClearOnSheet(Document *document, const GeneralSceneDescription *space,
+                                   ScheduleTableObject *table)
+{
+    if (!document || !space || !space->isSheet() || !table)
+        return true;
+    const auto *sheet = qobject_cast<const PaperProperties *>(space->paperSetupLink().linkedObject());
+    const QRectF bounds = table->worldBounds().normalized();
+    if (!sheet || bounds.isEmpty())
+        return true;
+    const std::optional<QPointF> spot = placeClearOfSheetContent(document, sheet, bounds, table);
+    if (!spot)
+        return false;
+    const glm::dvec3 at = table->location();
+    table->setLocation({at.x + spot->x() - bounds.left(), at.y + spot->y() - bounds.top(), at.z});
+    return true;
 }
 
 void updateScheduleTable(Document *document, ScheduleTableObject *table)

@@ -6,6 +6,7 @@
 
 namespace VRO {
 class Document;
+class GeneralSceneDescription;
 class ScheduleObject;
 class ScheduleTableObject;
 }
@@ -35,6 +36,14 @@ ScheduleTableObject *createScheduleTableFromGrid(Document *document, const QList
 // A live table linked to the schedule, or a static copy of its grid.
 ScheduleTableObject *createScheduleTable(Document *document, const ScheduleObject *schedule,
                                          const QPointF &position, bool live);
+
+// Moves `table`, made on the sheet `space`, to the nearest spot within the
+// paper's margins that covers nothing the sheet shows (its viewports, their
+// captions, the title block, other items), as "Insert on sheet" places it.
+// False, the table left where it is, when no spot holds it; true, nothing
+// moved, where `space` is no sheet or its paper did not load.
+bool moveScheduleTableClearOnSheet(Document *document, const GeneralSceneDescription *space,
+                                   ScheduleTableObject *table);
 
 // Rebuilds a live table from its schedule ("Update Table").
 void updateScheduleTable(Document *document, ScheduleTableObject *table);

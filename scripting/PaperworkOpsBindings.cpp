@@ -860,6 +860,18 @@ py::object scheduleTable(py::object columns, py::object at, py::object source, p
     ScheduleTableObject *table = Ops::createScheduleTable(document, schedule, point, true);
     if (!table)
         throw py::value_error("could not build the schedule table");
+    // Without `at`, on a sheet, it goes where the panel's Insert on sheet puts
+    // it: clear of what the sheet shows.
+    const auto *space = qobject_cast<const GeneralSceneDescription *>(active);
+    if (at.is_none() && !Ops::moveScheduleTableClearOnSheet(document, space, table)) {
+        const QRectF bounds = table->worldBounds().normalized();
+        document->removeObjects({table->id(), schedule->id()});
+        throw py::value_error(QStringLiteral("the schedule table (%1 x %2 mm) does not fit on this sheet without "
+                                             "covering what it already shows; make room or pass at=(x, y)")
+                                  .arg(bounds.width() / 10.0, 0, 'f', 0)
+                                  .arg(bounds.height() / 10.0, 0, 'f', 0)
+                                  .toStdString());
+    }
     return py::cast(ScheduleTableRef{document, table->id()});
 }
 
@@ -1420,7 +1432,9 @@ void bindPaperworkOps(py::module_ &m)
                   "Place a LIVE ScheduleTable — the SAME table the Schedule panel's Insert-to-sheet\n"
                   "button makes (Ops::createScheduleTable, live). It defines a saved query and drops\n"
                   "a formatted table on the active canvas at `at` (x, y mm, plan Y up; default near\n"
-                  "the origin). Wrap the call in doc.on_canvas(sheet) to put it on a sheet. The table\n"
+                  "the origin, and on a sheet the nearest spot clear of what the sheet shows, or a\n"
+                  "ValueError where none holds it). Wrap the call in doc.on_canvas(sheet) to put it on\n"
+                  "a sheet. The table\n"
                   "tracks the document: its values update in place, and when rows are added / removed\n"
                   "it marks itself out of date — call .update() on the returned object to re-fit it.\n"
                   "  columns   the report's columns, in order. Each item is an attribute-key string\n"

@@ -10,6 +10,7 @@
 #include "scene/data/paperwork/ScheduleQuery.h"
 #include "scene/data/paperwork/ScheduleTableObject.h"
 #include "scene/data/paperwork/ScheduleTableResult.h"
+#include "scene/data/paperwork/Viewport.h"
 #include "scene/data/rig/LightingDevice.h"
 
 #include <QFile>
@@ -186,6 +187,60 @@ raises(RuntimeError, 'the schedule table no longer exists (deleted or undone)', 
 del builtins.kept
 )PY"));
     EXPECT_TRUE(after.ok) << after.error.toStdString();
+}
+
+// Without `at`, a table made on a sheet goes where the panel's "Insert on
+// sheet" puts it, clear of a viewport over its usual spot; where nothing
+// holds it the call raises and leaves neither table nor schedule behind; an
+// `at` given is kept.
+TEST(ScheduleTableBindings, OnASheetATableWithoutAPlaceGoesClearOfWhatTheSheetShows)
+{
+    struct Case
+    {
+        const char *name;
+        double scale; // of a 10 m crop centred on the table's usual spot
+        const char *at;
+        bool placed;
+        bool clear;
+    };
+    const Case cases[] = {
+        {"a viewport over its spot", 50.0, "", true, true},
+        {"a viewport over the whole paper", 5.0, "", false, false},
+        {"an explicit place over the viewport", 50.0, ", at=(30, -30)", true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        const ScriptResult made = r.run(
+            r.names + QStringLiteral("P.create_viewport(crop=((-5000, -5000), (5000, 5000)), sheet='Sheet 1', scale=%1, "
+                                     "at=(30, -30))\n"
+                                     "with doc.on_canvas('Sheet 1'):\n"
+                                     "    try:\n"
+                                     "        P.schedule_table(['channel'], source={'ids': FIXTURES}%2)\n"
+                                     "    except ValueError as e:\n"
+                                     "        assert 'does not fit on this sheet' in str(e), str(e)\n")
+                          .arg(c.scale)
+                          .arg(QString::fromLatin1(c.at)));
+        ASSERT_TRUE(made.ok) << made.error.toStdString();
+        QList<ScheduleTableObject *> tables;
+        QList<Viewport *> viewports;
+        int schedules = 0;
+        for (const auto &object : r.doc.objects()) {
+            if (auto *t = qobject_cast<ScheduleTableObject *>(object.get()))
+                tables << t;
+            if (auto *v = qobject_cast<Viewport *>(object.get()))
+                viewports << v;
+            schedules += qobject_cast<ScheduleObject *>(object.get()) ? 1 : 0;
+        }
+        ASSERT_EQ(viewports.size(), 1);
+        ASSERT_EQ(tables.size(), c.placed ? 1 : 0);
+        EXPECT_EQ(schedules, c.placed ? 1 : 0);
+        if (!c.placed)
+            continue;
+        const QRectF table = tables.first()->worldBounds().normalized();
+        EXPECT_EQ(!table.intersects(viewports.first()->worldBounds().normalized()), c.clear)
+            << table.x() << "," << table.y() << " " << table.width() << "x" << table.height();
+    }
 }
 
 } // namespace

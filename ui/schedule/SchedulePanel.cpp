@@ -1,14 +1,12 @@
 #include "ui/schedule/SchedulePanel.h"
 
 #include "ops/ScheduleOps.h"
-#include "ops/SheetRoom.h"
 #include "scene/data/document/AttributeKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/organisation/Department.h"
 #include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/organisation/ObjectType.h"
-#include "scene/data/paperwork/PaperProperties.h"
 #include "scene/data/paperwork/ScheduleCsv.h"
 #include "scene/data/paperwork/ScheduleObject.h"
 #include "scene/data/paperwork/SchedulePresets.h"
@@ -1139,26 +1137,19 @@ void SchedulePanel::onInsertTable()
     doc->openTransaction(tr("Insert Schedule Table"));
     ScheduleObject *s = editableSchedule();
     ScheduleTableObject *table = s ? Ops::createScheduleTable(doc, s, QPointF(300, 300), true) : nullptr;
-    // Moved off what the sheet already shows (its viewports, their captions,
-    // the title block) to the nearest spot within the margins that holds it;
-    // on a paper that did not load there is nothing to measure against.
-    const auto *sheet = qobject_cast<const PaperProperties *>(space->paperSetupLink().linkedObject());
+    // Moved off what the sheet already shows to the nearest spot within the
+    // margins that holds it.
     const QRectF bounds = table ? table->worldBounds().normalized() : QRectF();
-    if (sheet && !bounds.isEmpty()) {
-        const std::optional<QPointF> spot = Ops::placeClearOfSheetContent(doc, sheet, bounds, table);
-        if (!spot) {
-            doc->rollbackTransaction();
-            VRO::PlainMessageBox::information(
-                this, tr("Insert schedule table"),
-                tr("The schedule table (%1 \u00d7 %2 mm) does not fit on this sheet without covering what "
-                   "it already shows (its viewports, title block or other items). Make room on the sheet or "
-                   "choose a larger paper size, then insert the table again.")
-                    .arg(bounds.width() / 10.0, 0, 'f', 0)
-                    .arg(bounds.height() / 10.0, 0, 'f', 0));
-            return;
-        }
-        const glm::dvec3 at = table->location();
-        table->setLocation({at.x + spot->x() - bounds.left(), at.y + spot->y() - bounds.top(), at.z});
+    if (!Ops::moveScheduleTableClearOnSheet(doc, space, table)) {
+        doc->rollbackTransaction();
+        VRO::PlainMessageBox::information(
+            this, tr("Insert schedule table"),
+            tr("The schedule table (%1 \u00d7 %2 mm) does not fit on this sheet without covering what "
+               "it already shows (its viewports, title block or other items). Make room on the sheet or "
+               "choose a larger paper size, then insert the table again.")
+                .arg(bounds.width() / 10.0, 0, 'f', 0)
+                .arg(bounds.height() / 10.0, 0, 'f', 0));
+        return;
     }
     doc->commitTransaction();
 }
