@@ -3,6 +3,7 @@
 #include "canvas/Canvas2DView.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/document/SceneClipboard.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -72,6 +73,22 @@ void ClipboardCommands::cut()
     updateActions();
 }
 
+bool ClipboardCommands::keepPasted(Document *document, const QList<DocumentObject *> &pasted)
+{
+    // Copies filed on a locked layer, as their originals are, could be
+    // neither edited nor deleted there.
+    const QString refusal = lockedLayerRefusal(pasted);
+    if (refusal.isEmpty())
+        return true;
+    // The paste's own step, taken back whole and off the undo stack.
+    if (document->reopenLastTransaction())
+        document->rollbackTransaction();
+    if (port.refuse)
+        port.refuse(refusal);
+    updateActions();
+    return false;
+}
+
 void ClipboardCommands::paste()
 {
     Canvas2DView *canvas = port.activeCanvas();
@@ -87,6 +104,8 @@ void ClipboardCommands::paste()
                                        canvas->camera.screenToWorld(QPointF(local)));
     else
         pasted = SceneClipboard::paste(document, SceneClipboard::Offset);
+    if (!keepPasted(document, pasted))
+        return;
     if (canvas && !pasted.isEmpty()) {
         // Pasted while editing inside a group, they join that group.
         canvas->adoptIntoEditContainer(pasted, true);
@@ -105,6 +124,8 @@ void ClipboardCommands::pasteInPlace()
     bool fromOther = false;
     const QList<DocumentObject *> pasted =
         SceneClipboard::paste(document, SceneClipboard::InPlace, QPointF(), &fromOther);
+    if (!keepPasted(document, pasted))
+        return;
     if (canvas && !pasted.isEmpty()) {
         canvas->adoptIntoEditContainer(pasted, true);
         canvas->setSelectedObjects(pasted);

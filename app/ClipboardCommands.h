@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 
 #include <functional>
@@ -11,6 +12,7 @@ namespace VRO {
 
 class Canvas2DView;
 class Document;
+class DocumentObject;
 
 // Copy, Cut, Paste and Paste in Place on the active canvas's selection, and
 // whether each can run now (a selection to copy, objects to paste).
@@ -24,6 +26,8 @@ public:
         std::function<Document *()> document;
         // The document's undo stack has grown.
         std::function<void()> undoChanged;
+        // A paste was refused, with the reason to show.
+        std::function<void(const QString &reason)> refuse;
     };
 
     ClipboardCommands(QObject *parent, Port port);
@@ -44,6 +48,10 @@ public:
     void pasteInPlace();
 
 private:
+    // Keeps the paste that made `pasted`, or takes its step back and refuses
+    // it where a copy would lie on a locked layer. Whether it was kept.
+    bool keepPasted(Document *document, const QList<DocumentObject *> &pasted);
+
     Port port;
     QAction *copyItem = nullptr;
     QAction *cutItem = nullptr;

@@ -89,7 +89,8 @@ void MainWindow::buildMenus()
     CommandMenus::Parts parts{
         .files = {[this] { return appConfig.recentFiles; }, [this](const QString &path) { openFile(path, true); }},
         .clipboard = {[this] { return activeCanvas(); }, [this] { return document(); },
-                      [this] { updateUndoRedoActions(); }},
+                      [this] { updateUndoRedoActions(); },
+                      [this](const QString &reason) { showPlacementFailure(reason); }},
         .presets = {[this] { return dockManager; }, [this] { return chrome.overlay(); }, [this] { restoreDefaultPanels(); }},
         .debug = {[this] { return dockManager; }, [this] { return activeCanvas(); },
                   [this] { return frameSet.designCanvas(); }, [this] { return frameSet.paperCanvas(); },

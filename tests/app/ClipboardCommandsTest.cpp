@@ -6,6 +6,8 @@
 #include "scene/data/document/Document.h"
 #include "scene/data/document/GeneralSceneDescription.h"
 #include "scene/data/document/SceneClipboard.h"
+#include "scene/data/document/SceneObject.h"
+#include "scene/data/organisation/DesignLayer.h"
 
 #include "RegisteredTypes.h"
 #include "WindowTestSupport.h"
@@ -47,9 +49,11 @@ struct Fixture
     bool withDocument = true;
     int undoReports = 0;
     QMenu edit;
+    QStringList refusals;
     ClipboardCommands commands{nullptr,
                                {[this] { return withCanvas ? &canvas : nullptr; },
-                                [this] { return withDocument ? &document : nullptr; }, [this] { ++undoReports; }}};
+                                [this] { return withDocument ? &document : nullptr; }, [this] { ++undoReports; },
+                                [this](const QString &reason) { refusals << reason; }}};
 
     QList<bool> enabled() const
     {
@@ -134,3 +138,57 @@ TEST(ClipboardCommands, CutAndPasteAreUndoStepsOnTheBoundDocumentOnly)
     f.commands.pasteInPlace();
     EXPECT_EQ(f.document.objects().size(), objects);
 }
+
+// A paste files its copies on their originals' layers: copies of objects on a
+// locked layer (a click still selects one there) would lie where they could
+// be neither edited nor deleted. Such a paste is refused, says why and leaves
+// no step; a locked active layer alone refuses nothing, as the copies do not
+// go on it.
+TEST(ClipboardCommands, CopiesThatWouldLieOnALockedLayerAreNotPasted)
+{
+    Fixture f;
+    f.document.openTransaction(QStringLiteral("Setup"));
+    auto *venue = qobject_cast<DesignLayer *>(f.document.addDesignLayer(QStringLiteral("Venue")));
+    f.document.commitTransaction();
+    ASSERT_NE(venue, nullptr);
+    DocumentObject *rect = f.addShape(0);
+    ASSERT_EQ(qobject_cast<SceneObject *>(rect)->designLayerLink().linkedObject(), venue);
+    f.canvas.setSelectedObjects({rect});
+    f.commands.copy();
+    f.document.openTransaction(QStringLiteral("Setup"));
+    auto *rig = qobject_cast<DesignLayer *>(f.document.addDesignLayer(QStringLiteral("Rig")));
+    f.document.commitTransaction();
+    ASSERT_NE(rig, nullptr);
+
+    struct Row
+    {
+        const char *name;
+        void (ClipboardCommands::*paste)();
+        bool venueLocked;
+        bool rigLocked;
+        bool pasted;
+    };
+    for (const Row &row : {Row{"paste, source layer locked", &ClipboardCommands::paste, true, false, false},
+                           Row{"paste in place, source layer locked", &ClipboardCommands::pasteInPlace, true, false, false},
+                           Row{"paste, active layer locked", &ClipboardCommands::paste, false, true, true},
+                           Row{"paste in place, none locked", &ClipboardCommands::pasteInPlace, false, false, true}}) {
+        SCOPED_TRACE(row.name);
+        venue->setLocked(row.venueLocked);
+        rig->setLocked(row.rigLocked);
+        f.document.setActiveDesignLayer(rig);
+        f.refusals.clear();
+        const size_t objects = f.document.objects().size();
+        const QStringList steps = f.document.undoStackNames();
+        (f.commands.*row.paste)();
+        EXPECT_EQ(f.document.objects().size(), objects + (row.pasted ? 1 : 0));
+        EXPECT_EQ(f.document.undoStackNames().size(), steps.size() + (row.pasted ? 1 : 0));
+        if (row.pasted) {
+            EXPECT_TRUE(f.refusals.isEmpty());
+            EXPECT_EQ(f.document.undoStackNames().back(), QStringLiteral("Paste"));
+        } else {
+            EXPECT_EQ(f.refusals, QStringList{QStringLiteral("The design layer \u201cVenue\u201d is locked, so nothing "
+                                                             "can be placed on it. Unlock it and try again.")});
+        }
+    }
+}
+

@@ -1,6 +1,7 @@
 #include "scene/data/organisation/LockedActiveLayer.h"
 
 #include "scene/data/document/Document.h"
+#include "scene/data/document/SceneObject.h"
 #include "scene/data/organisation/DesignLayer.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,21 @@ QString lockedActiveLayerRefusal(const Document &document)
                                        "The active design layer \u201c%1\u201d is locked, so nothing can be placed on "
                                        "it. Unlock it, or make another layer active, and try again.")
         .arg(layer->name());
+}
+
+QString lockedLayerRefusal(const QList<DocumentObject *> &objects)
+{
+    for (const DocumentObject *object : objects) {
+        const auto *scene = qobject_cast<const SceneObject *>(object);
+        const DocumentObject *filed = scene ? scene->designLayerLink().linkedObject() : nullptr;
+        const auto *layer = qobject_cast<const DesignLayer *>(filed);
+        if (layer && layer->isLocked())
+            return QCoreApplication::translate("VRO::DesignLayer",
+                                               "The design layer \u201c%1\u201d is locked, so nothing can be placed on "
+                                               "it. Unlock it and try again.")
+                .arg(layer->name());
+    }
+    return {};
 }
 
 } // namespace VRO
