@@ -267,9 +267,16 @@ void SceneHost::reloadSource()
 {
     if (!m_view)
         return;
+    // The render thread may be drawing the scene that goes: hidden, the
+    // window waits for its frame to end and draws nothing until shown again.
+    const bool shown = m_view->isVisible();
+    if (shown)
+        m_view->hide();
     m_view->engine()->clearComponentCache();
     m_view->setSource(QUrl());
     m_view->setSource(m_sceneUrl);
+    if (shown)
+        m_view->show();
 }
 
 QPointF SceneHost::warpCursorTo(const QPoint &asked) const
