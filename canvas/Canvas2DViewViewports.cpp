@@ -1,6 +1,5 @@
 #include "canvas/Canvas2DView.h"
 #include "canvas/CanvasParts.h"
-#include "canvas/PrintTextureScope.h"
 #include "canvas/ViewportPrintPass.h"
 
 #include "render2d/Renderable2D.h"
@@ -24,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <optional>
 
 namespace VRO {
 
@@ -216,12 +214,6 @@ QImage Canvas2DView::renderViewportImage(const QRectF &sourceRect, const QSize &
         return {};
     capturing.insert(this);
     const auto done = qScopeGuard([this] { capturing.remove(this); });
-    // The host draws only what it is asked to render: the pictures it paints
-    // for one render (a text's glyphs at the viewport's scale) go with it, in
-    // memory and on the device, as those of a print's pieces go at its end.
-    std::optional<PrintTextureScope> pictures;
-    if (!ViewportPrintPass::drawsOn(*this))
-        pictures.emplace(renderer, false);
     setAttribute(Qt::WA_DontShowOnScreen);
     const double r = std::max(1.0, devicePixelRatioF());
     const auto grabPiece = [&](const QRectF &area, const QSize &pixels) {

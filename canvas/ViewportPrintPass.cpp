@@ -38,9 +38,6 @@ ViewportPrintPass::ViewportPrintPass(Canvas2DView &view, double dpi)
         if (viewport && viewport->beginPrintRender(dpi, kMaxSide))
             drawn.append(viewport);
     host = view.viewportSourceCanvas;
-    counted = host.data();
-    if (counted)
-        ++passesOn()[counted];
     if (!drawn.isEmpty() && host)
         hostTexts = std::make_unique<PrintTextureScope>(host->renderer, false);
 }
@@ -52,20 +49,6 @@ ViewportPrintPass::~ViewportPrintPass()
             viewport->endPrintRender();
     if (hostTexts && !host)
         hostTexts->leave();
-    // Counted by the address it had: a host gone meanwhile is let go too.
-    if (counted && --passesOn()[counted] <= 0)
-        passesOn().remove(counted);
-}
-
-bool ViewportPrintPass::drawsOn(const Canvas2DView &host)
-{
-    return passesOn().contains(&host);
-}
-
-QHash<const Canvas2DView *, int> &ViewportPrintPass::passesOn()
-{
-    static QHash<const Canvas2DView *, int> passes;
-    return passes;
 }
 
 void ViewportPrintPass::prepareRows(const QRectF &rect, const QSize &size, int firstRow, int rowCount)

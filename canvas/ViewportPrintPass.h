@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -30,9 +29,6 @@ public:
     ViewportPrintPass(const ViewportPrintPass &) = delete;
     ViewportPrintPass &operator=(const ViewportPrintPass &) = delete;
 
-    // Whether a pass draws its pieces on the render host `host` now.
-    static bool drawsOn(const Canvas2DView &host);
-
     // Renders now each viewport `view` shows whose render is still waiting,
     // as a capture of a sheet just made needs; the render is kept.
     static void renderWaiting(Canvas2DView &view);
@@ -50,13 +46,9 @@ public:
     static constexpr qint64 kMaxPieceBytes = qint64(16) << 20;
 
 private:
-    // The passes under way on each render host.
-    static QHash<const Canvas2DView *, int> &passesOn();
-
     QList<QPointer<ViewportViewProvider>> drawn;
     // The canvas that draws the pieces, and what it painted for them.
     QPointer<Canvas2DView> host;
-    const Canvas2DView *counted = nullptr;
     std::unique_ptr<PrintTextureScope> hostTexts;
 };
 

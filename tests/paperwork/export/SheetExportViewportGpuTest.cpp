@@ -272,41 +272,6 @@ TEST(SheetExportViewportGpu, APrintHoldsATextsFinePictureOnlyWhileItsRowsAreMade
     EXPECT_GT(picture(bottom), 0);
 }
 
-// The hidden render host draws the plan only when a viewport asks for a
-// render; what it paints for one (the texts' pictures at the viewport's
-// scale) it held until some later render needed it, for every viewport of
-// every sheet visited. It holds none after the render, on the device
-// neither, and the next render draws the texts as the first did.
-TEST(SheetExportViewportGpu, TheRenderHostHoldsNoPicturesOfAViewportRenderAfterIt)
-{
-    PlanSheet plan(96.0);
-    Scene2DRenderer &host = plan.t.host.renderer;
-    const auto held = [&] {
-        qint64 bytes = 0;
-        int records = 0;
-        for (const UniqueId &id : std::as_const(plan.texts))
-            if (const Renderable2D *record = host.records.value(id, nullptr)) {
-                ++records;
-                bytes += record->textureImage.sizeInBytes() + (record->texture ? 1 : 0);
-            }
-        return records == plan.texts.size() ? bytes : -1;
-    };
-    const auto render = [&] {
-        const Renderable2D *record = plan.t.sheet->renderer.records.value(plan.viewport->id(), nullptr);
-        return record ? record->textureImage : QImage();
-    };
-    ASSERT_TRUE(plan.rendered());
-    const QImage first = render();
-    ASSERT_FALSE(first.isNull());
-    EXPECT_EQ(held(), 0) << "the host kept what it painted for the render";
-    plan.provider->markSourceDirty();
-    ASSERT_TRUE(plan.rendered());
-    const QImage second = render();
-    EXPECT_EQ(held(), 0);
-    ASSERT_EQ(second.size(), first.size());
-    EXPECT_TRUE(second == first) << "the second render drew the texts otherwise";
-}
-
 // A viewport printed finer than its render has the plan drawn again by the
 // hidden render host, which paints the plan's texts at the print's
 // resolution for it. Once the print is done the host holds none of those
