@@ -9,9 +9,11 @@
 #include "exchange/import/MvrImportPayload.h"
 #include "exchange/mvr/MvrExporter.h"
 #include "exchange/mvr/MvrIdentity.h"
+#include "exchange/mvr/MvrKeys.h"
 #include "exchange/mvr/MvrXmlReader.h"
 #include "scene/data/document/Attribute.h"
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/organisation/DesignLayer.h"
 #include "scene/data/rig/EquipmentObjectTypes.h"
 #include "scene/data/rig/HoistObject.h"
 #include "scene/data/rig/LightingDevice.h"
@@ -200,6 +202,44 @@ TEST(MvrImportSource, DrawingExportedByUsImportsBack)
 
     target.doc.undo();
     EXPECT_EQ(test::documentState(target.doc), emptyState);
+}
+
+// An import that files every object on the drawing's active layer is
+// refused, with the reason, where that layer is locked: nothing could be
+// edited or deleted there. Kept on their own layers, the objects come in.
+TEST(MvrImportSource, AnImportOntoALockedActiveLayerIsRefusedAndSaysWhy)
+{
+    QTemporaryDir dir;
+    MvrDrawing source;
+    source.doc.addDesignLayer(QStringLiteral("Rig"));
+    VRO::testing::makeTruss(&source.doc, QStringLiteral("Square"), 30000, {0, 0, 65000});
+    const QString path = dir.filePath(QStringLiteral("show.mvr"));
+    ASSERT_TRUE(MvrExporter::exportToMvr(&source.doc, source.space, &source.assets, path, {}).ok);
+
+    for (const bool onActive : {true, false}) {
+        SCOPED_TRACE(onActive ? "layers: active" : "layers: keep");
+        MvrDrawing target;
+        auto *venue = qobject_cast<DesignLayer *>(target.doc.addDesignLayer(QStringLiteral("Venue")));
+        ASSERT_NE(venue, nullptr);
+        venue->setLocked(true);
+        const size_t before = target.doc.objects().size();
+        MvrImportSource importer;
+        ImportParams params;
+        if (onActive)
+            params.insert(QString::fromLatin1(MvrKeys::kOptLayers), QString::fromLatin1(MvrKeys::kLayersActive));
+        const ImportRun run = importFile(importer, path, target, params);
+        ASSERT_TRUE(run.report.ok) << run.report.error.toStdString();
+        EXPECT_EQ(run.outcome.ok, !onActive) << run.outcome.error.toStdString();
+        if (onActive) {
+            EXPECT_EQ(run.outcome.error, QStringLiteral("The active design layer \u201cVenue\u201d is locked, so nothing "
+                                                        "can be placed on it. Unlock it, or make another layer active, "
+                                                        "and try again."));
+            EXPECT_EQ(target.doc.objects().size(), before);
+            EXPECT_TRUE(target.doc.undoStackNames().isEmpty() || target.doc.undoStackNames().last() != "Import MVR");
+        } else {
+            EXPECT_GT(target.doc.objects().size(), before);
+        }
+    }
 }
 
 TEST(MvrImportSource, DamagedAndHostileArchivesAreRefusedWithOneSentence)
