@@ -6,6 +6,7 @@
 #include "scripting/ScriptHost.h"
 
 #include "ops/DataTagOps.h"
+#include "ops/DeletionOps.h"
 #include "ops/ScheduleOps.h"
 #include "ops/SheetOps.h"
 #include "scene/data/document/Document.h"
@@ -865,7 +866,8 @@ py::object scheduleTable(py::object columns, py::object at, py::object source, p
     const auto *space = qobject_cast<const GeneralSceneDescription *>(active);
     if (at.is_none() && !Ops::moveScheduleTableClearOnSheet(document, space, table)) {
         const QRectF bounds = table->worldBounds().normalized();
-        document->removeObjects({table->id(), schedule->id()});
+        // Its cells with it.
+        Ops::deleteObjects(document, {table->id(), schedule->id()});
         throw py::value_error(QStringLiteral("the schedule table (%1 x %2 mm) does not fit on this sheet without "
                                              "covering what it already shows; make room or pass at=(x, y)")
                                   .arg(bounds.width() / 10.0, 0, 'f', 0)

@@ -211,15 +211,18 @@ TEST(ScheduleTableBindings, OnASheetATableWithoutAPlaceGoesClearOfWhatTheSheetSh
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Rig r;
-        const ScriptResult made = r.run(
+        const ScriptResult framed = r.run(
             r.names + QStringLiteral("P.create_viewport(crop=((-5000, -5000), (5000, 5000)), sheet='Sheet 1', scale=%1, "
-                                     "at=(30, -30))\n"
-                                     "with doc.on_canvas('Sheet 1'):\n"
+                                     "at=(30, -30))\n")
+                          .arg(c.scale));
+        ASSERT_TRUE(framed.ok) << framed.error.toStdString();
+        const size_t objectsBefore = r.doc.objects().size();
+        const ScriptResult made = r.run(
+            r.names + QStringLiteral("with doc.on_canvas('Sheet 1'):\n"
                                      "    try:\n"
-                                     "        P.schedule_table(['channel'], source={'ids': FIXTURES}%2)\n"
+                                     "        P.schedule_table(['channel'], source={'ids': FIXTURES}%1)\n"
                                      "    except ValueError as e:\n"
                                      "        assert 'does not fit on this sheet' in str(e), str(e)\n")
-                          .arg(c.scale)
                           .arg(QString::fromLatin1(c.at)));
         ASSERT_TRUE(made.ok) << made.error.toStdString();
         QList<ScheduleTableObject *> tables;
@@ -235,8 +238,11 @@ TEST(ScheduleTableBindings, OnASheetATableWithoutAPlaceGoesClearOfWhatTheSheetSh
         ASSERT_EQ(viewports.size(), 1);
         ASSERT_EQ(tables.size(), c.placed ? 1 : 0);
         EXPECT_EQ(schedules, c.placed ? 1 : 0);
-        if (!c.placed)
+        if (!c.placed) {
+            // Nor any of the table's cells.
+            EXPECT_EQ(r.doc.objects().size(), objectsBefore);
             continue;
+        }
         const QRectF table = tables.first()->worldBounds().normalized();
         EXPECT_EQ(!table.intersects(viewports.first()->worldBounds().normalized()), c.clear)
             << table.x() << "," << table.y() << " " << table.width() << "x" << table.height();
