@@ -127,7 +127,8 @@ void DropPlacement::commit(bool hit, const QVector3D &scenePos, const QVector3D 
     }
     // Put on a locked layer, the object could be neither edited nor deleted.
     if (const QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty()) {
-        DragDropLog::dropReject(kSurface, QStringLiteral("symbol"), QStringLiteral("the active design layer is locked"));
+        DragDropLog::dropReject(kSurface, QStringLiteral("symbol"),
+                                QStringLiteral("the active design layer is locked"));
         Q_EMIT dropFailed(refusal);
         return;
     }

@@ -169,7 +169,8 @@ TEST(ClipboardCommands, CopiesThatWouldLieOnALockedLayerAreNotPasted)
         bool pasted;
     };
     for (const Row &row : {Row{"paste, source layer locked", &ClipboardCommands::paste, true, false, false},
-                           Row{"paste in place, source layer locked", &ClipboardCommands::pasteInPlace, true, false, false},
+                           Row{"paste in place, source layer locked", &ClipboardCommands::pasteInPlace, true, false,
+                               false},
                            Row{"paste, active layer locked", &ClipboardCommands::paste, false, true, true},
                            Row{"paste in place, none locked", &ClipboardCommands::pasteInPlace, false, false, true}}) {
         SCOPED_TRACE(row.name);

@@ -212,8 +212,8 @@ TEST(ScheduleTableBindings, OnASheetATableWithoutAPlaceGoesClearOfWhatTheSheetSh
         SCOPED_TRACE(c.name);
         Rig r;
         const ScriptResult framed = r.run(
-            r.names + QStringLiteral("P.create_viewport(crop=((-5000, -5000), (5000, 5000)), sheet='Sheet 1', scale=%1, "
-                                     "at=(30, -30))\n")
+            r.names + QStringLiteral("P.create_viewport(crop=((-5000, -5000), (5000, 5000)), sheet='Sheet 1', "
+                                     "scale=%1, at=(30, -30))\n")
                           .arg(c.scale));
         ASSERT_TRUE(framed.ok) << framed.error.toStdString();
         const size_t objectsBefore = r.doc.objects().size();

@@ -231,9 +231,9 @@ TEST(MvrImportSource, AnImportOntoALockedActiveLayerIsRefusedAndSaysWhy)
         ASSERT_TRUE(run.report.ok) << run.report.error.toStdString();
         EXPECT_EQ(run.outcome.ok, !onActive) << run.outcome.error.toStdString();
         if (onActive) {
-            EXPECT_EQ(run.outcome.error, QStringLiteral("The active design layer \u201cVenue\u201d is locked, so nothing "
-                                                        "can be placed on it. Unlock it, or make another layer active, "
-                                                        "and try again."));
+            EXPECT_EQ(run.outcome.error,
+                      QStringLiteral("The active design layer \u201cVenue\u201d is locked, so nothing can be placed "
+                                     "on it. Unlock it, or make another layer active, and try again."));
             EXPECT_EQ(target.doc.objects().size(), before);
             EXPECT_TRUE(target.doc.undoStackNames().isEmpty() || target.doc.undoStackNames().last() != "Import MVR");
         } else {
