@@ -1,5 +1,6 @@
 #include "app/Canvas2DPanel.h"
 #include "app/DockArrangement.h"
+#include "ShownMainWindow.h"
 #include "app/MainWindow.h"
 #include "app/PaperRoom.h"
 #include "app/UnifiedViewport.h"
@@ -454,11 +455,9 @@ TEST(MainWindowDmxSchedule, TheTableInsertedOnAnAutoSheetsPlanLeavesThePlanInSig
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        MainWindow window;
-        window.resize(1600, 1000);
-        window.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        Document *doc = window.document();
+        ShownMainWindow shown(QSize(1600, 1000));
+        MainWindow &window = shown.window;
+        Document *doc = shown.doc;
         addBars(window, c.bars, c.perBar);
         window.onAutoSheetsRequested();
         AutoSheetsSession *session = window.windowParts().paperRoom->autoSheetsPreview();

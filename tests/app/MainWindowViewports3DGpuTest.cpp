@@ -6,6 +6,7 @@
 #include "app/ContextBarFollower.h"
 #include "app/DocumentFlow.h"
 #include "app/LibraryActions.h"
+#include "ShownMainWindow.h"
 #include "app/MainWindow.h"
 #include "app/StatusOverlay.h"
 #include "app/UnifiedViewport.h"
@@ -457,10 +458,9 @@ TEST(MainWindowViewports3D, AViewSetOnANewFrameBeforeItsFramingBeganStands)
 {
     QTemporaryDir dir;
     const QString path = writeDocument(dir.filePath(QStringLiteral("split.VRO")));
-    MainWindow window;
+    ShownMainWindow shown;
+    MainWindow &window = shown.window;
     window.appConfig.autosaveOnClose = false;
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     ASSERT_TRUE(window.openFile(path, false));
     VRO::test::waitUntil([] { return turns::pending() == 0; });
     ViewportSplitHost *host = window.viewFrames().splitHost();

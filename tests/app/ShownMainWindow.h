@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QSize>
 #include <QTest>
 
 struct ShownMainWindow
 {
-    ShownMainWindow()
+    // `size`, when valid, is the window's before it is shown.
+    explicit ShownMainWindow(const QSize &size = QSize())
     {
+        if (size.isValid())
+            window.resize(size);
         window.show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
         doc = window.document();
