@@ -3,9 +3,10 @@
 # many instanced boxes, alternated in one run on the same X server: for each
 # fixture count it generates the rig (as a show hangs it, on rows of trusses,
 # and nothing else), counts what the 3D view draws a frame with Mesa's
-# primitive counter, sizes the bare boxes to the primitives per fixture, their
-# spread to the rig's extent and the bare window to the 3D view, then prints
-# each pair, the medians, their ratio and the load.
+# primitive counter, sizes the bare boxes to the primitives per fixture and
+# their count to the frame's, their spread to the rig's extent and the bare
+# window to the 3D view, then prints each pair, the medians, their ratio and
+# the load.
 # Needs DISPLAY (an Xvfb on llvmpipe), python3, balsam and Qt's pkg-config files.
 # Usage: bench/view3d_vs_bare.sh <build>/app/Tarnwick [pairs] [seconds] [fixtures...]
 # (VRO_BENCH_GDTF_DIR names the fixture types' folder, resources/fixtures by default, and
@@ -74,22 +75,28 @@ for n in "$@"; do
         project "$tarnwick" "$rig" "$count_seconds" | cut -d' ' -f2)
     prims=$(median_frame "$work/hud/primitives_generated")
     per=$(( prims / n ))
+    # The bare boxes come in steps of 12 k^2 triangles, so a box's count can
+    # miss the fixture's by a tenth: as many boxes are drawn as make the
+    # frame's primitives the 3D view's.
+    boxes=$(python3 -c "import math; k = max(1, round(math.sqrt($per / 12)))
+print(max(1, round($prims / (12 * k * k))))")
     w=${size%x*} h=${size#*x}
-    bare="$work/bare/bare_${n}_${per}_${w}x${h}_$(echo "$extent" | tr ' ' x).qml"
+    bare="$work/bare/bare_${boxes}_${per}_${w}x${h}_$(echo "$extent" | tr ' ' x).qml"
     if [ ! -f "$bare" ]; then
-        python3 "$floors/make_bare3d.py" "$work/bare" "$n" "$per" "$w" "$h" "$seconds" >/dev/null
+        python3 "$floors/make_bare3d.py" "$work/bare" "$boxes" "$per" "$w" "$h" "$seconds" >/dev/null
         if [ ! -f "$work/bare/meshes/box_$per.mesh" ]; then
             (cd "$work/bare" && QT_QPA_PLATFORM=offscreen "$balsam" "box_$per.obj" >/dev/null 2>&1 \
                 && mv meshes/defaultobject.mesh "meshes/box_$per.mesh")
         fi
-        python3 "$here/bare3d_extent.py" "$work/bare/bare_${n}_${per}_${w}x${h}.qml" "$bare" $extent
+        python3 "$here/bare3d_extent.py" "$work/bare/bare_${boxes}_${per}_${w}x${h}.qml" "$bare" $extent
     fi
     # The bare scene's own count, so that both sides draw alike.
     rm -rf "$work/hud" && mkdir -p "$work/hud"
     GALLIUM_HUD=primitives-generated GALLIUM_HUD_PERIOD=0 GALLIUM_HUD_DUMP_DIR="$work/hud" \
         "$driver" "$bare" 1 >/dev/null 2>&1
     bareprims=$(median_frame "$work/hud/primitives_generated")
-    echo "fixtures $n ($extent m): 3D view $size, $prims primitives a frame ($per a fixture); bare $bareprims;" \
+    echo "fixtures $n ($extent m): 3D view $size, $prims primitives a frame ($per a fixture);" \
+        "bare $bareprims ($boxes boxes);" \
         "load: $(cut -d' ' -f1-3 /proc/loadavg)"
     for i in $(seq "$pairs"); do
         [ -z "$before" ] || echo "before $(project "$before" "$rig" "$seconds" | cut -d' ' -f1)"
