@@ -299,6 +299,12 @@ ImportOutcome PdfImportSource::apply(const ImportReport &, const ImportParams &,
             layer = candidate;
             break;
         }
+    // Pages on a locked layer could be neither edited nor deleted; without a
+    // name of its own they go on the active one.
+    if (const QString refusal = layer || !baseName.trimmed().isEmpty() ? lockedLayerRefusal(layer)
+                                                                       : lockedActiveLayerRefusal(*document);
+        !refusal.isEmpty())
+        return failedOutcome(refusal);
 
     document->openTransaction(QObject::tr("Import PDF"));
     if (!layer && !baseName.trimmed().isEmpty())

@@ -21,6 +21,7 @@
 #include "scene/data/document/MvrAttributeGroup.h"
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/organisation/Asset.h"
+#include "scene/data/organisation/LockedActiveLayer.h"
 #include "scene/data/organisation/ObjectType.h"
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/EquipmentObject.h"
@@ -327,6 +328,11 @@ public:
     }
 
     ImportOutcome run();
+    // Why the import may not run: an object would be filed on, or changed on,
+    // a locked layer of the drawing. Empty when it may.
+    QString refusalForLockedLayers() const;
+    // Puts back the drawing's active layer, class, type and container.
+    void restoreActive();
 
     // --- fields, shared by every phase of one run
     const ImportContext *context = nullptr;
@@ -555,24 +561,34 @@ void Builder::collectSceneUuids(const std::vector<MvrObject> &objects)
     });
 }
 
+// What a layer without a name is called, numbered.
+const char *const kUnnamedLayer = "MVR Layer %1";
+
 // Layers and classes share one rule: by UUID, else by trimmed name, else a
 // new object; a UUID is stamped only on an object without one of its own.
+// The drawing's own object the rule finds, and the `name` a new one takes.
+DocumentObject *existingOrganisation(const MvrNamed &named, int &unnamed, const char *defaultName,
+                                     const QHash<QString, DocumentObject *> &byUuid,
+                                     const QHash<QString, DocumentObject *> &byName, QString &name)
+{
+    name = named.name.trimmed();
+    if (name.isEmpty())
+        name = L1(defaultName).arg(++unnamed);
+    DocumentObject *found = named.uuid.isEmpty() ? nullptr : byUuid.value(named.uuid);
+    return found ? found : byName.value(name);
+}
+
 DocumentObject *organisationFor(Document *document, const MvrNamed &named, int &unnamed, const char *defaultName,
                                 bool isLayer, QHash<QString, DocumentObject *> &byUuid,
                                 QHash<QString, DocumentObject *> &byName)
 {
-    DocumentObject *found = named.uuid.isEmpty() ? nullptr : byUuid.value(named.uuid);
-    QString name = named.name.trimmed();
-    if (name.isEmpty())
-        name = L1(defaultName).arg(++unnamed);
+    QString name;
+    DocumentObject *found = existingOrganisation(named, unnamed, defaultName, byUuid, byName, name);
     if (!found) {
-        found = byName.value(name);
-        if (!found) {
-            found = isLayer ? document->addDesignLayer(name) : document->addDepartment(name);
-            if (!found)
-                return nullptr;
-            byName.insert(name, found);
-        }
+        found = isLayer ? document->addDesignLayer(name) : document->addDepartment(name);
+        if (!found)
+            return nullptr;
+        byName.insert(name, found);
     }
     if (!named.uuid.isEmpty() && !byUuid.contains(named.uuid) && MvrIdentity::storedUuid(found).isEmpty()) {
         MvrIdentity::stamp(found, named.uuid);
@@ -590,7 +606,7 @@ void Builder::setUpLayers()
             sceneLayers.append(previousLayer);
             continue;
         }
-        DocumentObject *designLayer = organisationFor(document, {layer.uuid, layer.name}, unnamed, "MVR Layer %1",
+        DocumentObject *designLayer = organisationFor(document, {layer.uuid, layer.name}, unnamed, kUnnamedLayer,
                                                       true, layerByUuid, layerByName);
         sceneLayers.append(designLayer ? designLayer : previousLayer);
     }
@@ -2001,6 +2017,14 @@ ImportOutcome Builder::run()
     document->setActiveObjectType(nullptr);
     document->setActiveDepartment(nullptr);
 
+    // Asked before the drawing or its store is changed at all.
+    if (const QString refusal = refusalForLockedLayers(); !refusal.isEmpty()) {
+        restoreActive();
+        ImportOutcome refused;
+        refused.error = refusal;
+        return refused;
+    }
+
     document->openTransaction(QStringLiteral("Import MVR"));
     setUpLayers();
     setUpClasses();
@@ -2049,12 +2073,39 @@ ImportOutcome Builder::run()
         action();
     applyRigHangs();
     document->commitTransaction();
+    restoreActive();
+    progress(QStringLiteral("Building views…"), 1.0, false);
+    return assemble();
+}
+
+QString Builder::refusalForLockedLayers() const
+{
+    // An MVR layer with objects matched to a locked layer of the drawing.
+    int unnamed = 0;
+    for (const MvrLayer &layer : scene->layers) {
+        if (!keepLayers)
+            break;
+        QString name;
+        const DocumentObject *found =
+            existingOrganisation({layer.uuid, layer.name}, unnamed, kUnnamedLayer, layerByUuid, layerByName, name);
+        if (QString refusal = lockedLayerRefusal(found); !refusal.isEmpty() && !layer.objects.empty())
+            return refusal;
+    }
+    // A stored object the file updates or rebuilds, lying on a locked layer.
+    for (auto it = storedByUuid.cbegin(); it != storedByUuid.cend(); ++it)
+        if (sceneKinds.contains(it.key()))
+            if (QString refusal = lockedLayerRefusal(it.value()->designLayerLink().linkedObject());
+                !refusal.isEmpty())
+                return refusal;
+    return {};
+}
+
+void Builder::restoreActive()
+{
     document->setActiveDesignLayer(previousLayer);
     document->setActiveDepartment(previousDepartment);
     document->setActiveObjectType(previousObjectType);
     document->setActiveContainer(previousContainer);
-    progress(QStringLiteral("Building views…"), 1.0, false);
-    return assemble();
 }
 
 } // namespace

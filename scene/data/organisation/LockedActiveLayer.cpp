@@ -26,15 +26,22 @@ QString lockedLayerRefusal(const QList<DocumentObject *> &objects)
 {
     for (const DocumentObject *object : objects) {
         const auto *scene = qobject_cast<const SceneObject *>(object);
-        const DocumentObject *filed = scene ? scene->designLayerLink().linkedObject() : nullptr;
-        const auto *layer = qobject_cast<const DesignLayer *>(filed);
-        if (layer && layer->isLocked())
-            return QCoreApplication::translate("VRO::DesignLayer",
-                                               "The design layer \u201c%1\u201d is locked, so nothing can be placed on "
-                                               "it. Unlock it and try again.")
-                .arg(layer->name());
+        if (QString refusal = lockedLayerRefusal(scene ? scene->designLayerLink().linkedObject() : nullptr);
+            !refusal.isEmpty())
+            return refusal;
     }
     return {};
+}
+
+QString lockedLayerRefusal(const DocumentObject *layer)
+{
+    const auto *design = qobject_cast<const DesignLayer *>(layer);
+    if (!design || !design->isLocked())
+        return {};
+    return QCoreApplication::translate("VRO::DesignLayer",
+                                       "The design layer \u201c%1\u201d is locked, so nothing can be placed on it. "
+                                       "Unlock it and try again.")
+        .arg(design->name());
 }
 
 } // namespace VRO

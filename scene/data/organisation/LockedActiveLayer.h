@@ -19,4 +19,8 @@ QString lockedActiveLayerRefusal(const Document &document);
 // layers). Empty when none does. The text names the layer and the way out.
 QString lockedLayerRefusal(const QList<DocumentObject *> &objects);
 
+// The same for one place: why nothing may be filed on `layer`, empty unless
+// it is a locked design layer.
+QString lockedLayerRefusal(const DocumentObject *layer);
+
 } // namespace VRO

@@ -3,6 +3,7 @@
 // and the unit choice a model is offered.
 #include "exchange/gdtf/GdtfLibraryImporter.h"
 #include "ImportTestSupport.h"
+#include "PdfTestFiles.h"
 
 #include "exchange/import/ImportSources.h"
 #include "exchange/zip/Crc32.h"
@@ -845,6 +846,8 @@ TEST(GdtfImportSource, UntitledDocumentFailedImportLeavesItsStoreAsItWas)
 // one, where they could be neither edited nor deleted: it fails with a reason
 // naming the layer and leaves the document, its history and its store as they
 // were. A GDTF import into a saved drawing only fills its Library, and goes on.
+// A PDF's pages go on the layer of the file's name: that one being locked
+// refuses it, the active one does not.
 TEST(ImportSources, ThoseThatPlaceRefuseALockedActiveLayerAndChangeNothing)
 {
     registerDocumentTypes();
@@ -852,6 +855,7 @@ TEST(ImportSources, ThoseThatPlaceRefuseALockedActiveLayerAndChangeNothing)
     const QByteArray obj = "v -1 -1 -1\nv 1 -1 -1\nv 0 1 1\nf 1 2 3\n";
     const QByteArray svg = "<svg xmlns='http://www.w3.org/2000/svg' width='100' height='100'>"
                            "<rect x='10' y='10' width='50' height='20' fill='red'/></svg>";
+    const QByteArray pdf = test::makePdf({{QStringLiteral("0 0 595 842")}});
     enum Store { Saved, Untitled, None };
     struct Row
     {
@@ -870,6 +874,10 @@ TEST(ImportSources, ThoseThatPlaceRefuseALockedActiveLayerAndChangeNothing)
          gdtf, Saved, false},
         {"3D model", [] { return std::make_unique<Model3DImportSource>(); }, "box.obj", obj, Saved, true},
         {"SVG", [] { return std::make_unique<SvgImportSource>(); }, "logo.svg", svg, None, true},
+        {"PDF onto the locked layer of its name", [] { return std::make_unique<PdfImportSource>(); }, "Venue.pdf",
+         pdf, Saved, true},
+        {"PDF onto a layer of its own", [] { return std::make_unique<PdfImportSource>(); }, "plan.pdf", pdf, Saved,
+         false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

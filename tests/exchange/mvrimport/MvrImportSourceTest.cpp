@@ -204,10 +204,13 @@ TEST(MvrImportSource, DrawingExportedByUsImportsBack)
     EXPECT_EQ(test::documentState(target.doc), emptyState);
 }
 
-// An import that files every object on the drawing's active layer is
-// refused, with the reason, where that layer is locked: nothing could be
-// edited or deleted there. Kept on their own layers, the objects come in.
-TEST(MvrImportSource, AnImportOntoALockedActiveLayerIsRefusedAndSaysWhy)
+// Nothing an import files or changes may lie on a locked layer of the
+// drawing, where it could be neither edited nor deleted: filed on a locked
+// active layer, on a locked layer an MVR layer is matched to, or updating
+// objects that lie on a locked layer, the import is refused with the reason
+// and leaves the drawing as it was. Locked layers it does not touch refuse
+// nothing.
+TEST(MvrImportSource, NothingIsFiledOrChangedOnALockedLayer)
 {
     QTemporaryDir dir;
     MvrDrawing source;
@@ -215,27 +218,94 @@ TEST(MvrImportSource, AnImportOntoALockedActiveLayerIsRefusedAndSaysWhy)
     VRO::testing::makeTruss(&source.doc, QStringLiteral("Square"), 30000, {0, 0, 65000});
     const QString path = dir.filePath(QStringLiteral("show.mvr"));
     ASSERT_TRUE(MvrExporter::exportToMvr(&source.doc, source.space, &source.assets, path, {}).ok);
+    const auto trussLayerOf = [](Document &doc) -> DesignLayer * {
+        for (const auto &owned : doc.objects())
+            if (auto *truss = dynamic_cast<RigMemberObject *>(owned.get()))
+                return qobject_cast<DesignLayer *>(truss->designLayerLink().linkedObject());
+        return nullptr;
+    };
+    const QString activeLayerRefusal = QStringLiteral(
+        "The active design layer \u201cVenue\u201d is locked, so nothing can be placed on it. Unlock it, or make "
+        "another layer active, and try again.");
+    const auto layerRefusal = [](const QString &name) {
+        return QStringLiteral("The design layer \u201c%1\u201d is locked, so nothing can be placed on it. Unlock it "
+                              "and try again.")
+            .arg(name);
+    };
+    const ImportParams onActive{
+        {QString::fromLatin1(MvrKeys::kOptLayers), QString::fromLatin1(MvrKeys::kLayersActive)}};
 
-    for (const bool onActive : {true, false}) {
-        SCOPED_TRACE(onActive ? "layers: active" : "layers: keep");
+    // The layer the file's truss comes in on, as a first import files it.
+    QString rigLayerName;
+    {
+        MvrDrawing first;
+        MvrImportSource importer;
+        ASSERT_TRUE(importFile(importer, path, first).outcome.ok);
+        DesignLayer *rigLayer = trussLayerOf(first.doc);
+        ASSERT_NE(rigLayer, nullptr);
+        rigLayerName = rigLayer->name();
+    }
+
+    enum class Lock { ActiveVenue, OtherVenue, MatchingByName, UpdatedObjects };
+    const struct
+    {
+        const char *name;
+        Lock lock;
+        ImportParams params;
+        bool refused;
+    } cases[] = {
+        {"active layer locked, objects filed on it", Lock::ActiveVenue, onActive, true},
+        {"active layer locked, objects on their own layers", Lock::ActiveVenue, {}, false},
+        {"an unrelated layer locked", Lock::OtherVenue, {}, false},
+        {"the layer an MVR layer is matched to by name locked", Lock::MatchingByName, {}, true},
+        {"objects the import updates lie on a locked layer, kept layers", Lock::UpdatedObjects, {}, true},
+        {"objects the import updates lie on a locked layer, active layer", Lock::UpdatedObjects, onActive, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         MvrDrawing target;
-        auto *venue = qobject_cast<DesignLayer *>(target.doc.addDesignLayer(QStringLiteral("Venue")));
-        ASSERT_NE(venue, nullptr);
-        venue->setLocked(true);
+        QString expected = layerRefusal(rigLayerName);
+        switch (c.lock) {
+        case Lock::ActiveVenue:
+        case Lock::OtherVenue: {
+            auto *venue = qobject_cast<DesignLayer *>(target.doc.addDesignLayer(QStringLiteral("Venue")));
+            ASSERT_NE(venue, nullptr);
+            venue->setLocked(true);
+            if (c.lock == Lock::OtherVenue)
+                target.doc.setActiveDesignLayer(target.doc.addDesignLayer(QStringLiteral("Work")));
+            expected = activeLayerRefusal;
+            break;
+        }
+        case Lock::MatchingByName: {
+            auto *rig = qobject_cast<DesignLayer *>(target.doc.addDesignLayer(rigLayerName));
+            ASSERT_NE(rig, nullptr);
+            rig->setLocked(true);
+            target.doc.setActiveDesignLayer(target.doc.addDesignLayer(QStringLiteral("Work")));
+            break;
+        }
+        case Lock::UpdatedObjects: {
+            MvrImportSource first;
+            ASSERT_TRUE(importFile(first, path, target).outcome.ok);
+            DesignLayer *rig = trussLayerOf(target.doc);
+            ASSERT_NE(rig, nullptr);
+            rig->setLocked(true);
+            target.doc.setActiveDesignLayer(target.doc.addDesignLayer(QStringLiteral("Work")));
+            break;
+        }
+        }
+        const QStringList undoBefore = target.doc.undoStackNames();
+        const auto stateBefore = test::documentState(target.doc);
         const size_t before = target.doc.objects().size();
         MvrImportSource importer;
-        ImportParams params;
-        if (onActive)
-            params.insert(QString::fromLatin1(MvrKeys::kOptLayers), QString::fromLatin1(MvrKeys::kLayersActive));
-        const ImportRun run = importFile(importer, path, target, params);
+        const ImportRun run = importFile(importer, path, target, c.params);
         ASSERT_TRUE(run.report.ok) << run.report.error.toStdString();
-        EXPECT_EQ(run.outcome.ok, !onActive) << run.outcome.error.toStdString();
-        if (onActive) {
-            EXPECT_EQ(run.outcome.error,
-                      QStringLiteral("The active design layer \u201cVenue\u201d is locked, so nothing can be placed "
-                                     "on it. Unlock it, or make another layer active, and try again."));
-            EXPECT_EQ(target.doc.objects().size(), before);
-            EXPECT_TRUE(target.doc.undoStackNames().isEmpty() || target.doc.undoStackNames().last() != "Import MVR");
+        EXPECT_EQ(run.outcome.ok, !c.refused) << run.outcome.error.toStdString();
+        if (c.refused) {
+            EXPECT_EQ(run.outcome.error, expected);
+            const auto stateAfter = test::documentState(target.doc);
+            EXPECT_TRUE(stateAfter == stateBefore)
+                << "the refused import changed the drawing:\n" << stateAfter.substr(0, 600);
+            EXPECT_EQ(target.doc.undoStackNames(), undoBefore);
         } else {
             EXPECT_GT(target.doc.objects().size(), before);
         }
