@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 
 #include <QPainterPath>
@@ -570,16 +571,36 @@ TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
     QCoreApplication::processEvents();
     EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 2);
 
-    // Edits in a stream: the second request inside the debounce runs at
-    // once, the third within 32 ms of it waits for the debounce.
+    // Edits in a stream right after a rebuild: the first waits for the
+    // debounce, the second inside it runs at once, the third within 32 ms of
+    // that waits again. Both hang on the clock (a rebuild over 100 ms is no
+    // quick one, and one over 32 ms lets the next through), so a stream the
+    // machine's load slowed past that is run again.
     source.renderer.bake3dNeedsFullRebuild = false;
-    hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 2);
-    hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 3);
-    hidden.scheduleRebuild();
-    EXPECT_EQ(hidden.parts().bake->stats().rebuilds, 3);
-    EXPECT_TRUE(test::waitUntil([&] { return hidden.parts().bake->stats().rebuilds == 4; })) << "the trailing rebuild";
+    bool timely = false;
+    for (int attempt = 0; attempt < 5 && !timely; ++attempt) {
+        QElapsedTimer stream;
+        stream.start();
+        hidden.forceRebuildNow();
+        const bool quick = stream.elapsed() < 60;
+        const int before = hidden.parts().bake->stats().rebuilds;
+        stream.restart();
+        hidden.scheduleRebuild();
+        const int afterFirst = hidden.parts().bake->stats().rebuilds;
+        hidden.scheduleRebuild();
+        const int afterSecond = hidden.parts().bake->stats().rebuilds;
+        hidden.scheduleRebuild();
+        const int afterThird = hidden.parts().bake->stats().rebuilds;
+        timely = quick && stream.elapsed() < 30;
+        if (timely) {
+            EXPECT_EQ(afterFirst, before) << "the first waits for the debounce";
+            EXPECT_EQ(afterSecond, before + 1) << "the second runs at once";
+            EXPECT_EQ(afterThird, before + 1) << "the third waits for the debounce";
+        }
+        EXPECT_TRUE(test::waitUntil([&] { return hidden.parts().bake->stats().rebuilds > afterThird; }))
+            << "the trailing rebuild";
+    }
+    EXPECT_TRUE(timely) << "no rebuild and stream of three requests came within 60 and 30 ms";
 }
 
 TEST(Viewport3DGpu, ACameraAppliedBeforeTheFirstBakeLandsWhereTheBakePutsItsTarget)
