@@ -29,6 +29,7 @@
 #include <QQuickItem>
 #include <QQuickView>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStyleHints>
 #include <QTemporaryDir>
@@ -279,6 +280,8 @@ TEST(Viewport3DScene, TheBackdropFollowsTheThemeAndTheFadeFollowsTheCategoryMode
     ShownView shown;
     Viewport3D &view = *shown.view;
     ThemeManager &themes = ThemeManager::instance();
+    // The suite's other views are drawn in the default theme.
+    const auto lightAgain = qScopeGuard([&themes] { themes.setTheme("Light"); });
     themes.setTheme("Dark");
     QSignalSpy backdrop(&view, SIGNAL(backgroundColorChanged()));
     ASSERT_TRUE(backdrop.isValid());
