@@ -767,8 +767,13 @@ struct SceneFacts
 
 void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> &classIndex,
                const QHash<QString, int> &positionIndex, const MvrGeometryIngest::ScanResult &geometry,
-               SceneFacts &facts)
+               const MvrRigData &rig, SceneFacts &facts)
 {
+    // A hoist of ours is rebuilt from its rig entry, shape and all.
+    const auto rebuiltHoist = [&rig](const MvrObject &o) {
+        const auto record = o.uuid.isEmpty() ? rig.objects.constEnd() : rig.objects.constFind(o.uuid);
+        return record != rig.objects.constEnd() && record->kind == MvrRigObject::Hoist;
+    };
     MvrScene::forEachObject(objects, [&](const MvrObject &o) {
         if (!o.uuid.isEmpty() && !facts.uuidKinds.contains(o.uuid))
             facts.uuidKinds.insert(o.uuid, int(o.kind));
@@ -778,7 +783,7 @@ void walkFacts(const std::vector<MvrObject> &objects, const QHash<QString, int> 
             ++facts.multiBreakFixtures;
         if (o.kind == MvrObject::Fixture && !o.gobo.isEmpty())
             ++facts.goboFixtures;
-        if (o.kind == MvrObject::Support && !o.geometries.isEmpty())
+        if (o.kind == MvrObject::Support && !o.geometries.isEmpty() && !rebuiltHoist(o))
             ++facts.supportShapes;
         if (o.kind == MvrObject::FocusPoint && !o.geometries.isEmpty())
             ++facts.focusPointShapes;
@@ -961,7 +966,7 @@ ImportReport MvrImportSource::scan(const QString &path, const ImportContext &)
     const QHash<QString, int> classIndex = p.scene.classIndex();
     const QHash<QString, int> positionIndex = p.scene.positionIndex();
     for (const MvrLayer &layer : p.scene.layers)
-        walkFacts(layer.objects, classIndex, positionIndex, p.geometry, facts);
+        walkFacts(layer.objects, classIndex, positionIndex, p.geometry, p.rig, facts);
     p.uuidKinds = std::move(facts.uuidKinds);
 
     QStringList unreadable;

@@ -312,6 +312,43 @@ TEST(MvrImportSource, NothingIsFiledOrChangedOnALockedLayer)
     }
 }
 
+// The review names the hoists' 3D shapes as not kept only where they are
+// lost: a file of ours rebuilds each hoist from its rig entry, shape and all.
+TEST(MvrImportSource, HoistShapesAreNamedAsLostOnlyWhereNoHoistIsRebuilt)
+{
+    QTemporaryDir dir;
+    const auto hoistShapeWarnings = [](const ImportReport &report) {
+        QStringList found;
+        for (const QString &warning : report.warnings)
+            if (warning.contains(QStringLiteral("hoist 3D shapes")))
+                found << warning;
+        return found;
+    };
+
+    MvrDrawing ours;
+    VRO::testing::makeTruss(&ours.doc, QStringLiteral("Square"), 30000, {0, 0, 65000});
+    VRO::testing::addHoist(ours.doc, {0, 0, 80000}, 25000);
+    const QString oursPath = dir.filePath(QStringLiteral("ours.mvr"));
+    ASSERT_TRUE(MvrExporter::exportToMvr(&ours.doc, ours.space, &ours.assets, oursPath, {}).ok);
+    MvrImportSource ownImporter;
+    const ImportReport own = ownImporter.scan(oursPath, ImportContext{});
+    ASSERT_TRUE(own.ok) << own.error.toStdString();
+    EXPECT_EQ(ImportReviewDialog::contentsText(own.categories), QStringLiteral("1 Truss  \u00B7  1 Hoist"));
+    EXPECT_EQ(hoistShapeWarnings(own), QStringList()) << "a hoist of ours comes back whole";
+
+    const QByteArray support = "<Support uuid=\"" + mvrId(9).toLatin1() + "\" name=\"Hoist\"><Matrix>{1,0,0}{0,1,0}"
+                               "{0,0,1}{0,0,0}</Matrix><Geometries><Geometry3D fileName=\"chain.glb\"/></Geometries>"
+                               "</Support>";
+    const QString otherPath = writeTo(dir, QStringLiteral("other.mvr"),
+                                      makeZip({{"GeneralSceneDescription.xml", gsd(layer("Rig", support)), true},
+                                               {"chain.glb", glbOfJson(R"({"asset":{"version":"2.0"}})"), false}}));
+    MvrImportSource otherImporter;
+    const ImportReport other = otherImporter.scan(otherPath, ImportContext{});
+    ASSERT_TRUE(other.ok) << other.error.toStdString();
+    EXPECT_EQ(hoistShapeWarnings(other),
+              QStringList{QStringLiteral("Not used by VRO Quillet yet and not kept: hoist 3D shapes (1).")});
+}
+
 TEST(MvrImportSource, DamagedAndHostileArchivesAreRefusedWithOneSentence)
 {
     QTemporaryDir dir;
