@@ -204,7 +204,9 @@ void ContentFraming::resume(const std::shared_ptr<Measure> &measure)
         return;
     }
     // Objects that came or went between the turns count as they are now. A
-    // drawing that keeps changing is measured whole the third time.
+    // drawing that keeps changing is measured the third time as it stands
+    // then: whole when small, over turns when measuring it whole would hold
+    // up the window (thousands of objects take a good part of a second).
     auto changed = [this, &measure] {
         if (measure->stale || providers.size() != measure->providers)
             return true;
@@ -215,12 +217,14 @@ void ContentFraming::resume(const std::shared_ptr<Measure> &measure)
         }
         return false;
     };
+    const auto lastTry = [&measure] { return measure->restarts >= 2; };
+    const auto large = [&measure] { return measure->ids.size() > kMeasuredWholeAtMost; };
     for (;;) {
-        if (!first && (measure->stale || providers.size() != measure->providers)) {
+        if (!first && !(lastTry() && large()) && (measure->stale || providers.size() != measure->providers)) {
             begin(*measure);
             ++measure->restarts;
         }
-        const bool whole = measure->restarts >= 2;
+        const bool whole = lastTry() && !large();
         QElapsedTimer slice;
         slice.start();
         const qint64 budget = whole ? -1 : turns::sliceBudgetNs();
@@ -234,7 +238,7 @@ void ContentFraming::resume(const std::shared_ptr<Measure> &measure)
                 turns::postNext(this, [this, measure] { resume(measure); });
             return;
         }
-        if (whole || first || !changed())
+        if (lastTry() || first || !changed())
             break;
         measure->stale = true;
     }

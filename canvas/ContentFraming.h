@@ -46,6 +46,9 @@ public:
     bool waiting() const { return bool(running); }
     // For tests: each slice measures one object.
     void setOneObjectSlices(bool on) { oneObjectSlices = on; }
+    // A drawing still changing after two restarts is measured whole up to
+    // this many objects, over turns past it.
+    static constexpr qsizetype kMeasuredWholeAtMost = 1000;
 
     // What framing counts of one object: its model bounds, or for an actor
     // what its record draws.

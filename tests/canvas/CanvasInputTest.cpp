@@ -1,4 +1,5 @@
 #include "CanvasTestSupport.h"
+#include "canvas/ContentFraming.h"
 #include "canvas/CanvasParts.h"
 #include "canvas/OverlayWidgetSet.h"
 
@@ -492,6 +493,45 @@ TEST(CanvasInput, FramingOverTurnsEndsAsFramingAtOnceUnlessTheViewMoved)
     turns::drain();
     EXPECT_EQ(first, std::vector<bool>{false});
     EXPECT_EQ(second, std::vector<bool>{true});
+}
+
+// A large drawing that keeps changing is not measured whole in one turn the
+// third time, as a small one is: measuring thousands of objects at once held
+// the window up for half a second while a large rig opened. It is measured
+// over turns as it stood then, and framed as framing at once frames it.
+TEST(CanvasInput, ALargeDrawingThatKeepsChangingIsMeasuredOverTurnsTheThirdTime)
+{
+    CanvasDoc t;
+    const qsizetype count = ContentFraming::kMeasuredWholeAtMost + 20;
+    for (qsizetype i = 0; i < count; ++i)
+        t.rect(QRectF(100.0 * double(i % 100), 100.0 * double(i / 100), 50, 50));
+    ContentFraming &framing = t.view->owners().framing;
+    framing.setOneObjectSlices(true);
+    std::optional<bool> heard;
+    framing.start([&](bool framed) { heard = framed; });
+    // A change after each of two turns makes it start again twice; the
+    // objects added lie inside the drawing's extent.
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(turns::runOne());
+        ASSERT_TRUE(framing.waiting());
+        t.rect(QRectF(200.0 + 10.0 * round, 200.0, 20, 20));
+    }
+    ASSERT_TRUE(turns::runOne());
+    EXPECT_TRUE(framing.waiting()) << "measured whole in one turn";
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(turns::runOne());
+        EXPECT_TRUE(framing.waiting()) << "measured whole in one turn";
+    }
+    turns::drain();
+    EXPECT_FALSE(framing.waiting());
+    ASSERT_TRUE(heard.has_value());
+    EXPECT_TRUE(*heard);
+    const CanvasCamera overTurns = t.view->camera;
+    ASSERT_TRUE(t.view->frameVisibleContent());
+    EXPECT_DOUBLE_EQ(t.view->camera.zoom, overTurns.zoom);
+    EXPECT_DOUBLE_EQ(t.view->camera.center.x(), overTurns.center.x());
+    EXPECT_DOUBLE_EQ(t.view->camera.center.y(), overTurns.center.y());
 }
 
 // Content without a usable size is framed around where it is, at a least
