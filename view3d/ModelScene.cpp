@@ -528,11 +528,6 @@ void ModelScene::rebuildRigBraceInstances()
     }
     const QPointF origin = m_port.bakeOrigin();
     const bool hiddenLine = m_port.hiddenLineMode();
-    // Hidden-line fills are outlined by the rim pass where they carry their
-    // outline's width in their alpha; white braces without it drew white on
-    // white, a truss showing no lattice.
-    const bool outlined = hiddenLine && m_port.effectsEnabled();
-    bool translucent = false;
     std::vector<InstancePose> poses;
     QSet<UniqueId> &equipmentIds = m_memo->base.braceEquipment;
     equipmentIds.clear();
@@ -545,8 +540,6 @@ void ModelScene::rebuildRigBraceInstances()
         if (braces.empty())
             continue;
         QColor colour(150, 150, 150, 255);
-        double strokeWidthPx = 0.0;
-        bool faded = false;
         if (EquipmentObject *equipment = member->equipment()) {
             equipmentIds.insert(equipment->id());
             if (const Renderable2D *rec = renderer->renderable(equipment->id(), false)) {
@@ -559,15 +552,10 @@ void ModelScene::rebuildRigBraceInstances()
                     colour = Qt::white;
                 else if (rec->hasStroke && rec->strokeColor.alpha() >= 1)
                     colour = rec->strokeColor;
-                strokeWidthPx = rec->strokeWidthPx;
-                faded = e < 0.999;
-                if (faded)
+                if (e < 0.999)
                     colour.setAlphaF(float(colour.alphaF() * e));
             }
         }
-        translucent = translucent || faded;
-        if (outlined && !faded)
-            colour.setAlphaF(v3d_detail::outlineWidthStamp(strokeWidthPx));
         for (const RigMesh::BraceInstance &b : braces) {
             const glm::dvec3 d = b.to - b.from;
             const double length = glm::length(d);
@@ -583,6 +571,8 @@ void ModelScene::rebuildRigBraceInstances()
             poses.push_back(pose);
         }
     }
+    const bool translucent = std::any_of(poses.begin(), poses.end(),
+                                         [](const InstancePose &p) { return p.color.alphaF() < 0.999f; });
     if (translucent != m_rigBracesTranslucent) {
         m_rigBracesTranslucent = translucent;
         Q_EMIT rigBracesTranslucentChanged();

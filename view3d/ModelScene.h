@@ -62,8 +62,6 @@ public:
     // Document x and y of the baked scene's origin.
     virtual QPointF bakeOrigin() const = 0;
     virtual bool hiddenLineMode() const = 0;
-    // The view's effects are on: hidden-line fills carry their outline's width.
-    virtual bool effectsEnabled() const = 0;
     virtual bool rebuildRunning() const = 0;
     // Every flat record is extruded for a test: nothing is instanced.
     virtual bool testExtrusion() const = 0;

@@ -41,11 +41,6 @@ bool Viewport3DPortSet::Model::hiddenLineMode() const
     return m_view.m_hl.renderMode() == 1;
 }
 
-bool Viewport3DPortSet::Model::effectsEnabled() const
-{
-    return m_view.effectsEnabled();
-}
-
 bool Viewport3DPortSet::Model::rebuildRunning() const
 {
     return m_view.m_parts->rebuilds->running();

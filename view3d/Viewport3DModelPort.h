@@ -19,7 +19,6 @@ public:
     bool shownInBake(const SceneObject *object) const override;
     QPointF bakeOrigin() const override;
     bool hiddenLineMode() const override;
-    bool effectsEnabled() const override;
     bool rebuildRunning() const override;
     bool testExtrusion() const override;
     void bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry) override;

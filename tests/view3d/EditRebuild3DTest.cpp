@@ -34,7 +34,6 @@ struct ShownPort final : ModelScenePort
     bool shownInBake(const SceneObject *object) const override { return object->isEffectivelyVisible(); }
     QPointF bakeOrigin() const override { return {}; }
     bool hiddenLineMode() const override { return false; }
-    bool effectsEnabled() const override { return true; }
     bool rebuildRunning() const override { return false; }
     bool testExtrusion() const override { return false; }
     void bakePrototype(const Renderable2D &, Viewport3DBakeEntry &) override {}

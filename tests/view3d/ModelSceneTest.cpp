@@ -3,7 +3,6 @@
 // runs decide its rows, pick boxes and instance groups.
 #include "tests/mesh/soup/FakeConverter.h"
 #include "tests/render2d/providers/ProviderTestSupport.h"
-#include "tests/scene/data/RigTestFixtures.h"
 #include "tests/support/WaitUntil.h"
 
 #include "mesh/model/BalsamCache.h"
@@ -12,8 +11,6 @@
 #include "scene/data/drawing/RectangleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/Actor.h"
-#include "scene/data/rig/EquipmentObject.h"
-#include "scene/data/rig/RigMemberObject.h"
 #include "scene/data/rig/SceneObject3D.h"
 #include "storage/DocumentAssetStore.h"
 #include "view3d/AssetInstanceTable.h"
@@ -51,7 +48,6 @@ struct FakeView final : ModelScenePort
     }
     QPointF bakeOrigin() const override { return origin; }
     bool hiddenLineMode() const override { return hiddenLine; }
-    bool effectsEnabled() const override { return effects; }
     bool rebuildRunning() const override { return running; }
     bool testExtrusion() const override { return extruding; }
     void bakePrototype(const Renderable2D &, Viewport3DBakeEntry &entry) override
@@ -70,7 +66,6 @@ struct FakeView final : ModelScenePort
     QSet<UniqueId> leftOut;
     QPointF origin;
     bool withDocument = true, withRenderer = true, hiddenLine = false, running = false, extruding = false;
-    bool effects = true;
     int prototypeBakes = 0;
 };
 
@@ -203,54 +198,6 @@ TEST_F(ModelSceneTest, WhatTheViewShowsDecidesTheInstanceGroupsAndTheirPrototype
             EXPECT_TRUE(scene.suppressedActorIds().isEmpty());
             EXPECT_EQ(changed.count(), 2);
         }
-    }
-}
-
-// A truss's braces are white fills in hidden-line mode; where the view inks
-// outlines (its effects on) they carry the outline's width in their alpha,
-// as the other hidden-line fills do, or the lattice draws white on white and
-// the truss shows none. Shaded, without effects, or faded they keep their
-// colour's own alpha, and only a faded truss makes them translucent.
-TEST_F(ModelSceneTest, HiddenLineBracesCarryTheirOutlinesWidthWhereTheViewInksOutlines)
-{
-    const struct
-    {
-        const char *name;
-        bool hiddenLine;
-        bool effects;
-        double opacity;
-        float alpha;
-        bool translucent;
-    } cases[] = {
-        {"hidden line with effects", true, true, 1.0, 0.9375f, false},
-        {"hidden line without effects", true, false, 1.0, 1.0f, false},
-        {"shaded", false, true, 1.0, 1.0f, false},
-        {"hidden line, a faded truss", true, true, 0.5, 0.5f, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Fixture f;
-        RigMemberObject *truss = VRO::testing::makeTruss(&f.h.doc, QStringLiteral("Square"), 6000, {0, 0, 3000});
-        ASSERT_NE(truss->equipment(), nullptr);
-        f.settle();
-        Renderable2D *record = f.h.renderer.renderable(truss->equipment()->id(), false);
-        ASSERT_NE(record, nullptr);
-        record->opacity = c.opacity;
-        // A width of 4 pixels is stamped as 1 - 4 / 64.
-        record->strokeWidthPx = 4.0;
-        AssetInstanceTable braces;
-        f.port.braces = &braces;
-        f.port.hiddenLine = c.hiddenLine;
-        f.port.effects = c.effects;
-        ModelScene scene(f.port);
-        scene.rebuildRigBraceInstances();
-        ASSERT_GT(braces.count(), 0);
-        // Each entry: three rows of the transform, then the colour.
-        const auto *entries = reinterpret_cast<const float *>(braces.tableBytes().constData());
-        constexpr int kFloats = int(sizeof(QQuick3DInstancing::InstanceTableEntry) / sizeof(float));
-        for (int i = 0; i < braces.count(); ++i)
-            EXPECT_NEAR(entries[i * kFloats + 15], c.alpha, 0.01f) << i;
-        EXPECT_EQ(scene.rigBracesTranslucent(), c.translucent);
     }
 }
 
