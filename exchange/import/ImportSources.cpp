@@ -1111,11 +1111,6 @@ ImportOutcome MvrImportSource::apply(const ImportReport &, const ImportParams &p
     input.rig = &p.rig;
     input.fileName = p.fileName;
     MvrSceneBuilder::applyOptions(input, params);
-    // Filed on the active layer, every object would lie where it could be
-    // neither edited nor deleted were that layer locked.
-    if (!input.keepLayers && context.document)
-        if (const QString refusal = lockedActiveLayerRefusal(*context.document); !refusal.isEmpty())
-            return failedOutcome(refusal);
     if (context.assetStore || !context.unsavedAssetStore)
         return MvrSceneBuilder::build(input, context);
     // An untitled document keeps the rig's fixture types and models in its

@@ -329,7 +329,8 @@ public:
 
     ImportOutcome run();
     // Why the import may not run: an object would be filed on, or changed on,
-    // a locked layer of the drawing. Empty when it may.
+    // a locked layer of the drawing (the active one when the file's layers
+    // are not kept). Empty when it may.
     QString refusalForLockedLayers() const;
     // Puts back the drawing's active layer, class, type and container.
     void restoreActive();
@@ -2080,16 +2081,20 @@ ImportOutcome Builder::run()
 
 QString Builder::refusalForLockedLayers() const
 {
-    // An MVR layer with objects matched to a locked layer of the drawing.
-    int unnamed = 0;
-    for (const MvrLayer &layer : scene->layers) {
-        if (!keepLayers)
-            break;
-        QString name;
-        const DocumentObject *found =
-            existingOrganisation({layer.uuid, layer.name}, unnamed, kUnnamedLayer, layerByUuid, layerByName, name);
-        if (QString refusal = lockedLayerRefusal(found); !refusal.isEmpty() && !layer.objects.empty())
+    // Every object filed on the active layer: that one locked. Else an MVR
+    // layer with objects matched to a locked layer of the drawing.
+    if (!keepLayers) {
+        if (QString refusal = lockedActiveLayerRefusal(*document); !refusal.isEmpty())
             return refusal;
+    } else {
+        int unnamed = 0;
+        for (const MvrLayer &layer : scene->layers) {
+            QString name;
+            const DocumentObject *found = existingOrganisation({layer.uuid, layer.name}, unnamed, kUnnamedLayer,
+                                                               layerByUuid, layerByName, name);
+            if (QString refusal = lockedLayerRefusal(found); !refusal.isEmpty() && !layer.objects.empty())
+                return refusal;
+        }
     }
     // A stored object the file updates or rebuilds, lying on a locked layer.
     for (auto it = storedByUuid.cbegin(); it != storedByUuid.cend(); ++it)

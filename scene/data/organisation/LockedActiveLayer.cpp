@@ -8,13 +8,24 @@
 
 namespace VRO {
 
+namespace {
+
+// `object` when it is a locked design layer, else null.
+const DesignLayer *lockedDesignLayer(const DocumentObject *object)
+{
+    const auto *layer = qobject_cast<const DesignLayer *>(object);
+    return layer && layer->isLocked() ? layer : nullptr;
+}
+
+} // namespace
+
 QString lockedActiveLayerRefusal(const Document &document)
 {
     const DocumentObject *container = document.activeContainer();
     if (container && !container->usesDesignOrganization())
         return {};
-    const auto *layer = qobject_cast<const DesignLayer *>(document.activeDesignLayer());
-    if (!layer || !layer->isLocked())
+    const DesignLayer *layer = lockedDesignLayer(document.activeDesignLayer());
+    if (!layer)
         return {};
     return QCoreApplication::translate("VRO::DesignLayer",
                                        "The active design layer \u201c%1\u201d is locked, so nothing can be placed on "
@@ -35,8 +46,8 @@ QString lockedLayerRefusal(const QList<DocumentObject *> &objects)
 
 QString lockedLayerRefusal(const DocumentObject *layer)
 {
-    const auto *design = qobject_cast<const DesignLayer *>(layer);
-    if (!design || !design->isLocked())
+    const DesignLayer *design = lockedDesignLayer(layer);
+    if (!design)
         return {};
     return QCoreApplication::translate("VRO::DesignLayer",
                                        "The design layer \u201c%1\u201d is locked, so nothing can be placed on it. "
