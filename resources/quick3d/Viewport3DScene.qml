@@ -547,7 +547,9 @@ Item {
         }
 
         // Every truss brace as one instance of a cylinder (a coarse one: a
-        // rig has thousands of braces).
+        // rig has thousands of braces). Its sides face outward, so the backs
+        // are culled: hidden behind the fronts anyway, they were half of the
+        // triangles a software GPU set up for a rig's trusses.
         Model {
             geometry: BraceCylinderGeometry {}
             pickable: false
@@ -561,7 +563,7 @@ Item {
             materials: DefaultMaterial {
                 diffuseColor: "white"
                 lighting: root.instanceLighting
-                cullMode: Material.NoCulling
+                cullMode: Material.BackFaceCulling
             }
         }
 

@@ -354,6 +354,29 @@ TEST(NavGeometry, TheDefaultTorusHasItsCountsBoundsAndSeam)
     EXPECT_NEAR(torus.boundsMax().x(), 64.6f, 1e-4);
 }
 
+TEST(NavGeometry, BraceSidesFaceOutwardSoTheirCulledBacksLeaveTheTubeWhole)
+{
+    // The view culls a brace's back faces: a side wound the other way would
+    // vanish from the front and show the tube's inside instead.
+    BraceCylinderGeometry brace;
+    const std::vector<float> v = floatsOf(brace.vertexData());
+    const std::vector<quint32> idx = indicesOf(brace.indexData());
+    ASSERT_EQ(idx.size(), size_t(6 * BraceCylinderGeometry::kSides));
+    const auto point = [&v](quint32 i) { return QVector3D(v[i * 6], v[i * 6 + 1], v[i * 6 + 2]); };
+    const auto normal = [&v](quint32 i) { return QVector3D(v[i * 6 + 3], v[i * 6 + 4], v[i * 6 + 5]); };
+    for (size_t t = 0; t < idx.size(); t += 3) {
+        SCOPED_TRACE(t / 3);
+        ASSERT_LT(std::max({idx[t], idx[t + 1], idx[t + 2]}), quint32(v.size() / 6));
+        const QVector3D a = point(idx[t]), b = point(idx[t + 1]), c = point(idx[t + 2]);
+        // Counter-clockwise seen from the side the cross product points to.
+        const QVector3D facing = QVector3D::crossProduct(b - a, c - a);
+        const QVector3D centre = (a + b + c) / 3, outward(centre.x(), 0, centre.z());
+        EXPECT_GT(QVector3D::dotProduct(facing, outward), 0.0f);
+        for (quint32 corner : {idx[t], idx[t + 1], idx[t + 2]})
+            EXPECT_GT(QVector3D::dotProduct(normal(corner), facing), 0.0f) << "lit as it faces";
+    }
+}
+
 MeshModelList::Row row(const char *id, QVector3D at = {}, const char *url = "file:///m.qml")
 {
     MeshModelList::Row r;
