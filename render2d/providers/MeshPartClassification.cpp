@@ -98,21 +98,27 @@ bool sameCoordinate(double a, double b)
 
 // Each group is opened once, so a group listed twice or inside itself (a
 // damaged file) costs no more than a sound one.
-void collectMeshPartsRec(const SceneObject *object, int depth, QList<SceneObject3D *> &out,
+// Told by C++ type, as the carrier's search is: a drawing's open walks every
+// part of every fixture, and a cast reads each one's cold private data.
+void collectMeshPartsRec(const DocumentObject *object, int depth, QList<SceneObject3D *> &out,
                          std::unordered_set<const SceneGroup *> &opened)
 {
     if (!object || depth > kMaxDepth)
         return;
-    if (auto *part = qobject_cast<SceneObject3D *>(const_cast<SceneObject *>(object))) {
+    thread_local ClassKinds<2> kinds({&SceneObject3D::staticMetaObject, &SceneGroup::staticMetaObject});
+    const unsigned kind = kinds.of(object);
+    if (kind & ClassKinds<2>::bit(0)) {
+        auto *part = ClassKinds<2>::as<SceneObject3D>(const_cast<DocumentObject *>(object));
         if (hasMeshContent(part))
             out.append(part);
         return;
     }
-    if (const auto *group = qobject_cast<const SceneGroup *>(object)) {
+    if (kind & ClassKinds<2>::bit(1)) {
+        const auto *group = ClassKinds<2>::as<const SceneGroup>(const_cast<DocumentObject *>(object));
         if (!opened.insert(group).second)
             return;
         for (DocumentObject *child : group->childrenLink().linkedObjects())
-            collectMeshPartsRec(qobject_cast<SceneObject *>(child), depth + 1, out, opened);
+            collectMeshPartsRec(child, depth + 1, out, opened);
     }
 }
 
@@ -363,7 +369,7 @@ QList<SceneObject3D *> collectMeshParts(const SceneObject *root)
     if (const auto *group = qobject_cast<const SceneGroup *>(root)) {
         std::unordered_set<const SceneGroup *> opened{group};
         for (DocumentObject *child : group->childrenLink().linkedObjects())
-            collectMeshPartsRec(qobject_cast<SceneObject *>(child), 1, parts, opened);
+            collectMeshPartsRec(child, 1, parts, opened);
     }
     return parts;
 }

@@ -4,6 +4,7 @@
 #include "scene/data/document/SceneGroup.h"
 #include "scene/data/drawing/LineObject.h"
 #include "scene/data/drawing/RectangleObject.h"
+#include "scene/data/geometry/MeshHash.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/AssetInstance.h"
 #include "scene/data/rig/EquipmentObject.h"
@@ -100,6 +101,35 @@ TEST_F(SceneObject3DTest, ContentHashCoversTheVerticesBitForBit)
     EXPECT_EQ(a.meshContentHash(), before);
     a.recompute();
     EXPECT_NE(a.meshContentHash(), before);
+}
+
+// Parts that hold one list of points share its hash, worked out once; lists
+// that come and go as the parts change are each hashed for what they hold.
+TEST_F(SceneObject3DTest, ContentHashOfASharedListFollowsWhatEachListHolds)
+{
+    const auto points = [](int k) {
+        std::vector<glm::dvec3> v;
+        for (int i = 0; i < 12; ++i)
+            v.emplace_back(i, k, 0.5 * k);
+        return v;
+    };
+    SceneObject3D kept;
+    kept.setMesh(points(0), {});
+    for (int k = 1; k <= 64; ++k) {
+        SCOPED_TRACE(k);
+        auto first = std::make_unique<SceneObject3D>();
+        first->setMesh(points(k), {});
+        SceneObject3D second;
+        second.setMesh(points(k), {});
+        ASSERT_EQ(first->meshVertices().data(), second.meshVertices().data()) << "one held list";
+        EXPECT_EQ(first->meshContentHash(), hashTriangleSoupContent(points(k)));
+        EXPECT_EQ(second.meshContentHash(), first->meshContentHash());
+        // The list goes with its last holder.
+        first.reset();
+        second.setMesh(points(k + 1000), {});
+        EXPECT_EQ(second.meshContentHash(), hashTriangleSoupContent(points(k + 1000)));
+    }
+    EXPECT_EQ(kept.meshContentHash(), hashTriangleSoupContent(points(0)));
 }
 
 TEST_F(SceneObject3DTest, BoundsArePlanBoundsOfThePlacedMesh)
