@@ -67,7 +67,10 @@ EquipmentViewProvider::EquipmentViewProvider(EquipmentObject *equipment, Scene2D
     : AssetInstanceViewProvider(equipment, renderer, parent)
 {
     // The base built once with its own glyph; this build uses the equipment's.
-    update2DRepresentation();
+    // A symbol or an assembly's projection draws no glyph, and a truss's is
+    // the costliest build of a rig's open: those are not built twice.
+    if (!symbolChildrenBuilt() && !assemblyBuilt())
+        update2DRepresentation();
 }
 
 QPainterPath EquipmentViewProvider::buildFallbackGlyph(const AssetInstance *instance) const

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace VRO;
 using VRO::test::ProviderHarness;
@@ -370,6 +371,31 @@ TEST_F(AssetInstanceTest, AnInstanceInAnAssemblyDrawsTheAssemblysProjection)
     instance->setRepresentation2D(1);
     EXPECT_TRUE(p->symbolChildrenBuilt());
     EXPECT_FALSE(r->projected);
+}
+
+// Equipment draws a glyph of its own where it has no symbol or assembly, so
+// its provider builds again once it is made; in an assembly (a truss, which
+// a rig holds by the hundred) that second build would redo the projection.
+TEST_F(AssetInstanceTest, EquipmentInAnAssemblyGathersItsProjectionOnceWhenMade)
+{
+    auto *group = h.add<SceneGroup>();
+    auto *mesh = h.add<SceneObject3D>();
+    mesh->setMesh(ExtrusionMesh::build({{0, 0}, {100, 0}, {100, 100}, {0, 100}}, 0, 50, true), {});
+    group->childrenLink().addLink(mesh);
+    mesh->parentGroupLink().setLink(group);
+    auto made = std::make_unique<EquipmentObject>();
+    EquipmentObject *equipment = made.get();
+    group->childrenLink().addLink(equipment);
+    equipment->parentGroupLink().setLink(group);
+    const long long builds = counter("vp.assetinstance.build");
+    h.doc.addObject(std::move(made));
+    auto *p = qobject_cast<AssetInstanceViewProvider *>(h.provider(equipment));
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->assemblyBuilt());
+    // Built as it is made, and once more as its group's provider takes it.
+    EXPECT_EQ(counter("vp.assetinstance.build"), builds + 2);
+    ASSERT_TRUE(h.record(equipment)->projected);
+    EXPECT_EQ(rounded(h.record(equipment)->worldBounds), QRectF(0, 0, 100, 100));
 }
 
 TEST(EquipmentGlyphs, GlyphsFollowTheTypeAndFootprint)
