@@ -217,8 +217,12 @@ void BakePipeline::rebuild(bool mayYield)
     // turn: a drawing just opened has most of them to make, which held the
     // window. What is left waits for its slices, and no edits-only path
     // builds on meshes not made yet.
+    // Only a document's drawing is made over turns: the later turns end on
+    // a drawing of no document by beginning again, so that one spread would
+    // never end.
+    const bool spread = mayYield && m_port.pace().spreads() && m_port.document();
     bool meshesLater = false;
-    if (mayYield && m_port.pace().spreads())
+    if (spread)
         meshesLater = !makeMeshShare();
     else
         renderer->buildCpuGeometry(1.0, QRectF(1e15, 1e15, 1, 1));
@@ -286,7 +290,7 @@ void BakePipeline::rebuild(bool mayYield)
         entries.erase(it);
     }
     changes.takeAll();
-    if (mayYield && m_port.pace().spreads()) {
+    if (spread) {
         // The instance tables, the model rows, the models' line art, the
         // document's meshes and the chunks follow on later turns, the
         // window's own events between. A scene still showing the drawing

@@ -10,6 +10,7 @@
 #include "view3d/CaptureRenderer.h"
 #include "view3d/Environment3D.h"
 #include "view3d/NavGeometry.h"
+#include "view3d/RebuildScheduler.h"
 #include "view3d/SceneGeometry3D.h"
 #include "view3d/SceneHost.h"
 #include "view3d/View3DParts.h"
@@ -546,6 +547,29 @@ TEST(Viewport3DGpu, TheSelectionRectangleCoversTheSelectedObjectOnScreen)
         // 1000 units at 0.828 * 6000 units per 300 pixels: about 60 pixels.
         EXPECT_NEAR(rect.width(), 60, 4);
     }
+}
+
+// A view drawing a source of no document makes its drawing in one go even
+// where rebuilds are spread over turns (as they are once one took long, on a
+// loaded machine): a spread one ended by beginning again, for ever.
+TEST(Viewport3DGpu, ADrawingOfNoDocumentIsMadeInOneGoWhereRebuildsSpread)
+{
+    RecordSource source;
+    source.addSquare(QRectF(0, 0, 100, 100), Qt::red);
+    Viewport3D view;
+    view.setSceneSource(&source);
+    view.resize(200, 150);
+    view.show();
+    ASSERT_TRUE(test::waitUntil([&] { return view.parts().bake->stats().rebuilds >= 1 && !view.rebuildPending(); }));
+    view.parts().rebuilds->setDebugSpread(true);
+    const auto before = view.parts().bake->stats().rebuilds;
+    view.scheduleStructuralRebuild();
+    EXPECT_TRUE(test::waitUntil([&] {
+        return view.parts().bake->stats().rebuilds == before + 1 && !view.parts().bake->spreadWaiting()
+            && !view.rebuildPending();
+    }));
+    EXPECT_EQ(view.parts().bake->stats().rebuilds, before + 1);
+    EXPECT_FALSE(view.parts().bake->spreadWaiting());
 }
 
 TEST(Viewport3DGpu, RebuildRequestsAreCoalescedAndAHiddenViewOnlyOwesOne)
