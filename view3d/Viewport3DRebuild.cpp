@@ -213,14 +213,14 @@ void BakePipeline::rebuild(bool mayYield)
         // The lost scene graph took every uploaded buffer with it.
         m_port.rebuildSceneHelpers();
     }
-    // A rebuild spread over turns makes the meshes still to make a share a
-    // turn: a drawing just opened has most of them to make, which held the
-    // window. What is left waits for its slices, and no edits-only path
-    // builds on meshes not made yet.
     // Only a document's drawing is made over turns: the later turns end on
     // a drawing of no document by beginning again, so that one spread would
     // never end.
     const bool spread = mayYield && m_port.pace().spreads() && m_port.document();
+    // A rebuild spread over turns makes the meshes still to make a share a
+    // turn: a drawing just opened has most of them to make, which held the
+    // window. What is left waits for its slices, and no edits-only path
+    // builds on meshes not made yet.
     bool meshesLater = false;
     if (spread)
         meshesLater = !makeMeshShare();

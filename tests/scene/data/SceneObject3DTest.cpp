@@ -103,8 +103,9 @@ TEST_F(SceneObject3DTest, ContentHashCoversTheVerticesBitForBit)
     EXPECT_NE(a.meshContentHash(), before);
 }
 
-// Parts that hold one list of points share its hash, worked out once; lists
-// that come and go as the parts change are each hashed for what they hold.
+// The hash is kept for each held list, not each part: parts that hold one
+// list share its hash, and lists that come and go as the parts change are
+// each hashed for what they hold, never for a list gone before them.
 TEST_F(SceneObject3DTest, ContentHashOfASharedListFollowsWhatEachListHolds)
 {
     const auto points = [](int k) {
