@@ -442,23 +442,33 @@ TEST(SceneHost, WorkForAnIdleFrameRunsBetweenFramesBeforeAHeldUpdate)
     holder.show();
     QQuickView *window = host.view();
     ASSERT_TRUE(test::waitUntil([&] { return window->isExposed(); }, 10000));
-    // The window's own frames end first: only the frames below count.
-    std::atomic<int> ownFrames{0};
+    // The window's own frames end first, and the one the held update below
+    // starts: only the frames the test makes count.
+    std::atomic<int> ownBegun{0};
+    std::atomic<int> ownEnded{0};
     std::atomic<bool> emitting{false};
+    QObject::connect(window, &QQuickWindow::beforeFrameBegin, window, [&] {
+        if (!emitting.load())
+            ++ownBegun;
+    }, Qt::DirectConnection);
     QObject::connect(window, &QQuickWindow::afterFrameEnd, window, [&] {
         if (!emitting.load())
-            ++ownFrames;
+            ++ownEnded;
     }, Qt::DirectConnection);
-    int seen = -1;
-    QElapsedTimer quiet;
-    quiet.start();
-    ASSERT_TRUE(test::waitUntil([&] {
-        if (ownFrames.load() != seen) {
-            seen = ownFrames.load();
-            quiet.restart();
-        }
-        return quiet.elapsed() > 300;
-    }, 10000));
+    const auto ownFramesSettle = [&] {
+        int seen = -1;
+        QElapsedTimer quiet;
+        quiet.start();
+        return test::waitUntil([&] {
+            const int ended = ownEnded.load();
+            if (ended != seen || ownBegun.load() != ended) {
+                seen = ended;
+                quiet.restart();
+            }
+            return quiet.elapsed() > 300;
+        }, 20000);
+    };
+    ASSERT_TRUE(ownFramesSettle());
     test::EventCounter updates(QEvent::UpdateRequest);
     window->installEventFilter(&updates);
     const int &delivered = updates.count;
@@ -472,7 +482,9 @@ TEST(SceneHost, WorkForAnIdleFrameRunsBetweenFramesBeforeAHeldUpdate)
     };
     const auto begin = [&] {
         drawing = true;
+        emitting = true;
         Q_EMIT window->beforeFrameBegin();
+        emitting = false;
     };
     const auto end = [&] {
         drawing = false;
@@ -492,6 +504,7 @@ TEST(SceneHost, WorkForAnIdleFrameRunsBetweenFramesBeforeAHeldUpdate)
     ASSERT_TRUE(test::waitUntil([&] { return ran == 3; }, 10000));
     EXPECT_EQ(deliveredWhenRun, 0) << "before the held update starts the next frame";
     ASSERT_TRUE(test::waitUntil([&] { return delivered == 1; }, 10000)) << "the held update still comes";
+    ASSERT_TRUE(ownFramesSettle()) << "the frame the held update started";
 
     // The render thread goes on to a frame of its own before the work's turn.
     begin();

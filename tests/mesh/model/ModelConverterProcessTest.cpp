@@ -366,7 +366,8 @@ TEST(ModelConverterProcess, AConverterStopsAndCleansUpWhenItsProgramEnds)
         const int converter = converters.first();
         // Its processor-time limit would end it after 30 s.
         EXPECT_TRUE(VRO::test::waitUntil([&] { return !running(converter); }, 15000));
-        EXPECT_FALSE(QFileInfo::exists(folder));
+        // The clean-up follows the converter's end.
+        EXPECT_TRUE(VRO::test::waitUntil([&] { return !QFileInfo::exists(folder); }, 10000));
         if (running(converter))
             ::kill(pid_t(converter), SIGKILL);
     }

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +21,7 @@
 #include <system_error>
 #include <thread>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -74,10 +76,80 @@ std::set<fs::path> entriesBelow(const fs::path &folder)
     return entries;
 }
 
-// When the program that started the worker ends, the worker stops and takes
-// away what it wrote into the folder, and the model's copy it was given
-// there: no one is left to read or remove them. What was in the folder
-// before stays; the folder goes only when that leaves it empty.
+// Takes away what the conversion wrote into the folder and the model's copy
+// it was given there. What was in the folder before stays; the folder goes
+// only when that leaves it empty.
+void removeWhatWasWritten(const fs::path &folder, const std::set<fs::path> &before, const fs::path &source)
+{
+    if (folder.empty())
+        return;
+    std::error_code error;
+    const std::set<fs::path> now = entriesBelow(folder);
+    // Deepest first, so that a folder it made is empty when its turn comes.
+    for (auto it = now.rbegin(); it != now.rend(); ++it)
+        if (!before.count(*it))
+            fs::remove_all(*it, error);
+    if (!source.empty())
+        fs::remove(source, error);
+    fs::remove(folder, error); // only when empty
+}
+
+// Waits, in a process of its own, until the conversion's process has gone,
+// and cleans up when that process said it was told to stop. End of file on
+// the pipe means no thread of the conversion is left to write.
+[[noreturn]] void cleanUpWhenTheConversionHasGone(int fromConversion, const fs::path &folder,
+                                                   const std::set<fs::path> &before, const fs::path &source)
+{
+    // The conversion's reader must not wait for this process's copies.
+    const int nowhere = ::open("/dev/null", O_RDWR);
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO && nowhere >= 0; ++fd)
+        ::dup2(nowhere, fd);
+    bool told = false;
+    for (;;) {
+        char byte = 0;
+        const ssize_t got = ::read(fromConversion, &byte, 1);
+        if (got > 0)
+            told = true;
+        else if (got == 0 || errno != EINTR)
+            break;
+    }
+    if (told)
+        removeWhatWasWritten(folder, before, source);
+    ::_exit(0);
+}
+
+// Starts the process that cleans up after the conversion in the folder;
+// returns the pipe's end to tell it by, or -1 where it could not start.
+int startCleaner(const fs::path &folder, const QStringList &args)
+{
+    const std::set<fs::path> before = entriesBelow(folder);
+    fs::path source;
+    if (args.size() > 2) {
+        std::error_code error;
+        const fs::path given = fs::absolute(args[2].toStdString(), error);
+        if (!error && given.parent_path() == folder)
+            source = given;
+    }
+    int link[2];
+    if (::pipe2(link, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t cleaner = ::fork();
+    if (cleaner == 0) {
+        ::close(link[1]);
+        cleanUpWhenTheConversionHasGone(link[0], folder, before, source);
+    }
+    ::close(link[0]);
+    if (cleaner < 0) {
+        ::close(link[1]);
+        return -1;
+    }
+    return link[1];
+}
+
+// When the program that started the worker ends, the worker stops and cleans
+// up after itself: no one is left to read or remove what it wrote. The
+// clean-up runs in a second process once the conversion's is gone, as a
+// thread beside the conversion would remove while the conversion still wrote.
 void stopWhenTheProgramEnds(const QStringList &args)
 {
     sigset_t stop;
@@ -88,28 +160,17 @@ void stopWhenTheProgramEnds(const QStringList &args)
     // already: one sent before this line waits for it).
     ::pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     const fs::path folder = scratchFolder();
-    const std::set<fs::path> before = folder.empty() ? std::set<fs::path>() : entriesBelow(folder);
-    fs::path source;
-    if (!folder.empty() && args.size() > 2) {
-        std::error_code error;
-        const fs::path given = fs::absolute(args[2].toStdString(), error);
-        if (!error && given.parent_path() == folder)
-            source = given;
-    }
-    std::thread([stop, folder, before, source] {
+    int toCleaner = -1;
+    if (!folder.empty())
+        toCleaner = startCleaner(folder, args);
+    std::thread([stop, toCleaner] {
         int signal = 0;
         while (::sigwait(&stop, &signal) != 0) {
         }
-        if (!folder.empty()) {
-            std::error_code error;
-            const std::set<fs::path> now = entriesBelow(folder);
-            // Deepest first, so that a folder it made is empty when its turn comes.
-            for (auto it = now.rbegin(); it != now.rend(); ++it)
-                if (!before.count(*it))
-                    fs::remove_all(*it, error);
-            if (!source.empty())
-                fs::remove(source, error);
-            fs::remove(folder, error); // only when empty
+        const char told = 1;
+        if (toCleaner >= 0) {
+            ssize_t ignored = ::write(toCleaner, &told, 1);
+            (void)ignored;
         }
         ::_exit(5);
     }).detach();
