@@ -1,5 +1,6 @@
 #include "canvas/SheetViewportIndex.h"
 
+#include "scene/data/document/ClassKinds.h"
 #include "scene/data/document/Document.h"
 #include "scene/data/paperwork/Viewport.h"
 
@@ -9,8 +10,10 @@ const QList<UniqueId> &SheetViewportIndex::ids(const Document &document)
 {
     if (stale) {
         listed.clear();
+        // Told by C++ type: a cast of each object reads its cold private data.
+        ClassKinds<1> viewports({&Viewport::staticMetaObject});
         for (const auto &object : document.objects())
-            if (qobject_cast<Viewport *>(object.get()))
+            if (viewports.of(object.get()))
                 listed.append(object->id());
         stale = false;
     }

@@ -29,8 +29,10 @@ struct MeshRowsPass
     // The converted files already asked for, by asset.
     QHash<QString, QString> readyUrls;
     MeshRowMade made;
-    // A spread pass: the carriers listed once, how many have their rows,
-    // and how far the walk for the generated meshes' pick boxes has come.
+    // A spread pass: how far the listing of the carriers has come, the
+    // carriers listed once, how many have their rows, and how far the walk
+    // for the generated meshes' pick boxes has come.
+    size_t listedUpTo = 0;
     bool listed = false;
     std::vector<std::pair<UniqueId, v3d_detail::ModelSource>> carriers;
     size_t rowsMade = 0;

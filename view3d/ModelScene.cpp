@@ -645,23 +645,39 @@ ModelSource modelSourceOf(const SceneObject *object)
 
 } // namespace v3d_detail
 
+namespace {
+
+// Only meshes and equipment carry a model: the rest of the drawing is passed
+// over by class, told once per class.
+ClassKinds<2> modelCarriers()
+{
+    return ClassKinds<2>({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
+}
+
+// Adds `owned` to `out` when it carries a model and is shown.
+template <typename Out, typename Make>
+void addShownCarrier(const ModelScenePort &port, ClassKinds<2> &carriers, DocumentObject *owned, Out &out,
+                     const Make &make)
+{
+    if (!carriers.of(owned))
+        return;
+    auto *object = ClassKinds<2>::as<SceneObject>(owned);
+    v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
+    if (!source.assetId.isEmpty() && port.shownInBake(object))
+        out.emplace_back(make(object), std::move(source));
+}
+
+} // namespace
+
 ModelScene::ShownModels ModelScene::shownModelObjects() const
 {
     ShownModels out;
     Document *document = m_port.document();
     if (!document)
         return out;
-    // Only meshes and equipment carry a model: the rest of the drawing is
-    // passed over by class, told once per class.
-    ClassKinds<2> carriers({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
-    for (const auto &owned : document->objects()) {
-        if (!carriers.of(owned.get()))
-            continue;
-        auto *object = ClassKinds<2>::as<SceneObject>(owned.get());
-        v3d_detail::ModelSource source = v3d_detail::modelSourceOf(object);
-        if (!source.assetId.isEmpty() && m_port.shownInBake(object))
-            out.emplace_back(object, std::move(source));
-    }
+    ClassKinds<2> carriers = modelCarriers();
+    for (const auto &owned : document->objects())
+        addShownCarrier(m_port, carriers, owned.get(), out, [](SceneObject *object) { return object; });
     return out;
 }
 
@@ -863,14 +879,22 @@ bool ModelScene::makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &
     Document *document = m_port.document();
     if (!document)
         return true;
+    const auto &objects = document->objects();
     if (!pass.listed) {
-        ++m_rebuilds;
-        const ShownModels &shown = shownModelsOfRebuild();
-        pass.carriers.reserve(shown.size());
-        for (const auto &[object, source] : shown)
-            pass.carriers.emplace_back(object->id(), source);
-        pass.rows.reserve(shown.size());
-        pass.shownModels.reserve(qsizetype(shown.size()));
+        // The carriers are listed over slices too: a rig of many fixtures'
+        // parts took the window a tenth of a second to list at once.
+        if (pass.listedUpTo == 0) {
+            ++m_rebuilds;
+            pass.carriers.reserve(m_memo->base.rows.size());
+        }
+        ClassKinds<2> carriers = modelCarriers();
+        while (pass.listedUpTo < objects.size() && more())
+            addShownCarrier(m_port, carriers, objects[pass.listedUpTo++].get(), pass.carriers,
+                            [](SceneObject *object) { return object->id(); });
+        if (pass.listedUpTo < objects.size())
+            return false;
+        pass.rows.reserve(pass.carriers.size());
+        pass.shownModels.reserve(qsizetype(pass.carriers.size()));
         pass.procPicks.reserve(m_procPickCache.size());
         pass.picks.reserve(m_pickBoxes.size());
         pass.listed = true;
@@ -881,7 +905,6 @@ bool ModelScene::makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &
         if (auto *object = qobject_cast<SceneObject *>(document->objectById(id)))
             addRow(pass, object, source);
     }
-    const auto &objects = document->objects();
     ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
     while (pass.rowsMade >= pass.carriers.size() && pass.walked < objects.size() && more()) {
         DocumentObject *object = objects[pass.walked++].get();

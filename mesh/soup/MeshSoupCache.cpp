@@ -4,12 +4,15 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/GlbMesh.h"
 #include "mesh/model/MeshAssetTriangles.h"
+#include "platform/turns/TurnQueue.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <QThreadPool>
 
 namespace VRO {
@@ -247,8 +250,18 @@ void MeshSoupCache::startGlbBuild(const QString &assetId, const QString &format,
             QMetaObject::invokeMethod(
                 target,
                 [self, assetId, format, partKey, key, bytes, stamp, ns, soup]() {
-                    if (self)
-                        self->finishGlbBuild(assetId, format, partKey, key, bytes, stamp, ns, soup);
+                    if (!self)
+                        return;
+                    const auto finish = [self, assetId, format, partKey, key, bytes, stamp, ns, soup] {
+                        if (self)
+                            self->finishGlbBuild(assetId, format, partKey, key, bytes, stamp, ns, soup);
+                    };
+                    // Every provider of a large rig hears each soup: builds that end
+                    // together are told a turn at a time, not all in one step.
+                    if (QCoreApplication::instance() && self->thread() == QCoreApplication::instance()->thread())
+                        turns::post(self.data(), finish);
+                    else
+                        finish();
                 },
                 Qt::QueuedConnection);
         },

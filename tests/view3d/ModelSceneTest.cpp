@@ -389,8 +389,9 @@ TEST_F(ModelSceneTest, ANewDocumentWantsItsModelNodesAnew)
     EXPECT_FALSE(scene.nodesWanted()) << "the shaded past does not count";
 }
 
-// A large rig's rows are made a slice a turn: one row or pick box a slice
-// at least, and the rows shown at the end are those made at once.
+// A large rig's rows are made a slice a turn: one object listed, row or
+// pick box a slice at least, and the rows shown at the end are those made
+// at once.
 TEST_F(ModelSceneTest, RowsMadeOverSlicesAreTheRowsMadeAtOnce)
 {
     Fixture f;
@@ -410,10 +411,14 @@ TEST_F(ModelSceneTest, RowsMadeOverSlicesAreTheRowsMadeAtOnce)
     scene.memo().rows.clear();
     MeshRowsPass pass;
     int slices = 1;
+    int listing = 0;
     // Each slice takes one piece, as a slice whose time is up does.
-    while (!scene.makeRowsSlice(pass, [first = true]() mutable { return std::exchange(first, false); }))
+    while (!scene.makeRowsSlice(pass, [first = true]() mutable { return std::exchange(first, false); })) {
         ASSERT_LT(++slices, 100);
+        listing += pass.listed ? 0 : 1;
+    }
     EXPECT_GE(slices, 3) << "a piece a slice";
+    EXPECT_GE(listing, 3) << "the objects that carry a model are listed a piece a slice too";
     EXPECT_EQ(scene.rebuildCount(), rebuilds + 1) << "one rebuild, however many slices";
     EXPECT_EQ(scene.meshModelList()->rows().size(), atOnce.size()) << "nothing shown before the end";
     scene.endRows(pass);

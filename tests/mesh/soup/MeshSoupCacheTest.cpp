@@ -4,6 +4,7 @@
 #include "mesh/model/BalsamCache.h"
 #include "mesh/model/GlbMesh.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "platform/turns/TurnQueue.h"
 #include "tests/support/WaitUntil.h"
 
 #include <QRandomGenerator>
@@ -97,6 +98,28 @@ TEST_F(MeshSoupCacheTest, GlbSoupsAreBuiltInTheBackgroundAndAnnounced)
     cache->removeAsset(QStringLiteral("model"));
     EXPECT_FALSE(cache->soupFor(QStringLiteral("model"), QString(), QString(), {}));
     EXPECT_TRUE(soup); // holders keep their soup
+}
+
+// Every provider of a large rig hears each soup: builds that end together
+// are told a turn of the event loop each, not all in one step.
+TEST_F(MeshSoupCacheTest, BuildsThatEndTogetherAreToldATurnEach)
+{
+    turns::drain();
+    QSignalSpy ready(cache, &MeshSoupCache::soupReady);
+    const QStringList ids = {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")};
+    for (const QString &id : ids)
+        EXPECT_EQ(cache->soupFor(id, QString(), QString(), [] { return triangleGlb(1.0f); }), nullptr);
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(10000));
+    // The builds' ends as the event loop hands them over.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(ready.count(), 0) << "told in the step that handed the ends over";
+    EXPECT_GE(turns::pending(), 3);
+    for (int told = 1; told <= 3; ++told) {
+        ASSERT_TRUE(turns::runOne());
+        EXPECT_EQ(ready.count(), told);
+    }
+    for (const QString &id : ids)
+        EXPECT_TRUE(cache->soupFor(id, QString(), QString(), {})) << id.toStdString();
 }
 
 TEST_F(MeshSoupCacheTest, RequestsThatCannotBeAnsweredLeaveNoEntry)
