@@ -629,14 +629,19 @@ namespace v3d_detail {
 
 ModelSource modelSourceOf(const SceneObject *object)
 {
+    // Told by C++ type: a rebuild asks this of every part of a rig, and a
+    // cast reads each object's cold private data.
+    thread_local ClassKinds<2> kinds({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
     ModelSource source;
-    if (const auto *mesh = qobject_cast<const SceneObject3D *>(object)) {
+    const unsigned kind = kinds.of(object);
+    if (kind & ClassKinds<2>::bit(0)) {
+        const auto *mesh = static_cast<const SceneObject3D *>(object);
         source.assetId = mesh->meshAssetId();
         source.format = mesh->meshFormat();
         source.partKey = mesh->meshPartKey();
         source.pivot = mesh->pivotOffset();
-    } else if (const auto *equipment = qobject_cast<const EquipmentObject *>(object)) {
-        source.assetId = equipment->model3DAssetId();
+    } else if (kind & ClassKinds<2>::bit(1)) {
+        source.assetId = static_cast<const EquipmentObject *>(object)->model3DAssetId();
     }
     if (source.format.isEmpty())
         source.format = QStringLiteral("glb");
@@ -704,7 +709,8 @@ void ModelScene::makeRow(SceneObject *object, const v3d_detail::ModelSource &sou
     const QPointF origin = m_port.bakeOrigin();
     MeshRowMemo &memo = *m_memo;
     BalsamCache &cache = BalsamCache::instance();
-    auto *mesh = qobject_cast<SceneObject3D *>(object);
+    thread_local ClassKinds<1> meshes({&SceneObject3D::staticMetaObject});
+    auto *mesh = meshes.of(object) ? ClassKinds<1>::as<SceneObject3D>(object) : nullptr;
     const QString &assetId = source.assetId, &format = source.format, &partKey = source.partKey;
 
     QString url = readyUrls.value(assetId);
@@ -895,6 +901,7 @@ bool ModelScene::makeRowsSlice(MeshRowsPass &pass, const std::function<bool()> &
             return false;
         pass.rows.reserve(pass.carriers.size());
         pass.shownModels.reserve(qsizetype(pass.carriers.size()));
+        m_memo->rows.reserve(qsizetype(pass.carriers.size()));
         pass.procPicks.reserve(m_procPickCache.size());
         pass.picks.reserve(m_pickBoxes.size());
         pass.listed = true;
@@ -984,6 +991,7 @@ void ModelScene::rebuildRows()
     const qint64 walkMs = took.elapsed();
     pass.rows.reserve(shownModels.size());
     pass.shownModels.reserve(qsizetype(shownModels.size()));
+    memo.rows.reserve(qsizetype(shownModels.size()));
     for (const auto &[object, source] : shownModels)
         addRow(pass, object, source);
     const qint64 loopMs = took.elapsed();
@@ -1118,8 +1126,8 @@ bool ModelScene::proceduralPickBox(SceneObject3D *mesh, ProcPickAabb &box) const
     // selection rule: its plan symbol may be a projection that the record
     // pass never tests, and the part is drawn all the same.
     UniqueId pickId = mesh->id();
-    if (DocumentObject *parent = mesh->parentGroupLink().linkedObject();
-        parent && qobject_cast<ComputedGeometryObject *>(parent))
+    thread_local ClassKinds<1> computed({&ComputedGeometryObject::staticMetaObject});
+    if (DocumentObject *parent = mesh->parentGroupLink().linkedObject(); computed.of(parent))
         pickId = parent->id();
     // What is not drawn is not picked: a hidden mesh would catch clicks
     // on empty space and pull the orbit pivot to itself.
