@@ -12,6 +12,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 
 namespace py = pybind11;
@@ -23,6 +24,7 @@ namespace {
 constexpr const char *kThreadRefusal =
     "scripts cannot start threads: a thread would go on working after its run has ended";
 constexpr auto kStrayThreadWait = std::chrono::seconds(2);
+constexpr auto kTimerCallWait = std::chrono::seconds(1);
 
 // The functions the refusing stand-ins replaced, held where no script
 // reaches them, for putting handlers back. Cleared before the interpreter
@@ -116,6 +118,33 @@ std::vector<int> posixTimers()
     return ids;
 }
 
+// The kernel's ids of the process's threads, sorted.
+std::vector<int> processThreads()
+{
+    std::vector<int> ids;
+    for (const QString &entry : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool ok = false;
+        const int id = entry.toInt(&ok);
+        if (ok)
+            ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// Whether a thread is running or ready to run, as the kernel tells; a
+// thread that is gone runs no more.
+bool threadRunning(int thread)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(thread));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    // The state follows the name, which may hold spaces, in parentheses.
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && line.mid(close + 2, 1) == "R";
+}
+
 bool timerIdle(int which)
 {
     itimerval value{};
@@ -179,6 +208,7 @@ RunConfinement::RunConfinement()
     for (int i = 0; i < 3; ++i)
         m_timerIdle[i] = timerIdle(kTimers[i]);
     m_posixTimers = posixTimers();
+    m_threads = processThreads();
     if (!g_originals)
         return;
     try {
@@ -199,22 +229,58 @@ RunConfinement::~RunConfinement()
     restore();
 }
 
-void RunConfinement::stopTimers()
+bool RunConfinement::stopTimers()
 {
     if (m_timersStopped)
-        return;
+        return false;
     m_timersStopped = true;
+    bool stopped = false;
     for (const int id : posixTimers())
-        if (std::find(m_posixTimers.begin(), m_posixTimers.end(), id) == m_posixTimers.end())
+        if (std::find(m_posixTimers.begin(), m_posixTimers.end(), id) == m_posixTimers.end()) {
             // By the kernel's id: the C library's handle of a timer that
             // calls a function is its own.
             syscall(SYS_timer_delete, id);
+            stopped = true;
+        }
+    return stopped;
+}
+
+void RunConfinement::waitForTimerCalls() const
+{
+    // The threads begun since the start, and whether any of them runs.
+    const auto newThreads = [this](bool &running) {
+        std::vector<int> begun;
+        running = false;
+        for (const int thread : processThreads())
+            if (!std::binary_search(m_threads.begin(), m_threads.end(), thread) && thread != gettid()) {
+                begun.push_back(thread);
+                running = running || threadRunning(thread);
+            }
+        return begun;
+    };
+    const auto until = std::chrono::steady_clock::now() + kTimerCallWait;
+    std::vector<int> seen;
+    // Settled when the same threads, none of them running, are seen twice
+    // in a row: a call's thread may be starting as one looks.
+    for (int quiet = 0; quiet < 2 && std::chrono::steady_clock::now() < until;) {
+        bool running = false;
+        std::vector<int> now = newThreads(running);
+        quiet = !running && now == seen ? quiet + 1 : 0;
+        seen = std::move(now);
+        if (quiet < 2) {
+            Py_BEGIN_ALLOW_THREADS
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            Py_END_ALLOW_THREADS
+        }
+    }
 }
 
 int RunConfinement::stopStrayThreads()
 {
-    // A timer that calls back starts a thread each time it fires.
-    stopTimers();
+    // A timer that calls back starts a thread each time it fires; a call
+    // already under way is one of the run's threads.
+    if (stopTimers())
+        waitForTimerCalls();
     const std::vector<PyThreadState *> strays = strayThreads();
     if (strays.empty())
         return 0;

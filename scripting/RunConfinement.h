@@ -46,8 +46,12 @@ public:
     void restore();
 
 private:
-    // Deletes the POSIX timers the run made, once.
-    void stopTimers();
+    // Deletes the POSIX timers the run made, once; true when there were any.
+    bool stopTimers();
+    // A deleted timer's expiry that the C library had already taken still
+    // starts its thread and calls into Python: waits, the interpreter lock
+    // let go, until no thread begun since the start runs or is starting.
+    void waitForTimerCalls() const;
 
     static constexpr int kSignals = 65;
     std::array<struct sigaction, kSignals> m_actions{};
@@ -58,6 +62,8 @@ private:
     std::array<bool, 3> m_timerIdle{};
     int m_wakeupFd = -1;
     std::vector<int> m_posixTimers;
+    // The process's threads at the start, sorted.
+    std::vector<int> m_threads;
     bool m_timersStopped = false;
     bool m_restored = false;
 };

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <csignal>
 #include <pthread.h>
+#include <string>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -419,24 +420,29 @@ int posixTimers()
 // no Python once the run is over.
 TEST(RunConfinement, ATimerOrThreadARunMadeInCEndsWithIt)
 {
+    // A timer of the C library that calls `name` every `nanoseconds`, kept
+    // past the run as a script that means its timer to outlive it would.
+    const auto timer = [](const char *name, const char *nanoseconds) {
+        return std::string("class Event(ctypes.Structure):\n"
+                           "    _fields_ = [('value', ctypes.c_void_p), ('signo', ctypes.c_int),\n"
+                           "                ('notify', ctypes.c_int), ('function', ctypes.c_void_p),\n"
+                           "                ('attribute', ctypes.c_void_p),\n"
+                           "                ('pad', ctypes.c_int * 8)]\n")
+            + "builtins." + name + " = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(lambda value: ticks.append(1))\n"
+            + "event = Event(None, 0, 2, ctypes.cast(builtins." + name + ", ctypes.c_void_p), None)\n"
+            + "timer = ctypes.c_void_p()\n"
+              "assert libc.timer_create(1, ctypes.byref(event), ctypes.byref(timer)) == 0\n"
+              "every = (ctypes.c_long * 4)(0, " + nanoseconds + ", 0, " + nanoseconds + ")\n"
+              "assert libc.timer_settime(timer, 0, every, None) == 0\n";
+    };
     const struct
     {
         const char *what;
-        const char *start;
+        std::string start;
     } cases[] = {
-        {"a timer",
-         "class Event(ctypes.Structure):\n"
-         "    _fields_ = [('value', ctypes.c_void_p), ('signo', ctypes.c_int),\n"
-         "                ('notify', ctypes.c_int), ('function', ctypes.c_void_p),\n"
-         "                ('attribute', ctypes.c_void_p),\n"
-         "                ('pad', ctypes.c_int * 8)]\n"
-         "# Kept past the run, as a script that means its timer to outlive it would.\n"
-         "builtins._kept_tick = ctypes.CFUNCTYPE(None, ctypes.c_void_p)(lambda value: ticks.append(1))\n"
-         "event = Event(None, 0, 2, ctypes.cast(builtins._kept_tick, ctypes.c_void_p), None)\n"
-         "timer = ctypes.c_void_p()\n"
-         "assert libc.timer_create(1, ctypes.byref(event), ctypes.byref(timer)) == 0\n"
-         "every = (ctypes.c_long * 4)(0, 5000000, 0, 5000000)\n"
-         "assert libc.timer_settime(timer, 0, every, None) == 0\n"},
+        {"a timer", timer("_kept_tick", "5000000")},
+        // An expiry every tenth of a millisecond: some are under way as the run ends.
+        {"a timer that fires all the time", timer("_kept_fast_tick", "100000")},
         {"a thread",
          "def work(value):\n"
          "    while True:\n"
@@ -456,7 +462,7 @@ TEST(RunConfinement, ATimerOrThreadARunMadeInCEndsWithIt)
             QStringLiteral("import builtins, ctypes, time\n"
                            "libc = ctypes.CDLL(None)\n"
                            "ticks = []\n")
-                + QString::fromUtf8(c.start)
+                + QString::fromStdString(c.start)
                 + QStringLiteral("waited = time.monotonic()\n"
                                  "while not ticks and time.monotonic() - waited < 20:\n"
                                  "    time.sleep(0.01)\n"
