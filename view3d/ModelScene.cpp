@@ -625,13 +625,24 @@ void ModelScene::reportBounds(const QString &objectId, const QVector3D &localMin
     });
 }
 
+namespace {
+
+// Only meshes and equipment carry a model: the rest of the drawing is passed
+// over by class, told once per class.
+ClassKinds<2> modelCarriers()
+{
+    return ClassKinds<2>({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
+}
+
+} // namespace
+
 namespace v3d_detail {
 
 ModelSource modelSourceOf(const SceneObject *object)
 {
     // Told by C++ type: a rebuild asks this of every part of a rig, and a
     // cast reads each object's cold private data.
-    thread_local ClassKinds<2> kinds({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
+    thread_local ClassKinds<2> kinds = modelCarriers();
     ModelSource source;
     const unsigned kind = kinds.of(object);
     if (kind & ClassKinds<2>::bit(0)) {
@@ -651,13 +662,6 @@ ModelSource modelSourceOf(const SceneObject *object)
 } // namespace v3d_detail
 
 namespace {
-
-// Only meshes and equipment carry a model: the rest of the drawing is passed
-// over by class, told once per class.
-ClassKinds<2> modelCarriers()
-{
-    return ClassKinds<2>({&SceneObject3D::staticMetaObject, &EquipmentObject::staticMetaObject});
-}
 
 // Adds `owned` to `out` when it carries a model and is shown.
 template <typename Out, typename Make>

@@ -1,5 +1,7 @@
 #include "scene/data/document/SharedPointLists.h"
 
+#include "scene/data/geometry/MeshHash.h"
+
 #include <QHashFunctions>
 
 #include <cstring>
@@ -35,16 +37,44 @@ public:
         return made;
     }
 
+    std::uint64_t contentHash(const List &list)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            // A list that went is told from one made later at its address by its weak pointer.
+            if (const auto found = m_hashes.find(list.get());
+                found != m_hashes.end() && found->second.list.lock() == list)
+                return found->second.hash;
+        }
+        const std::uint64_t hash = hashTriangleSoupContent(*list);
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_hashes[list.get()] = {list, hash};
+        if (m_hashes.size() >= 2 * m_hashesAfterSweep + 64)
+            sweep();
+        return hash;
+    }
+
 private:
+    struct Hashed
+    {
+        std::weak_ptr<const std::vector<glm::dvec3>> list;
+        std::uint64_t hash = 0;
+    };
+
+    // Lists no holder keeps are forgotten, and their hashes with them.
     void sweep()
     {
         std::erase_if(m_lists, [](const auto &entry) { return entry.second.expired(); });
+        std::erase_if(m_hashes, [](const auto &entry) { return entry.second.list.expired(); });
         m_liveAfterSweep = m_lists.size();
+        m_hashesAfterSweep = m_hashes.size();
     }
 
     std::mutex m_lock;
     std::unordered_multimap<size_t, std::weak_ptr<const std::vector<glm::dvec3>>> m_lists;
     size_t m_liveAfterSweep = 0;
+    std::unordered_map<const void *, Hashed> m_hashes;
+    size_t m_hashesAfterSweep = 0;
 };
 
 Pool &pool()
@@ -70,6 +100,14 @@ const std::vector<glm::dvec3> &of(const List &list)
 {
     static const std::vector<glm::dvec3> none;
     return list ? *list : none;
+}
+
+std::uint64_t contentHash(const List &list)
+{
+    // A short list costs less to hash than to look up.
+    if (of(list).size() < kFewestShared)
+        return hashTriangleSoupContent(of(list));
+    return pool().contentHash(list);
 }
 
 } // namespace VRO::shared_points

@@ -2,6 +2,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,5 +19,10 @@ List intern(std::vector<glm::dvec3> &&points);
 
 // The points of `list`, none for null.
 const std::vector<glm::dvec3> &of(const List &list);
+
+// hashTriangleSoupContent of the points of `list`, worked out once for all
+// the list's holders: a rig's fixtures of one type share their parts' lists,
+// and an open asks each part. Safe from any thread.
+std::uint64_t contentHash(const List &list);
 
 } // namespace VRO::shared_points

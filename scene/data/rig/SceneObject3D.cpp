@@ -3,67 +3,14 @@
 #include "scene/data/document/ComputedGeometryObject.h"
 #include "scene/data/document/SharedPointLists.h"
 #include "scene/data/document/WorldBoundsMemo.h"
-#include "scene/data/geometry/MeshHash.h"
 #include "scene/data/geometry/PlacedMeshBox.h"
 #include "scene/data/rig/StageObject.h"
 
 #include <glm/vec4.hpp>
 
 #include <algorithm>
-#include <memory>
-#include <mutex>
-#include <unordered_map>
 
 namespace VRO {
-
-namespace {
-
-// The hash of each held point list, worked out once for all its holders: a
-// rig's fixtures of one type share their parts' lists, and an open asks each
-// part. Held lists never change, and a list that went is told from one made
-// later at its address by its weak pointer.
-class ListHashes
-{
-public:
-    static ListHashes &instance()
-    {
-        static ListHashes *const held = new ListHashes;
-        return *held;
-    }
-
-    quint64 of(const shared_points::List &list)
-    {
-        if (!list)
-            return hashTriangleSoupContent({});
-        {
-            const std::lock_guard<std::mutex> lock(m_lock);
-            const auto found = m_hashes.find(list.get());
-            if (found != m_hashes.end() && found->second.list.lock() == list)
-                return found->second.hash;
-        }
-        const quint64 hash = hashTriangleSoupContent(*list);
-        const std::lock_guard<std::mutex> lock(m_lock);
-        m_hashes[list.get()] = {list, hash};
-        // Lists no holder keeps are forgotten once they could be half.
-        if (m_hashes.size() >= 2 * m_liveAfterSweep + 64) {
-            std::erase_if(m_hashes, [](const auto &entry) { return entry.second.list.expired(); });
-            m_liveAfterSweep = m_hashes.size();
-        }
-        return hash;
-    }
-
-private:
-    struct Entry
-    {
-        std::weak_ptr<const std::vector<glm::dvec3>> list;
-        quint64 hash = 0;
-    };
-    std::mutex m_lock;
-    std::unordered_map<const void *, Entry> m_hashes;
-    size_t m_liveAfterSweep = 0;
-};
-
-} // namespace
 
 SceneObject3D::SceneObject3D()
 {
@@ -151,7 +98,7 @@ quint64 SceneObject3D::meshContentHash() const
 {
     if (m_contentHashValid)
         return m_contentHash;
-    const quint64 h = ListHashes::instance().of(m_meshVertices.shared());
+    const quint64 h = shared_points::contentHash(m_meshVertices.shared());
     m_contentHash = h;
     m_contentHashValid = true;
     return h;

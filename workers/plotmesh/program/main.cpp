@@ -81,8 +81,6 @@ std::set<fs::path> entriesBelow(const fs::path &folder)
 // only when that leaves it empty.
 void removeWhatWasWritten(const fs::path &folder, const std::set<fs::path> &before, const fs::path &source)
 {
-    if (folder.empty())
-        return;
     std::error_code error;
     const std::set<fs::path> now = entriesBelow(folder);
     // Deepest first, so that a folder it made is empty when its turn comes.
