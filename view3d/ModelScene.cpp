@@ -6,6 +6,7 @@
 #include "mesh/model/GlbMesh.h"
 #include "mesh/model/ModelBounds.h"
 #include "mesh/soup/MeshSoupCache.h"
+#include "render2d/InkContrast.h"
 #include "render2d/Scene2DRenderer.h"
 #include "render2d/providers/ObjectOutlinePaths.h"
 #include "scene/data/document/ClassKinds.h"
@@ -528,6 +529,7 @@ void ModelScene::rebuildRigBraceInstances()
     }
     const QPointF origin = m_port.bakeOrigin();
     const bool hiddenLine = m_port.hiddenLineMode();
+    const QColor background = hiddenLine ? m_port.background() : QColor();
     std::vector<InstancePose> poses;
     QSet<UniqueId> &equipmentIds = m_memo->base.braceEquipment;
     equipmentIds.clear();
@@ -546,11 +548,16 @@ void ModelScene::rebuildRigBraceInstances()
                 const double e = rec->alpha();
                 if (!rec->visible || !(e > 0))
                     continue;
+                const bool stroked = rec->hasStroke && rec->strokeColor.alpha() >= 1;
                 if (const QColor fill = opaqueFillOf(*rec); fill.isValid())
                     colour = fill;
                 else if (hiddenLine)
-                    colour = Qt::white;
-                else if (rec->hasStroke && rec->strokeColor.alpha() >= 1)
+                    // In the truss's line ink, read on the view's clear as its
+                    // chords' edges are: white braces drew white on the light
+                    // theme's white, and a brace is mostly a line's width
+                    // across on screen.
+                    colour = InkContrast::readable(stroked ? rec->strokeColor : QColor(Qt::black), background);
+                else if (stroked)
                     colour = rec->strokeColor;
                 if (e < 0.999)
                     colour.setAlphaF(float(colour.alphaF() * e));

@@ -6,6 +6,7 @@
 #include "view3d/ModelAssets.h"
 #include "view3d/SingleMeshComponent.h"
 
+#include <QColor>
 #include <QHash>
 #include <QObject>
 #include <QPointF>
@@ -62,6 +63,9 @@ public:
     // Document x and y of the baked scene's origin.
     virtual QPointF bakeOrigin() const = 0;
     virtual bool hiddenLineMode() const = 0;
+    // The view's clear colour, which line ink is made to read on; invalid
+    // where nothing is known of it.
+    virtual QColor background() const = 0;
     virtual bool rebuildRunning() const = 0;
     // Every flat record is extruded for a test: nothing is instanced.
     virtual bool testExtrusion() const = 0;

@@ -41,6 +41,11 @@ bool Viewport3DPortSet::Model::hiddenLineMode() const
     return m_view.m_hl.renderMode() == 1;
 }
 
+QColor Viewport3DPortSet::Model::background() const
+{
+    return m_view.m_style.background();
+}
+
 bool Viewport3DPortSet::Model::rebuildRunning() const
 {
     return m_view.m_parts->rebuilds->running();

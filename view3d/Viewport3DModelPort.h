@@ -19,6 +19,7 @@ public:
     bool shownInBake(const SceneObject *object) const override;
     QPointF bakeOrigin() const override;
     bool hiddenLineMode() const override;
+    QColor background() const override;
     bool rebuildRunning() const override;
     bool testExtrusion() const override;
     void bakePrototype(const Renderable2D &record, Viewport3DBakeEntry &entry) override;

@@ -34,6 +34,7 @@ struct ShownPort final : ModelScenePort
     bool shownInBake(const SceneObject *object) const override { return object->isEffectivelyVisible(); }
     QPointF bakeOrigin() const override { return {}; }
     bool hiddenLineMode() const override { return false; }
+    QColor background() const override { return {}; }
     bool rebuildRunning() const override { return false; }
     bool testExtrusion() const override { return false; }
     void bakePrototype(const Renderable2D &, Viewport3DBakeEntry &) override {}

@@ -48,6 +48,7 @@ struct FakeView final : ModelScenePort
     }
     QPointF bakeOrigin() const override { return origin; }
     bool hiddenLineMode() const override { return hiddenLine; }
+    QColor background() const override { return {}; }
     bool rebuildRunning() const override { return running; }
     bool testExtrusion() const override { return extruding; }
     void bakePrototype(const Renderable2D &, Viewport3DBakeEntry &entry) override

@@ -171,10 +171,9 @@ struct ChunkBakeOnly
     ChunkBakeOnly &operator=(const ChunkBakeOnly &) = delete;
 };
 
-QImage topDown(Viewport3D &view, const glm::dvec3 &centre, double dist, const QSize &size = QSize(240, 180))
+// The scene as it stands, looked at from straight above.
+QImage grabTopDown(Viewport3D &view, const glm::dvec3 &centre, double dist, const QSize &size)
 {
-    ProviderHarness::processEvents();
-    view.forceRebuildNow();
     Viewport3D::HeadlessPose pose;
     pose.yaw = 0;
     pose.pitch = -89.99;
@@ -182,6 +181,13 @@ QImage topDown(Viewport3D &view, const glm::dvec3 &centre, double dist, const QS
     pose.ortho = true;
     pose.target = view.bakedFromDoc(centre);
     return view.grabHeadless(size, &pose).convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage topDown(Viewport3D &view, const glm::dvec3 &centre, double dist, const QSize &size = QSize(240, 180))
+{
+    ProviderHarness::processEvents();
+    view.forceRebuildNow();
+    return grabTopDown(view, centre, dist, size);
 }
 
 int differingPixels(const QImage &a, const QImage &b, int tolerance)
@@ -240,6 +246,29 @@ TEST(Viewport3DContentGpu, TrussBracesFillTheScenesBraceTable)
     view->setDocument(nullptr);
     view->rebuildRigBraceInstances();
     EXPECT_EQ(table->count(), 0);
+}
+
+// In hidden-line mode, on the view's white, a truss shows its lattice: its
+// braces are drawn in the truss's line ink, not as white on white.
+TEST(Viewport3DContentGpu, TrussBracesShowInHiddenLineMode)
+{
+    World w;
+    makeTruss(&w.h.doc, QStringLiteral("Square"), 6000, {0, 0, 3000});
+    auto view = w.show();
+    view->setRenderMode3D(1);
+    AssetInstanceTable *table = view->rigBraceInstanceTable();
+    ASSERT_NE(table, nullptr);
+    const QSize size(480, 120);
+    const QImage withBraces = topDown(*view, {3000, 0, 3000}, 7000, size);
+    ASSERT_GT(table->count(), 0);
+    // The same picture without the braces: what they add is the lattice.
+    table->setPlacements({});
+    const QImage without = grabTopDown(*view, {3000, 0, 3000}, 7000, size);
+    ASSERT_FALSE(withBraces.isNull());
+    ASSERT_FALSE(without.isNull());
+    // Each brace is a few pixels wide and some tens long at this distance.
+    EXPECT_GT(differingPixels(withBraces, without, 60), 400)
+        << "the braces are drawn in a colour the hidden-line view shows";
 }
 
 // Repeated symbols look the same drawn through instancing as baked one by
