@@ -11,7 +11,10 @@
 # gives the first switch to 3D: the longest step from the press on and how
 # long after it the 3D view drew the whole drawing (steps under the monitor's
 # VRO_STEP_MONITOR_REPORT_MS, 50 by default, count as 0). Two builds are run
-# alternately; medians are printed with the machine's load.
+# alternately; medians are printed with the machine's load. Where the bench
+# build made bench_bare_window (beside the plugin dir), its floor comes first:
+# a bare Qt window with a GL widget and docks, started as often under the same
+# monitor with a fresh profile, and its longest step.
 #
 #   bench/startup_show.sh <monitor plugin dir> <gdtf-dir> <Tarnwick> [other Tarnwick] [runs=3] [fixtures=1000]
 #
@@ -95,6 +98,23 @@ one_start() {
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 
 echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+bare="$plugins/../bench_bare_window"
+if [ -x "$bare" ]; then
+    bare_longest=()
+    for i in $(seq "$runs"); do
+        home=$(fresh_profile)
+        log="$work/bare-$i.log"
+        HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
+            XDG_RUNTIME_DIR="$home/run" QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=tarnwickstepmonitor \
+            VRO_STEP_MONITOR_SECONDS=3 VRO_BARE_WINDOW_SECONDS=4 timeout 20 "$bare" >"$log" 2>&1 || true
+        rm -rf "$home"
+        l=$(sed -n 's/^\[steps\] longest \([0-9]*\) ms.*/\1/p' "$log")
+        o=$(sed -n 's/^\[steps\] longest .*, \([0-9]*\) over 100 ms.*/\1/p' "$log")
+        echo "floor run $i: bare Qt window, longest step ${l:--1} ms, ${o:--1} step(s) over 100 ms"
+        bare_longest+=("${l:--1}")
+    done
+    echo "median floor: bare Qt window, longest step $(median "${bare_longest[@]}") ms"
+fi
 builds=("$first")
 [ -n "$second" ] && builds+=("$second")
 declare -A painted full longest over painted3d longest3d over3d switched switchfull
