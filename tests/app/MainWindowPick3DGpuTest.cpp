@@ -672,11 +672,12 @@ TEST(MainWindowPick3D, AnImportedFixtureTypeHungInThe3DViewLeavesEverythingDrawn
     ASSERT_EQ(stages.size(), 1);
     glm::dvec3 deckLo, deckHi;
     ASSERT_TRUE(meshBounds(stages.first(), deckLo, deckHi));
-    // The deck's top 1.5 m either side of its middle and 1 m before and
-    // behind it, clear of the rig above.
+    // The deck's top 1.5 m either side of its middle, 1 m before it and level
+    // with it, clear of the rig above (from this camera the truss hangs over
+    // the deck's line 1 m behind its middle).
     std::vector<std::pair<std::string, glm::dvec3>> deck;
     for (const double dx : {-15000.0, 15000.0})
-        for (const double dy : {-10000.0, 10000.0})
+        for (const double dy : {-10000.0, 0.0})
             deck.emplace_back("the deck at " + std::to_string(int(dx)) + ", " + std::to_string(int(dy)),
                               glm::dvec3((deckLo.x + deckHi.x) / 2 + dx, (deckLo.y + deckHi.y) / 2 + dy, deckHi.z));
     // From the audience the fixtures hang before nothing but the background.
