@@ -208,6 +208,15 @@ void ToolFollower::followFixtureTool(LightingDeviceTool *fixtureTool, quint64 ac
         return all();
     };
     lightingToolConnections << connectFixturePicker(fixtureTool, fixturePicker(), sources, pickerAnchor());
+    // A ghost on a layer locked meanwhile (a click, an undo, a script's step)
+    // could not be placed: it goes, and the next move asks for one again.
+    if (Document *doc = port.document()) {
+        const auto check = [this, doc] { dropGhostOnLockedLayer(doc); };
+        lightingToolConnections << connect(doc, &Document::transactionCommitted, this, check)
+                                << connect(doc, &Document::undone, this, check)
+                                << connect(doc, &Document::redone, this, check)
+                                << connect(doc, &Document::activeDesignLayerChanged, this, check);
+    }
     // The tool asked for its ghost as it was activated, before anyone listened.
     if (fixtureTool->hasFixture() && !fixtureTool->ghostObject() && !fixtureTool->payloadMode)
         armGhost(fixtureTool);
@@ -344,6 +353,16 @@ void ToolFollower::armGhost(LightingDeviceTool *tool)
         qInfo().noquote() << QStringLiteral("[placement-diag] stage=ghost-arm ms=%1 objects=%2")
                                  .arg(double(timer.nsecsElapsed()) / 1e6, 0, 'f', 3)
                                  .arg(collected.ids.size());
+}
+
+void ToolFollower::dropGhostOnLockedLayer(Document *doc)
+{
+    // After the step that locked it is done, not inside its signal.
+    QTimer::singleShot(0, this, [this, doc = QPointer<Document>(doc)] {
+        if (doc && doc == port.document() && !ghostIds.isEmpty() && !doc->hasActiveTransaction()
+            && !lockedActiveLayerRefusal(*doc).isEmpty())
+            discardGhost();
+    });
 }
 
 void ToolFollower::commitGhost(LightingDeviceTool *tool, const QPointF &point)

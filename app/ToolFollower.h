@@ -86,6 +86,8 @@ public:
     void armGhost(LightingDeviceTool *tool);
     void commitGhost(LightingDeviceTool *tool, const QPointF &point);
     void discardGhost();
+    // Discards the ghost, in the next turn, once `doc`'s active layer is locked.
+    void dropGhostOnLockedLayer(Document *doc);
     QPointF ghostWorldPos(LightingDeviceTool *tool) const;
     QList<UniqueId> ghostObjects() const { return ghostIds; }
 

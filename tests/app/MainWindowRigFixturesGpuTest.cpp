@@ -536,6 +536,38 @@ TEST(RigFixtures, OnALockedActiveLayerNoGesturePlacesAFixtureAndEachSaysWhy)
     }
 }
 
+// The ghost a Lighting Device tool already shows goes as its layer is locked,
+// a lock undone brings it back on the next move, and the document keeps no
+// object of it.
+TEST(RigFixtures, ALayerLockedWhileTheToolShowsItsGhostTakesTheGhostAway)
+{
+    ExampleWindow w;
+    Asset *type = exampleFixtureType(w);
+    ASSERT_NE(type, nullptr);
+    auto *layer = qobject_cast<DesignLayer *>(w.doc->activeDesignLayer());
+    ASSERT_NE(layer, nullptr);
+    LightingDeviceTool *tool = chooseInFixturePicker(w.window, type->name());
+    ASSERT_NE(tool, nullptr);
+    ASSERT_TRUE(test::waitUntil([&] { return tool->hasFixture() && tool->ghostObject(); }, 20000));
+    const QPointer<SceneObject> ghost = tool->ghostObject();
+    const qsizetype objectsWithGhost = w.doc->objects().size();
+
+    w.doc->openTransaction(QStringLiteral("Lock Design Layer"));
+    layer->setLocked(true);
+    w.doc->commitTransaction();
+    EXPECT_TRUE(test::waitUntil([&] { return !tool->ghostObject() && !ghost; }))
+        << "the ghost of a fixture the tool cannot place stays";
+    EXPECT_LT(w.doc->objects().size(), objectsWithGhost);
+
+    w.doc->undo();
+    const QPoint onPlan = w.view->rect().center() + QPoint(0, w.view->height() / 4);
+    QCursor::setPos(w.view->mapToGlobal(onPlan));
+    QTest::mouseMove(w.view, onPlan);
+    QTest::mouseMove(w.view, onPlan + QPoint(2, 0));
+    EXPECT_TRUE(test::waitUntil([&] { return tool->ghostObject() != nullptr; }, 20000))
+        << "unlocked, the tool shows no ghost";
+}
+
 // A drawing never saved keeps an imported fixture type's archive in its own
 // store: the Lighting Device tool shows its ghost and places it there, as a
 // double-click on its Library tile does.
