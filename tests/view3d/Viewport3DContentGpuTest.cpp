@@ -248,10 +248,13 @@ TEST(Viewport3DContentGpu, TrussBracesFillTheScenesBraceTable)
     EXPECT_EQ(table->count(), 0);
 }
 
-// In hidden-line mode, on the view's white, a truss shows its lattice: its
-// braces are drawn in the truss's line ink, not as white on white.
-TEST(Viewport3DContentGpu, TrussBracesShowInHiddenLineMode)
+// In hidden-line mode a truss shows its lattice on either theme's clear: its
+// braces are drawn in the truss's line ink made to read there (white braces
+// drew white on the light theme's white), and follow a change of theme.
+TEST(Viewport3DContentGpu, TrussBracesShowInHiddenLineModeOnEitherTheme)
 {
+    PersistedThemeGuard themeGuard(true);
+    ThemeManager::instance().setTheme("Light");
     World w;
     makeTruss(&w.h.doc, QStringLiteral("Square"), 6000, {0, 0, 3000});
     auto view = w.show();
@@ -259,16 +262,20 @@ TEST(Viewport3DContentGpu, TrussBracesShowInHiddenLineMode)
     AssetInstanceTable *table = view->rigBraceInstanceTable();
     ASSERT_NE(table, nullptr);
     const QSize size(480, 120);
-    const QImage withBraces = topDown(*view, {3000, 0, 3000}, 7000, size);
-    ASSERT_GT(table->count(), 0);
-    // The same picture without the braces: what they add is the lattice.
-    table->setPlacements({});
-    const QImage without = grabTopDown(*view, {3000, 0, 3000}, 7000, size);
-    ASSERT_FALSE(withBraces.isNull());
-    ASSERT_FALSE(without.isNull());
-    // Each brace is a few pixels wide and some tens long at this distance.
-    EXPECT_GT(differingPixels(withBraces, without, 60), 400)
-        << "the braces are drawn in a colour the hidden-line view shows";
+    for (const char *theme : {"Light", "Dark"}) {
+        SCOPED_TRACE(theme);
+        ThemeManager::instance().setTheme(theme);
+        const QImage withBraces = topDown(*view, {3000, 0, 3000}, 7000, size);
+        ASSERT_GT(table->count(), 0);
+        // The same picture without the braces: what they add is the lattice.
+        table->setPlacements({});
+        const QImage without = grabTopDown(*view, {3000, 0, 3000}, 7000, size);
+        ASSERT_FALSE(withBraces.isNull());
+        ASSERT_FALSE(without.isNull());
+        // Each brace is a few pixels wide and some tens long at this distance.
+        EXPECT_GT(differingPixels(withBraces, without, 60), 400)
+            << "the braces are drawn in a colour the hidden-line view shows";
+    }
 }
 
 // Repeated symbols look the same drawn through instancing as baked one by
