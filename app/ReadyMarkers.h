@@ -58,7 +58,10 @@ public:
     void windowPainted();
     void view3DFramePainted();
 
-    static constexpr int kWarmupHoldMs = 3000;
+    // How long a held warm-up waits for its painted mark. A loaded machine's
+    // first 3D frame of a drawing opened in 3D came after 3 s, and the warm-up
+    // then made the window ready before the drawing was painted.
+    static constexpr int kWarmupHoldMs = 10000;
     static constexpr int kCanvasHoldMs = 3000;
 
 Q_SIGNALS:

@@ -220,7 +220,8 @@ TEST(ReadyMarkers, AHeldWarmUpWaitsForThePaintedMarkOfItsNameOrItsTimeOut)
         EXPECT_EQ(ready.count(), 1);
         // The hold's own time-out after an earlier release warms up nothing more.
         if (marked)
-            EXPECT_TRUE(VRO::test::waitPast(ReadyMarkers::kWarmupHoldMs + ReadyMarkers::kWarmupHoldMs / 10));
+            EXPECT_TRUE(VRO::test::waitPast(ReadyMarkers::kWarmupHoldMs + ReadyMarkers::kWarmupHoldMs / 10,
+                                            2 * ReadyMarkers::kWarmupHoldMs));
         EXPECT_EQ(window.warmups, 1);
     }
 }
