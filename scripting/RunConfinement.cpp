@@ -23,7 +23,9 @@ namespace {
 
 constexpr const char *kThreadRefusal =
     "scripts cannot start threads: a thread would go on working after its run has ended";
-constexpr auto kStrayThreadWait = std::chrono::seconds(2);
+// Long enough for a stopped thread to be given the lock and a turn on a
+// loaded machine; only a thread held in a long call into C waits it out.
+constexpr auto kStrayThreadWait = std::chrono::seconds(5);
 constexpr auto kTimerCallWait = std::chrono::seconds(1);
 
 // The functions the refusing stand-ins replaced, held where no script
@@ -293,8 +295,10 @@ int RunConfinement::stopStrayThreads()
     // next line.
     const auto until = std::chrono::steady_clock::now() + kStrayThreadWait;
     while (!strayThreads().empty() && std::chrono::steady_clock::now() < until) {
+        // Long enough for a thread woken late to take the lock before this
+        // one takes it back.
         Py_BEGIN_ALLOW_THREADS
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
         Py_END_ALLOW_THREADS
     }
     return int(strays.size());
