@@ -64,7 +64,9 @@ struct ProjCacheEntry
 // A full rebuild of the projection batch baked a share a frame (where the
 // view spreads its work), from what the records held when it began; none of
 // the batch is drawn until it is done, and a change meanwhile starts it
-// again. The batch goes to the device in pieces, never held whole here.
+// again. A large one is baked ahead by the thread pool, a few chunks ahead
+// of what the frames send. The batch goes to the device in pieces, never
+// held whole here.
 class ProjectionBake
 {
 public:
@@ -101,17 +103,25 @@ public:
     using NotePlaced = std::function<void(const Job &job, const ProjCacheEntry &placed)>;
     using SendPiece = std::function<void(const Piece &piece)>;
 
-    // Starts a bake of `jobs`, dropping any under way: `fills` and
-    // `strokes` tell whether faces and edges go to the device, into a batch
-    // of `fillVertexTotal` face vertices and `edgeTotal` edges.
-    void start(std::vector<Job> jobs, bool fills, bool strokes, qsizetype fillVertexTotal, qsizetype edgeTotal);
+    ProjectionBake() = default;
+    ProjectionBake(const ProjectionBake &) = delete;
+    ProjectionBake &operator=(const ProjectionBake &) = delete;
+    ~ProjectionBake() { cancel(); }
+
+    // Starts a bake of `jobs` through `bake`, dropping any under way: `fills`
+    // and `strokes` tell whether faces and edges go to the device, into a
+    // batch of `fillVertexTotal` face vertices and `edgeTotal` edges. A large
+    // bake is baked ahead on the thread pool, so `bake` must hold no state
+    // another thread changes and may be called on any thread.
+    void start(std::vector<Job> jobs, BakeJob bake, bool fills, bool strokes, qsizetype fillVertexTotal,
+               qsizetype edgeTotal);
     void cancel();
     bool running() const { return m_running; }
-    // Bakes on for about `budgetNs` (negative: to the end), each job through
-    // `bake`, each record's place told to `placed`, the pieces through
-    // `send`; true once done, the bake then ended with fillIndexCount and
-    // edgeCount its batch's.
-    bool bakeOn(qint64 budgetNs, const BakeJob &bake, const NotePlaced &placed, const SendPiece &send);
+    // Bakes on for about `budgetNs` (negative: to the end), each record's
+    // place told to `placed`, the pieces through `send`, in the jobs' order;
+    // true once done, the bake then ended with fillIndexCount and edgeCount
+    // its batch's.
+    bool bakeOn(qint64 budgetNs, const NotePlaced &placed, const SendPiece &send);
     bool fills() const { return m_fills; }
     bool strokes() const { return m_strokes; }
     qint32 fillIndexCount() const { return m_fills ? qint32(m_fillIndicesSent) : 0; }
@@ -120,9 +130,25 @@ public:
     // A frame's share of a spread bake, in time.
     qint64 shareNs() const { return m_shareNs; }
     void setShareNs(qint64 shareNs) { m_shareNs = shareNs; }
+    // Bakes of at least `bytes` (as laid out on the device) are baked ahead
+    // on the thread pool; smaller ones a job at a time here.
+    void setAheadFromBytes(qsizetype bytes) { m_aheadFromBytes = bytes; }
+    // Whether the bake under way is baked ahead; for tests.
+    bool bakesAhead() const { return m_ahead != nullptr; }
 
 private:
+    struct Ahead;
+    bool bakeOnHere(qint64 budgetNs, const NotePlaced &placed, const SendPiece &send);
+    bool bakeOnAhead(qint64 budgetNs, const NotePlaced &placed, const SendPiece &send);
+    void sent(const Piece &piece, const SendPiece &send);
+
     std::vector<Job> m_jobs;
+    BakeJob m_bake;
+    // The bake baked ahead, shared with the pool's threads, which hold it
+    // until the chunk they bake is done; null for one baked here.
+    std::shared_ptr<Ahead> m_ahead;
+    size_t m_nextChunk = 0;
+    qsizetype m_aheadFromBytes = qsizetype(16) << 20;
     size_t m_next = 0;
     bool m_running = false;
     bool m_fills = false;

@@ -1,5 +1,6 @@
 #include "render2d/ProjectionTinyParts.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace VRO::TinyParts {
@@ -8,6 +9,45 @@ bool anyTiny(const Payload &p, float cut)
 {
     return cut > 0.0f
         && std::any_of(p.parts.cbegin(), p.parts.cend(), [cut](const Payload::Part &part) { return tiny(part, cut); });
+}
+
+namespace {
+
+// The parts' boxes and the edges of none joined.
+Payload::Part joined(const Payload &p)
+{
+    Payload::Part whole = p.parts.front();
+    auto take = [&whole](float x0, float y0, float x1, float y1, float top, float width, const QColor &ink) {
+        whole.x0 = std::min(whole.x0, x0);
+        whole.y0 = std::min(whole.y0, y0);
+        whole.x1 = std::max(whole.x1, x1);
+        whole.y1 = std::max(whole.y1, y1);
+        whole.top = std::max(whole.top, top);
+        if (width > whole.width) {
+            whole.width = width;
+            whole.ink = ink;
+        }
+    };
+    for (const Payload::Part &part : p.parts)
+        take(part.x0, part.y0, part.x1, part.y1, part.top, part.width, part.ink);
+    for (const Payload::Segment &s : p.segments) {
+        if (s.part < 0 || s.part >= p.parts.size())
+            take(std::min(s.x0, s.x1), std::min(s.y0, s.y1), std::max(s.x0, s.x1), std::max(s.y0, s.y1),
+                 std::max(s.z0, s.z1), s.width, s.color);
+    }
+    return whole;
+}
+
+} // namespace
+
+std::optional<Payload::Part> wholeIfTiny(const Payload &p, float cut)
+{
+    if (p.parts.size() < 2 || !(cut > 0.0f))
+        return std::nullopt;
+    const Payload::Part whole = joined(p);
+    if (!tiny(whole, cut))
+        return std::nullopt;
+    return whole;
 }
 
 Counts countsAt(const Payload &p, float cut, bool faces)
@@ -60,6 +100,10 @@ std::vector<float> chooseCuts(const std::vector<std::pair<const Payload *, qint3
             if (s.part >= 0 && s.part < p->parts.size())
                 ++edgesOf[size_t(s.part)];
         }
+        // What its parts cost once each is drawn as its box or as it is,
+        // whichever is less: what drawing them as one box saves beyond.
+        double boxed = 0.0;
+        bool boxedFaces = false;
         for (qsizetype i = 0; i < p->parts.size(); ++i) {
             const Payload::Part &part = p->parts[i];
             const double faceTriangles = double(std::max(0, part.faceIndexEnd - part.faceIndexStart) / 3);
@@ -68,6 +112,16 @@ std::vector<float> chooseCuts(const std::vector<std::pair<const Payload *, qint3
             const float span = part.span();
             if (full > box && std::isfinite(span))
                 gains.push_back({span, double(n) * (full - box)});
+            boxed += std::min(full, box);
+            boxedFaces = boxedFaces || faceTriangles > 0;
+        }
+        if (p->parts.size() >= 2) {
+            for (const Payload::Segment &s : p->segments)
+                boxed += s.part >= 0 && s.part < p->parts.size() ? 0.0 : 2.0;
+            const Payload::Part whole = joined(*p);
+            const double one = (boxedFaces ? 2.0 * fillPasses : 0.0) + (whole.width > 0.0f ? 8.0 : 0.0);
+            if (boxed > one && std::isfinite(whole.span()))
+                gains.push_back({whole.span(), double(n) * (boxed - one)});
         }
     }
     std::sort(gains.begin(), gains.end(), [](const Gain &a, const Gain &b) { return a.span < b.span; });

@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -14,8 +15,9 @@ namespace VRO::TinyParts {
 // pixels its small parts cover at a whole view. Beside the whole batch the
 // renderer keeps coarser forms of it, in each of which every mesh part whose
 // plan box is shorter across than the form's cut (in world units) is drawn as
-// that box: filled at its highest point and outlined in its ink. A view draws
-// the coarsest form whose boxes all stand for parts under kTinyPx pixels.
+// that box: filled at its highest point and outlined in its ink; a record
+// wholly shorter across than the cut is drawn as one box. A view draws the
+// coarsest form whose boxes all stand for parts under kTinyPx pixels.
 
 using Payload = Renderable2D::ProjectedGeometry;
 
@@ -32,6 +34,12 @@ inline bool tiny(const Payload::Part &part, float cut)
 // Whether any part of `p` is drawn as its box at `cut`.
 bool anyTiny(const Payload &p, float cut);
 
+// Where all the parts of `p` (two or more) and its edges of none lie within
+// `cut` across, the one box they are drawn as together: joined, at the
+// highest top, in the ink and width of the widest-inked. A record a pixel
+// across shows no more of its parts than that box does.
+std::optional<Payload::Part> wholeIfTiny(const Payload &p, float cut);
+
 // What the form of `p` at `cut` holds; `faces`: its faces are drawn at all.
 struct Counts
 {
@@ -46,21 +54,28 @@ Counts countsAt(const Payload &p, float cut, bool faces);
 
 // The faces of the form of `p` at `cut`, in face order: `run(first, end)`
 // for each run of face indices drawn as they are (whole triangles), and
-// `box(part)` for each part with faces drawn as its box.
+// `box(part)` for each part with faces drawn as its box (once, where the
+// first of them lay, for parts drawn as one box together).
 template<typename Run, typename Box>
 void walkFaces(const Payload &p, float cut, Run run, Box box)
 {
+    const std::optional<Payload::Part> whole = wholeIfTiny(p, cut);
+    bool wholeDrawn = false;
     const qsizetype n = p.faceIndices.size() / 3 * 3;
     qsizetype at = 0;
     for (const Payload::Part &part : p.parts) {
-        if (!tiny(part, cut))
+        if (!whole && !tiny(part, cut))
             continue;
         const qsizetype s = std::clamp<qsizetype>(qsizetype(part.faceIndexStart) / 3 * 3, at, n);
         const qsizetype e = std::clamp<qsizetype>(qsizetype(part.faceIndexEnd) / 3 * 3, s, n);
         if (s > at)
             run(at, s);
-        if (e > s)
+        if (e > s && !whole)
             box(part);
+        else if (e > s && !wholeDrawn) {
+            box(*whole);
+            wholeDrawn = true;
+        }
         at = e;
     }
     if (n > at)
@@ -68,14 +83,21 @@ void walkFaces(const Payload &p, float cut, Run run, Box box)
 }
 
 // The edges of the form of `p` at `cut`: `keep(segment)` for each drawn as
-// it is, in order, then `box(part)` for each part with edges drawn as its box.
+// it is, in order, then `box(part)` for each part with edges drawn as its box
+// (or the one box all its parts and edges are drawn as).
 template<typename Keep, typename Box>
 void walkSegments(const Payload &p, float cut, Keep keep, Box box)
 {
+    const std::optional<Payload::Part> whole = wholeIfTiny(p, cut);
     const qsizetype parts = p.parts.size();
     for (const Payload::Segment &s : p.segments) {
-        if (!(s.part >= 0 && s.part < parts && tiny(p.parts[s.part], cut)))
+        if (!whole && !(s.part >= 0 && s.part < parts && tiny(p.parts[s.part], cut)))
             keep(s);
+    }
+    if (whole) {
+        if (whole->width > 0.0f)
+            box(*whole);
+        return;
     }
     for (const Payload::Part &part : p.parts) {
         if (part.width > 0.0f && tiny(part, cut))

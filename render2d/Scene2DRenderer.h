@@ -423,12 +423,13 @@ public:
     void bakeProjectedRecord(const Renderable2D &r, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
                              QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges) const;
     // The same from a record's projected geometry, placement, opacity and
-    // whether it is chrome; its parts under `cut` world units across drawn as
-    // their boxes (TinyParts).
-    void bakeProjected(const Renderable2D::ProjectedGeometry &p, const Renderable2D::ProjectedPlacement &at,
-                       double opacity, bool isChrome, const ProjRecordDepth &d,
-                       QList<BatchedFillVertex> &fillVertices, QList<quint32> &fillIndices,
-                       QList<ProjectedEdgeInstance> &edges, float cut = 0.0f) const;
+    // whether it is chrome, its edges inked for `background`; its parts under
+    // `cut` world units across drawn as their boxes (TinyParts). It reads
+    // nothing else, so the pool's threads bake with it too.
+    static void bakeProjected(const QColor &background, const Renderable2D::ProjectedGeometry &p,
+                              const Renderable2D::ProjectedPlacement &at, double opacity, bool isChrome,
+                              const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
+                              QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges, float cut = 0.0f);
     void releaseProjectionBatch();
     void uploadDepthTable(QRhiResourceUpdateBatch *batch);
     void injectProjectionDebugScene();

@@ -106,13 +106,14 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
                                           QList<ProjectedEdgeInstance> &edges) const
 {
     if (r.projected)
-        bakeProjected(*r.projected, r.projectedPlacement, r.opacity * r.opacityScale, r.isChrome, d, fillVertices,
-                      fillIndices, edges);
+        bakeProjected(lineArtBackground, *r.projected, r.projectedPlacement, r.opacity * r.opacityScale, r.isChrome,
+                      d, fillVertices, fillIndices, edges);
 }
 
-void Scene2DRenderer::bakeProjected(const Payload &p, const Renderable2D::ProjectedPlacement &at, double o,
-                                    bool isChrome, const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
-                                    QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges, float cut) const
+void Scene2DRenderer::bakeProjected(const QColor &lineArtBackground, const Payload &p,
+                                    const Renderable2D::ProjectedPlacement &at, double o, bool isChrome,
+                                    const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
+                                    QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges, float cut)
 {
     const bool placed = !at.isIdentity();
     const bool boxes = TinyParts::anyTiny(p, cut);
@@ -434,7 +435,14 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
             jobs.push_back(std::move(job));
         }
     }
-    projBake.start(std::move(jobs), fills, strokes, nfv, nseg);
+    projBake.start(
+        std::move(jobs),
+        [background = lineArtBackground](const ProjectionBake::Job &job, QList<BatchedFillVertex> &fv,
+                                         QList<quint32> &fi, QList<ProjectedEdgeInstance> &ev) {
+            bakeProjected(background, *job.payload, job.placement, job.opacity, job.isChrome,
+                          job.entry.depthParams, fv, fi, ev, job.cut);
+        },
+        fills, strokes, nfv, nseg);
     // Making the device's buffers (which the driver clears) and sizing the
     // batch come off the first share: a large rig's rebuild frame held the
     // window a tenth of a second.
@@ -472,11 +480,6 @@ bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRh
             send(projEdgeBuffer, p.edgeStart * qsizetype(sizeof(ProjectedEdgeInstance)), p.edges.constData(),
                  p.edges.size() * qsizetype(sizeof(ProjectedEdgeInstance)));
     };
-    auto bakeJob = [this](const ProjectionBake::Job &job, QList<BatchedFillVertex> &fv, QList<quint32> &fi,
-                          QList<ProjectedEdgeInstance> &ev) {
-        bakeProjected(*job.payload, job.placement, job.opacity, job.isChrome, job.entry.depthParams, fv, fi, ev,
-                      job.cut);
-    };
     auto placed = [this](const ProjectionBake::Job &job, const ProjCacheEntry &entry) {
         if (job.form == 0) {
             if (!projCache.contains(job.id))
@@ -490,7 +493,7 @@ bool Scene2DRenderer::continueProjectionBake(QRhiResourceUpdateBatch *batch, QRh
         e->forms[k] = {entry.fillVertexStart, entry.fillVertexCount, entry.edgeStart, entry.edgeCount,
                        job.entry.forms[k].shape};
     };
-    if (!projBake.bakeOn(budgetNs, bakeJob, placed, sendPiece))
+    if (!projBake.bakeOn(budgetNs, placed, sendPiece))
         return false;
     projFillIndexCount = projBake.fillIndexCount();
     projStrokeCount = projBake.edgeCount();
@@ -553,8 +556,8 @@ bool Scene2DRenderer::tryProjectionInPlacePatch(QRhiResourceUpdateBatch *batch)
                 bakeProjectedRecord(*r, e->depthParams, fv, fi, ev);
             } else {
                 at = e->forms[k - 1];
-                bakeProjected(*r->projected, r->projectedPlacement, r->opacity * r->opacityScale, r->isChrome,
-                              e->depthParams, fv, fi, ev, projForms[k - 1].cut);
+                bakeProjected(lineArtBackground, *r->projected, r->projectedPlacement, r->opacity * r->opacityScale,
+                              r->isChrome, e->depthParams, fv, fi, ev, projForms[k - 1].cut);
             }
             if (batch && at.fillVertexCount > 0 && projFillVertexBuffer && fv.size() == at.fillVertexCount) {
                 const quint32 bytes = quint32(at.fillVertexCount * sizeof(BatchedFillVertex));

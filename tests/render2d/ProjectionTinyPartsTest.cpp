@@ -45,8 +45,8 @@ struct Baked
 Baked bake(const Scene2DRenderer &s, const Renderable2D &r, float cut)
 {
     Baked b;
-    s.bakeProjected(*r.projected, r.projectedPlacement, 1.0, false, s.projCache.value(r.id).depthParams, b.fv, b.fi,
-                    b.ev, cut);
+    s.bakeProjected(s.lineArtBackground, *r.projected, r.projectedPlacement, 1.0, false,
+                    s.projCache.value(r.id).depthParams, b.fv, b.fi, b.ev, cut);
     return b;
 }
 
@@ -148,13 +148,73 @@ TEST(ProjectionTinyParts, AViewDrawsBoxesOnlyForPartsUnderAFewPixels)
 
     // A form is kept only where it halves what the finer one draws.
     const auto art = fixtureArt(400.0f, 4, 30.0f);
+    // The lenses as their boxes, then the whole fixture as one box.
     const std::vector<float> chosen = TinyParts::chooseCuts({{art.get(), 10}}, 2);
-    ASSERT_EQ(chosen.size(), 1u);
+    ASSERT_EQ(chosen.size(), 2u);
     EXPECT_GT(chosen[0], std::hypot(60.0f, 60.0f));
     EXPECT_LE(chosen[0], std::hypot(400.0f, 400.0f));
+    EXPECT_GT(chosen[1], std::hypot(400.0f, 400.0f));
+    // Lenses no cheaper as boxes have no form of their own; one part alone
+    // is never joined.
     const auto few = fixtureArt(400.0f, 1, 30.0f, 3);
-    EXPECT_TRUE(TinyParts::chooseCuts({{few.get(), 10}}, 2).empty());
+    const std::vector<float> fewCuts = TinyParts::chooseCuts({{few.get(), 10}}, 2);
+    ASSERT_EQ(fewCuts.size(), 1u);
+    EXPECT_GT(fewCuts[0], std::hypot(400.0f, 400.0f));
+    const auto body = fixtureArt(400.0f, 0, 30.0f);
+    ASSERT_EQ(body->parts.size(), 1);
+    EXPECT_TRUE(TinyParts::chooseCuts({{body.get(), 10}}, 2).empty());
     EXPECT_TRUE(TinyParts::chooseCuts({{nullptr, 10}, {art.get(), 0}}, 2).empty());
+}
+
+// A fixture whose parts and loose edges all lie under the cut is drawn as
+// one box round all of them, in the ink of its widest edge; under a finer cut
+// its loose edges are drawn as they are.
+TEST(ProjectionTinyParts, AWholeFixtureUnderTheCutIsOneBox)
+{
+    auto art = std::make_shared<Payload>(*fixtureArt(400.0f, 4, 30.0f));
+    Payload::Segment loose;
+    loose.x0 = -50.0f;
+    loose.y0 = loose.y1 = 200.0f;
+    loose.x1 = 0.0f;
+    loose.z0 = loose.z1 = 80.0f;
+    loose.width = 2.0f;
+    loose.color = QColor(200, 30, 30);
+    loose.part = -1;
+    art->segments.append(loose);
+    Scene2DRenderer s;
+    Renderable2D *r = addPlaced(s, art, 0.0, 0);
+    s.rebuildProjectionBatch(nullptr, 1.0);
+
+    const Baked whole = bake(s, *r, 1000.0f);
+    ASSERT_EQ(whole.fv.size(), 4);
+    ASSERT_EQ(whole.fi.size(), 6);
+    ASSERT_EQ(whole.ev.size(), 4);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    for (const VRO::BatchedFillVertex &v : whole.fv) {
+        x0 = std::min(x0, v.x);
+        y0 = std::min(y0, v.y);
+        x1 = std::max(x1, v.x);
+        y1 = std::max(y1, v.y);
+    }
+    EXPECT_EQ(x0, -50.0f);
+    EXPECT_EQ(y0, 0.0f);
+    EXPECT_EQ(x1, 400.0f);
+    EXPECT_EQ(y1, 400.0f);
+    for (const VRO::ProjectedEdgeInstance &e : whole.ev) {
+        EXPECT_NEAR(e.r, 200.0 / 255.0, 0.05) << "the widest edge's ink";
+        EXPECT_FLOAT_EQ(e.halfWidthPx, 1.0f);
+    }
+    const TinyParts::Counts counts = TinyParts::countsAt(*art, 1000.0f, true);
+    EXPECT_EQ(counts.faceVertices, 4);
+    EXPECT_EQ(counts.segments, 4);
+
+    // The lenses alone as boxes: the body and the loose edge as they are.
+    const Baked parts = bake(s, *r, 100.0f);
+    EXPECT_EQ(parts.ev.size(), 4 + 1 + 16 * 4);
+    EXPECT_EQ(parts.fv.size(), 6 + 16 * 4);
+    // A cut short of the whole keeps every part apart.
+    EXPECT_FALSE(TinyParts::wholeIfTiny(*art, std::hypot(450.0f, 400.0f) - 1.0f));
+    EXPECT_TRUE(TinyParts::wholeIfTiny(*art, std::hypot(450.0f, 400.0f) + 1.0f));
 }
 
 // Damaged part lists bake what their counts say, with every index in range.
