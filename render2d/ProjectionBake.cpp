@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 namespace VRO {
@@ -104,13 +105,14 @@ struct ProjectionBake::Ahead
         for (size_t left = std::min(chunks.size(), taken + aheadLimit()) - std::min(claimed, chunks.size());
              threads < mostThreads && left > 0; --left) {
             ++threads;
-            // Qt copies the task after this mark: the copy carries only the
-            // shared state, taken over before it is read.
-            handOver(&PoolTokens::started);
-            QThreadPool::globalInstance()->start([self] {
+            // The task is made before the mark and reads what it holds only
+            // after taking it over; Qt's copies of it between are Qt's own.
+            std::function<void()> task = [self] {
                 takeOver(&PoolTokens::started);
                 work(self);
-            });
+            };
+            handOver(&PoolTokens::started);
+            QThreadPool::globalInstance()->start(std::move(task));
         }
     }
 };

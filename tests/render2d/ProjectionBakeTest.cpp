@@ -3,13 +3,13 @@
 // each record learns the same place, however the frames share the bake.
 #include "render2d/ProjectionBake.h"
 
+#include "scene/data/document/ThreadHandover.h"
 #include "support/WaitUntil.h"
 
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -160,26 +160,40 @@ TEST(ProjectionBake, BakedAheadItSendsWhatABakeHereSends)
 // for, and still ends.
 TEST(ProjectionBake, ABusyPoolHoldsNoBakeBack)
 {
+    // Held by the pool's tasks too, so that it outlives the last of them.
+    struct Gate
+    {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        int holding = 0;
+    };
+    const auto gate = std::make_shared<Gate>();
     QThreadPool *pool = QThreadPool::globalInstance();
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<int> holding{0};
-    for (int i = 0; i < pool->maxThreadCount(); ++i) {
-        pool->start([&] {
-            ++holding;
-            std::unique_lock lock(m);
-            cv.wait(lock, [&] { return release; });
-        });
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i) {
+        std::function<void()> hold = [gate] {
+            VRO::takeOver(&VRO::PoolTokens::started);
+            std::unique_lock lock(gate->m);
+            ++gate->holding;
+            gate->cv.notify_all();
+            gate->cv.wait(lock, [&] { return gate->release; });
+        };
+        VRO::handOver(&VRO::PoolTokens::started);
+        pool->start(std::move(hold));
     }
-    ASSERT_TRUE(VRO::test::waitUntil([&] { return holding.load() == pool->maxThreadCount(); }));
+    const auto holdingAll = [&] {
+        const std::lock_guard lock(gate->m);
+        return gate->holding == threads;
+    };
+    ASSERT_TRUE(VRO::test::waitUntil(holdingAll));
     const Sent ahead = bakeAll(300, true, -1);
     {
-        const std::lock_guard lock(m);
-        release = true;
+        const std::lock_guard lock(gate->m);
+        gate->release = true;
     }
-    cv.notify_all();
-    pool->waitForDone();
+    gate->cv.notify_all();
+    ASSERT_TRUE(pool->waitForDone(60000));
     expectSame(bakeAll(300, false, -1), ahead);
 }
 
