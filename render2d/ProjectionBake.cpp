@@ -25,11 +25,8 @@ constexpr int kChunksAheadPerThread = 2;
 
 qsizetype jobBytes(const ProjectionBake::Job &job)
 {
-    if (!job.payload)
-        return 0;
-    const auto &p = *job.payload;
-    return p.faceVertices.size() * qsizetype(sizeof(BatchedFillVertex)) + p.faceIndices.size() * 4
-        + p.segments.size() * qsizetype(sizeof(ProjectedEdgeInstance));
+    return job.size.faceVertices * qsizetype(sizeof(BatchedFillVertex)) + job.size.faceIndices * 4
+        + job.size.segments * qsizetype(sizeof(ProjectedEdgeInstance));
 }
 
 } // namespace
@@ -67,11 +64,9 @@ struct ProjectionBake::Ahead
     {
         qsizetype vertices = 0, indices = 0, edges = 0;
         for (size_t j = c.first; j < c.end; ++j) {
-            if (!jobs[j].payload)
-                continue;
-            vertices += jobs[j].payload->faceVertices.size();
-            indices += jobs[j].payload->faceIndices.size();
-            edges += jobs[j].payload->segments.size();
+            vertices += jobs[j].size.faceVertices;
+            indices += jobs[j].size.faceIndices;
+            edges += jobs[j].size.segments;
         }
         c.fillVertices.reserve(vertices);
         c.fillIndices.reserve(indices);
@@ -99,11 +94,12 @@ struct ProjectionBake::Ahead
         --self->threads;
     }
 
-    // Called with the mutex held.
+    // Called with the mutex held: a thread for each chunk that may be
+    // claimed now, as many as the pool has.
     void startThreads(const std::shared_ptr<Ahead> &self)
     {
-        for (size_t left = std::min(chunks.size(), taken + aheadLimit()) - std::min(claimed, chunks.size());
-             threads < mostThreads && left > 0; --left) {
+        const size_t claimableNow = claimable() ? std::min(chunks.size(), taken + aheadLimit()) - claimed : 0;
+        while (threads < mostThreads && size_t(threads) < claimableNow) {
             ++threads;
             // The task is made before the mark and reads what it holds only
             // after taking it over; Qt's copies of it between are Qt's own.

@@ -83,6 +83,9 @@ public:
         // whose parts under `cut` world units across are drawn as boxes.
         int form = 0;
         float cut = 0.0f;
+        // What it bakes into, as the batch was sized by: a bake baked ahead
+        // is cut into chunks and its lists made to fit by these.
+        TinyParts::Counts size;
     };
     // A piece for the device: its vertices, indices and edges, and where in
     // the batch's buffers each starts.

@@ -42,7 +42,10 @@ Payload::Part joined(const Payload &p)
 
 std::optional<Payload::Part> wholeIfTiny(const Payload &p, float cut)
 {
-    if (p.parts.size() < 2 || !(cut > 0.0f))
+    // A part too large alone makes the whole too large: the edges are read
+    // only where every part is tiny.
+    if (p.parts.size() < 2 || !(cut > 0.0f)
+        || !std::all_of(p.parts.cbegin(), p.parts.cend(), [cut](const Payload::Part &part) { return tiny(part, cut); }))
         return std::nullopt;
     const Payload::Part whole = joined(p);
     if (!tiny(whole, cut))

@@ -424,6 +424,11 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         job.entry.depth = r->depth;
         job.entry.zMin = recLo[i];
         job.entry.zMax = recHi[i];
+        if (facesUsable(*r->projected)) {
+            job.size.faceVertices = r->projected->faceVertices.size();
+            job.size.faceIndices = r->projected->faceIndices.size();
+        }
+        job.size.segments = r->projected->segments.size();
         jobs.push_back(std::move(job));
     }
     for (size_t k = 0; k < cuts.size(); ++k) {
@@ -431,7 +436,8 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
             ProjectionBake::Job job = jobs[i];
             job.form = int(k) + 1;
             job.cut = cuts[k];
-            job.entry.forms[k].shape = formCounts[useOf[list[i]->projected.get()]][k].shape;
+            job.size = formCounts[useOf[list[i]->projected.get()]][k];
+            job.entry.forms[k].shape = job.size.shape;
             jobs.push_back(std::move(job));
         }
     }

@@ -52,6 +52,8 @@ std::vector<ProjectionBake::Job> jobs(int count, qsizetype &vertices, qsizetype 
         ProjectionBake::Job job;
         job.payload = kinds[size_t(k) % kinds.size()];
         job.entry.sequence = quint64(k);
+        job.size.faceVertices = job.size.faceIndices = job.payload->faceVertices.size();
+        job.size.segments = job.payload->segments.size();
         vertices += job.payload->faceVertices.size();
         edges += job.payload->segments.size();
         out.push_back(job);
