@@ -42,11 +42,21 @@ fresh_profile() {
     printf '[Disclaimer]\ndismissedVersion=1\n' >"$home/config/Tarnwick/Tarnwick/config.ini"
     echo "$home"
 }
+# Sets `profile` to env's assignments of HOME and XDG_* for the profile in $1
+# (env, not a function, runs the program: a start in the background is then
+# the program's own process).
+profile_vars() {
+    profile=(HOME="$1" XDG_CONFIG_HOME="$1/config" XDG_DATA_HOME="$1/data" XDG_CACHE_HOME="$1/cache"
+        XDG_RUNTIME_DIR="$1/run")
+}
+# The step monitor's longest step in a log, and how many steps were over 100 ms.
+longest_step() { sed -n 's/^\[steps\] longest \([0-9]*\) ms.*/\1/p' "$1"; }
+steps_over() { sed -n 's/^\[steps\] longest .*, \([0-9]*\) over 100 ms.*/\1/p' "$1"; }
 
 if [ ! -f "$doc" ]; then
     home=$(fresh_profile)
-    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-        XDG_RUNTIME_DIR="$home/run" "$first" --perf-gen-rig "$doc" --gdtf-dir "$gdtf" --fixtures "$fixtures" >/dev/null
+    profile_vars "$home"
+    env "${profile[@]}" "$first" --perf-gen-rig "$doc" --gdtf-dir "$gdtf" --fixtures "$fixtures" >/dev/null
     rm -rf "$home"
 fi
 if [ ! -f "$doc3d" ]; then
@@ -64,8 +74,8 @@ command -v xdotool >/dev/null || switch_at=
 one_start() {
     local bin=$1 log=$2 file=$3 press=${4:-} home pid
     home=$(fresh_profile)
-    HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-        XDG_RUNTIME_DIR="$home/run" QT_LOGGING_RULES="vro.lifecycle.info=true" QT_PLUGIN_PATH="$plugins" \
+    profile_vars "$home"
+    env "${profile[@]}" QT_LOGGING_RULES="vro.lifecycle.info=true" QT_PLUGIN_PATH="$plugins" \
         QT_QPA_GENERIC_PLUGINS=tarnwickstepmonitor VRO_STEP_MONITOR_SECONDS="$watch" \
         "$bin" "$file" >"$log" 2>&1 &
     pid=$!
@@ -83,8 +93,8 @@ one_start() {
     local painted full longest over
     painted=$(sed -n 's/.*T+ *\([0-9]*\)ms  startup: ready (painted).*/\1/p' "$log" | head -1)
     full=$(sed -n 's/.*T+ *\([0-9]*\)ms  startup: 3D full frame.*/\1/p' "$log" | head -1)
-    longest=$(sed -n 's/^\[steps\] longest \([0-9]*\) ms.*/\1/p' "$log")
-    over=$(sed -n 's/^\[steps\] longest .*, \([0-9]*\) over 100 ms.*/\1/p' "$log")
+    longest=$(longest_step "$log")
+    over=$(steps_over "$log")
     local switched=-1 after=-1
     if [ -n "$press" ]; then
         # The monitor's stamps count from the process's start, as the press does.
@@ -104,12 +114,12 @@ if [ -x "$bare" ]; then
     for i in $(seq "$runs"); do
         home=$(fresh_profile)
         log="$work/bare-$i.log"
-        HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" \
-            XDG_RUNTIME_DIR="$home/run" QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=tarnwickstepmonitor \
+        profile_vars "$home"
+        env "${profile[@]}" QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=tarnwickstepmonitor \
             VRO_STEP_MONITOR_SECONDS=3 VRO_BARE_WINDOW_SECONDS=4 timeout 20 "$bare" >"$log" 2>&1 || true
         rm -rf "$home"
-        l=$(sed -n 's/^\[steps\] longest \([0-9]*\) ms.*/\1/p' "$log")
-        o=$(sed -n 's/^\[steps\] longest .*, \([0-9]*\) over 100 ms.*/\1/p' "$log")
+        l=$(longest_step "$log")
+        o=$(steps_over "$log")
         echo "floor run $i: bare Qt window, longest step ${l:--1} ms, ${o:--1} step(s) over 100 ms"
         bare_longest+=("${l:--1}")
     done
