@@ -299,7 +299,8 @@ TEST(TarnwickLibraryCommands, DatabasesThatAreNoPlainFileAreRefused)
         EXPECT_EQ(r.exitCode, c.code) << r.out.toStdString() << r.err.toStdString();
         const QByteArray kind = c.args.last() == pipe ? "is a FIFO, not a plain file" : "is a folder, not a plain file";
         EXPECT_TRUE(r.out.contains(kind) || r.err.contains(kind)) << r.out.toStdString() << r.err.toStdString();
-        EXPECT_FALSE(r.out.contains("OK")) << r.out.toStdString();
+        // The line a success starts with; the temporary folder's name may hold "OK" itself.
+        EXPECT_FALSE(r.out.startsWith("OK:") || r.out.contains("\nOK:")) << r.out.toStdString();
     }
     const QStringList left =
         QDir(work.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

@@ -383,6 +383,8 @@ TEST_F(NullDevice, SelectionHighlightRebuildsOnlyWhenFlagged)
         return id;
     };
     const UniqueId a = add(0), b = add(200), other = add(400);
+    // Both outlines in one frame, however slow the machine.
+    s.highlightShareNs = std::numeric_limits<qint64>::max();
     const auto camera = m_target.camera(QPointF(200, 30), 0.5);
     s.setSelectionHighlight({a, b}, Qt::blue, 2.0);
     m_target.frame(s, camera, false);

@@ -306,6 +306,9 @@ TEST_F(TileRebuild, SelectedRecordsOutOfViewAreOutlinedAtTheirTilesLevel)
     // As after an import that sizes the grid again: a full rebuild leaves
     // the tiles out of view for later frames.
     s.tilesNeedFullRebuild = true;
+    // The whole outline in this one frame, however slow the machine: the
+    // level is what is looked at here, not the frame's share.
+    s.highlightShareNs = std::numeric_limits<qint64>::max();
     s.setSelectionHighlight(ids, Qt::blue, 2.0);
     frame();
     EXPECT_TRUE(s.dirtyTiles.contains(s.renderable(ids.front(), false)->tileKey));
