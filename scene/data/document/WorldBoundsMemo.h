@@ -6,6 +6,7 @@
 
 namespace VRO {
 
+class Asset;
 class SceneObject;
 
 struct WorldBoundsKept
@@ -28,6 +29,14 @@ public:
     static void keep(const SceneObject *object, const QRectF &bounds, int depth = 0)
     {
         ThreadMemo::keep(object, Kept{bounds, depth});
+    }
+
+    // A symbol's bounds in its own frame, kept by its asset (`make` works
+    // them out): every instance of one symbol measures the same parts.
+    template <typename Make>
+    static QRectF symbolBounds(const Asset *asset, Make &&make)
+    {
+        return ThreadMemo::get(asset, [&make] { return Kept{make(), 0}; }).bounds;
     }
 
     static ThreadMemo *&slot();

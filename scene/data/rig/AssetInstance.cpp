@@ -1,6 +1,7 @@
 #include "scene/data/rig/AssetInstance.h"
 
 #include "scene/data/document/SceneGroup.h"
+#include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/geometry/PlanFrame.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/rig/SceneObject3D.h"
@@ -108,20 +109,20 @@ bool AssetInstance::hasAnyRepresentation() const
 QRectF AssetInstance::worldBounds() const
 {
     QRectF local;
-    bool any = false;
-    if (const auto *asset = qobject_cast<const Asset *>(m_symbolAsset.linkedObject())) {
-        for (DocumentObject *child : asset->childObjects().linkedObjects()) {
-            const auto *scene = qobject_cast<const SceneObject *>(child);
-            if (!scene)
-                continue;
-            const QRectF bounds = scene->worldBounds();
-            if (!(bounds.width() > 0.0 && bounds.height() > 0.0))
-                continue;
-            local = any ? local.united(bounds) : bounds;
-            any = true;
-        }
-    }
-    if (!any)
+    if (const auto *asset = qobject_cast<const Asset *>(m_symbolAsset.linkedObject()))
+        local = WorldBoundsMemo::symbolBounds(asset, [asset] {
+            QRectF united;
+            for (DocumentObject *child : asset->childObjects().linkedObjects()) {
+                const auto *scene = qobject_cast<const SceneObject *>(child);
+                if (!scene)
+                    continue;
+                const QRectF bounds = scene->worldBounds();
+                if (bounds.width() > 0.0 && bounds.height() > 0.0)
+                    united = united.isNull() ? bounds : united.united(bounds);
+            }
+            return united;
+        });
+    if (local.isNull())
         local = QRectF(-100.0, -100.0, 200.0, 200.0);
 
     const PlanFrame frame(*this);

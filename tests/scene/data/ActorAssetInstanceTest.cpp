@@ -1,5 +1,6 @@
 #include "SceneObjectFixtures.h"
 
+#include "scene/data/document/WorldBoundsMemo.h"
 #include "scene/data/drawing/CircleObject.h"
 #include "scene/data/organisation/Asset.h"
 #include "scene/data/organisation/Connection.h"
@@ -10,6 +11,9 @@
 #include "scene/data/rig/SphereObject.h"
 
 #include <glm/gtc/constants.hpp>
+
+#include <tuple>
+#include <vector>
 
 using namespace VRO;
 using namespace VRO::testing;
@@ -130,6 +134,40 @@ TEST_F(ActorAssetInstanceTest, InstanceBoundsAreTheSymbolContentPlacedByTheInsta
     instance->symbolAsset().clearLink();
     instance->setRotation({0.0, 0.0, 0.0});
     expectRectNear(instance->worldBounds(), QRectF(900, 1900, 200, 200), 1e-6);
+}
+
+// A pass over the drawing measures a symbol once for all its instances:
+// each still gets the symbol placed where it stands.
+TEST_F(ActorAssetInstanceTest, InstancesOfOneSymbolMeasureUnderAMemoAsAlone)
+{
+    auto *symbol = add<Asset>();
+    symbol->childObjects().addLink(box(100, 0, 10, 10));
+    symbol->childObjects().addLink(box(-50, -20, 10, 10));
+    auto *empty = add<Asset>();
+    empty->childObjects().addLink(box(5, 5, 0, 40));
+    std::vector<AssetInstance *> all;
+    for (const auto &[asset, x, turn] : {std::tuple<Asset *, double, double>{symbol, 1000.0, glm::half_pi<double>()},
+                                        {symbol, -3000.0, 0.0},
+                                        {empty, 0.0, 0.0},
+                                        {empty, 500.0, glm::quarter_pi<double>()}}) {
+        auto *instance = add<AssetInstance>();
+        instance->symbolAsset().setLink(asset);
+        instance->setLocation({x, 2000.0, 0.0});
+        instance->setRotation({0.0, 0.0, turn});
+        all.push_back(instance);
+    }
+    std::vector<QRectF> alone;
+    for (const AssetInstance *instance : all)
+        alone.push_back(instance->worldBounds());
+    expectRectNear(alone[0], QRectF(990, 1950, 30, 160), 1e-6);
+    expectRectNear(alone[1], QRectF(-3050, 1980, 160, 30), 1e-6);
+    for (const bool reversed : {false, true}) {
+        const WorldBoundsMemo memo;
+        for (size_t n = 0; n < all.size(); ++n) {
+            const size_t i = reversed ? all.size() - 1 - n : n;
+            EXPECT_EQ(all[i]->worldBounds(), alone[i]) << "instance " << i << (reversed ? " (reversed)" : "");
+        }
+    }
 }
 
 TEST_F(ActorAssetInstanceTest, SpheresAreCirclesInPlan)
