@@ -118,6 +118,13 @@ public:
     // another thread changes and may be called on any thread.
     void start(std::vector<Job> jobs, BakeJob bake, bool fills, bool strokes, qsizetype fillVertexTotal,
                qsizetype edgeTotal);
+    // What the device took of the bake under way, once its buffers were
+    // made: what it did not take is never sent. Before the first piece only.
+    void narrowTo(bool fills, bool strokes)
+    {
+        m_fills = m_fills && fills;
+        m_strokes = m_strokes && strokes;
+    }
     void cancel();
     bool running() const { return m_running; }
     // Bakes on for about `budgetNs` (negative: to the end), each record's

@@ -362,39 +362,6 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     bool fills = upload && nfi > 0, strokes = upload && nseg > 0;
     if (std::max(fillVertexBytes, edgeBytes) > qint64(UINT32_MAX) || qint64(nfi) * 4 > qint64(UINT32_MAX))
         fills = strokes = false;
-    if (fills
-        && !(fitBuffer(rhi, projFillVertexBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
-                       quint32(fillVertexBytes))
-             && fitBuffer(rhi, projFillIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
-                          quint32(nfi * 4))))
-        fills = false;
-    if (strokes && !projEdgeQuadVertexBuffer) {
-        if (fitBuffer(rhi, projEdgeQuadVertexBuffer, QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer,
-                      quint32(sizeof kEdgeQuadCorners))
-            && fitBuffer(rhi, projEdgeQuadIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
-                         quint32(sizeof kEdgeQuadIndices))) {
-            batch->uploadStaticBuffer(projEdgeQuadVertexBuffer, kEdgeQuadCorners);
-            batch->uploadStaticBuffer(projEdgeQuadIndexBuffer, kEdgeQuadIndices);
-        } else {
-            strokes = false;
-        }
-    }
-    if (strokes
-        && !fitBuffer(rhi, projEdgeBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer, quint32(edgeBytes)))
-        strokes = false;
-    auto drop = [](QRhiBuffer *&vb, QRhiBuffer *&ib) {
-        delete vb;
-        delete ib;
-        vb = ib = nullptr;
-    };
-    if (!fills)
-        drop(projFillVertexBuffer, projFillIndexBuffer);
-    if (!strokes) {
-        drop(projEdgeQuadVertexBuffer, projEdgeQuadIndexBuffer);
-        delete projEdgeBuffer;
-        projEdgeBuffer = nullptr;
-    }
-
     std::vector<ProjectionBake::Job> jobs;
     jobs.reserve(list.size() * (cuts.size() + 1));
     for (size_t i = 0; i < list.size(); ++i) {
@@ -449,6 +416,42 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
                           job.entry.depthParams, fv, fi, ev, job.cut);
         },
         fills, strokes, nfv, nseg);
+    // The buffers are made once the bake is under way: the pool's threads
+    // bake while the driver clears them, a tenth of a second for a show.
+    if (fills
+        && !(fitBuffer(rhi, projFillVertexBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer,
+                       quint32(fillVertexBytes))
+             && fitBuffer(rhi, projFillIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                          quint32(nfi * 4))))
+        fills = false;
+    if (strokes && !projEdgeQuadVertexBuffer) {
+        if (fitBuffer(rhi, projEdgeQuadVertexBuffer, QRhiBuffer::Immutable, QRhiBuffer::VertexBuffer,
+                      quint32(sizeof kEdgeQuadCorners))
+            && fitBuffer(rhi, projEdgeQuadIndexBuffer, QRhiBuffer::Immutable, QRhiBuffer::IndexBuffer,
+                         quint32(sizeof kEdgeQuadIndices))) {
+            batch->uploadStaticBuffer(projEdgeQuadVertexBuffer, kEdgeQuadCorners);
+            batch->uploadStaticBuffer(projEdgeQuadIndexBuffer, kEdgeQuadIndices);
+        } else {
+            strokes = false;
+        }
+    }
+    if (strokes
+        && !fitBuffer(rhi, projEdgeBuffer, QRhiBuffer::Static, QRhiBuffer::VertexBuffer, quint32(edgeBytes)))
+        strokes = false;
+    auto drop = [](QRhiBuffer *&vb, QRhiBuffer *&ib) {
+        delete vb;
+        delete ib;
+        vb = ib = nullptr;
+    };
+    if (!fills)
+        drop(projFillVertexBuffer, projFillIndexBuffer);
+    if (!strokes) {
+        drop(projEdgeQuadVertexBuffer, projEdgeQuadIndexBuffer);
+        delete projEdgeBuffer;
+        projEdgeBuffer = nullptr;
+    }
+    projBake.narrowTo(fills, strokes);
+
     // Making the device's buffers (which the driver clears) and sizing the
     // batch come off the first share: a large rig's rebuild frame held the
     // window a tenth of a second.

@@ -224,3 +224,27 @@ TEST(ProjectionBake, ABakeDroppedHalfWayLetsItsRecordsGo)
     const Sent again = bakeAll(300, true, -1);
     expectSame(bakeAll(300, false, -1), again);
 }
+
+// The device's buffers are made once the pool bakes: what it could not take
+// counts nothing, and nothing takes it back.
+TEST(ProjectionBake, WhatTheDeviceDidNotTakeCountsNothing)
+{
+    for (const bool ahead : {false, true}) {
+        SCOPED_TRACE(ahead ? "ahead" : "here");
+        qsizetype vertices = 0, edges = 0;
+        ProjectionBake bake;
+        bake.setAheadFromBytes(ahead ? 0 : std::numeric_limits<qsizetype>::max());
+        bake.start(jobs(90, vertices, edges), bakeNumbered, true, true, vertices, edges);
+        bake.narrowTo(false, true);
+        bake.narrowTo(true, true);
+        EXPECT_FALSE(bake.fills());
+        EXPECT_TRUE(bake.strokes());
+        qsizetype edgesSent = 0;
+        ASSERT_TRUE(bake.bakeOn(
+            -1, [](const ProjectionBake::Job &, const ProjCacheEntry &) {},
+            [&](const ProjectionBake::Piece &p) { edgesSent += p.edges.size(); }));
+        EXPECT_EQ(bake.fillIndexCount(), 0);
+        EXPECT_EQ(bake.edgeCount(), edges);
+        EXPECT_EQ(edgesSent, edges);
+    }
+}
