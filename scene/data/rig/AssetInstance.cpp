@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace VRO {
 
@@ -17,6 +18,27 @@ namespace {
 
 // Deeper than this a group's content is not searched for meshes.
 constexpr int maxMeshSearchDepth = 9;
+
+// The symbols being measured on this thread, outermost first. A symbol that
+// holds an instance of itself (a damaged file) is not measured again inside
+// itself, nor symbols nested deeper than the plan draws them: the walk
+// recursed until the stack ran out.
+constexpr size_t kMostNestedSymbols = 9;
+thread_local std::vector<const Asset *> measuredSymbols;
+
+struct MeasuringSymbol
+{
+    explicit MeasuringSymbol(const Asset *asset) { measuredSymbols.push_back(asset); }
+    ~MeasuringSymbol() { measuredSymbols.pop_back(); }
+    MeasuringSymbol(const MeasuringSymbol &) = delete;
+    MeasuringSymbol &operator=(const MeasuringSymbol &) = delete;
+
+    static bool refused(const Asset *asset)
+    {
+        return measuredSymbols.size() >= kMostNestedSymbols
+            || std::find(measuredSymbols.cbegin(), measuredSymbols.cend(), asset) != measuredSymbols.cend();
+    }
+};
 
 // Each object is searched again only where it sits higher than before: one
 // listed many times, or inside itself (a damaged file), would otherwise
@@ -109,8 +131,12 @@ bool AssetInstance::hasAnyRepresentation() const
 QRectF AssetInstance::worldBounds() const
 {
     QRectF local;
-    if (const auto *asset = qobject_cast<const Asset *>(m_symbolAsset.linkedObject()))
+    if (const auto *asset = qobject_cast<const Asset *>(m_symbolAsset.linkedObject())) {
+        // Measured inside itself it adds nothing to what holds it.
+        if (MeasuringSymbol::refused(asset))
+            return QRectF();
         local = WorldBoundsMemo::symbolBounds(asset, [asset] {
+            const MeasuringSymbol measuring(asset);
             QRectF united;
             for (DocumentObject *child : asset->childObjects().linkedObjects()) {
                 const auto *scene = qobject_cast<const SceneObject *>(child);
@@ -122,6 +148,7 @@ QRectF AssetInstance::worldBounds() const
             }
             return united;
         });
+    }
     if (local.isNull())
         local = QRectF(-100.0, -100.0, 200.0, 200.0);
 

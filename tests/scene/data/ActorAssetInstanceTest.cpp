@@ -170,6 +170,64 @@ TEST_F(ActorAssetInstanceTest, InstancesOfOneSymbolMeasureUnderAMemoAsAlone)
     }
 }
 
+// A damaged file's symbol that holds an instance of itself, directly, through
+// another symbol or a group, or symbols nested past what the plan draws: each
+// instance still measures its own content, with or without a memo, and the
+// walk ends (it recursed until the stack ran out).
+TEST_F(ActorAssetInstanceTest, SymbolsInsideThemselvesStillMeasureTheirOwnContent)
+{
+    auto instanceOf = [this](Asset *asset) {
+        auto *instance = add<AssetInstance>();
+        instance->symbolAsset().setLink(asset);
+        return instance;
+    };
+    auto symbolWithBox = [this] {
+        auto *symbol = add<Asset>();
+        symbol->childObjects().addLink(box(100, 0, 10, 10));
+        return symbol;
+    };
+    struct Case
+    {
+        const char *what;
+        AssetInstance *instance;
+    };
+    std::vector<Case> cases;
+    {
+        Asset *self = symbolWithBox();
+        AssetInstance *top = instanceOf(self);
+        self->childObjects().addLink(instanceOf(self));
+        cases.push_back({"holds itself", top});
+    }
+    {
+        Asset *a = symbolWithBox(), *b = symbolWithBox();
+        a->childObjects().addLink(instanceOf(b));
+        b->childObjects().addLink(instanceOf(a));
+        cases.push_back({"two hold each other", instanceOf(a)});
+    }
+    {
+        Asset *self = symbolWithBox();
+        self->childObjects().addLink(groupOf({instanceOf(self)}));
+        cases.push_back({"holds itself in a group", instanceOf(self)});
+    }
+    {
+        Asset *inner = symbolWithBox();
+        for (int i = 0; i < 40; ++i) {
+            Asset *outer = symbolWithBox();
+            outer->childObjects().addLink(instanceOf(inner));
+            inner = outer;
+        }
+        cases.push_back({"forty nested", instanceOf(inner)});
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRectF alone = c.instance->worldBounds();
+        EXPECT_TRUE(alone.contains(QRectF(100, 0, 10, 10))) << "its own box";
+        EXPECT_TRUE(QRectF(-1e6, -1e6, 2e6, 2e6).contains(alone));
+        const WorldBoundsMemo memo;
+        EXPECT_TRUE(c.instance->worldBounds().contains(QRectF(100, 0, 10, 10)));
+    }
+}
+
 TEST_F(ActorAssetInstanceTest, SpheresAreCirclesInPlan)
 {
     auto *sphere = add<SphereObject>();
