@@ -166,6 +166,10 @@ TEST_F(HelpWindow, HoveringALinkedWordChainsASecondCard)
     ASSERT_TRUE(VRO::test::waitUntil([&] { return root->geometry() == root->targetRect(); }));
     const auto links = cardLinks(*root);
     ASSERT_FALSE(links.isEmpty());
+    // As a hand moves: into the card above its text first, then onto the
+    // word, so the word's hover is all that the second move tells.
+    QTest::mouseMove(root, QPoint(root->width() / 2, int(root->descRect().top()) / 2));
+    ASSERT_TRUE(VRO::test::waitUntil([&] { return root->underMouse(); }));
     QTest::mouseMove(root, links.first().first.toPoint());
     ASSERT_TRUE(VRO::test::waitUntil([&] { return controller->openCards().size() == 2; }));
     HelpCard *second = controller->openCards().at(1);
