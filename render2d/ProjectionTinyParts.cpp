@@ -64,9 +64,10 @@ Counts countsAt(const Payload &p, float cut, bool faces)
         c.segments = p.segments.size();
         return c;
     }
+    const std::optional<Payload::Part> whole = wholeIfTiny(p, cut);
     if (faces) {
         walkFaces(
-            p, cut,
+            p, cut, whole,
             [&c](qsizetype first, qsizetype end) {
                 c.faceVertices += end - first;
                 c.faceIndices += end - first;
@@ -79,7 +80,7 @@ Counts countsAt(const Payload &p, float cut, bool faces)
             });
     }
     walkSegments(
-        p, cut, [&c](const Payload::Segment &) { ++c.segments; }, [&c](const Payload::Part &) { c.segments += 4; });
+        p, cut, whole, [&c](const Payload::Segment &) { ++c.segments; }, [&c](const Payload::Part &) { c.segments += 4; });
     return c;
 }
 

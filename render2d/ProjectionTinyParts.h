@@ -55,11 +55,11 @@ Counts countsAt(const Payload &p, float cut, bool faces);
 // The faces of the form of `p` at `cut`, in face order: `run(first, end)`
 // for each run of face indices drawn as they are (whole triangles), and
 // `box(part)` for each part with faces drawn as its box (once, where the
-// first of them lay, for parts drawn as one box together).
+// first of them lay, for parts drawn as one box together). `whole` is
+// wholeIfTiny(p, cut), worked out once for both walks of a form.
 template<typename Run, typename Box>
-void walkFaces(const Payload &p, float cut, Run run, Box box)
+void walkFaces(const Payload &p, float cut, const std::optional<Payload::Part> &whole, Run run, Box box)
 {
-    const std::optional<Payload::Part> whole = wholeIfTiny(p, cut);
     bool wholeDrawn = false;
     const qsizetype n = p.faceIndices.size() / 3 * 3;
     qsizetype at = 0;
@@ -84,11 +84,10 @@ void walkFaces(const Payload &p, float cut, Run run, Box box)
 
 // The edges of the form of `p` at `cut`: `keep(segment)` for each drawn as
 // it is, in order, then `box(part)` for each part with edges drawn as its box
-// (or the one box all its parts and edges are drawn as).
+// (or `whole`, the one box all its parts and edges are drawn as).
 template<typename Keep, typename Box>
-void walkSegments(const Payload &p, float cut, Keep keep, Box box)
+void walkSegments(const Payload &p, float cut, const std::optional<Payload::Part> &whole, Keep keep, Box box)
 {
-    const std::optional<Payload::Part> whole = wholeIfTiny(p, cut);
     const qsizetype parts = p.parts.size();
     for (const Payload::Segment &s : p.segments) {
         if (!whole && !(s.part >= 0 && s.part < parts && tiny(p.parts[s.part], cut)))

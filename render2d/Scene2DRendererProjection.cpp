@@ -110,13 +110,14 @@ void Scene2DRenderer::bakeProjectedRecord(const Renderable2D &r, const ProjRecor
                       d, fillVertices, fillIndices, edges);
 }
 
-void Scene2DRenderer::bakeProjected(const QColor &lineArtBackground, const Payload &p,
+void Scene2DRenderer::bakeProjected(const QColor &background, const Payload &p,
                                     const Renderable2D::ProjectedPlacement &at, double o, bool isChrome,
                                     const ProjRecordDepth &d, QList<BatchedFillVertex> &fillVertices,
                                     QList<quint32> &fillIndices, QList<ProjectedEdgeInstance> &edges, float cut)
 {
     const bool placed = !at.isIdentity();
     const bool boxes = TinyParts::anyTiny(p, cut);
+    const std::optional<Payload::Part> whole = boxes ? TinyParts::wholeIfTiny(p, cut) : std::nullopt;
     if (facesUsable(p)) {
         const float cr = float(p.fillColor.redF());
         const float cg = float(p.fillColor.greenF());
@@ -150,7 +151,7 @@ void Scene2DRenderer::bakeProjected(const QColor &lineArtBackground, const Paylo
                 fillIndices.append(i + base);
         } else {
             TinyParts::walkFaces(
-                p, cut,
+                p, cut, whole,
                 [&](qsizetype first, qsizetype end) {
                     for (qsizetype k = first; k < end; ++k) {
                         const Payload::FaceVertex &v = p.faceVertices[p.faceIndices[k]];
@@ -178,7 +179,7 @@ void Scene2DRenderer::bakeProjected(const QColor &lineArtBackground, const Paylo
         if (!inked || s.color != inkOf) {
             inkOf = s.color;
             inked = true;
-            const QColor ink = (isChrome ? s.color : InkContrast::lineArt(s.color, lineArtBackground)).toRgb();
+            const QColor ink = (isChrome ? s.color : InkContrast::lineArt(s.color, background)).toRgb();
             cr = float(ink.redF());
             cg = float(ink.greenF());
             cb = float(ink.blueF());
@@ -202,7 +203,7 @@ void Scene2DRenderer::bakeProjected(const QColor &lineArtBackground, const Paylo
             edge(s);
         return;
     }
-    TinyParts::walkSegments(p, cut, edge, [&](const Payload::Part &part) {
+    TinyParts::walkSegments(p, cut, whole, edge, [&](const Payload::Part &part) {
         // The box's outline, at the part's top in its widest edge's ink.
         const float xs[5] = {part.x0, part.x1, part.x1, part.x0, part.x0};
         const float ys[5] = {part.y0, part.y0, part.y1, part.y1, part.y0};
@@ -311,15 +312,21 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
     const float tieStep = std::min((0.25f - b) / float(cycle), std::max(3.0f * b, knobProjTieStep));
     const double bandFloor = double(tieStep) * cycle + b;
 
-    // The batch's exact size, as bakeProjectedRecord lays it out.
+    // The batch's exact size, as bakeProjectedRecord lays it out, and what
+    // each record bakes into, which its job carries.
     qsizetype nfv = 0, nfi = 0, nseg = 0;
-    for (const Renderable2D *r : list) {
-        const Payload &p = *r->projected;
+    std::vector<TinyParts::Counts> wholeCounts(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Payload &p = *list[i]->projected;
+        TinyParts::Counts &c = wholeCounts[i];
         if (facesUsable(p)) {
-            nfv += p.faceVertices.size();
-            nfi += p.faceIndices.size();
+            c.faceVertices = p.faceVertices.size();
+            c.faceIndices = p.faceIndices.size();
         }
-        nseg += p.segments.size();
+        c.segments = p.segments.size();
+        nfv += c.faceVertices;
+        nfi += c.faceIndices;
+        nseg += c.segments;
     }
     // The coarser forms follow the whole batch, record by record as it.
     projForms.clear();
@@ -391,11 +398,7 @@ void Scene2DRenderer::rebuildProjectionBatchFull(QRhiResourceUpdateBatch *batch,
         job.entry.depth = r->depth;
         job.entry.zMin = recLo[i];
         job.entry.zMax = recHi[i];
-        if (facesUsable(*r->projected)) {
-            job.size.faceVertices = r->projected->faceVertices.size();
-            job.size.faceIndices = r->projected->faceIndices.size();
-        }
-        job.size.segments = r->projected->segments.size();
+        job.size = wholeCounts[i];
         jobs.push_back(std::move(job));
     }
     for (size_t k = 0; k < cuts.size(); ++k) {
